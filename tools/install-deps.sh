@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs every Debian package the viewer, its tests and its fixture generator need.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake ninja-build git pkg-config ccache \
+  qtbase5-dev qttools5-dev-tools qttools5-dev libqt5opengl5-dev libqt5svg5-dev \
+  libdcmtk-dev dcmtk libopenjp2-7-dev libopenjp2-tools libgdcm-tools dicom3tools \
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg \
+  libhpdf-dev libquazip5-dev libpoppler-qt5-dev zlib1g-dev \
+  xvfb xauth x11-apps imagemagick fonts-dejavu-core libgl1-mesa-dri \
+  python3-pydicom libbenchmark-dev
