@@ -56,3 +56,23 @@ function(ze_add_test name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
 endfunction()
+
+# ze_add_fixture_set(<name> COMMAND <cmd> [args...] [DEPENDS files-or-targets...])
+# Generates a set of test fixtures once, at build time, into ${ZE_FIXTURES_DIR}/<name>.
+# The command runs with the output folder as its working directory and gets it as
+# ZE_OUT in its environment; it is run again only when one of its dependencies changes.
+function(ze_add_fixture_set name)
+  cmake_parse_arguments(ARG "" "" "COMMAND;DEPENDS" ${ARGN})
+  set(out ${ZE_FIXTURES_DIR}/${name})
+  set(stamp ${ZE_FIXTURES_DIR}/${name}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${CMAKE_COMMAND} -E env ZE_OUT=${out} DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic LANG=C.UTF-8 ${ARG_COMMAND}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    WORKING_DIRECTORY ${ZE_FIXTURES_DIR}
+    DEPENDS ${ARG_DEPENDS}
+    COMMENT "Generating fixtures: ${name}"
+    VERBATIM)
+  add_custom_target(fixtures_${name} ALL DEPENDS ${stamp})
+endfunction()
