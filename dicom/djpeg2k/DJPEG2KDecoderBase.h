@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dccodec.h"
+
+/// DCMTK codec that decompresses JPEG 2000 pixel data (1.2.840.10008.1.2.4.90 to .93)
+/// with OpenJPEG. It decodes whole datasets and single frames; it never compresses.
+/// Decoding keeps no state between calls.
+class DJPEG2KDecoderBase : public DcmCodec
+{
+public:
+  DJPEG2KDecoderBase();
+  ~DJPEG2KDecoderBase() override;
+
+  OFCondition decode(const DcmRepresentationParameter* fromRepParam,
+                     DcmPixelSequence* pixSeq,
+                     DcmPolymorphOBOW& uncompressedPixelData,
+                     const DcmCodecParameter* cp,
+                     const DcmStack& objStack,
+                     OFBool& removeOldRep) const override;
+
+  OFCondition decodeFrame(const DcmRepresentationParameter* fromParam,
+                          DcmPixelSequence* fromPixSeq,
+                          const DcmCodecParameter* cp,
+                          DcmItem* dataset,
+                          Uint32 frameNo,
+                          Uint32& startFragment,
+                          void* buffer,
+                          Uint32 bufSize,
+                          OFString& decompressedColorModel) const override;
+
+  OFCondition encode(const Uint16* pixelData,
+                     const Uint32 length,
+                     const DcmRepresentationParameter* toRepParam,
+                     DcmPixelSequence*& pixSeq,
+                     const DcmCodecParameter* cp,
+                     DcmStack& objStack,
+                     OFBool& removeOldRep) const override;
+
+  OFCondition encode(const E_TransferSyntax fromRepType,
+                     const DcmRepresentationParameter* fromRepParam,
+                     DcmPixelSequence* fromPixSeq,
+                     const DcmRepresentationParameter* toRepParam,
+                     DcmPixelSequence*& toPixSeq,
+                     const DcmCodecParameter* cp,
+                     DcmStack& objStack,
+                     OFBool& removeOldRep) const override;
+
+  OFBool canChangeCoding(const E_TransferSyntax oldRepType,
+                         const E_TransferSyntax newRepType) const override;
+
+  OFCondition determineDecompressedColorModel(const DcmRepresentationParameter* fromParam,
+                                              DcmPixelSequence* fromPixSeq,
+                                              const DcmCodecParameter* cp,
+                                              DcmItem* dataset,
+                                              OFString& decompressedColorModel) const override;
+};
