@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ZeGenSpec.h"
+
+#include <string>
+#include <vector>
+
+// Command-line parsing for the image-making subcommands and the modality
+// defaults that complete a partly given specification.
+class ZeGenOptions
+{
+public:
+    // Parses "--name value" pairs and flags into spec. Returns false and sets
+    // error on an unknown option, a missing or malformed value.
+    static bool parse(const std::vector<std::string>& args, ZeGenSpec& spec, std::string& error);
+    // Fills every unset field from the modality's defaults and checks the
+    // combination. Returns false and sets error when it cannot be written.
+    static bool complete(ZeGenSpec& spec, std::string& error);
+    // Usage text of the image options.
+    static const char* imageHelp();
+
+private:
+    static bool parseNumbers(const std::string& text, double* out, int count);
+};

@@ -1,0 +1,151 @@
+#include "ZeGenPixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+ZeGenPixels::ZeGenPixels(const ZeGenSpec& spec) : m_spec(spec)
+{
+    if (spec.pixelRepresentation == 1) {
+        m_min = -(1 << (spec.bitsStored - 1));
+        m_max = (1 << (spec.bitsStored - 1)) - 1;
+    } else {
+        m_min = 0;
+        m_max = static_cast<int>((1u << spec.bitsStored) - 1u);
+    }
+}
+
+size_t ZeGenPixels::frameBytes() const
+{
+    return static_cast<size_t>(m_spec.rows) * m_spec.cols * m_spec.samples * (m_spec.bitsAllocated / 8);
+}
+
+double ZeGenPixels::noiseAt(int frame, int column, int row) const
+{
+    if (m_spec.noise == 0)
+        return 0;
+    uint32_t h = static_cast<uint32_t>(column) * 73856093u ^ static_cast<uint32_t>(row) * 19349663u ^
+                 static_cast<uint32_t>(frame + m_spec.instanceNumber * 131) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return ((h & 0xffff) / 32767.5 - 1.0) * m_spec.noise;
+}
+
+int ZeGenPixels::clampStored(double v) const
+{
+    const long r = std::lround(v);
+    return static_cast<int>(std::min<long>(m_max, std::max<long>(m_min, r)));
+}
+
+double ZeGenPixels::grey(const ZeGenGeometry& g, int frame, int column, int row) const
+{
+    const ZeGenSpec& s = m_spec;
+    const double range = static_cast<double>(m_max) - m_min;
+    double v = 0;
+    if (s.pattern == "phantom") {
+        double p[3];
+        g.point(column, row, p);
+        if (s.modality == "CT") {
+            const double hu = m_phantom.hounsfield(p[0], p[1], p[2]) + noiseAt(frame, column, row);
+            v = (hu - s.intercept) / (s.slope != 0 ? s.slope : 1);
+            return v;  // CT numbers are stored as they are, never inverted
+        }
+        if (s.modality == "MR")
+            v = m_phantom.mrSignal(p[0], p[1], p[2]) * (range / 1100.0) + m_min;
+        else
+            v = (m_phantom.hounsfield(p[0], p[1], p[2]) + 1000.0) / 2300.0 * range + m_min;
+        v += noiseAt(frame, column, row);
+    } else if (s.pattern == "gradient") {
+        double t = 0.5 * column / std::max(1, s.cols - 1) + 0.5 * row / std::max(1, s.rows - 1);
+        t = std::fmod(t + 0.125 * frame, 1.0000001);
+        v = m_min + t * range;
+    } else if (s.pattern == "checker") {
+        const bool on = (((column / 32) + (row / 32) + frame) & 1) != 0;
+        v = on ? m_max : m_min;
+    } else if (s.pattern == "bars") {
+        const int bar = (column * 8 / std::max(1, s.cols) + frame) % 8;
+        v = m_min + range * bar / 7.0;
+    } else {
+        v = s.value;
+    }
+    if (s.photometric == "MONOCHROME1")
+        v = m_max - (v - m_min);
+    return v;
+}
+
+void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row, int rgb[3]) const
+{
+    const ZeGenSpec& s = m_spec;
+    const int top = m_max;
+    if (s.pattern == "phantom") {
+        double p[3];
+        g.point(column, row, p);
+        const int region = m_phantom.region(p[0], p[1], p[2]);
+        const double hu = m_phantom.hounsfield(p[0], p[1], p[2]);
+        const double grey = std::min(1.0, std::max(0.0, (hu + 1000.0) / 2300.0 + noiseAt(frame, column, row) / top));
+        if (region == 4 || region == 5) {        // ventricles: flow towards the probe
+            rgb[0] = clampStored(grey * 0.2 * top);
+            rgb[1] = clampStored(grey * 0.4 * top);
+            rgb[2] = top;
+        } else if (region == 7) {                // lesion: flow away
+            rgb[0] = top;
+            rgb[1] = clampStored(grey * 0.3 * top);
+            rgb[2] = clampStored(grey * 0.2 * top);
+        } else {
+            rgb[0] = rgb[1] = rgb[2] = clampStored(grey * top);
+        }
+    } else if (s.pattern == "gradient") {
+        rgb[0] = clampStored(static_cast<double>(column) * top / std::max(1, s.cols - 1));
+        rgb[1] = clampStored(static_cast<double>(row) * top / std::max(1, s.rows - 1));
+        rgb[2] = (frame * 32) % (top + 1);
+    } else if (s.pattern == "checker") {
+        const bool on = (((column / 32) + (row / 32) + frame) & 1) != 0;
+        rgb[0] = on ? top : 0;
+        rgb[1] = on ? top / 2 : top;
+        rgb[2] = on ? 0 : top;
+    } else if (s.pattern == "bars") {
+        // white, yellow, cyan, green, magenta, red, blue, black
+        static const int bars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                       {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+        const int bar = (column * 8 / std::max(1, s.cols) + frame) % 8;
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = bars[bar][i] * top;
+    } else {
+        rgb[0] = rgb[1] = rgb[2] = clampStored(s.value);
+    }
+    if (s.photometric == "YBR_FULL") {
+        const double r = rgb[0], gr = rgb[1], b = rgb[2], half = (top + 1) / 2.0;
+        rgb[0] = clampStored(0.299 * r + 0.587 * gr + 0.114 * b);
+        rgb[1] = clampStored(-0.168736 * r - 0.331264 * gr + 0.5 * b + half);
+        rgb[2] = clampStored(0.5 * r - 0.418688 * gr - 0.081312 * b + half);
+    }
+}
+
+void ZeGenPixels::fill(const ZeGenGeometry& g, int frame, uint8_t* dest) const
+{
+    const ZeGenSpec& s = m_spec;
+    const size_t plane = static_cast<size_t>(s.rows) * s.cols;
+    const bool words = s.bitsAllocated == 16;
+    auto put = [&](size_t index, int value) {
+        if (words) {
+            const uint16_t w = static_cast<uint16_t>(value & 0xffff);
+            std::memcpy(dest + 2 * index, &w, 2);
+        } else {
+            dest[index] = static_cast<uint8_t>(value & 0xff);
+        }
+    };
+    for (int r = 0; r < s.rows; ++r) {
+        for (int c = 0; c < s.cols; ++c) {
+            const size_t i = static_cast<size_t>(r) * s.cols + c;
+            if (s.samples == 1) {
+                put(i, clampStored(grey(g, frame, c, r)));
+                continue;
+            }
+            int rgb[3];
+            colour(g, frame, c, r, rgb);
+            for (int k = 0; k < 3; ++k)
+                put(s.planar == 1 ? k * plane + i : 3 * i + k, rgb[k]);
+        }
+    }
+}

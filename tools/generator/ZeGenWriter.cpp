@@ -1,0 +1,521 @@
+#include "ZeGenWriter.h"
+
+#include "ZeGenGeometry.h"
+#include "ZeGenPixels.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcitem.h"
+#include "dcmtk/dcmdata/dcpath.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcsequen.h"
+#include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmdata/dcxfer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::string num(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", std::fabs(v) < 1e-9 ? 0.0 : v);
+    return buf;
+}
+
+std::string triple(const double* v, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += (i ? "\\" : "") + num(v[i]);
+    return s;
+}
+
+void put(DcmItem* item, const DcmTagKey& tag, const std::string& value)
+{
+    item->putAndInsertString(tag, value.c_str());
+}
+
+DcmItem* newItem(DcmItem* parent, const DcmTagKey& sequence)
+{
+    DcmItem* item = nullptr;
+    parent->findOrCreateSequenceItem(sequence, item, -2);
+    return item;
+}
+
+void code(DcmItem* parent, const DcmTagKey& sequence, const char* value, const char* scheme, const char* meaning)
+{
+    DcmItem* item = newItem(parent, sequence);
+    put(item, DCM_CodeValue, value);
+    put(item, DCM_CodingSchemeDesignator, scheme);
+    put(item, DCM_CodeMeaning, meaning);
+}
+
+} // namespace
+
+ZeGenWriter::ZeGenWriter(const ZeGenSpec& spec) : m_spec(spec)
+{
+    if (m_spec.studyUid.empty())
+        m_spec.studyUid = newUid();
+    if (m_spec.seriesUid.empty())
+        m_spec.seriesUid = newUid();
+    if (m_spec.frameOfReferenceUid.empty())
+        m_spec.frameOfReferenceUid = newUid();
+}
+
+std::string ZeGenWriter::newUid()
+{
+    char buf[100];
+    dcmGenerateUniqueIdentifier(buf, SITE_INSTANCE_UID_ROOT);
+    return buf;
+}
+
+std::string ZeGenWriter::sopClassUid() const
+{
+    const ZeGenSpec& s = m_spec;
+    if (!s.sopClass.empty())
+        return s.sopClass;
+    const std::string& m = s.modality;
+    if (s.enhanced) {
+        if (m == "CT")
+            return UID_EnhancedCTImageStorage;
+        if (m == "XA")
+            return UID_EnhancedXAImageStorage;
+        return UID_EnhancedMRImageStorage;
+    }
+    const bool multi = s.frames > 1;
+    if (m == "CT")
+        return multi ? UID_MultiframeGrayscaleWordSecondaryCaptureImageStorage : UID_CTImageStorage;
+    if (m == "MR")
+        return multi ? UID_MultiframeGrayscaleWordSecondaryCaptureImageStorage : UID_MRImageStorage;
+    if (m == "US")
+        return multi ? UID_UltrasoundMultiframeImageStorage : UID_UltrasoundImageStorage;
+    if (m == "XA")
+        return UID_XRayAngiographicImageStorage;
+    if (m == "CR")
+        return UID_ComputedRadiographyImageStorage;
+    if (m == "DX")
+        return UID_DigitalXRayImageStorageForPresentation;
+    if (m == "NM")
+        return UID_NuclearMedicineImageStorage;
+    if (m == "PT")
+        return UID_PositronEmissionTomographyImageStorage;
+    if (multi) {
+        if (s.samples == 3)
+            return UID_MultiframeTrueColorSecondaryCaptureImageStorage;
+        return s.bitsAllocated == 8 ? UID_MultiframeGrayscaleByteSecondaryCaptureImageStorage
+                                    : UID_MultiframeGrayscaleWordSecondaryCaptureImageStorage;
+    }
+    return UID_SecondaryCaptureImageStorage;
+}
+
+void ZeGenWriter::defaultWindow(double& center, double& width) const
+{
+    const ZeGenSpec& s = m_spec;
+    if (s.haveWindow) {
+        center = s.windowCenter;
+        width = s.windowWidth;
+        return;
+    }
+    if (s.modality == "CT" && s.pattern == "phantom") {
+        center = 40;
+        width = 400;
+        return;
+    }
+    ZeGenPixels px(s);
+    const double lo = px.minValue() * s.slope + s.intercept;
+    const double hi = px.maxValue() * s.slope + s.intercept;
+    center = (lo + hi) / 2;
+    width = hi - lo + 1;
+}
+
+void ZeGenWriter::patientStudySeries(DcmDataset* ds) const
+{
+    const ZeGenSpec& s = m_spec;
+    if (!s.charset.empty())
+        put(ds, DCM_SpecificCharacterSet, s.charset);
+    put(ds, DCM_PatientName, s.patientName);
+    put(ds, DCM_PatientID, s.patientId);
+    put(ds, DCM_PatientBirthDate, s.birthDate);
+    put(ds, DCM_PatientSex, s.sex);
+
+    put(ds, DCM_StudyInstanceUID, s.studyUid);
+    put(ds, DCM_StudyDate, s.studyDate);
+    put(ds, DCM_StudyTime, s.studyTime);
+    put(ds, DCM_ReferringPhysicianName, s.referringPhysician);
+    put(ds, DCM_StudyID, s.studyId);
+    put(ds, DCM_AccessionNumber, s.accession);
+    put(ds, DCM_StudyDescription, s.studyDescription);
+
+    put(ds, DCM_Modality, s.modality == "SC" ? "OT" : s.modality);
+    put(ds, DCM_SeriesInstanceUID, s.seriesUid);
+    put(ds, DCM_SeriesNumber, std::to_string(s.seriesNumber));
+    put(ds, DCM_SeriesDate, s.studyDate);
+    put(ds, DCM_SeriesTime, s.studyTime);
+    put(ds, DCM_SeriesDescription, s.seriesDescription);
+    put(ds, DCM_BodyPartExamined, s.bodyPart);
+    if (s.modality == "CT" || s.modality == "MR" || s.modality == "PT" || s.modality == "NM")
+        put(ds, DCM_PatientPosition, "HFS");
+
+    put(ds, DCM_Manufacturer, s.manufacturer);
+    put(ds, DCM_InstitutionName, s.institution);
+    put(ds, DCM_StationName, "ZEGEN01");
+    put(ds, DCM_ManufacturerModelName, "zegen");
+    put(ds, DCM_DeviceSerialNumber, "0001");
+    put(ds, DCM_SoftwareVersions, "zegen 1.0");
+}
+
+void ZeGenWriter::planeModule(DcmItem* item, const ZeGenGeometry& g) const
+{
+    const double spacing[2] = {g.rowSpacing, g.colSpacing};
+    double orient[6];
+    for (int i = 0; i < 3; ++i) {
+        orient[i] = g.rowDir[i];
+        orient[i + 3] = g.colDir[i];
+    }
+    put(item, DCM_PixelSpacing, triple(spacing, 2));
+    put(item, DCM_ImageOrientationPatient, triple(orient, 6));
+    put(item, DCM_ImagePositionPatient, triple(g.origin, 3));
+    put(item, DCM_SliceThickness, num(m_spec.thickness));
+    put(item, DCM_SliceLocation, num(g.location()));
+}
+
+void ZeGenWriter::imageModules(DcmDataset* ds, const ZeGenGeometry& first, int instance) const
+{
+    const ZeGenSpec& s = m_spec;
+    put(ds, DCM_SOPClassUID, sopClassUid());
+    put(ds, DCM_SOPInstanceUID, s.sopUid.empty() || s.count > 1 ? newUid() : s.sopUid);
+    put(ds, DCM_InstanceCreationDate, s.studyDate);
+    put(ds, DCM_InstanceCreationTime, s.studyTime);
+    put(ds, DCM_ImageType, s.imageType);
+    put(ds, DCM_InstanceNumber, std::to_string(instance));
+    put(ds, DCM_ContentDate, s.studyDate);
+    put(ds, DCM_ContentTime, s.studyTime);
+    put(ds, DCM_AcquisitionDate, s.studyDate);
+    put(ds, DCM_AcquisitionTime, s.studyTime);
+    put(ds, DCM_AcquisitionNumber, "1");
+    put(ds, DCM_BurnedInAnnotation, "NO");
+    put(ds, DCM_LossyImageCompression, "00");
+
+    if (s.geometry || s.enhanced) {
+        put(ds, DCM_FrameOfReferenceUID, s.frameOfReferenceUid);
+        put(ds, DCM_PositionReferenceIndicator, "");
+    }
+    if (s.geometry && !s.enhanced)
+        planeModule(ds, first);
+    else if (!s.enhanced)
+        put(ds, DCM_PatientOrientation, "");
+    (void)first;
+}
+
+void ZeGenWriter::modalityModule(DcmDataset* ds) const
+{
+    const ZeGenSpec& s = m_spec;
+    const std::string& m = s.modality;
+    if (m == "CT") {
+        put(ds, DCM_KVP, "120");
+        put(ds, DCM_ConvolutionKernel, "STANDARD");
+        put(ds, DCM_ReconstructionDiameter, num(s.fov));
+        put(ds, DCM_XRayTubeCurrent, "200");
+        put(ds, DCM_ExposureTime, "1000");
+    } else if (m == "MR") {
+        put(ds, DCM_ScanningSequence, "SE");
+        put(ds, DCM_SequenceVariant, "NONE");
+        put(ds, DCM_ScanOptions, "");
+        put(ds, DCM_MRAcquisitionType, "2D");
+        put(ds, DCM_RepetitionTime, "500");
+        put(ds, DCM_EchoTime, "20");
+        put(ds, DCM_EchoTrainLength, "1");
+        put(ds, DCM_ImagedNucleus, "1H");
+        put(ds, DCM_MagneticFieldStrength, "1.5");
+        put(ds, DCM_SpacingBetweenSlices, num(s.spacing));
+        put(ds, DCM_SequenceName, "SE2D");
+    } else if (m == "XA") {
+        put(ds, DCM_PixelIntensityRelationship, "LIN");
+        put(ds, DCM_KVP, "80");
+        put(ds, DCM_RadiationSetting, "GR");
+        put(ds, DCM_XRayTubeCurrent, "10");
+        put(ds, DCM_ExposureTime, "100");
+        put(ds, DCM_Exposure, "1");
+        put(ds, DCM_PositionerMotion, s.frames > 1 ? "STATIC" : "");
+        put(ds, DCM_PositionerPrimaryAngle, "0");
+        put(ds, DCM_PositionerSecondaryAngle, "0");
+        put(ds, DCM_DistanceSourceToDetector, "1000");
+        put(ds, DCM_DistanceSourceToPatient, "750");
+    } else if (m == "CR" || m == "DX") {
+        put(ds, DCM_ViewPosition, "AP");
+        put(ds, DCM_KVP, "70");
+    } else if (m == "SC" || m == "OT") {
+        put(ds, DCM_ConversionType, "WSD");
+    }
+}
+
+void ZeGenWriter::multiFrameModule(DcmDataset* ds) const
+{
+    const ZeGenSpec& s = m_spec;
+    const bool multi = s.frames > 1 || s.enhanced;
+    if (!multi && s.modality != "NM")
+        return;
+    put(ds, DCM_NumberOfFrames, std::to_string(s.frames));
+    if (s.enhanced)
+        return;
+    if (s.modality == "NM")
+        return;
+    ds->putAndInsertTagKey(DCM_FrameIncrementPointer, DCM_FrameTime);
+    put(ds, DCM_FrameTime, num(s.frameTime));
+    put(ds, DCM_CineRate, std::to_string(static_cast<int>(std::lround(1000.0 / std::max(1.0, s.frameTime)))));
+    put(ds, DCM_RecommendedDisplayFrameRate, std::to_string(static_cast<int>(std::lround(1000.0 / std::max(1.0, s.frameTime)))));
+}
+
+void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
+{
+    const ZeGenSpec& s = m_spec;
+    const bool ct = s.modality == "CT";
+    const bool mr = !ct && s.modality != "XA";
+    double center, width;
+    defaultWindow(center, width);
+    const ZeGenGeometry first(s, index * s.frames, total * s.frames);
+
+    // Dimensions: stack and position in the stack.
+    const std::string dimUid = newUid();
+    DcmItem* org = newItem(ds, DCM_DimensionOrganizationSequence);
+    put(org, DCM_DimensionOrganizationUID, dimUid);
+    const DcmTagKey pointers[2] = {DCM_StackID, DCM_InStackPositionNumber};
+    for (const DcmTagKey& p : pointers) {
+        DcmItem* dim = newItem(ds, DCM_DimensionIndexSequence);
+        put(dim, DCM_DimensionOrganizationUID, dimUid);
+        dim->putAndInsertTagKey(DCM_DimensionIndexPointer, p);
+        dim->putAndInsertTagKey(DCM_FunctionalGroupPointer, DCM_FrameContentSequence);
+    }
+    ds->insertEmptyElement(DCM_AcquisitionContextSequence);
+
+    DcmItem* shared = newItem(ds, DCM_SharedFunctionalGroupsSequence);
+    DcmItem* measures = newItem(shared, DCM_PixelMeasuresSequence);
+    const double spacing[2] = {first.rowSpacing, first.colSpacing};
+    put(measures, DCM_PixelSpacing, triple(spacing, 2));
+    put(measures, DCM_SliceThickness, num(s.thickness));
+    put(measures, DCM_SpacingBetweenSlices, num(s.spacing));
+    double orient[6];
+    for (int i = 0; i < 3; ++i) {
+        orient[i] = first.rowDir[i];
+        orient[i + 3] = first.colDir[i];
+    }
+    put(newItem(shared, DCM_PlaneOrientationSequence), DCM_ImageOrientationPatient, triple(orient, 6));
+    DcmItem* voi = newItem(shared, DCM_FrameVOILUTSequence);
+    put(voi, DCM_WindowCenter, num(center));
+    put(voi, DCM_WindowWidth, num(width));
+    DcmItem* pvt = newItem(shared, DCM_PixelValueTransformationSequence);
+    put(pvt, DCM_RescaleIntercept, num(s.intercept));
+    put(pvt, DCM_RescaleSlope, num(s.slope));
+    put(pvt, DCM_RescaleType, ct ? "HU" : "US");
+    DcmItem* anatomy = newItem(shared, DCM_FrameAnatomySequence);
+    code(anatomy, DCM_AnatomicRegionSequence, "T-D1100", "SRT", "Head");
+    put(anatomy, DCM_FrameLaterality, "U");
+    if (ct) {
+        DcmItem* type = newItem(shared, DCM_CTImageFrameTypeSequence);
+        put(type, DCM_FrameType, "ORIGINAL\\PRIMARY\\VOLUME\\NONE");
+        put(type, DCM_PixelPresentation, "MONOCHROME");
+        put(type, DCM_VolumetricProperties, "VOLUME");
+        put(type, DCM_VolumeBasedCalculationTechnique, "NONE");
+    } else if (mr) {
+        DcmItem* type = newItem(shared, DCM_MRImageFrameTypeSequence);
+        put(type, DCM_FrameType, "ORIGINAL\\PRIMARY\\VOLUME\\NONE");
+        put(type, DCM_PixelPresentation, "MONOCHROME");
+        put(type, DCM_VolumetricProperties, "VOLUME");
+        put(type, DCM_VolumeBasedCalculationTechnique, "NONE");
+        put(type, DCM_ComplexImageComponent, "MAGNITUDE");
+        put(type, DCM_AcquisitionContrast, "T2");
+        DcmItem* timing = newItem(shared, DCM_MRTimingAndRelatedParametersSequence);
+        put(timing, DCM_RepetitionTime, "500");
+        put(timing, DCM_FlipAngle, "90");
+        put(timing, DCM_EchoTrainLength, "1");
+        put(timing, DCM_RFEchoTrainLength, "1");
+        put(timing, DCM_GradientEchoTrainLength, "0");
+        timing->insertEmptyElement(DCM_SpecificAbsorptionRateSequence);
+        put(timing, DCM_GradientOutputType, "DB_DT");
+        put(timing, DCM_GradientOutput, "1");
+        put(newItem(shared, DCM_MREchoSequence), DCM_EffectiveEchoTime, "20");
+        DcmItem* fov = newItem(shared, DCM_MRFOVGeometrySequence);
+        put(fov, DCM_InPlanePhaseEncodingDirection, "ROW");
+        put(fov, DCM_MRAcquisitionFrequencyEncodingSteps, std::to_string(s.cols));
+        put(fov, DCM_MRAcquisitionPhaseEncodingStepsInPlane, std::to_string(s.rows));
+        put(fov, DCM_PercentSampling, "100");
+        put(fov, DCM_PercentPhaseFieldOfView, "100");
+        put(newItem(shared, DCM_MRAveragesSequence), DCM_NumberOfAverages, "1");
+    }
+
+    for (int f = 0; f < s.frames; ++f) {
+        const ZeGenGeometry g(s, index * s.frames + f, total * s.frames);
+        DcmItem* frame = newItem(ds, DCM_PerFrameFunctionalGroupsSequence);
+        DcmItem* content = newItem(frame, DCM_FrameContentSequence);
+        put(content, DCM_StackID, "1");
+        put(content, DCM_InStackPositionNumber, std::to_string(f + 1));
+        const Uint32 dims[2] = {1, static_cast<Uint32>(f + 1)};
+        content->putAndInsertUint32Array(DCM_DimensionIndexValues, dims, 2);
+        put(content, DCM_FrameAcquisitionDateTime, s.studyDate + s.studyTime);
+        put(content, DCM_FrameReferenceDateTime, s.studyDate + s.studyTime);
+        put(content, DCM_FrameAcquisitionDuration, "100");
+        put(content, DCM_FrameAcquisitionNumber, std::to_string(f + 1));
+        put(newItem(frame, DCM_PlanePositionSequence), DCM_ImagePositionPatient, triple(g.origin, 3));
+    }
+
+    // Enhanced image modules.
+    put(ds, DCM_PresentationLUTShape, "IDENTITY");
+    put(ds, DCM_ContentQualification, "PRODUCT");
+    put(ds, DCM_PixelPresentation, "MONOCHROME");
+    put(ds, DCM_VolumetricProperties, "VOLUME");
+    put(ds, DCM_VolumeBasedCalculationTechnique, "NONE");
+    if (ct) {
+        put(ds, DCM_ImageType, "ORIGINAL\\PRIMARY\\VOLUME\\NONE");
+        put(ds, DCM_KVP, "120");
+        put(ds, DCM_AcquisitionDateTime, s.studyDate + s.studyTime);
+        put(ds, DCM_AcquisitionDuration, "1");
+    } else if (mr) {
+        put(ds, DCM_ImageType, "ORIGINAL\\PRIMARY\\VOLUME\\NONE");
+        put(ds, DCM_ComplexImageComponent, "MAGNITUDE");
+        put(ds, DCM_AcquisitionContrast, "T2");
+        put(ds, DCM_ResonantNucleus, "1H");
+        put(ds, DCM_KSpaceFiltering, "NONE");
+        put(ds, DCM_MagneticFieldStrength, "1.5");
+        put(ds, DCM_ImagingFrequency, "63.9");
+        put(ds, DCM_AcquisitionDateTime, s.studyDate + s.studyTime);
+        put(ds, DCM_AcquisitionDuration, "60");
+        put(ds, DCM_PulseSequenceName, "SE2D");
+        put(ds, DCM_MRAcquisitionType, "2D");
+        put(ds, DCM_EchoPulseSequence, "SPIN");
+        put(ds, DCM_MultipleSpinEcho, "NO");
+        put(ds, DCM_MultiPlanarExcitation, "NO");
+        put(ds, DCM_PhaseContrast, "NO");
+        put(ds, DCM_TimeOfFlightContrast, "NO");
+        put(ds, DCM_SteadyStatePulseSequence, "NONE");
+        put(ds, DCM_EchoPlanarPulseSequence, "NO");
+        put(ds, DCM_SaturationRecovery, "NO");
+        put(ds, DCM_SpectrallySelectedSuppression, "NONE");
+        put(ds, DCM_OversamplingPhase, "NONE");
+        put(ds, DCM_GeometryOfKSpaceTraversal, "RECTILINEAR");
+        put(ds, DCM_SegmentedKSpaceTraversal, "SINGLE");
+        put(ds, DCM_RectilinearPhaseEncodeReordering, "LINEAR");
+        put(ds, DCM_CoverageOfKSpace, "FULL");
+        put(ds, DCM_NumberOfKSpaceTrajectories, "1");
+        put(ds, DCM_ApplicableSafetyStandardAgency, "IEC");
+    }
+}
+
+void ZeGenWriter::pixelModule(DcmDataset* ds, int index, int total) const
+{
+    const ZeGenSpec& s = m_spec;
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, static_cast<Uint16>(s.samples));
+    put(ds, DCM_PhotometricInterpretation, s.photometric);
+    if (s.samples == 3)
+        ds->putAndInsertUint16(DCM_PlanarConfiguration, static_cast<Uint16>(s.planar));
+    ds->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(s.rows));
+    ds->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(s.cols));
+    ds->putAndInsertUint16(DCM_BitsAllocated, static_cast<Uint16>(s.bitsAllocated));
+    ds->putAndInsertUint16(DCM_BitsStored, static_cast<Uint16>(s.bitsStored));
+    ds->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(s.bitsStored - 1));
+    ds->putAndInsertUint16(DCM_PixelRepresentation, static_cast<Uint16>(s.pixelRepresentation));
+
+    if (s.samples == 1 && !s.enhanced) {
+        const bool rescaled = s.modality == "CT" || s.modality == "PT" || s.haveRescale;
+        if (rescaled) {
+            put(ds, DCM_RescaleIntercept, num(s.intercept));
+            put(ds, DCM_RescaleSlope, num(s.slope));
+            if (s.modality != "CT" && s.modality != "PT")
+                put(ds, DCM_RescaleType, "US");
+        }
+        if (s.haveWindow || s.modality == "CT" || s.modality == "MR") {
+            double center, width;
+            defaultWindow(center, width);
+            put(ds, DCM_WindowCenter, num(center));
+            put(ds, DCM_WindowWidth, num(width));
+        }
+    }
+    if (s.samples == 1 && s.modality != "CT" && s.modality != "MR" && s.modality != "PT" && s.modality != "NM" &&
+        !s.enhanced)
+        put(ds, DCM_PresentationLUTShape, s.photometric == "MONOCHROME1" ? "INVERSE" : "IDENTITY");
+
+    const ZeGenPixels pixels(s);
+    const size_t frameBytes = pixels.frameBytes();
+    std::vector<uint8_t> data(frameBytes * s.frames + 1, 0);
+    for (int f = 0; f < s.frames; ++f) {
+        const ZeGenGeometry g(s, index * s.frames + f, total * s.frames);
+        pixels.fill(g, f, data.data() + f * frameBytes);
+    }
+    const size_t total8 = frameBytes * s.frames;
+    if (s.bitsAllocated == 16)
+        ds->putAndInsertUint16Array(DCM_PixelData, reinterpret_cast<const Uint16*>(data.data()),
+                                    static_cast<unsigned long>(total8 / 2));
+    else
+        ds->putAndInsertUint8Array(DCM_PixelData, data.data(), static_cast<unsigned long>(total8));
+}
+
+bool ZeGenWriter::applyEdits(DcmDataset* ds, std::string& error) const
+{
+    for (const std::string& path : m_spec.deletes) {
+        DcmPathProcessor proc;
+        Uint32 deleted = 0;
+        const OFCondition c = proc.findOrDeletePath(ds, path.c_str(), deleted);
+        if (c.bad() && c != EC_TagNotFound) {
+            error = "cannot delete " + path + ": " + c.text();
+            return false;
+        }
+    }
+    for (const auto& kv : m_spec.sets) {
+        DcmPathProcessor proc;
+        OFCondition c = proc.findOrCreatePath(ds, kv.first.c_str(), OFTrue);
+        if (c.good()) {
+            OFList<DcmPath*> results;
+            proc.getResults(results);
+            for (DcmPath* p : results) {
+                DcmObject* leaf = p->back()->m_obj;
+                if (leaf == nullptr || !leaf->isLeaf()) {
+                    c = EC_IllegalCall;
+                    break;
+                }
+                c = static_cast<DcmElement*>(leaf)->putString(kv.second.c_str());
+                if (c.bad())
+                    break;
+            }
+        }
+        if (c.bad()) {
+            error = "cannot set " + kv.first + ": " + c.text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZeGenWriter::write(const std::string& path, int index, int total, std::string& error) const
+{
+    const ZeGenSpec& s = m_spec;
+    DcmFileFormat file;
+    DcmDataset* ds = file.getDataset();
+    const ZeGenGeometry first(s, index * s.frames, total * s.frames);
+
+    patientStudySeries(ds);
+    imageModules(ds, first, s.instanceNumber + index);
+    modalityModule(ds);
+    multiFrameModule(ds);
+    if (s.enhanced)
+        functionalGroups(ds, index, total);
+    pixelModule(ds, index, total);
+    if (!applyEdits(ds, error))
+        return false;
+
+    E_TransferSyntax xfer = EXS_LittleEndianExplicit;
+    if (s.transferSyntax == "big")
+        xfer = EXS_BigEndianExplicit;
+    else if (s.transferSyntax == "implicit")
+        xfer = EXS_LittleEndianImplicit;
+    else if (s.transferSyntax == "deflated")
+        xfer = EXS_DeflatedLittleEndianExplicit;
+    const OFCondition c = file.saveFile(path.c_str(), xfer, EET_ExplicitLength, EGL_recalcGL, EPD_noChange);
+    if (c.bad()) {
+        error = "cannot write " + path + ": " + c.text();
+        return false;
+    }
+    return true;
+}
