@@ -27,6 +27,8 @@ QSettings* zeOpenIniFile(const QStringList& folders, const QString& fileName, QO
         settings->allKeys();
         if (settings->status() == QSettings::NoError && info.isReadable())
             return settings;
+        qWarning("%s is %s and is ignored", qPrintable(QDir::toNativeSeparators(path)),
+                 settings->status() == QSettings::FormatError ? "not a valid INI file" : "not readable");
         delete settings;
     }
     return nullptr;
