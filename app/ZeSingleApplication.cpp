@@ -1,0 +1,130 @@
+#include "ZeSingleApplication.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace {
+
+QString executablePath()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString target = self.canonicalFilePath();
+    return target.isEmpty() ? QCoreApplication::applicationFilePath() : target;
+}
+
+QString lockFolder()
+{
+    // The runtime folder is private to the user; the temp folder is the fallback.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::tempPath();
+    return folder;
+}
+
+} // namespace
+
+QString ZeSingleApplication::instanceKey(const QString& path, uint userId)
+{
+    const QByteArray seed = path.toUtf8() + '\0' + QByteArray::number(userId);
+    const QByteArray hash = QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("zelvano-") + QString::fromLatin1(hash);
+}
+
+ZeSingleApplication::ZeSingleApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    key = instanceKey(executablePath(), uint(::getuid()));
+    lock.reset(new QLockFile(lockFolder() + QLatin1Char('/') + key + QStringLiteral(".lock")));
+    // A lock left behind by a crashed instance is recognised by its dead process id.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        otherInstance = true;
+        return;
+    }
+    // We own the lock, so any socket of that name is a leftover of a crash.
+    QLocalServer::removeServer(key);
+    server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server, &QLocalServer::newConnection, this, &ZeSingleApplication::receiveConnection);
+    server->listen(key);
+}
+
+ZeSingleApplication::~ZeSingleApplication()
+{
+    if (server)
+        server->close();
+}
+
+bool ZeSingleApplication::isRunning() const
+{
+    return otherInstance;
+}
+
+bool ZeSingleApplication::sendMessage(const QString& message, int timeout)
+{
+    if (!otherInstance)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(key);
+    if (!socket.waitForConnected(timeout))
+        return false;
+    QByteArray block;
+    QDataStream out(&block, QIODevice::WriteOnly);
+    out << message;
+    socket.write(block);
+    const bool written = socket.waitForBytesWritten(timeout);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeout);
+    return written;
+}
+
+void ZeSingleApplication::setActivationWindow(QWidget* w, bool activate)
+{
+    window = w;
+    if (activateOnMessage)
+        disconnect(this, &ZeSingleApplication::messageReceived, this, &ZeSingleApplication::activateWindow);
+    activateOnMessage = activate;
+    if (activateOnMessage)
+        connect(this, &ZeSingleApplication::messageReceived, this, &ZeSingleApplication::activateWindow);
+}
+
+QWidget* ZeSingleApplication::activationWindow() const
+{
+    return window;
+}
+
+void ZeSingleApplication::activateWindow()
+{
+    if (!window)
+        return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+void ZeSingleApplication::receiveConnection()
+{
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
+            QDataStream in(socket);
+            in.startTransaction();
+            QString message;
+            in >> message;
+            if (!in.commitTransaction())
+                return; // wait for the rest of the message
+            // A message is at most a short command; anything else is dropped.
+            if (message.size() <= 1024)
+                emit messageReceived(message);
+        });
+    }
+}

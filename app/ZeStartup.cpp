@@ -1,0 +1,58 @@
+#include "ZeStartup.h"
+
+#include "ZeTempFolders.h"
+
+#include <QTranslator>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdict.h"
+
+namespace ZeStartup {
+
+void applyEnvironment(const QMap<QString, QVariant>& environment)
+{
+    for (auto it = environment.constBegin(); it != environment.constEnd(); ++it) {
+        const QByteArray name = it.key().toLatin1();
+        if (name.isEmpty() || name.contains('='))
+            continue;
+        qputenv(name.constData(), it.value().toString().toLatin1());
+    }
+}
+
+QString catalogueName(const QLocale& locale)
+{
+    return QStringLiteral(":/resources/zeDICOM_") + locale.name();
+}
+
+bool loadTranslation(QTranslator& translator, const QLocale& locale)
+{
+    return translator.load(catalogueName(locale));
+}
+
+SourceCode chooseSource(const QStringList& arguments, const QString& executableFolder, QString* path)
+{
+    if (arguments.size() == 2) {
+        *path = arguments.at(1);
+        return FromCommandLine;
+    }
+    QString folder;
+    if (findDicomDir(executableFolder, &folder)) {
+        *path = folder;
+        return FromMedium;
+    }
+    path->clear();
+    return AskUser;
+}
+
+bool ensureDataDictionary(const QString& executableFolder)
+{
+    if (!dcmDataDict.isDictionaryLoaded()) {
+        const QByteArray file = QFile::encodeName(executableFolder + QStringLiteral("/../res/dicom.dic"));
+        DcmDataDictionary& dictionary = dcmDataDict.wrlock();
+        dictionary.loadDictionary(file.constData(), OFTrue);
+        dcmDataDict.wrunlock();
+    }
+    return dcmDataDict.isDictionaryLoaded();
+}
+
+} // namespace ZeStartup

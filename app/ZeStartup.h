@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLocale>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QTranslator;
+
+// The decisions that the start-up sequence takes before the main window exists.
+namespace ZeStartup {
+
+// Where the DICOMDIR comes from; the values are those of ZeWindow::Source.
+enum SourceCode { FromMedium = 0, FromCommandLine = 1, AskUser = 2 };
+
+// Puts each entry of the environment map into the process environment, in
+// ascending key order, key and value converted to Latin-1.
+void applyEnvironment(const QMap<QString, QVariant>& environment);
+
+// The catalogue name tried for a locale: ":/resources/zeDICOM_" + the locale's name.
+QString catalogueName(const QLocale& locale);
+
+// Loads the catalogue of the locale into the translator (the translator shortens
+// the name at "_" itself: de_AT finds zeDICOM_de). False when none matches.
+bool loadTranslation(QTranslator& translator, const QLocale& locale);
+
+// Exactly one argument (besides the program) is the DICOMDIR path; otherwise the
+// medium is searched from the executable's folder, and failing that the user is asked.
+SourceCode chooseSource(const QStringList& arguments, const QString& executableFolder, QString* path);
+
+// Loads "<exe folder>/../res/dicom.dic" unless DCMTK already has a dictionary.
+// True when a dictionary is loaded afterwards.
+bool ensureDataDictionary(const QString& executableFolder);
+
+} // namespace ZeStartup

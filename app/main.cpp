@@ -1,0 +1,65 @@
+// The viewer's entry point: prepares the process, shows the splash screen, finds
+// the DICOMDIR and hands over to the main window.
+#include "ZeNativeSetup.h"
+#include "ZeResources.h"
+#include "ZeSingleApplication.h"
+#include "ZeSplashScreen.h"
+#include "ZeStartup.h"
+#include "ZeProcessLimits.h"
+#include "ZeWindow.h"
+
+#include <QScreen>
+#include <QPointer>
+#include <QTranslator>
+
+int main(int argc, char** argv)
+{
+    ZeStartup::applyEnvironment(ZeNativeSetup::instance()->environmentSettings());
+    zeRaiseStreamLimit(2048);
+
+    ZeSingleApplication app(argc, argv);
+    if (app.isRunning()) {
+        app.sendMessage(QStringLiteral("SHOW"), 5000);
+        return 0;
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvano"));
+    ZeResources::init();
+
+    QTranslator translator;
+    ZeStartup::loadTranslation(translator, QLocale());
+    app.installTranslator(&translator);
+
+    // The primary screen without its task bars.
+    const auto availableArea = []() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    };
+    const QRect available = availableArea();
+    QPointer<ZeSplashScreen> splash = new ZeSplashScreen(available.width(), available.height());
+    QCoreApplication::processEvents();
+
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    ZeStartup::ensureDataDictionary(executableFolder);
+
+    QString path;
+    const auto source = ZeStartup::chooseSource(QCoreApplication::arguments(), executableFolder, &path);
+
+    const QRect screen = availableArea();
+    auto* window = new ZeWindow(screen.width(), screen.height(), splash.data());
+    app.setActivationWindow(window, true);
+    if (splash) {
+        QObject::connect(window, SIGNAL(enableSplashScreen()), splash.data(), SIGNAL(closeSplashScreen()));
+        QObject::connect(splash.data(), SIGNAL(closed()), window, SLOT(showWindow()));
+    }
+    QCoreApplication::processEvents();
+
+    QString error;
+    if (!window->init(path, error, static_cast<ZeWindow::Source>(source))) {
+        window->handleError(error);
+        return 1;
+    }
+    window->openPatient();
+    const int code = app.exec();
+    // A run that a fatal error ended reports it, whatever the event loop returned.
+    return ZeWindow::lastRunFailed() ? 1 : code;
+}

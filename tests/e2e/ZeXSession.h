@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A private X server (Xvfb) with a clean home, temp and runtime folder, in which
+// the test starts the real program and looks at the screen like a user would.
+class ZeXSession
+{
+public:
+    ZeXSession();
+    ~ZeXSession();
+
+    bool start(int width = 1920, int height = 1080);
+    QString display() const { return displayName; }
+    QProcessEnvironment environment() const { return env; }
+
+    // Runs a short helper command (xdotool, import) in the session; false on a
+    // failure or when it did not finish within the time-out.
+    bool run(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
+             QByteArray* output = nullptr);
+
+    // The whole screen, or a null image when it could not be taken.
+    QImage screenshot();
+
+    // Windows whose name matches the regular expression.
+    QStringList findWindows(const QString& namePattern);
+
+private:
+    QTemporaryDir root;
+    QProcess xvfb;
+    QString displayName;
+    QProcessEnvironment env;
+};
