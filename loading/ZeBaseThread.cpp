@@ -1,0 +1,5 @@
+#include "ZeBaseThread.h"
+
+ZeBaseThread::ZeBaseThread(QObject* parent) : QThread(parent)
+{
+}

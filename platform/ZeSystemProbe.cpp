@@ -1,0 +1,148 @@
+#include "ZeSystemProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <sys/sysinfo.h>
+
+#include <limits>
+
+namespace {
+
+const char* const MemInfoPath = "/proc/meminfo";
+const char* const StatusPath = "/proc/self/status";
+const char* const CgroupMaxPath = "/sys/fs/cgroup/memory.max";
+const char* const CgroupCurrentPath = "/sys/fs/cgroup/memory.current";
+
+// A plain non-negative decimal number filling the whole (trimmed) text; -1 otherwise.
+qint64 parseCount(const QByteArray& text)
+{
+    const QByteArray trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return -1;
+    for (char c : trimmed) {
+        if (c < '0' || c > '9')
+            return -1;
+    }
+    bool ok = false;
+    const qulonglong value = trimmed.toULongLong(&ok);
+    if (!ok || value > qulonglong(std::numeric_limits<qint64>::max()))
+        return -1;
+    return qint64(value);
+}
+
+} // namespace
+
+QByteArray ZeSystemProbe::readSmallFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // Files of /proc and /sys report a size of 0 or 4096; read until the end.
+    return file.read(1 << 20);
+}
+
+qint64 ZeSystemProbe::parseKilobyteField(const QByteArray& text, const char* key)
+{
+    const QByteArray wanted(key);
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (!line.startsWith(wanted))
+            continue;
+        const QList<QByteArray> parts = line.mid(wanted.size()).simplified().split(' ');
+        if (parts.isEmpty())
+            return -1;
+        const qint64 value = parseCount(parts.first());
+        if (value < 0)
+            return -1;
+        qint64 factor = 1;
+        if (parts.size() > 1) {
+            const QByteArray unit = parts.at(1).toLower();
+            if (unit == "kb")
+                factor = 1024;
+            else if (unit == "mb")
+                factor = 1024 * 1024;
+            else if (unit != "b")
+                return -1;
+        }
+        if (value > std::numeric_limits<qint64>::max() / factor)
+            return -1;
+        return value * factor;
+    }
+    return -1;
+}
+
+qint64 ZeSystemProbe::parseCgroupLimit(const QByteArray& text)
+{
+    return parseCount(text);
+}
+
+qint64 ZeSystemProbe::cgroupHeadroom(const QByteArray& maxText, const QByteArray& currentText)
+{
+    const qint64 limit = parseCgroupLimit(maxText);
+    if (limit < 0)
+        return -1;
+    const qint64 current = parseCount(currentText);
+    if (current < 0)
+        return -1;
+    return limit > current ? limit - current : 0;
+}
+
+qint64 ZeSystemProbe::availableFromTexts(const QByteArray& meminfo, const QByteArray& cgroupMax,
+                                         const QByteArray& cgroupCurrent, qint64 sysinfoFallback)
+{
+    qint64 available = parseKilobyteField(meminfo, "MemAvailable:");
+    if (available < 0)
+        available = sysinfoFallback > 0 ? sysinfoFallback : 0;
+    const qint64 headroom = cgroupHeadroom(cgroupMax, cgroupCurrent);
+    if (headroom >= 0 && headroom < available)
+        available = headroom;
+    return available;
+}
+
+qint64 ZeSystemProbe::sysinfoAvailable()
+{
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0)
+        return 0;
+    const qint64 unit = info.mem_unit ? qint64(info.mem_unit) : 1;
+    return (qint64(info.freeram) + qint64(info.bufferram)) * unit;
+}
+
+qint64 ZeSystemProbe::availablePhysicalMemory()
+{
+    const QByteArray meminfo = readSmallFile(QString::fromLatin1(MemInfoPath));
+    const qint64 fallback = parseKilobyteField(meminfo, "MemAvailable:") < 0 ? sysinfoAvailable() : 0;
+    return availableFromTexts(meminfo, readSmallFile(QString::fromLatin1(CgroupMaxPath)),
+                              readSmallFile(QString::fromLatin1(CgroupCurrentPath)), fallback);
+}
+
+qint64 ZeSystemProbe::processWorkingSet()
+{
+    return qMax<qint64>(0, parseKilobyteField(readSmallFile(QString::fromLatin1(StatusPath)), "VmRSS:"));
+}
+
+qint64 ZeSystemProbe::processPeakWorkingSet()
+{
+    return qMax<qint64>(0, parseKilobyteField(readSmallFile(QString::fromLatin1(StatusPath)), "VmHWM:"));
+}
+
+qint64 ZeSystemProbe::freeDiskSpace(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    QFileInfo info(QDir::cleanPath(QDir(path).absolutePath()));
+    // The folder may not exist yet: measure the volume that will hold it.
+    while (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return 0;
+        info = QFileInfo(parent);
+    }
+    const QStorageInfo storage(info.absoluteFilePath());
+    if (!storage.isValid() || !storage.isReady())
+        return 0;
+    return qMax<qint64>(0, storage.bytesAvailable());
+}
