@@ -531,6 +531,8 @@ OFCondition DJPEG2KDecoderBase::decodeFrame(const DcmRepresentationParameter* /*
   if (Uint64(bufSize) < layout.frameSize)
     return EC_JLSUncompressedBufferTooSmall;
 
+  if (fromPixSeq->card() < 2)
+    return EC_CorruptedData; // an offset table without any fragment
   if (startFragment == 0)
   {
     result = DcmCodec::determineStartFragment(frameNo, layout.frames, fromPixSeq, startFragment);
