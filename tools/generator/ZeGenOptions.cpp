@@ -260,6 +260,10 @@ bool ZeGenOptions::complete(ZeGenSpec& s, std::string& error)
         error = "grey images are MONOCHROME1 or MONOCHROME2";
         return false;
     }
+    if (s.enhanced && s.modality != "CT" && s.modality != "MR" && s.sopClass.empty()) {
+        error = "--enhanced makes Enhanced CT or MR; give --sop-class for another class";
+        return false;
+    }
     if (s.plane != "axial" && s.plane != "coronal" && s.plane != "sagittal") {
         error = "plane must be axial, coronal or sagittal";
         return false;

@@ -17,6 +17,8 @@ public:
     double mrSignal(double x, double y, double z) const;
     // Index of the innermost ellipsoid holding the point, -1 outside.
     int region(double x, double y, double z) const;
+    // Colour-flow tint of the point for colour images: 0 none, 1 blue, 2 red.
+    int tint(double x, double y, double z) const;
 
 private:
     struct Ellipsoid
@@ -26,6 +28,7 @@ private:
         double cosPhi, sinPhi;  // rotation about the z axis
         double hu;
         double mr;
+        int tint;
     };
     void add(double cx, double cy, double cz, double ax, double ay, double az, double phiDeg, double hu,
              double mr);

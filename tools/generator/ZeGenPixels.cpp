@@ -81,14 +81,14 @@ void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row,
     if (s.pattern == "phantom") {
         double p[3];
         g.point(column, row, p);
-        const int region = m_phantom.region(p[0], p[1], p[2]);
+        const int tint = m_phantom.tint(p[0], p[1], p[2]);
         const double hu = m_phantom.hounsfield(p[0], p[1], p[2]);
         const double grey = std::min(1.0, std::max(0.0, (hu + 1000.0) / 2300.0 + noiseAt(frame, column, row) / top));
-        if (region == 4 || region == 5) {        // ventricles: flow towards the probe
+        if (tint == 1) {
             rgb[0] = clampStored(grey * 0.2 * top);
             rgb[1] = clampStored(grey * 0.4 * top);
             rgb[2] = top;
-        } else if (region == 7) {                // lesion: flow away
+        } else if (tint == 2) {
             rgb[0] = top;
             rgb[1] = clampStored(grey * 0.3 * top);
             rgb[2] = clampStored(grey * 0.2 * top);

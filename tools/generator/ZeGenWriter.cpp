@@ -79,13 +79,8 @@ std::string ZeGenWriter::sopClassUid() const
     if (!s.sopClass.empty())
         return s.sopClass;
     const std::string& m = s.modality;
-    if (s.enhanced) {
-        if (m == "CT")
-            return UID_EnhancedCTImageStorage;
-        if (m == "XA")
-            return UID_EnhancedXAImageStorage;
-        return UID_EnhancedMRImageStorage;
-    }
+    if (s.enhanced)
+        return m == "CT" ? UID_EnhancedCTImageStorage : UID_EnhancedMRImageStorage;
     const bool multi = s.frames > 1;
     if (m == "CT")
         return multi ? UID_MultiframeGrayscaleWordSecondaryCaptureImageStorage : UID_CTImageStorage;
@@ -122,7 +117,7 @@ void ZeGenWriter::defaultWindow(double& center, double& width) const
     }
     if (s.modality == "CT" && s.pattern == "phantom") {
         center = 40;
-        width = 400;
+        width = 100;
         return;
     }
     ZeGenPixels px(s);
@@ -194,9 +189,11 @@ void ZeGenWriter::imageModules(DcmDataset* ds, const ZeGenGeometry& first, int i
     put(ds, DCM_InstanceNumber, std::to_string(instance));
     put(ds, DCM_ContentDate, s.studyDate);
     put(ds, DCM_ContentTime, s.studyTime);
-    put(ds, DCM_AcquisitionDate, s.studyDate);
-    put(ds, DCM_AcquisitionTime, s.studyTime);
-    put(ds, DCM_AcquisitionNumber, "1");
+    if (!s.enhanced) {
+        put(ds, DCM_AcquisitionDate, s.studyDate);
+        put(ds, DCM_AcquisitionTime, s.studyTime);
+        put(ds, DCM_AcquisitionNumber, "1");
+    }
     put(ds, DCM_BurnedInAnnotation, "NO");
     put(ds, DCM_LossyImageCompression, "00");
 
@@ -312,7 +309,7 @@ void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
     put(pvt, DCM_RescaleSlope, num(s.slope));
     put(pvt, DCM_RescaleType, ct ? "HU" : "US");
     DcmItem* anatomy = newItem(shared, DCM_FrameAnatomySequence);
-    code(anatomy, DCM_AnatomicRegionSequence, "T-D1100", "SRT", "Head");
+    code(anatomy, DCM_AnatomicRegionSequence, "69536005", "SCT", "Head");
     put(anatomy, DCM_FrameLaterality, "U");
     if (ct) {
         DcmItem* type = newItem(shared, DCM_CTImageFrameTypeSequence);
@@ -320,6 +317,44 @@ void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
         put(type, DCM_PixelPresentation, "MONOCHROME");
         put(type, DCM_VolumetricProperties, "VOLUME");
         put(type, DCM_VolumeBasedCalculationTechnique, "NONE");
+        DcmItem* acq = newItem(shared, DCM_CTAcquisitionTypeSequence);
+        put(acq, DCM_AcquisitionType, "SPIRAL");
+        put(acq, DCM_ConstantVolumeFlag, "NO");
+        put(acq, DCM_FluoroscopyFlag, "NO");
+        DcmItem* details = newItem(shared, DCM_CTAcquisitionDetailsSequence);
+        put(details, DCM_DataCollectionDiameter, "500");
+        put(details, DCM_GantryDetectorTilt, "0");
+        put(details, DCM_TableHeight, "150");
+        put(details, DCM_RotationDirection, "CW");
+        put(details, DCM_RevolutionTime, "1");
+        put(details, DCM_SingleCollimationWidth, "0.75");
+        put(details, DCM_TotalCollimationWidth, "12");
+        DcmItem* table = newItem(shared, DCM_CTTableDynamicsSequence);
+        put(table, DCM_TableSpeed, "20");
+        put(table, DCM_TableFeedPerRotation, "20");
+        put(table, DCM_SpiralPitchFactor, "1");
+        DcmItem* geometry = newItem(shared, DCM_CTGeometrySequence);
+        put(geometry, DCM_DistanceSourceToDetector, "1000");
+        put(geometry, DCM_DistanceSourceToDataCollectionCenter, "550");
+        DcmItem* recon = newItem(shared, DCM_CTReconstructionSequence);
+        put(recon, DCM_ReconstructionAlgorithm, "FILTER_BACK_PROJ");
+        put(recon, DCM_ConvolutionKernel, "STANDARD");
+        put(recon, DCM_ConvolutionKernelGroup, "BRAIN");
+        put(recon, DCM_ReconstructionDiameter, num(s.fov));
+        put(recon, DCM_ReconstructionPixelSpacing, triple(spacing, 2));
+        put(recon, DCM_ReconstructionAngle, "360");
+        put(recon, DCM_ImageFilter, "NONE");
+        DcmItem* exposure = newItem(shared, DCM_CTExposureSequence);
+        put(exposure, DCM_ExposureTimeInms, "1000");
+        put(exposure, DCM_XRayTubeCurrentInmA, "200");
+        put(exposure, DCM_ExposureInmAs, "200");
+        put(exposure, DCM_ExposureModulationType, "NONE");
+        DcmItem* xray = newItem(shared, DCM_CTXRayDetailsSequence);
+        put(xray, DCM_KVP, "120");
+        put(xray, DCM_FocalSpots, "0.7");
+        put(xray, DCM_FilterType, "FLAT");
+        put(xray, DCM_FilterMaterial, "ALUMINUM");
+        put(newItem(shared, DCM_IrradiationEventIdentificationSequence), DCM_IrradiationEventUID, newUid());
     } else if (mr) {
         DcmItem* type = newItem(shared, DCM_MRImageFrameTypeSequence);
         put(type, DCM_FrameType, "ORIGINAL\\PRIMARY\\VOLUME\\NONE");
@@ -334,9 +369,37 @@ void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
         put(timing, DCM_EchoTrainLength, "1");
         put(timing, DCM_RFEchoTrainLength, "1");
         put(timing, DCM_GradientEchoTrainLength, "0");
-        timing->insertEmptyElement(DCM_SpecificAbsorptionRateSequence);
+        DcmItem* sar = newItem(timing, DCM_SpecificAbsorptionRateSequence);
+        put(sar, DCM_SpecificAbsorptionRateDefinition, "IEC_WHOLE_BODY");
+        put(sar, DCM_SpecificAbsorptionRateValue, "0.5");
+        DcmItem* mode = newItem(timing, DCM_OperatingModeSequence);
+        put(mode, DCM_OperatingModeType, "STATIC FIELD");
+        put(mode, DCM_OperatingMode, "IEC_NORMAL");
         put(timing, DCM_GradientOutputType, "DB_DT");
         put(timing, DCM_GradientOutput, "1");
+        DcmItem* modifier = newItem(shared, DCM_MRModifierSequence);
+        put(modifier, DCM_InversionRecovery, "NO");
+        put(modifier, DCM_FlowCompensation, "NONE");
+        put(modifier, DCM_T2Preparation, "NO");
+        put(modifier, DCM_SpectrallySelectedExcitation, "NONE");
+        put(modifier, DCM_SpatialPresaturation, "NONE");
+        put(modifier, DCM_PartialFourier, "NO");
+        put(modifier, DCM_ParallelAcquisition, "NO");
+        DcmItem* imaging = newItem(shared, DCM_MRImagingModifierSequence);
+        put(imaging, DCM_MagnetizationTransfer, "NONE");
+        put(imaging, DCM_BloodSignalNulling, "NO");
+        put(imaging, DCM_Tagging, "NONE");
+        put(imaging, DCM_TransmitterFrequency, "63.9");
+        put(imaging, DCM_PixelBandwidth, "130");
+        DcmItem* receive = newItem(shared, DCM_MRReceiveCoilSequence);
+        put(receive, DCM_ReceiveCoilName, "HEAD");
+        put(receive, DCM_ReceiveCoilType, "VOLUME");
+        put(receive, DCM_QuadratureReceiveCoil, "YES");
+        put(receive, DCM_ReceiveCoilManufacturerName, s.manufacturer);
+        DcmItem* transmit = newItem(shared, DCM_MRTransmitCoilSequence);
+        put(transmit, DCM_TransmitCoilName, "BODY");
+        put(transmit, DCM_TransmitCoilType, "BODY");
+        put(transmit, DCM_TransmitCoilManufacturerName, s.manufacturer);
         put(newItem(shared, DCM_MREchoSequence), DCM_EffectiveEchoTime, "20");
         DcmItem* fov = newItem(shared, DCM_MRFOVGeometrySequence);
         put(fov, DCM_InPlanePhaseEncodingDirection, "ROW");
@@ -360,6 +423,13 @@ void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
         put(content, DCM_FrameAcquisitionDuration, "100");
         put(content, DCM_FrameAcquisitionNumber, std::to_string(f + 1));
         put(newItem(frame, DCM_PlanePositionSequence), DCM_ImagePositionPatient, triple(g.origin, 3));
+        if (ct) {
+            DcmItem* position = newItem(frame, DCM_CTPositionSequence);
+            put(position, DCM_TablePosition, num(-g.location()));
+            const double centre[3] = {0, 0, g.location()};
+            put(position, DCM_ReconstructionTargetCenterPatient, triple(centre, 3));
+            put(position, DCM_DataCollectionCenterPatient, triple(centre, 3));
+        }
     }
 
     // Enhanced image modules.
@@ -370,7 +440,6 @@ void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
     put(ds, DCM_VolumeBasedCalculationTechnique, "NONE");
     if (ct) {
         put(ds, DCM_ImageType, "ORIGINAL\\PRIMARY\\VOLUME\\NONE");
-        put(ds, DCM_KVP, "120");
         put(ds, DCM_AcquisitionDateTime, s.studyDate + s.studyTime);
         put(ds, DCM_AcquisitionDuration, "1");
     } else if (mr) {
@@ -380,7 +449,6 @@ void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
         put(ds, DCM_ResonantNucleus, "1H");
         put(ds, DCM_KSpaceFiltering, "NONE");
         put(ds, DCM_MagneticFieldStrength, "1.5");
-        put(ds, DCM_ImagingFrequency, "63.9");
         put(ds, DCM_AcquisitionDateTime, s.studyDate + s.studyTime);
         put(ds, DCM_AcquisitionDuration, "60");
         put(ds, DCM_PulseSequenceName, "SE2D");
@@ -398,7 +466,6 @@ void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
         put(ds, DCM_GeometryOfKSpaceTraversal, "RECTILINEAR");
         put(ds, DCM_SegmentedKSpaceTraversal, "SINGLE");
         put(ds, DCM_RectilinearPhaseEncodeReordering, "LINEAR");
-        put(ds, DCM_CoverageOfKSpace, "FULL");
         put(ds, DCM_NumberOfKSpaceTrajectories, "1");
         put(ds, DCM_ApplicableSafetyStandardAgency, "IEC");
     }
@@ -497,7 +564,8 @@ bool ZeGenWriter::write(const std::string& path, int index, int total, std::stri
 
     patientStudySeries(ds);
     imageModules(ds, first, s.instanceNumber + index);
-    modalityModule(ds);
+    if (!s.enhanced)
+        modalityModule(ds);
     multiFrameModule(ds);
     if (s.enhanced)
         functionalGroups(ds, index, total);

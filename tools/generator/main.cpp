@@ -5,6 +5,7 @@
 #include "ZeGenOptions.h"
 #include "ZeGenPdf.h"
 #include "ZeGenPixels.h"
+#include "ZeGenReport.h"
 #include "ZeGenWriter.h"
 
 #include "dcmtk/config/osconfig.h"
@@ -36,6 +37,12 @@ commands:
                                          the same pixels as a binary PGM (grey) or PPM (RGB)
                                          file, e.g. as input for opj_compress (unsigned only)
   pdf    --out FILE [--title T] [--line TEXT]...   a small one-page PDF document
+  sr     --out FILE --ref IMAGE... [--title T] [--text T]... [--series-number N]
+         [--series-uid UID] [--series-description D] [--instance N] [--partial] [--verified]
+                                         a Basic Text SR in the study of the first image,
+                                         referencing the images
+  ko     --out FILE --ref IMAGE... [--text DESCRIPTION] [...as sr]
+                                         a Key Object Selection document over the images
   uid    [N]                             print N (1) new DICOM UIDs
   help                                   this text
 
@@ -75,6 +82,9 @@ int cmdSeries(const std::vector<std::string>& args)
         return fail("series needs --out-dir DIR");
     if (!spec.sopUid.empty())
         return fail("--sop-uid names one instance; a series makes new ones");
+    for (size_t slash = spec.outDir.find('/', 1); slash != std::string::npos;
+         slash = spec.outDir.find('/', slash + 1))
+        ::mkdir(spec.outDir.substr(0, slash).c_str(), 0755);
     ::mkdir(spec.outDir.c_str(), 0755);
     struct stat st;
     if (::stat(spec.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -159,6 +169,17 @@ int cmdPdf(const std::vector<std::string>& args)
     return ZeGenPdf::write(out, title, lines, error) ? 0 : fail(error);
 }
 
+int cmdReport(const std::vector<std::string>& args, bool keyObjects)
+{
+    ZeGenReport::Options options;
+    std::string error;
+    if (!ZeGenReport::parse(args, options, error))
+        return fail(error);
+    const bool ok = keyObjects ? ZeGenReport::writeKeyObjects(options, error)
+                               : ZeGenReport::writeTextReport(options, error);
+    return ok ? 0 : fail(error);
+}
+
 int cmdUid(const std::vector<std::string>& args)
 {
     int n = 1;
@@ -190,6 +211,10 @@ int main(int argc, char** argv)
         return cmdPnm(args);
     if (cmd == "pdf")
         return cmdPdf(args);
+    if (cmd == "sr")
+        return cmdReport(args, false);
+    if (cmd == "ko")
+        return cmdReport(args, true);
     if (cmd == "uid")
         return cmdUid(args);
     return fail("unknown command " + cmd + " (try zegen help)");
