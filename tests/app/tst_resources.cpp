@@ -5,10 +5,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QSettings>
 #include <QTranslator>
 #include <QtTest>
 
-class TstTranslations : public QObject
+class TstResources : public QObject
 {
     Q_OBJECT
 
@@ -17,9 +18,10 @@ private slots:
     void catalogueForLocale_data();
     void catalogueForLocale();
     void everyResourceIsThere();
+    void defaultLayoutFiles();
 };
 
-void TstTranslations::catalogueForLocale_data()
+void TstResources::catalogueForLocale_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("loads");
@@ -32,7 +34,7 @@ void TstTranslations::catalogueForLocale_data()
     QTest::newRow("C") << "C" << false << "" << "";
 }
 
-void TstTranslations::catalogueForLocale()
+void TstResources::catalogueForLocale()
 {
     QFETCH(QString, locale);
     QFETCH(bool, loads);
@@ -51,9 +53,9 @@ void TstTranslations::catalogueForLocale()
 
 // The tree holds the configuration, the pictures and the catalogues by the
 // names the program asks for, and every picture decodes.
-void TstTranslations::everyResourceIsThere()
+void TstResources::everyResourceIsThere()
 {
-    const QStringList required{"setup.ini", "zeDICOM_de.qm", "zeDICOM_it.qm", "logo.bmp", "logo_stampa.jpg",
+    const QStringList required{"setup.ini", "annotation.ini", "window.ini", "grid.ini", "zeDICOM_de.qm", "zeDICOM_it.qm", "logo.bmp", "logo_stampa.jpg",
                                "icon.ico", "windowIcon.png", "about.png", "crossCursor.tif", "hand_point.png",
                                "zoom_in_24.png", "study_50.png", "fullscreen_32.png", "key_16m2.png"};
     for (const QString& name : required)
@@ -70,5 +72,40 @@ void TstTranslations::everyResourceIsThere()
     QVERIFY(pictures >= 90);
 }
 
-QTEST_GUILESS_MAIN(TstTranslations)
-#include "tst_translations.moc"
+// The compiled-in annotation, window and grid files as the readers see them.
+void TstResources::defaultLayoutFiles()
+{
+    QSettings annotation(QStringLiteral(":/resources/annotation.ini"), QSettings::IniFormat);
+    QCOMPARE(annotation.status(), QSettings::NoError);
+    QCOMPARE(annotation.childGroups().size(), 10);
+    annotation.beginGroup(QStringLiteral("CT"));
+    QStringList centerLeft;
+    for (const QString& key : annotation.childKeys())
+        if (key.startsWith(QLatin1String("center_left_")))
+            centerLeft << key + QLatin1Char('=') + annotation.value(key).toString();
+    QCOMPARE(centerLeft, QStringList{"center_left_1=@ImageLaterality@"});
+    QCOMPARE(annotation.value(QStringLiteral("bottom_left_2")).toString(), QStringLiteral("TC (mA) : @XRayTubeCurrent@"));
+    QCOMPARE(annotation.value(QStringLiteral("top_left_5")).toString(), QStringLiteral("Acc: @AccessionNumber@"));
+    annotation.endGroup();
+    annotation.beginGroup(QStringLiteral("DEFAULT"));
+    QCOMPARE(annotation.childKeys().size(), 10);
+    annotation.endGroup();
+
+    QSettings window(QStringLiteral(":/resources/window.ini"), QSettings::IniFormat);
+    QStringList names;
+    for (const QString& group : window.childGroups())
+        names << window.value(group + QStringLiteral("/Name")).toString();
+    QCOMPARE(names.size(), 17);
+    QCOMPARE(names.mid(0, 3), (QStringList{"Brain", "Posterior Cranial Pit", "Aorta"}));
+    QCOMPARE(names.last(), QStringLiteral("Thorax for niggle"));
+    QCOMPARE(window.value(QStringLiteral("WinLev8/Level")).toInt(), -600);
+
+    QSettings grid(QStringLiteral(":/resources/grid.ini"), QSettings::IniFormat);
+    QCOMPARE(grid.value(QStringLiteral("MG/rows")).toInt(), 1);
+    QCOMPARE(grid.value(QStringLiteral("MG/cols")).toInt(), 2);
+    QCOMPARE(grid.value(QStringLiteral("DEFAULT/rows")).toInt(), 2);
+    QCOMPARE(grid.value(QStringLiteral("XA/cols")).toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(TstResources)
+#include "tst_resources.moc"
