@@ -17,7 +17,11 @@ QString privateParent(const QString& location)
 {
     const QString base = location.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::TempLocation) : location;
     QDir().mkpath(base);
-    return zePrivateFolder(base, QStringLiteral("zelvano"));
+    QString error;
+    const QString parent = zePrivateFolder(base, QStringLiteral("zelvano"), &error);
+    if (parent.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return parent;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "ZeSplashScreen.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +17,7 @@ class TstSplash : public QObject
 
 private slots:
     void layoutFromLogo();
+    void logoBesideExecutableWins();
     void fontRule_data();
     void fontRule();
     void closesAfterMinimumTime();
@@ -40,6 +43,26 @@ void TstSplash::layoutFromLogo()
     QVERIFY(splash->windowFlags() & Qt::SplashScreen);
     QVERIFY(splash->testAttribute(Qt::WA_DeleteOnClose));
     delete splash;
+}
+
+// "<exe folder>/../res/logo.bmp" replaces the compiled-in logo.
+void TstSplash::logoBesideExecutableWins()
+{
+    const QString res = QCoreApplication::applicationDirPath() + QStringLiteral("/../res");
+    const QString file = res + QStringLiteral("/logo.bmp");
+    if (QFileInfo::exists(res))
+        QSKIP("a res folder already lies beside the test folder");
+    QVERIFY(QDir().mkpath(res));
+    QImage logo(200, 100, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QVERIFY(logo.save(file, "BMP"));
+    QPointer<ZeSplashScreen> splash = new ZeSplashScreen(1000, 1000);
+    const QPixmap shown = splash->findChild<QLabel*>(QStringLiteral("logoLabel"))->pixmap(Qt::ReturnByValue);
+    delete splash;
+    QFile::remove(file);
+    QDir().rmdir(res);
+    QCOMPARE(shown.size(), QSize(400, 200));
+    QCOMPARE(shown.toImage().pixelColor(10, 10), QColor(Qt::red));
 }
 
 void TstSplash::fontRule_data()
