@@ -24,6 +24,8 @@ private slots:
   void cleanupTestCase();
   void decode_data();
   void decode();
+  void randomAccess_data();
+  void randomAccess();
   void renderColours_data();
   void renderColours();
   void codecInterface();
@@ -171,6 +173,41 @@ void TestJpeg2k::decode()
       QCOMPARE(QString(numberOfFrames.c_str()), QString::number(frames));
     }
   }
+}
+
+void TestJpeg2k::randomAccess_data()
+{
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<int>("frame");
+  QTest::addColumn<QString>("reference");
+  QTest::newRow("one fragment per frame: frame 2 from item 3") << "mf_1frag.dcm" << 2 << "pnm:frame12_2.pgm";
+  QTest::newRow("one fragment per frame: frame 1 from item 2") << "mf_1frag.dcm" << 1 << "pnm:frame12_1.pgm";
+  QTest::newRow("two fragments, offset table: frame 1") << "mf_2frag_full.dcm" << 1 << "pnm:frame12_1.pgm";
+}
+
+// A frame asked for first, with no start fragment known, as a cine jump does.
+void TestJpeg2k::randomAccess()
+{
+  QFETCH(QString, file);
+  QFETCH(int, frame);
+  QFETCH(QString, reference);
+  Samples ref;
+  QVERIFY(readReference(reference, &ref));
+  const QByteArray expected = expectedBytes(ref, 2, false);
+
+  auto ff = load(fixture(file));
+  QVERIFY(ff);
+  DcmDataset* ds = ff->getDataset();
+  DcmElement* element = nullptr;
+  QVERIFY(ds->findAndGetElement(DCM_PixelData, element).good());
+  std::vector<char> buffer(size_t(expected.size()));
+  Uint32 startFragment = 0;
+  OFString colourModel;
+  const OFCondition status = OFstatic_cast(DcmPixelData*, element)
+                                 ->getUncompressedFrame(ds, Uint32(frame), startFragment, buffer.data(),
+                                                        Uint32(buffer.size()), colourModel);
+  QVERIFY2(status.good(), status.text());
+  QVERIFY(QByteArray(buffer.data(), int(buffer.size())) == expected);
 }
 
 QByteArray TestJpeg2k::outputOf(DicomImage& image)
