@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-ZeCustomDialog::ZeCustomDialog(const QString& title, const QString& text, const QPixmap& icon, QWidget* parent)
+ZeCustomDialog::ZeCustomDialog(const QString& title, const QString& text, const QPixmap& icon,
+                               QWidget* parent)
     : QDialog(parent)
 {
-    setWindowFlags(windowFlags() | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(windowFlags() | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     setWindowTitle(title);
@@ -34,7 +36,8 @@ ZeCustomDialog::ZeCustomDialog(const QString& title, const QString& text, const 
     whole->addLayout(right);
 }
 
-ZeCustomDialog::ZeCustomDialog(const QString& title, const QString& text, const QPixmap& icon, int, QWidget* parent)
+ZeCustomDialog::ZeCustomDialog(const QString& title, const QString& text, const QPixmap& icon, int,
+                               QWidget* parent)
     : ZeCustomDialog(title, text, icon, parent)
 {
 }

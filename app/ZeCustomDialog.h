@@ -14,7 +14,8 @@ class ZeCustomDialog : public QDialog
 public:
     ZeCustomDialog(const QString& title, const QString& text, const QPixmap& icon, QWidget* parent = nullptr);
     // The same; the number is not used by the dialog.
-    ZeCustomDialog(const QString& title, const QString& text, const QPixmap& icon, int unused, QWidget* parent);
+    ZeCustomDialog(const QString& title, const QString& text, const QPixmap& icon, int unused,
+                   QWidget* parent);
 
 private:
     QDialogButtonBox* buttonBox = nullptr;

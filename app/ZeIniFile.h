@@ -16,7 +16,8 @@ QSettings* zeOpenIniFile(const QStringList& folders, const QString& fileName, QO
 
 // The folders of a configuration search path: the folder `relative` beside
 // the executable's folder (such as "/../config"), then ":/resources".
-QStringList zeConfigFolders(const QString& executableFolder, const QString& relative = QStringLiteral("/../config"));
+QStringList zeConfigFolders(const QString& executableFolder,
+                            const QString& relative = QStringLiteral("/../config"));
 
 // QSettings returns a value holding a comma as a list of texts; this joins
 // such a list back into the text of the file, so the value is kept whole.

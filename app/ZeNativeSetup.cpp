@@ -15,8 +15,7 @@ ZeNativeSetup* ZeNativeSetup::instance()
     return setup;
 }
 
-ZeNativeSetup::ZeNativeSetup(const QString& executableFolder, QObject* parent)
-    : QObject(parent)
+ZeNativeSetup::ZeNativeSetup(const QString& executableFolder, QObject* parent) : QObject(parent)
 {
     const QStringList folders = zeConfigFolders(executableFolder);
     QDir::setSearchPaths(QStringLiteral("setup"), folders);

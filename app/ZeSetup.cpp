@@ -19,8 +19,7 @@ ZeSetup* ZeSetup::instance()
     return setup;
 }
 
-ZeSetup::ZeSetup(const QString& executableFolder, QObject* parent)
-    : QObject(parent)
+ZeSetup::ZeSetup(const QString& executableFolder, QObject* parent) : QObject(parent)
 {
     ZeResources::init();
     const QStringList folders = zeConfigFolders(executableFolder);
@@ -58,19 +57,58 @@ QMap<QString, int> ZeSetup::intSection(const QString& section)
     return result;
 }
 
-QMap<QString, int> ZeSetup::buttonSettings() { return intSection(QStringLiteral("BUTTON")); }
-QMap<QString, int> ZeSetup::coordinateSettings() { return intSection(QStringLiteral("COORDINATE")); }
-QMap<QString, int> ZeSetup::exportSettings() { return intSection(QStringLiteral("EXPORT")); }
-QMap<QString, int> ZeSetup::generalOptions() { return intSection(QStringLiteral("GENERAL_OPTIONS")); }
-QMap<QString, int> ZeSetup::hangingProtocolSettings() { return intSection(QStringLiteral("HANGING_PROTOCOL")); }
-QMap<QString, int> ZeSetup::lutSettings() { return intSection(QStringLiteral("LUT")); }
-QMap<QString, int> ZeSetup::layoutSettings() { return intSection(QStringLiteral("LAYOUT")); }
-QMap<QString, int> ZeSetup::magnifyingGlassSettings() { return intSection(QStringLiteral("MAGNIFYING_GLASS")); }
-QMap<QString, int> ZeSetup::measureSettings() { return intSection(QStringLiteral("MEASURE")); }
-QMap<QString, int> ZeSetup::openglSettings() { return intSection(QStringLiteral("OPENGL")); }
-QMap<QString, int> ZeSetup::printSettings() { return intSection(QStringLiteral("PRINT")); }
-QMap<QString, int> ZeSetup::reportSettings() { return intSection(QStringLiteral("REPORT")); }
-QMap<QString, int> ZeSetup::toolbarSettings() { return intSection(QStringLiteral("TOOLBAR")); }
+QMap<QString, int> ZeSetup::buttonSettings()
+{
+    return intSection(QStringLiteral("BUTTON"));
+}
+QMap<QString, int> ZeSetup::coordinateSettings()
+{
+    return intSection(QStringLiteral("COORDINATE"));
+}
+QMap<QString, int> ZeSetup::exportSettings()
+{
+    return intSection(QStringLiteral("EXPORT"));
+}
+QMap<QString, int> ZeSetup::generalOptions()
+{
+    return intSection(QStringLiteral("GENERAL_OPTIONS"));
+}
+QMap<QString, int> ZeSetup::hangingProtocolSettings()
+{
+    return intSection(QStringLiteral("HANGING_PROTOCOL"));
+}
+QMap<QString, int> ZeSetup::lutSettings()
+{
+    return intSection(QStringLiteral("LUT"));
+}
+QMap<QString, int> ZeSetup::layoutSettings()
+{
+    return intSection(QStringLiteral("LAYOUT"));
+}
+QMap<QString, int> ZeSetup::magnifyingGlassSettings()
+{
+    return intSection(QStringLiteral("MAGNIFYING_GLASS"));
+}
+QMap<QString, int> ZeSetup::measureSettings()
+{
+    return intSection(QStringLiteral("MEASURE"));
+}
+QMap<QString, int> ZeSetup::openglSettings()
+{
+    return intSection(QStringLiteral("OPENGL"));
+}
+QMap<QString, int> ZeSetup::printSettings()
+{
+    return intSection(QStringLiteral("PRINT"));
+}
+QMap<QString, int> ZeSetup::reportSettings()
+{
+    return intSection(QStringLiteral("REPORT"));
+}
+QMap<QString, int> ZeSetup::toolbarSettings()
+{
+    return intSection(QStringLiteral("TOOLBAR"));
+}
 
 QMap<QString, QVariant> ZeSetup::pacsSettings(int n)
 {
@@ -96,13 +134,23 @@ static bool largeScreen(int screen)
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
     const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* s = (screen >= 0 && screen < screens.size()) ? screens.at(screen) : QGuiApplication::primaryScreen();
+    QScreen* s =
+        (screen >= 0 && screen < screens.size()) ? screens.at(screen) : QGuiApplication::primaryScreen();
     if (!s)
         return false;
     const QRect area = s->availableGeometry();
     return ZeSetup::isLargeScreenArea(area.width(), area.height());
 }
 
-int ZeSetup::screenFontSize(int screen) { return largeScreen(screen) ? 20 : -1; }
-int ZeSetup::screenDragThreshold(int screen) { return largeScreen(screen) ? 50 : -1; }
-int ZeSetup::screenMenuWidth(int screen) { return largeScreen(screen) ? 150 : -1; }
+int ZeSetup::screenFontSize(int screen)
+{
+    return largeScreen(screen) ? 20 : -1;
+}
+int ZeSetup::screenDragThreshold(int screen)
+{
+    return largeScreen(screen) ? 50 : -1;
+}
+int ZeSetup::screenMenuWidth(int screen)
+{
+    return largeScreen(screen) ? 150 : -1;
+}

@@ -71,8 +71,7 @@ private:
 };
 
 // The value of `key` in a section map, or `whenAbsent` when the map lacks it.
-template <typename T>
-T zeSetupValue(const QMap<QString, T>& section, const QString& key, const T& whenAbsent)
+template <typename T> T zeSetupValue(const QMap<QString, T>& section, const QString& key, const T& whenAbsent)
 {
     const auto it = section.constFind(key);
     return it == section.constEnd() ? whenAbsent : it.value();

@@ -42,7 +42,8 @@ ZeSplashScreen::ZeSplashScreen(int width, int height, QWidget* parent, Qt::Windo
 
     QPixmap logo(QStringLiteral("icons:logo.bmp"));
     if (!logo.isNull()) {
-        logo = logo.scaled(int(width / 2.5), int(height / 2.5), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        logo =
+            logo.scaled(int(width / 2.5), int(height / 2.5), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         logoLabel->setPixmap(logo);
     }
 

@@ -16,7 +16,8 @@ class ZeSplashScreen : public QFrame
 public:
     // width and height: the area the splash is designed for (the primary
     // screen's available size). The constructor shows the splash.
-    ZeSplashScreen(int width, int height, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ZeSplashScreen(int width, int height, QWidget* parent = nullptr,
+                   Qt::WindowFlags flags = Qt::WindowFlags());
 
     // The step label's point size for a logo of the given scaled width.
     static int stepPointSize(int logoWidth);

@@ -15,7 +15,8 @@ constexpr int MaxNumberedFolders = 100000;
 
 QString privateParent(const QString& location)
 {
-    const QString base = location.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::TempLocation) : location;
+    const QString base =
+        location.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::TempLocation) : location;
     QDir().mkpath(base);
     QString error;
     const QString parent = zePrivateFolder(base, QStringLiteral("zelvano"), &error);
@@ -28,7 +29,8 @@ QString privateParent(const QString& location)
 
 ZeTempFolders* ZeTempFolders::instance()
 {
-    static ZeTempFolders* folders = new ZeTempFolders(QStringLiteral("ZELVANO"), QStringLiteral("ZELVANO_TMP"));
+    static ZeTempFolders* folders =
+        new ZeTempFolders(QStringLiteral("ZELVANO"), QStringLiteral("ZELVANO_TMP"));
     return folders;
 }
 

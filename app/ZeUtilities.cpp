@@ -39,7 +39,8 @@ int rowsNeeded(int items, int visibleRows, int columns)
     return items / c + (items % c != 0 ? 1 : 0);
 }
 
-void setGridLayoutEntry(ZeGridLayout* layouts, int index, int rows, int cols, double cellWidth, double cellHeight)
+void setGridLayoutEntry(ZeGridLayout* layouts, int index, int rows, int cols, double cellWidth,
+                        double cellHeight)
 {
     if (!layouts || index < 0)
         return;

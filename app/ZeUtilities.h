@@ -29,11 +29,13 @@ int scrollPositionCount(int items, int visibleRows, int columns);
 int rowsNeeded(int items, int visibleRows, int columns);
 
 // Writes the four values into entry `index` of `layouts`.
-void setGridLayoutEntry(ZeGridLayout* layouts, int index, int rows, int cols, double cellWidth, double cellHeight);
+void setGridLayoutEntry(ZeGridLayout* layouts, int index, int rows, int cols, double cellWidth,
+                        double cellHeight);
 
 // Margins of printed and exported images: *top = max(a, b) * lineHeight and
 // *bottom = max(c, d) * lineHeight, a result of 0 becoming 1.
-void annotationMargins(double a, double b, double c, double d, double* top, double* bottom, double lineHeight);
+void annotationMargins(double a, double b, double c, double d, double* top, double* bottom,
+                       double lineHeight);
 
 // Middle of two points; (0, 0) when a coordinate is not a number.
 QPointF midPoint(const QPointF& p1, const QPointF& p2);

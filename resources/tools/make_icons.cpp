@@ -79,7 +79,8 @@ void folder(QPainter& p)
     p.setPen(QPen(QColor(150, 110, 20), 4));
     p.setBrush(Yellow);
     QPolygonF f;
-    f << QPointF(8, 24) << QPointF(38, 24) << QPointF(46, 34) << QPointF(92, 34) << QPointF(92, 84) << QPointF(8, 84);
+    f << QPointF(8, 24) << QPointF(38, 24) << QPointF(46, 34) << QPointF(92, 34) << QPointF(92, 84)
+      << QPointF(8, 84);
     p.drawPolygon(f);
     p.setBrush(Qt::NoBrush);
 }
@@ -135,7 +136,8 @@ void rotation(QPainter& p, bool clockwise, const QColor& c)
     const double endDeg = clockwise ? 200 - 250 : -20 + 250;
     const double a = qDegreesToRadians(endDeg);
     const QPointF end(50 + 32 * std::cos(a), 50 - 32 * std::sin(a));
-    const QPointF tangent = clockwise ? QPointF(std::sin(a), std::cos(a)) : QPointF(-std::sin(a), -std::cos(a));
+    const QPointF tangent =
+        clockwise ? QPointF(std::sin(a), std::cos(a)) : QPointF(-std::sin(a), -std::cos(a));
     arrow(p, end - tangent * 2, end + tangent * 6, c, 8);
 }
 
@@ -146,9 +148,11 @@ void table(QPainter& p, int rows, int cols)
     const QRectF r(10, 14, 80, 72);
     p.drawRect(r);
     for (int i = 1; i < rows; ++i)
-        p.drawLine(QPointF(r.left(), r.top() + r.height() * i / rows), QPointF(r.right(), r.top() + r.height() * i / rows));
+        p.drawLine(QPointF(r.left(), r.top() + r.height() * i / rows),
+                   QPointF(r.right(), r.top() + r.height() * i / rows));
     for (int i = 1; i < cols; ++i)
-        p.drawLine(QPointF(r.left() + r.width() * i / cols, r.top()), QPointF(r.left() + r.width() * i / cols, r.bottom()));
+        p.drawLine(QPointF(r.left() + r.width() * i / cols, r.top()),
+                   QPointF(r.left() + r.width() * i / cols, r.bottom()));
     p.setBrush(Qt::NoBrush);
 }
 
@@ -202,7 +206,8 @@ void draw(QPainter& p, const QString& base)
     } else if (n == "areaIcona") {
         p.setPen(QPen(Blue, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(QColor(40, 100, 190, 70));
-        p.drawPolygon(QPolygonF() << QPointF(14, 30) << QPointF(52, 10) << QPointF(88, 40) << QPointF(70, 88) << QPointF(24, 78));
+        p.drawPolygon(QPolygonF() << QPointF(14, 30) << QPointF(52, 10) << QPointF(88, 40) << QPointF(70, 88)
+                                  << QPointF(24, 78));
     } else if (n == "arrow" || n == "arrowIco") {
         arrow(p, QPointF(86, 86), QPointF(26, 26), n == "arrow" ? Red : Blue, 10);
     } else if (n == "box") {
@@ -249,7 +254,8 @@ void draw(QPainter& p, const QString& base)
         arrow(p, QPointF(44, 50), QPointF(82, 50), Red, 9);
     } else if (n == "export") {
         p.setPen(QPen(Grey, 6));
-        p.drawPolyline(QPolygonF() << QPointF(60, 30) << QPointF(60, 12) << QPointF(12, 12) << QPointF(12, 88) << QPointF(60, 88) << QPointF(60, 70));
+        p.drawPolyline(QPolygonF() << QPointF(60, 30) << QPointF(60, 12) << QPointF(12, 12) << QPointF(12, 88)
+                                   << QPointF(60, 88) << QPointF(60, 70));
         arrow(p, QPointF(32, 50), QPointF(80, 50), Green, 9);
     } else if (n == "fit_to_size" || n == "fit_to_width") {
         p.setPen(QPen(Grey, 5));
@@ -295,7 +301,8 @@ void draw(QPainter& p, const QString& base)
     } else if (n == "home") {
         p.setPen(QPen(DarkBlue, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(QColor(220, 235, 250));
-        p.drawPolygon(QPolygonF() << QPointF(50, 10) << QPointF(90, 48) << QPointF(78, 48) << QPointF(78, 90) << QPointF(22, 90) << QPointF(22, 48) << QPointF(10, 48));
+        p.drawPolygon(QPolygonF() << QPointF(50, 10) << QPointF(90, 48) << QPointF(78, 48) << QPointF(78, 90)
+                                  << QPointF(22, 90) << QPointF(22, 48) << QPointF(10, 48));
         p.setBrush(Red);
         p.drawRect(QRectF(42, 62, 16, 28));
     } else if (n == "inversebw") {
@@ -453,7 +460,8 @@ QImage logo(int w, int h, bool forPrint)
     f.setPixelSize(int(30 * s));
     p.setFont(f);
     p.setPen(DarkBlue);
-    p.drawText(QRectF(100 * s, 10 * s, w - 100 * s, 56 * s), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Zelvano"));
+    p.drawText(QRectF(100 * s, 10 * s, w - 100 * s, 56 * s), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Zelvano"));
     f.setBold(false);
     f.setPixelSize(int(13 * s));
     p.setFont(f);
@@ -473,22 +481,35 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
-    const QStringList names = QString::fromLatin1(
-        "about.png angoloBLIcona.png angoloIcona.png areaIcona.png arrow.png arrowIco.png box.png cerchioIcona.png "
-        "check.png crossCursor.tif cursoreRuota.png cursoreZoom.png cursore_dis.png delete.png delete2.png "
-        "delete_16.png delete_24.png distanzaIcona.png distanze.png doctor_16.png doctor_24.png "
-        "document_delete_16.png document_delete_24.png document_text_16.png document_text_24.png exit_16.png "
-        "exit_24.png export_16.png export_24.png fit_to_size_16.png fit_to_size_24.png fit_to_width_16.png "
-        "fit_to_width_24.png folder_16.png folder_24.png folderfromfile_24.png fullscreen_32.png "
-        "fullscreen_cancel_32.png hand_point.png home.png icon.ico iconaEllisse.png inversebw.png key_16.png "
-        "key_16m2.png key_24.png left_blue.png misura.png morphometry.png morphometry_icon.png moveReset.png "
-        "ok.png point.png print_beginning.png print_end.png print_next.png print_previous.png printer_16.png "
-        "printer_24.png printer_add.png printer_preferences_16.png printer_preferences_24.png right_blue.png "
-        "ripristina.png ruota.png ruotaCursore.png ruotaavanti.png ruotadietro.png selection_16.png "
-        "selection_view.png study2_16.png study2_24.png study_16.png study_16m2.png study_50.png table.png "
-        "table_view.png tao_16.png tao_24.png testoIcona.png users_16.png users_24.png view.png view_1_1.png "
-        "windowIcon.png winlevel.png zoom_in.png zoom_in_16.png zoom_in_24.png zoom_out.png zoom_out_16.png "
-        "zoom_out_24.png").split(QLatin1Char(' '));
+    const QStringList names =
+        QString::fromLatin1(
+            "about.png angoloBLIcona.png angoloIcona.png areaIcona.png arrow.png arrowIco.png box.png "
+            "cerchioIcona.png "
+            "check.png crossCursor.tif cursoreRuota.png cursoreZoom.png cursore_dis.png delete.png "
+            "delete2.png "
+            "delete_16.png delete_24.png distanzaIcona.png distanze.png doctor_16.png doctor_24.png "
+            "document_delete_16.png document_delete_24.png document_text_16.png document_text_24.png "
+            "exit_16.png "
+            "exit_24.png export_16.png export_24.png fit_to_size_16.png fit_to_size_24.png "
+            "fit_to_width_16.png "
+            "fit_to_width_24.png folder_16.png folder_24.png folderfromfile_24.png fullscreen_32.png "
+            "fullscreen_cancel_32.png hand_point.png home.png icon.ico iconaEllisse.png inversebw.png "
+            "key_16.png "
+            "key_16m2.png key_24.png left_blue.png misura.png morphometry.png morphometry_icon.png "
+            "moveReset.png "
+            "ok.png point.png print_beginning.png print_end.png print_next.png print_previous.png "
+            "printer_16.png "
+            "printer_24.png printer_add.png printer_preferences_16.png printer_preferences_24.png "
+            "right_blue.png "
+            "ripristina.png ruota.png ruotaCursore.png ruotaavanti.png ruotadietro.png selection_16.png "
+            "selection_view.png study2_16.png study2_24.png study_16.png study_16m2.png study_50.png "
+            "table.png "
+            "table_view.png tao_16.png tao_24.png testoIcona.png users_16.png users_24.png view.png "
+            "view_1_1.png "
+            "windowIcon.png winlevel.png zoom_in.png zoom_in_16.png zoom_in_24.png zoom_out.png "
+            "zoom_out_16.png "
+            "zoom_out_24.png")
+            .split(QLatin1Char(' '));
     const QRegularExpression sized(QStringLiteral("^(.*)_(16|24|32|50)(m2)?$"));
     int failures = 0;
     for (const QString& file : names) {

@@ -27,11 +27,16 @@ void TstResources::catalogueForLocale_data()
     QTest::addColumn<bool>("loads");
     QTest::addColumn<QString>("splashText");
     QTest::addColumn<QString>("errorTitle");
-    QTest::newRow("it_IT") << "it_IT" << true << "Inizializzazione" << "Errore";
-    QTest::newRow("de_AT") << "de_AT" << true << "Initialisierung" << "Fehler";
-    QTest::newRow("de_DE") << "de_DE" << true << "Initialisierung" << "Fehler";
-    QTest::newRow("fr_FR") << "fr_FR" << false << "" << "";
-    QTest::newRow("C") << "C" << false << "" << "";
+    QTest::newRow("it_IT") << "it_IT" << true << "Inizializzazione"
+                           << "Errore";
+    QTest::newRow("de_AT") << "de_AT" << true << "Initialisierung"
+                           << "Fehler";
+    QTest::newRow("de_DE") << "de_DE" << true << "Initialisierung"
+                           << "Fehler";
+    QTest::newRow("fr_FR") << "fr_FR" << false << ""
+                           << "";
+    QTest::newRow("C") << "C" << false << ""
+                       << "";
 }
 
 void TstResources::catalogueForLocale()
@@ -55,9 +60,11 @@ void TstResources::catalogueForLocale()
 // names the program asks for, and every picture decodes.
 void TstResources::everyResourceIsThere()
 {
-    const QStringList required{"setup.ini", "annotation.ini", "window.ini", "grid.ini", "zeDICOM_de.qm", "zeDICOM_it.qm", "logo.bmp", "logo_stampa.jpg",
-                               "icon.ico", "windowIcon.png", "about.png", "crossCursor.tif", "hand_point.png",
-                               "zoom_in_24.png", "study_50.png", "fullscreen_32.png", "key_16m2.png"};
+    const QStringList required{"setup.ini",      "annotation.ini", "window.ini",   "grid.ini",
+                               "zeDICOM_de.qm",  "zeDICOM_it.qm",  "logo.bmp",     "logo_stampa.jpg",
+                               "icon.ico",       "windowIcon.png", "about.png",    "crossCursor.tif",
+                               "hand_point.png", "zoom_in_24.png", "study_50.png", "fullscreen_32.png",
+                               "key_16m2.png"};
     for (const QString& name : required)
         QVERIFY2(QFile::exists(QStringLiteral(":/resources/") + name), qPrintable(name));
     int pictures = 0;
@@ -84,8 +91,10 @@ void TstResources::defaultLayoutFiles()
         if (key.startsWith(QLatin1String("center_left_")))
             centerLeft << key + QLatin1Char('=') + annotation.value(key).toString();
     QCOMPARE(centerLeft, QStringList{"center_left_1=@ImageLaterality@"});
-    QCOMPARE(annotation.value(QStringLiteral("bottom_left_2")).toString(), QStringLiteral("TC (mA) : @XRayTubeCurrent@"));
-    QCOMPARE(annotation.value(QStringLiteral("top_left_5")).toString(), QStringLiteral("Acc: @AccessionNumber@"));
+    QCOMPARE(annotation.value(QStringLiteral("bottom_left_2")).toString(),
+             QStringLiteral("TC (mA) : @XRayTubeCurrent@"));
+    QCOMPARE(annotation.value(QStringLiteral("top_left_5")).toString(),
+             QStringLiteral("Acc: @AccessionNumber@"));
     annotation.endGroup();
     annotation.beginGroup(QStringLiteral("DEFAULT"));
     QCOMPARE(annotation.childKeys().size(), 10);

@@ -62,20 +62,42 @@ void TstSetup::compiledInCopy_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("value");
-    const struct { const char* s; const char* k; int v; } rows[] = {
-        {"TOOLBAR", "expert", 0}, {"TOOLBAR", "showTextOnToolbarIcons", 1}, {"TOOLBAR", "askBeforeQuit", 1},
-        {"BUTTON", "box", 1}, {"BUTTON", "inverse", 1}, {"BUTTON", "export", 1}, {"BUTTON", "keyObject", 1},
-        {"PRINT", "preview_row", 2}, {"PRINT", "preview_col", 2}, {"PRINT", "preview_orientation", 0},
-        {"PRINT", "preview_print_annotation", 1}, {"PRINT", "preview_print_localizer", 1},
-        {"MAGNIFYING_GLASS", "magnifyingGlassBorder", 0}, {"MAGNIFYING_GLASS", "magnifyingGlassImagePixelSize", 80},
+    const struct
+    {
+        const char* s;
+        const char* k;
+        int v;
+    } rows[] = {
+        {"TOOLBAR", "expert", 0},
+        {"TOOLBAR", "showTextOnToolbarIcons", 1},
+        {"TOOLBAR", "askBeforeQuit", 1},
+        {"BUTTON", "box", 1},
+        {"BUTTON", "inverse", 1},
+        {"BUTTON", "export", 1},
+        {"BUTTON", "keyObject", 1},
+        {"PRINT", "preview_row", 2},
+        {"PRINT", "preview_col", 2},
+        {"PRINT", "preview_orientation", 0},
+        {"PRINT", "preview_print_annotation", 1},
+        {"PRINT", "preview_print_localizer", 1},
+        {"MAGNIFYING_GLASS", "magnifyingGlassBorder", 0},
+        {"MAGNIFYING_GLASS", "magnifyingGlassImagePixelSize", 80},
         {"MAGNIFYING_GLASS", "magnifyingGlassPixelSize", 0},
-        {"HANGING_PROTOCOL", "MG", 1}, {"HANGING_PROTOCOL", "MG_type", 0},
+        {"HANGING_PROTOCOL", "MG", 1},
+        {"HANGING_PROTOCOL", "MG_type", 0},
         {"MEASURE", "measure_font_size", 18},
-        {"EXPORT", "measure", 1}, {"EXPORT", "annotation", 0},
+        {"EXPORT", "measure", 1},
+        {"EXPORT", "annotation", 0},
         {"REPORT", "reportOrder", 0},
-        {"LAYOUT", "layoutMode", 1}, {"LAYOUT", "gridThickness", 4}, {"LAYOUT", "multiframeLevelAnnotations", 100},
-        {"LAYOUT", "randomColor", 1}, {"LAYOUT", "selectionColor", 9}, {"LAYOUT", "gridBackgroundColor", 2},
-        {"LAYOUT", "annotationColor", 3}, {"LAYOUT", "misureColor", 8}, {"LAYOUT", "rulesColor", 8},
+        {"LAYOUT", "layoutMode", 1},
+        {"LAYOUT", "gridThickness", 4},
+        {"LAYOUT", "multiframeLevelAnnotations", 100},
+        {"LAYOUT", "randomColor", 1},
+        {"LAYOUT", "selectionColor", 9},
+        {"LAYOUT", "gridBackgroundColor", 2},
+        {"LAYOUT", "annotationColor", 3},
+        {"LAYOUT", "misureColor", 8},
+        {"LAYOUT", "rulesColor", 8},
         {"LAYOUT", "pdfViewerMinWidth", 40},
     };
     for (const auto& r : rows)
@@ -158,7 +180,8 @@ void TstSetup::valueConversion()
 void TstSetup::commaValuesSurvive()
 {
     AppTree tree;
-    tree.write(QStringLiteral("setup.ini"), "[PACS1]\nreceiver_aetitle=A,B\nquoted=\"x,y\"\n[LAYOUT]\ngridThickness=3,5\n");
+    tree.write(QStringLiteral("setup.ini"),
+               "[PACS1]\nreceiver_aetitle=A,B\nquoted=\"x,y\"\n[LAYOUT]\ngridThickness=3,5\n");
     tree.write(QStringLiteral("setup_win.ini"), "[ENVIRONMENT_SETTINGS]\nZE_PATHS=/a,/b,/c\n");
     ZeSetup setup(tree.bin());
     const QMap<QString, QVariant> pacs = setup.pacsSettings(1);
@@ -167,7 +190,8 @@ void TstSetup::commaValuesSurvive()
     // In an integer section a list is no number: 0, like any other non-number.
     QCOMPARE(setup.layoutSettings().value(QStringLiteral("gridThickness"), -1), 0);
     ZeNativeSetup native(tree.bin());
-    QCOMPARE(native.environmentSettings().value(QStringLiteral("ZE_PATHS")).toString(), QStringLiteral("/a,/b,/c"));
+    QCOMPARE(native.environmentSettings().value(QStringLiteral("ZE_PATHS")).toString(),
+             QStringLiteral("/a,/b,/c"));
 }
 
 void TstSetup::brokenFileFallsBack_data()

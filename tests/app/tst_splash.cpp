@@ -131,7 +131,8 @@ void TstSplash::updateStepShowsText()
 {
     QPointer<ZeSplashScreen> splash = new ZeSplashScreen(800, 600);
     splash->updateStep(QStringLiteral("Reading DICOMDIR..."));
-    QCOMPARE(splash->findChild<QLabel*>(QStringLiteral("stepLabel"))->text(), QStringLiteral("Reading DICOMDIR..."));
+    QCOMPARE(splash->findChild<QLabel*>(QStringLiteral("stepLabel"))->text(),
+             QStringLiteral("Reading DICOMDIR..."));
     delete splash;
 }
 
@@ -157,7 +158,8 @@ void TstSplash::customDialog()
     QTRY_VERIFY(dialog.isNull()); // closed and deleted
 
     // The variant with the unused number builds the same dialog.
-    QPointer<ZeCustomDialog> other = new ZeCustomDialog(QStringLiteral("T"), QStringLiteral("x"), icon, 7, nullptr);
+    QPointer<ZeCustomDialog> other =
+        new ZeCustomDialog(QStringLiteral("T"), QStringLiteral("x"), icon, 7, nullptr);
     QVERIFY(other->isModal());
     delete other;
 }

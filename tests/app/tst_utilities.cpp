@@ -31,9 +31,12 @@ void TstUtilities::sanitize_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("example") << "CT: 1/2 [a]" << "CT_ 1_2 _a_";
-    QTest::newRow("every character") << "\\/+=;[],:*?\"<>|" << "_______________";
-    QTest::newRow("kept") << "Rossi^Mario 2024-01-01 (séries) #1.dcm" << "Rossi^Mario 2024-01-01 (séries) #1.dcm";
+    QTest::newRow("example") << "CT: 1/2 [a]"
+                             << "CT_ 1_2 _a_";
+    QTest::newRow("every character") << "\\/+=;[],:*?\"<>|"
+                                     << "_______________";
+    QTest::newRow("kept") << "Rossi^Mario 2024-01-01 (séries) #1.dcm"
+                          << "Rossi^Mario 2024-01-01 (séries) #1.dcm";
 }
 
 void TstUtilities::sanitize()
@@ -167,11 +170,14 @@ void TstUtilities::distance_data()
     const double inf = std::numeric_limits<double>::infinity();
     QTest::newRow("3-4-5") << QPointF(0, 0) << QPointF(30, 40) << 0.5 << 0.5 << 1.0 << 25.0 << 15 << 20;
     QTest::newRow("zoom 2") << QPointF(0, 0) << QPointF(30, 40) << 1.0 << 1.0 << 2.0 << 25.0 << 7 << 10;
-    QTest::newRow("negative spacing") << QPointF(0, 0) << QPointF(30, 40) << -1.0 << 1.0 << 1.0 << 40.0 << 15 << 20;
+    QTest::newRow("negative spacing")
+        << QPointF(0, 0) << QPointF(30, 40) << -1.0 << 1.0 << 1.0 << 40.0 << 15 << 20;
     // Untouched outputs are marked by -1.
-    QTest::newRow("not a number") << QPointF(nan, 0) << QPointF(30, 40) << 1.0 << 1.0 << 1.0 << 0.0 << -1 << -1;
+    QTest::newRow("not a number") << QPointF(nan, 0) << QPointF(30, 40) << 1.0 << 1.0 << 1.0 << 0.0 << -1
+                                  << -1;
     QTest::newRow("zoom 0") << QPointF(0, 0) << QPointF(30, 40) << 1.0 << 1.0 << 0.0 << 0.0 << -1 << -1;
-    QTest::newRow("infinite point") << QPointF(inf, 0) << QPointF(30, 40) << 1.0 << 1.0 << 1.0 << 0.0 << -1 << -1;
+    QTest::newRow("infinite point") << QPointF(inf, 0) << QPointF(30, 40) << 1.0 << 1.0 << 1.0 << 0.0 << -1
+                                    << -1;
 }
 
 void TstUtilities::distance()
