@@ -33,8 +33,8 @@ QVector<double> numbers(DcmItem* item, const DcmTagKey& tag)
 struct Image
 {
     QString recordType;
-    QString file;            // absolute path
-    QString fileId;          // as in the DICOMDIR
+    QString file;   // absolute path
+    QString fileId; // as in the DICOMDIR
     QString transferSyntax;
     QString sopClass;
 };
@@ -195,7 +195,8 @@ void TstMedium::ctSeries()
         const double along = ipp[0] * normal[0] + ipp[1] * normal[1] + ipp[2] * normal[2];
         QVERIFY(std::fabs(along - text(ds, DCM_SliceLocation).toDouble()) < 0.01);
         if (havePrevious)
-            QVERIFY2(std::fabs(along - previous - thickness) < 0.01, "slices not evenly spaced by their thickness");
+            QVERIFY2(std::fabs(along - previous - thickness) < 0.01,
+                     "slices not evenly spaced by their thickness");
         previous = along;
         havePrevious = true;
     }
@@ -223,7 +224,10 @@ void TstMedium::ctSeries()
     const Uint16* a = nullptr;
     const Uint16* b = nullptr;
     middle->findAndGetUint16Array(DCM_PixelData, a);
-    std::next(slices.begin(), slices.size() / 2 + 10).value()->getDataset()->findAndGetUint16Array(DCM_PixelData, b);
+    std::next(slices.begin(), slices.size() / 2 + 10)
+        .value()
+        ->getDataset()
+        ->findAndGetUint16Array(DCM_PixelData, b);
     QVERIFY(a && b && std::memcmp(a, b, 512 * 512 * 2) != 0);
 }
 
@@ -253,7 +257,7 @@ void TstMedium::localizer()
                 QVERIFY(iop != axialIop);
                 ++localizers;
             }
-    QVERIFY(localizers >= 2);  // a coronal and a sagittal scout
+    QVERIFY(localizers >= 2); // a coronal and a sagittal scout
 }
 
 void TstMedium::transferSyntaxes()

@@ -118,17 +118,19 @@ void TstZegen::layouts_data()
     QTest::newRow("MR 12-bit") << QStringList{"--modality", "MR"} << UID_MRImageStorage << 1 << 256 * 256 * 2
                                << "MONOCHROME2";
     QTest::newRow("US RGB cine planar")
-        << QStringList{"--modality", "US", "--frames", "4", "--planar", "1"} << UID_UltrasoundMultiframeImageStorage
-        << 4 << 480 * 640 * 3 * 4 << "RGB";
+        << QStringList{"--modality", "US", "--frames", "4", "--planar", "1"}
+        << UID_UltrasoundMultiframeImageStorage << 4 << 480 * 640 * 3 * 4 << "RGB";
     QTest::newRow("US YBR_FULL") << QStringList{"--modality", "US", "--photometric", "YBR_FULL"}
                                  << UID_UltrasoundImageStorage << 1 << 480 * 640 * 3 << "YBR_FULL";
-    QTest::newRow("XA cine") << QStringList{"--modality", "XA", "--frames", "3"} << UID_XRayAngiographicImageStorage
-                             << 3 << 512 * 512 * 3 << "MONOCHROME2";
+    QTest::newRow("XA cine") << QStringList{"--modality", "XA", "--frames", "3"}
+                             << UID_XRayAngiographicImageStorage << 3 << 512 * 512 * 3 << "MONOCHROME2";
     QTest::newRow("SC multi-frame word")
-        << QStringList{"--modality", "SC", "--bits", "12", "--frames", "2", "--spacing", "5", "--rows", "64", "--cols", "32"}
+        << QStringList{"--modality", "SC", "--bits", "12", "--frames", "2",
+                       "--spacing",  "5",  "--rows", "64", "--cols",   "32"}
         << UID_MultiframeGrayscaleWordSecondaryCaptureImageStorage << 2 << 64 * 32 * 2 * 2 << "MONOCHROME2";
     QTest::newRow("CR MONOCHROME1") << QStringList{"--modality", "CR", "--photometric", "MONOCHROME1"}
-                                    << UID_ComputedRadiographyImageStorage << 1 << 512 * 512 * 2 << "MONOCHROME1";
+                                    << UID_ComputedRadiographyImageStorage << 1 << 512 * 512 * 2
+                                    << "MONOCHROME1";
     QTest::newRow("enhanced MR") << QStringList{"--modality", "MR", "--enhanced", "--frames", "5"}
                                  << UID_EnhancedMRImageStorage << 5 << 256 * 256 * 2 * 5 << "MONOCHROME2";
 }
@@ -165,16 +167,17 @@ void TstZegen::editsAndFunctionalGroups()
 {
     const QString out = path("edits");
     QCOMPARE(run({"image", "--modality", "MR", "--enhanced", "--frames", "3", "--out", out, "--set",
-                  "PerFrameFunctionalGroupsSequence[2].PixelMeasuresSequence[0].PixelSpacing=0.7\\0.8", "--set",
-                  "PixelAspectRatio=2\\1", "--delete", "Modality", "--patient", "M\xc3\xbcller^Anna", "--charset",
-                  "ISO_IR 192"}),
+                  "PerFrameFunctionalGroupsSequence[2].PixelMeasuresSequence[0].PixelSpacing=0.7\\0.8",
+                  "--set", "PixelAspectRatio=2\\1", "--delete", "Modality", "--patient", "M\xc3\xbcller^Anna",
+                  "--charset", "ISO_IR 192"}),
              0);
     std::unique_ptr<DcmFileFormat> f = load(out);
     QVERIFY(f);
     DcmDataset* ds = f->getDataset();
     QVERIFY(!ds->tagExists(DCM_Modality));
     QCOMPARE(text(ds, DCM_PixelAspectRatio), QString("2\\1"));
-    QCOMPARE(QString::fromUtf8(text(ds, DCM_PatientName).toLatin1()), QString::fromUtf8("M\xc3\xbcller^Anna"));
+    QCOMPARE(QString::fromUtf8(text(ds, DCM_PatientName).toLatin1()),
+             QString::fromUtf8("M\xc3\xbcller^Anna"));
 
     DcmItem* frame = nullptr;
     QVERIFY(ds->findAndGetSequenceItem(DCM_PerFrameFunctionalGroupsSequence, frame, 2).good());
@@ -235,7 +238,8 @@ void TstZegen::seriesGeometry()
     QCOMPARE(run({"series", "--out-dir", dir, "--count", "5", "--plane", "sagittal", "--thickness", "2",
                   "--instance", "10", "--jobs", "2"}),
              0);
-    QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList{"IM0001", "IM0002", "IM0003", "IM0004", "IM0005"}));
+    QCOMPARE(QDir(dir).entryList(QDir::Files),
+             (QStringList{"IM0001", "IM0002", "IM0003", "IM0004", "IM0005"}));
     QString series, frameOfReference;
     QSet<QString> instances;
     for (int i = 1; i <= 5; ++i) {
@@ -292,7 +296,8 @@ void TstZegen::reports()
         const char* command;
         const char* sopClass;
     };
-    for (const Case& c : {Case{"sr", UID_BasicTextSRStorage}, Case{"ko", UID_KeyObjectSelectionDocumentStorage}}) {
+    for (const Case& c :
+         {Case{"sr", UID_BasicTextSRStorage}, Case{"ko", UID_KeyObjectSelectionDocumentStorage}}) {
         const QString out = path(QString("report_") + c.command);
         QCOMPARE(run({c.command, "--out", out, "--ref", img, "--text", "Finding one"}), 0);
         std::unique_ptr<DcmFileFormat> f = load(out);
@@ -315,8 +320,8 @@ void TstZegen::reports()
 void TstZegen::pnmAndPdf()
 {
     const QString pgm = path("in.pgm");
-    QCOMPARE(run({"pnm", "--modality", "SC", "--bits", "12", "--bits-allocated", "16", "--rows", "40", "--cols",
-                  "30", "--pattern", "gradient", "--out", pgm}),
+    QCOMPARE(run({"pnm", "--modality", "SC", "--bits", "12", "--bits-allocated", "16", "--rows", "40",
+                  "--cols", "30", "--pattern", "gradient", "--out", pgm}),
              0);
     QFile f(pgm);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -326,7 +331,7 @@ void TstZegen::pnmAndPdf()
     QCOMPARE(data.size(), header.size() + 30 * 40 * 2);
     // Most significant byte first; the last sample is the top of the range.
     QCOMPARE(quint8(data[data.size() - 2]) * 256 + quint8(data[data.size() - 1]), 4095);
-    QCOMPARE(run({"pnm", "--out", pgm}), 1);  // signed CT does not fit a PGM
+    QCOMPARE(run({"pnm", "--out", pgm}), 1); // signed CT does not fit a PGM
 
     const QString pdf = path("report.pdf");
     QCOMPARE(run({"pdf", "--out", pdf, "--title", "Phantom (report)", "--line", "First line", "--line",

@@ -16,11 +16,11 @@ public:
     double location() const { return m_location; }
 
     double origin[3];
-    double rowDir[3];    // direction of increasing column (first triplet of ImageOrientationPatient)
-    double colDir[3];    // direction of increasing row (second triplet)
+    double rowDir[3]; // direction of increasing column (first triplet of ImageOrientationPatient)
+    double colDir[3]; // direction of increasing row (second triplet)
     double normal[3];
-    double rowSpacing;   // PixelSpacing[0]: distance between rows
-    double colSpacing;   // PixelSpacing[1]: distance between columns
+    double rowSpacing; // PixelSpacing[0]: distance between rows
+    double colSpacing; // PixelSpacing[1]: distance between columns
 
 private:
     double m_location;

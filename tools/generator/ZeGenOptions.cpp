@@ -50,12 +50,23 @@ bool ZeGenOptions::parseNumbers(const std::string& text, double* out, int count)
 bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenSpec& s, std::string& error)
 {
     using Setter = std::function<bool(const std::string&)>;
-    auto str = [](std::string& field) { return Setter([&field](const std::string& v) { field = v; return true; }); };
+    auto str = [](std::string& field) {
+        return Setter([&field](const std::string& v) {
+            field = v;
+            return true;
+        });
+    };
     auto num = [](int& field) { return Setter([&field](const std::string& v) { return toInt(v, field); }); };
-    auto real = [](double& field) { return Setter([&field](const std::string& v) { return toDouble(v, field); }); };
+    auto real = [](double& field) {
+        return Setter([&field](const std::string& v) { return toDouble(v, field); });
+    };
 
     const std::map<std::string, Setter> valued = {
-        {"--modality", [&s](const std::string& v) { s.modality = upper(v); return true; }},
+        {"--modality",
+         [&s](const std::string& v) {
+             s.modality = upper(v);
+             return true;
+         }},
         {"--sop-class", str(s.sopClass)},
         {"--image-type", str(s.imageType)},
         {"--ts", str(s.transferSyntax)},
@@ -64,14 +75,19 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenSpec& s, std
         {"--bits", num(s.bitsStored)},
         {"--bits-allocated", num(s.bitsAllocated)},
         {"--samples", num(s.samples)},
-        {"--photometric", [&s](const std::string& v) { s.photometric = upper(v); return true; }},
+        {"--photometric",
+         [&s](const std::string& v) {
+             s.photometric = upper(v);
+             return true;
+         }},
         {"--planar", num(s.planar)},
         {"--frames", num(s.frames)},
         {"--pattern", str(s.pattern)},
         {"--value", real(s.value)},
         {"--noise", real(s.noise)},
         {"--plane", str(s.plane)},
-        {"--position", [&s](const std::string& v) { return s.havePosition = parseNumbers(v, s.position, 3); }},
+        {"--position",
+         [&s](const std::string& v) { return s.havePosition = parseNumbers(v, s.position, 3); }},
         {"--orientation",
          [&s](const std::string& v) { return s.haveOrientation = parseNumbers(v, s.orientation, 6); }},
         {"--fov", real(s.fov)},

@@ -44,8 +44,8 @@ bool ZeGenPdf::write(const std::string& path, const std::string& title, const st
         std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", o);
         pdf += buf;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 
     std::ofstream out(path, std::ios::binary);
     out << pdf;

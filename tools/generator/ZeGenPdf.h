@@ -8,8 +8,8 @@
 class ZeGenPdf
 {
 public:
-    static bool write(const std::string& path, const std::string& title, const std::vector<std::string>& lines,
-                      std::string& error);
+    static bool write(const std::string& path, const std::string& title,
+                      const std::vector<std::string>& lines, std::string& error);
 
 private:
     static std::string escape(const std::string& text);

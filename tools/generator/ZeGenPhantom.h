@@ -23,9 +23,9 @@ public:
 private:
     struct Ellipsoid
     {
-        double cx, cy, cz;  // centre
-        double ax, ay, az;  // semi-axes
-        double cosPhi, sinPhi;  // rotation about the z axis
+        double cx, cy, cz;     // centre
+        double ax, ay, az;     // semi-axes
+        double cosPhi, sinPhi; // rotation about the z axis
         double hu;
         double mr;
         int tint;

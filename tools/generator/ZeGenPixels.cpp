@@ -49,7 +49,7 @@ double ZeGenPixels::grey(const ZeGenGeometry& g, int frame, int column, int row)
         if (s.modality == "CT") {
             const double hu = m_phantom.hounsfield(p[0], p[1], p[2]) + noiseAt(frame, column, row);
             v = (hu - s.intercept) / (s.slope != 0 ? s.slope : 1);
-            return v;  // CT numbers are stored as they are, never inverted
+            return v; // CT numbers are stored as they are, never inverted
         }
         if (s.modality == "MR")
             v = m_phantom.mrSignal(p[0], p[1], p[2]) * (range / 1100.0) + m_min;
@@ -83,7 +83,8 @@ void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row,
         g.point(column, row, p);
         const int tint = m_phantom.tint(p[0], p[1], p[2]);
         const double hu = m_phantom.hounsfield(p[0], p[1], p[2]);
-        const double grey = std::min(1.0, std::max(0.0, (hu + 1000.0) / 2300.0 + noiseAt(frame, column, row) / top));
+        const double grey =
+            std::min(1.0, std::max(0.0, (hu + 1000.0) / 2300.0 + noiseAt(frame, column, row) / top));
         if (tint == 1) {
             rgb[0] = clampStored(grey * 0.2 * top);
             rgb[1] = clampStored(grey * 0.4 * top);

@@ -114,7 +114,8 @@ bool ZeGenReport::write(const Options& o, bool keyObjects, std::string& error)
         tree.addContentItem(DSRTypes::RT_contains, DSRTypes::VT_Text, mode);
         mode = DSRTypes::AM_afterCurrent;
         if (keyObjects)
-            tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("113012", "DCM", "Key Object Description"));
+            tree.getCurrentContentItem().setConceptName(
+                DSRCodedEntryValue("113012", "DCM", "Key Object Description"));
         else
             tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("121071", "DCM", "Finding"));
         tree.getCurrentContentItem().setStringValue(text.c_str());
@@ -127,7 +128,8 @@ bool ZeGenReport::write(const Options& o, bool keyObjects, std::string& error)
         tree.addContentItem(DSRTypes::RT_contains, DSRTypes::VT_Image, mode);
         mode = DSRTypes::AM_afterCurrent;
         if (!keyObjects)
-            tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("121233", "DCM", "Source image for image processing operation"));
+            tree.getCurrentContentItem().setConceptName(
+                DSRCodedEntryValue("121233", "DCM", "Source image for image processing operation"));
         tree.getCurrentContentItem().setImageReference(DSRImageReferenceValue(sopClass, sopInstance));
         doc.getCurrentRequestedProcedureEvidence().addItem(*ds);
     }
@@ -140,9 +142,17 @@ bool ZeGenReport::write(const Options& o, bool keyObjects, std::string& error)
         return false;
     }
     // Patient and study as in the referenced images.
-    const DcmTagKey copied[] = {DCM_SpecificCharacterSet, DCM_PatientName, DCM_PatientID, DCM_PatientBirthDate,
-                                DCM_PatientSex, DCM_StudyDate, DCM_StudyTime, DCM_StudyID, DCM_AccessionNumber,
-                                DCM_ReferringPhysicianName, DCM_StudyDescription};
+    const DcmTagKey copied[] = {DCM_SpecificCharacterSet,
+                                DCM_PatientName,
+                                DCM_PatientID,
+                                DCM_PatientBirthDate,
+                                DCM_PatientSex,
+                                DCM_StudyDate,
+                                DCM_StudyTime,
+                                DCM_StudyID,
+                                DCM_AccessionNumber,
+                                DCM_ReferringPhysicianName,
+                                DCM_StudyDescription};
     for (const DcmTagKey& tag : copied) {
         OFString value;
         if (first->findAndGetOFStringArray(tag, value).good())

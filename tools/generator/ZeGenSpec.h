@@ -11,9 +11,9 @@ struct ZeGenSpec
 {
     // Image kind
     std::string modality = "CT";
-    std::string sopClass;  // UID; empty: from modality, frames and `enhanced`
-    bool enhanced = false; // enhanced multi-frame with functional groups
-    std::string imageType; // e.g. ORIGINAL\PRIMARY\AXIAL
+    std::string sopClass;                  // UID; empty: from modality, frames and `enhanced`
+    bool enhanced = false;                 // enhanced multi-frame with functional groups
+    std::string imageType;                 // e.g. ORIGINAL\PRIMARY\AXIAL
     std::string transferSyntax = "little"; // little | big | implicit | deflated
 
     // Pixel layout
@@ -38,12 +38,12 @@ struct ZeGenSpec
     double position[3] = {0, 0, 0};
     bool haveOrientation = false;
     double orientation[6] = {1, 0, 0, 0, 1, 0};
-    double fov = 250;           // field of view across the columns
+    double fov = 250;                  // field of view across the columns
     double pixelSpacing[2] = {-1, -1}; // row spacing \ column spacing
-    double thickness = -1;      // SliceThickness
-    double spacing = -1;        // distance between slices / frames (default: thickness)
-    double sliceOffset = 0;     // offset of the (centre) slice along the normal
-    bool geometry = true;       // write Image Plane attributes (false for US, SC, XA)
+    double thickness = -1;             // SliceThickness
+    double spacing = -1;               // distance between slices / frames (default: thickness)
+    double sliceOffset = 0;            // offset of the (centre) slice along the normal
+    bool geometry = true;              // write Image Plane attributes (false for US, SC, XA)
 
     // Display
     bool haveWindow = false;
@@ -77,11 +77,11 @@ struct ZeGenSpec
     std::vector<std::string> deletes;
 
     // Output
-    std::string out;          // image: file
-    std::string outDir;       // series: folder
+    std::string out;           // image: file
+    std::string outDir;        // series: folder
     std::string prefix = "IM"; // series: file name prefix
-    int digits = 4;           // series: digits after the prefix
-    int count = 1;            // series: number of slices
-    int jobs = 0;             // series: threads (0: hardware)
-    int frameIndex = 0;       // pnm: frame to write
+    int digits = 4;            // series: digits after the prefix
+    int count = 1;             // series: number of slices
+    int jobs = 0;              // series: threads (0: hardware)
+    int frameIndex = 0;        // pnm: frame to write
 };

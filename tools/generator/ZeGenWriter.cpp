@@ -46,7 +46,8 @@ DcmItem* newItem(DcmItem* parent, const DcmTagKey& sequence)
     return item;
 }
 
-void code(DcmItem* parent, const DcmTagKey& sequence, const char* value, const char* scheme, const char* meaning)
+void code(DcmItem* parent, const DcmTagKey& sequence, const char* value, const char* scheme,
+          const char* meaning)
 {
     DcmItem* item = newItem(parent, sequence);
     put(item, DCM_CodeValue, value);
@@ -264,7 +265,8 @@ void ZeGenWriter::multiFrameModule(DcmDataset* ds) const
     ds->putAndInsertTagKey(DCM_FrameIncrementPointer, DCM_FrameTime);
     put(ds, DCM_FrameTime, num(s.frameTime));
     put(ds, DCM_CineRate, std::to_string(static_cast<int>(std::lround(1000.0 / std::max(1.0, s.frameTime)))));
-    put(ds, DCM_RecommendedDisplayFrameRate, std::to_string(static_cast<int>(std::lround(1000.0 / std::max(1.0, s.frameTime)))));
+    put(ds, DCM_RecommendedDisplayFrameRate,
+        std::to_string(static_cast<int>(std::lround(1000.0 / std::max(1.0, s.frameTime)))));
 }
 
 void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
@@ -500,8 +502,8 @@ void ZeGenWriter::pixelModule(DcmDataset* ds, int index, int total) const
             put(ds, DCM_WindowWidth, num(width));
         }
     }
-    if (s.samples == 1 && s.modality != "CT" && s.modality != "MR" && s.modality != "PT" && s.modality != "NM" &&
-        !s.enhanced)
+    if (s.samples == 1 && s.modality != "CT" && s.modality != "MR" && s.modality != "PT" &&
+        s.modality != "NM" && !s.enhanced)
         put(ds, DCM_PresentationLUTShape, s.photometric == "MONOCHROME1" ? "INVERSE" : "IDENTITY");
 
     const ZeGenPixels pixels(s);

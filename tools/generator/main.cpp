@@ -137,7 +137,7 @@ int cmdPnm(const std::vector<std::string>& args)
     std::vector<uint8_t> data(pixels.frameBytes());
     const ZeGenGeometry g(spec, spec.frameIndex, spec.frames);
     pixels.fill(g, spec.frameIndex, data.data());
-    if (spec.bitsAllocated == 16)  // PNM stores words most significant byte first
+    if (spec.bitsAllocated == 16) // PNM stores words most significant byte first
         for (size_t i = 0; i + 1 < data.size(); i += 2)
             std::swap(data[i], data[i + 1]);
     std::ofstream out(spec.out, std::ios::binary);
