@@ -4,51 +4,49 @@
 #include "dcmtk/dcmdata/dccodec.h"
 
 /// When a whole-dataset decode gives the object a new SOP Instance UID.
-enum J2K_UIDCreation
-{
-  EJ2KUC_default = 0, ///< keep the UID
-  EJ2KUC_always = 1,  ///< always create a new UID
-  EJ2KUC_never = 2    ///< never create a new UID
+enum J2K_UIDCreation {
+    EJ2KUC_default = 0, ///< keep the UID
+    EJ2KUC_always = 1,  ///< always create a new UID
+    EJ2KUC_never = 2    ///< never create a new UID
 };
 
 /// Layout of decoded three-sample frames.
-enum J2K_PlanarConfiguration
-{
-  EJ2KPC_restore = 0,      ///< as PlanarConfiguration says; automatic when it is absent or invalid
-  EJ2KPC_auto = 1,         ///< by plane for hardcopy colour and YBR_FULL ultrasound, else by pixel
-  EJ2KPC_colorByPixel = 2, ///< always R1G1B1 R2G2B2 ...
-  EJ2KPC_colorByPlane = 3  ///< always R1R2... G1G2... B1B2...
+enum J2K_PlanarConfiguration {
+    EJ2KPC_restore = 0,      ///< as PlanarConfiguration says; automatic when it is absent or invalid
+    EJ2KPC_auto = 1,         ///< by plane for hardcopy colour and YBR_FULL ultrasound, else by pixel
+    EJ2KPC_colorByPixel = 2, ///< always R1G1B1 R2G2B2 ...
+    EJ2KPC_colorByPlane = 3  ///< always R1R2... G1G2... B1B2...
 };
 
 /// Codec parameters of the JPEG 2000 decoder.
 class DJPEG2KCodecParameter : public DcmCodecParameter
 {
 public:
-  DJPEG2KCodecParameter(J2K_UIDCreation uidCreation = EJ2KUC_default,
-                        J2K_PlanarConfiguration planarConfiguration = EJ2KPC_restore,
-                        OFBool ignoreOffsetTable = OFFalse);
-  DJPEG2KCodecParameter(const DJPEG2KCodecParameter& other);
-  ~DJPEG2KCodecParameter() override;
+    DJPEG2KCodecParameter(J2K_UIDCreation uidCreation = EJ2KUC_default,
+                          J2K_PlanarConfiguration planarConfiguration = EJ2KPC_restore,
+                          OFBool ignoreOffsetTable = OFFalse);
+    DJPEG2KCodecParameter(const DJPEG2KCodecParameter& other);
+    ~DJPEG2KCodecParameter() override;
 
-  DcmCodecParameter* clone() const override;
-  const char* className() const override;
+    DcmCodecParameter* clone() const override;
+    const char* className() const override;
 
-  J2K_UIDCreation getUIDCreation() const { return uidCreation_; }
-  J2K_PlanarConfiguration getPlanarConfiguration() const { return planarConfiguration_; }
-  OFBool ignoreOffsetTable() const { return ignoreOffsetTable_; }
+    J2K_UIDCreation getUIDCreation() const { return uidCreation_; }
+    J2K_PlanarConfiguration getPlanarConfiguration() const { return planarConfiguration_; }
+    OFBool ignoreOffsetTable() const { return ignoreOffsetTable_; }
 
-  // Compression settings; the decoder never reads them.
-  Uint32 getFragmentSize() const { return fragmentSize_; }
-  OFBool getCreateOffsetTable() const { return createOffsetTable_; }
-  OFBool getConvertToSC() const { return convertToSC_; }
+    // Compression settings; the decoder never reads them.
+    Uint32 getFragmentSize() const { return fragmentSize_; }
+    OFBool getCreateOffsetTable() const { return createOffsetTable_; }
+    OFBool getConvertToSC() const { return convertToSC_; }
 
 private:
-  DJPEG2KCodecParameter& operator=(const DJPEG2KCodecParameter&) = delete;
+    DJPEG2KCodecParameter& operator=(const DJPEG2KCodecParameter&) = delete;
 
-  J2K_UIDCreation uidCreation_;
-  J2K_PlanarConfiguration planarConfiguration_;
-  OFBool ignoreOffsetTable_;
-  Uint32 fragmentSize_;
-  OFBool createOffsetTable_;
-  OFBool convertToSC_;
+    J2K_UIDCreation uidCreation_;
+    J2K_PlanarConfiguration planarConfiguration_;
+    OFBool ignoreOffsetTable_;
+    Uint32 fragmentSize_;
+    OFBool createOffsetTable_;
+    OFBool convertToSC_;
 };

@@ -6,6 +6,6 @@
 class DJPEG2KDecoder : public DJPEG2KDecoderBase
 {
 public:
-  DJPEG2KDecoder();
-  ~DJPEG2KDecoder() override;
+    DJPEG2KDecoder();
+    ~DJPEG2KDecoder() override;
 };

@@ -9,13 +9,13 @@ class DJPEG2KDecoder;
 class DJPEG2KDecoderRegistration
 {
 public:
-  static void registerCodecs(J2K_UIDCreation uidCreation = EJ2KUC_default,
-                             J2K_PlanarConfiguration planarConfiguration = EJ2KPC_restore,
-                             OFBool ignoreOffsetTable = OFFalse);
-  static void cleanup();
+    static void registerCodecs(J2K_UIDCreation uidCreation = EJ2KUC_default,
+                               J2K_PlanarConfiguration planarConfiguration = EJ2KPC_restore,
+                               OFBool ignoreOffsetTable = OFFalse);
+    static void cleanup();
 
 private:
-  static OFBool registered_;
-  static DJPEG2KCodecParameter* cp_;
-  static DJPEG2KDecoder* decoder_;
+    static OFBool registered_;
+    static DJPEG2KCodecParameter* cp_;
+    static DJPEG2KDecoder* decoder_;
 };

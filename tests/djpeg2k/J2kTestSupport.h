@@ -17,11 +17,11 @@ QString fixture(const QString& name);
 /// Decoded samples of a reference: interleaved samples, one Uint16 each.
 struct Samples
 {
-  int width = 0;
-  int height = 0;
-  int samplesPerPixel = 0;
-  int frames = 0;
-  std::vector<Uint16> values;
+    int width = 0;
+    int height = 0;
+    int samplesPerPixel = 0;
+    int frames = 0;
+    std::vector<Uint16> values;
 };
 
 /// Reads a reference description: "pnm:a.pgm" or "pnm:a.pgm,b.pgm" (frames),
