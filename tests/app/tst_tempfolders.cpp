@@ -56,9 +56,17 @@ private slots:
 
 void TstTempFolders::processWideFolders()
 {
-    QTemporaryDir tmp;
+    // The process-wide folders lie in the user's temporary location; point it
+    // at a folder of this test for the first call only.
+    static QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     ZeTempFolders* folders = ZeTempFolders::instance();
+    if (saved.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
     QCOMPARE(ZeTempFolders::instance(), folders);
     const QString parent = QDir(tmp.path()).absoluteFilePath(privateName());
     QCOMPARE(ZeTempFolders::folder(), parent + QStringLiteral("/ZELVANO"));
