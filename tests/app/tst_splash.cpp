@@ -52,7 +52,8 @@ void TstSplash::logoBesideExecutableWins()
     const QString file = res + QStringLiteral("/logo.bmp");
     if (QFileInfo::exists(res))
         QSKIP("a res folder already lies beside the test folder");
-    QVERIFY(QDir().mkpath(res));
+    if (!QDir().mkpath(res))
+        QSKIP("the build folder is not writable");
     QImage logo(200, 100, QImage::Format_RGB32);
     logo.fill(Qt::red);
     QVERIFY(logo.save(file, "BMP"));
