@@ -1,0 +1,128 @@
+#pragma once
+
+#include "ZeDicomObject.h"
+#include "ZePresentationReference.h"
+#include "ZeReportEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "dcmtk/dcmdata/dcxfer.h"
+
+class DcmItem;
+class DicomImage;
+class ZeDicomDirNode;
+class ZeNode;
+class ZeSetup;
+
+// The per-file access object everything else works with: attribute readers
+// and writers by keyword and, when its file is a DICOMDIR, the DICOMDIR reader.
+//
+// The readers never throw. They report failure by result and by DCMTK's
+// condition text in the error argument; texts from the dataset are decoded as
+// UTF-8 when valid, else as Latin-1, and texts written into it are Latin-1.
+// Every reader and writer holds the object's lock (dcmtkLock()).
+class ZeDicom : public ZeDicomObject
+{
+    Q_OBJECT
+
+public:
+    explicit ZeDicom(const QString& path, QObject* parent = nullptr);
+    explicit ZeDicom(QObject* parent = nullptr);
+
+    // --- Attribute readers and writers -----------------------------------
+    QString stringValue(const char* keyword, QString* error = nullptr, bool searchIntoSub = false);
+    QString stringValue(const QString& keyword, QString* error = nullptr, bool searchIntoSub = false);
+    bool readString(const char* keyword, QString* value, QString* error = nullptr);
+    bool readString(const QString& keyword, QString* value, QString* error = nullptr);
+    bool readMetaString(const char* keyword, QString* value, QString* error = nullptr);
+    bool readMetaString(const QString& keyword, QString* value, QString* error = nullptr);
+    // The first value; on failure *value is left untouched.
+    bool readFloat(const char* keyword, float* value, QString* error = nullptr);
+    bool readFloat(const QString& keyword, float* value, QString* error = nullptr);
+    // 0 on failure, which cannot be told apart from a stored 0.
+    quint16 uint16Value(const char* keyword);
+    quint16 uint16Value(const QString& keyword);
+    // The VR name ("DA", "PN", ...), empty when the attribute is absent.
+    QString valueRepresentation(const char* keyword, QString* error = nullptr);
+    QString valueRepresentation(const QString& keyword, QString* error = nullptr);
+    // The attribute searched anywhere inside the first item of the sequence,
+    // the sequence being searched in item (the dataset when null), nested
+    // sequences included.
+    QString itemValue(const QString& sequenceKeyword, const QString& attributeKeyword, QString* error = nullptr,
+                      DcmItem* item = nullptr);
+    // itemValue() inside item number `frame` of PerFrameFunctionalGroupsSequence.
+    QString perFrameValue(int frame, const QString& macroKeyword, const QString& attributeKeyword,
+                          QString* error = nullptr);
+    // A keyword, "Sequence.Attribute" (first item) or
+    // "PerFrameFunctionalGroupsSequence.Macro.Attribute" (the frame's item).
+    QString frameStringValue(const char* keyword, int frame, QString* error = nullptr);
+    QString frameStringValue(const QString& keyword, int frame, QString* error = nullptr);
+    bool setStringValue(const char* keyword, const char* value, QString* error = nullptr);
+    bool setStringValue(const char* keyword, const QString& value, QString* error = nullptr);
+    bool setStringValue(const QString& keyword, const char* value, QString* error = nullptr);
+    bool setStringValue(const QString& keyword, const QString& value, QString* error = nullptr);
+
+    // --- Settings --------------------------------------------------------
+    // "modalityLUT" of the setup file's "LUT" section is not 0 (1 when absent).
+    void readLutSetting();
+    bool useModalityLut() const;
+    // The setup reader this object consults: the process-wide one unless replaced.
+    void setSetup(ZeSetup* setup);
+
+    // --- DICOMDIR --------------------------------------------------------
+    // Reads fileName() as a DICOMDIR into patients -> series -> nodes. `folder`
+    // is the DICOMDIR's folder on the medium (with its trailing separator);
+    // file references resolve inside it only. Throws the QString
+    // "DICOMDIR is not valid" when nothing usable is found. Never writes to
+    // the file. The caller owns the returned lists and nodes.
+    QList<QList<QList<ZeDicomDirNode*>*>*> readDicomDir(const QString& folder, QString* error = nullptr);
+    QList<ZeReportEntry> reports() const;
+    QList<ZePresentationReference> presentationReferences() const;
+    void addPresentationReference(ZeNode* presentationNode, const QString& referencedUid);
+
+private:
+    QList<ZePresentationReference> m_presentationReferences;
+    QList<ZeReportEntry> m_reports;
+    bool m_useModalityLut = true;
+    ZeSetup* m_setup = nullptr;
+
+    // --- Frame access and transfer syntaxes (ZeDicom_frames.cpp) ---------
+public:
+    // The DCMTK image of one frame (0-based), with its first window; null
+    // when no usable image can be made, the reason then in lastFrameError().
+    // The caller owns the result. Holds the file's lock.
+    DicomImage* dicomImageForFrame(int frame);
+    QString lastFrameError() const;
+    // NumberOfFrames: 1 when missing or empty, 0 when it is no number.
+    int numberOfFrames();
+    // 1 implicit, 2 explicit, 3 big endian, 4..19 the compressions, 0 unknown.
+    int transferSyntaxCode();
+    bool isCompressed();
+    bool isMonochrome();
+    DicomImage* createSingleFrameImage(DcmDataset* dataset, int frame);
+    DicomImage* createMultiFrameImage(DcmDataset* dataset, int frame);
+    DicomImage* createDicomImage(int code, DcmDataset* dataset, QString* error, bool rescale, float slope,
+                                 float intercept);
+    DicomImage* createImage(DcmDataset* dataset, E_TransferSyntax syntax, bool rescale, bool ybr, float slope,
+                            float intercept);
+    bool isYbrPhotometric();
+    bool shouldIgnoreModalityTransformation(DcmItem* item);
+    bool readXRay3DRescale(float* slope, float* intercept);
+    void showOverlays(DicomImage* image);
+    bool applyInitialWindow(DicomImage* image, int frame);
+    // Every fragment of the encapsulated pixel data after the offset table,
+    // joined in order (an MPEG-2 stream). False, *data untouched, when the
+    // dataset is not encapsulated or has no pixel data.
+    bool loadVideoData(QByteArray* data);
+    // The setup reader this object consults, and the modality text of a copy.
+    ZeSetup* setup() const;
+    void setModality(const QString& modality);
+
+private:
+    DicomImage* finishImage(DicomImage* image, int frame);
+    bool pixelDataTooShort(QString* reason);
+    QString m_lastFrameError;
+    // --- end of frame access ---------------------------------------------
+};

@@ -1,0 +1,102 @@
+#include "ZeDicomObject.h"
+
+#include "ZeDicomLocker.h"
+#include "ZeDicomTexts.h"
+#include "ZePath.h"
+
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+
+ZeDicomObject::ZeDicomObject(const QString& path, QObject* parent)
+    : QObject(parent), m_fileFormat(new DcmFileFormat), m_fileName(path), m_status(EC_Normal)
+{
+}
+
+ZeDicomObject::ZeDicomObject(QObject* parent) : ZeDicomObject(QString(), parent) {}
+
+ZeDicomObject::~ZeDicomObject()
+{
+    delete m_fileFormat;
+}
+
+bool ZeDicomObject::load(QString* error)
+{
+    ZeDicomLocker lock(&m_lock);
+    const QByteArray path = toDcmtkPath(m_fileName);
+    m_status = m_fileFormat->loadFile(path.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect);
+    if (m_status.bad()) {
+        const QString text = dicomText(m_status.text()) + " FILE: " + m_fileName;
+        if (error)
+            *error = text;
+        throw text;
+    }
+    m_dataset = m_fileFormat->getDataset();
+    m_metaInfo = m_fileFormat->getMetaInfo();
+    m_modality.clear();
+    const char* value = nullptr;
+    m_status = m_dataset->findAndGetString(DCM_Modality, value, OFFalse);
+    if (m_status.bad()) {
+        const QString text = dicomText(m_status.text());
+        if (error)
+            *error = text;
+        throw text;
+    }
+    m_modality = dicomText(value);
+    return true;
+}
+
+void ZeDicomObject::setFileName(const QString& path)
+{
+    m_fileName = path;
+}
+
+void ZeDicomObject::setSourcePath(const QString& path)
+{
+    m_sourcePath = path;
+}
+
+void ZeDicomObject::setFileFormat(DcmFileFormat* fileFormat)
+{
+    ZeDicomLocker lock(&m_lock);
+    if (fileFormat == m_fileFormat)
+        return;
+    delete m_fileFormat;
+    m_fileFormat = fileFormat ? fileFormat : new DcmFileFormat;
+    m_dataset = m_fileFormat->getDataset();
+    m_metaInfo = m_fileFormat->getMetaInfo();
+}
+
+QString ZeDicomObject::fileName() const
+{
+    return m_fileName;
+}
+
+QString ZeDicomObject::sourcePath() const
+{
+    return m_sourcePath;
+}
+
+QString ZeDicomObject::modality() const
+{
+    return m_modality;
+}
+
+DcmDataset* ZeDicomObject::dataset() const
+{
+    return m_dataset;
+}
+
+DcmFileFormat* ZeDicomObject::fileFormat() const
+{
+    return m_fileFormat;
+}
+
+DcmMetaInfo* ZeDicomObject::metaInfo() const
+{
+    return m_metaInfo;
+}
+
+QRecursiveMutex* ZeDicomObject::dcmtkLock() const
+{
+    return &m_lock;
+}

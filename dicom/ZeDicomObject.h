@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ZeReferenceCounting.h"
+
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/ofstd/ofcond.h"
+
+class DcmDataset;
+class DcmFileFormat;
+class DcmMetaInfo;
+
+// One DICOM file held through DCMTK. Owns its DcmFileFormat, knows the file it
+// reads and the file on the medium that it stands for, and remembers the
+// outcome of the last DCMTK call.
+//
+// All frames of a multi-frame object share one object, and DCMTK datasets are
+// not thread-safe: whoever touches dataset(), fileFormat() or metaInfo() holds
+// a ZeDicomLocker on dcmtkLock() while doing so.
+class ZeDicomObject : public QObject, public ZeReferenceCounting
+{
+public:
+    explicit ZeDicomObject(const QString& path, QObject* parent = nullptr);
+    explicit ZeDicomObject(QObject* parent = nullptr);
+    ~ZeDicomObject() override;
+
+    // Reads fileName(). Never returns false: a failure throws its text as a
+    // QString, and *error holds the same text.
+    bool load(QString* error = nullptr);
+
+    void setFileName(const QString& path);
+    void setSourcePath(const QString& path);
+    // Takes ownership of fileFormat and replaces the loaded content with it.
+    void setFileFormat(DcmFileFormat* fileFormat);
+
+    QString fileName() const;
+    QString sourcePath() const;
+    QString modality() const;
+
+    DcmDataset* dataset() const;
+    DcmFileFormat* fileFormat() const;
+    DcmMetaInfo* metaInfo() const;
+
+    QRecursiveMutex* dcmtkLock() const;
+
+protected:
+    DcmFileFormat* m_fileFormat = nullptr;
+    DcmDataset* m_dataset = nullptr;
+    DcmMetaInfo* m_metaInfo = nullptr;
+    QString m_fileName;
+    QString m_sourcePath;
+    QString m_modality;
+    OFCondition m_status;
+    mutable QRecursiveMutex m_lock;
+};

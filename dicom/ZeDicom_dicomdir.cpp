@@ -1,0 +1,283 @@
+// The DICOMDIR reader of ZeDicom: directory records into the node tree.
+#include "ZeDicom.h"
+
+#include "ZeDicomDirNode.h"
+#include "ZeDicomLocker.h"
+#include "ZeDicomTexts.h"
+#include "ZeMediaPath.h"
+#include "ZePath.h"
+#include "ZeSetup.h"
+#include "ZeTempFolders.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QHash>
+
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcdicdir.h"
+#include "dcmtk/dcmdata/dcdirrec.h"
+
+namespace {
+
+const QString InvalidDicomDir = QStringLiteral("DICOMDIR is not valid");
+
+// A record's attribute as text; false when it is absent, cannot be read or is
+// empty, so that the field it feeds stays empty.
+bool recordText(DcmDirectoryRecord* record, const DcmTagKey& tag, QString* text)
+{
+    const char* value = nullptr;
+    Uint32 length = 0;
+    if (record->findAndGetString(tag, value, length, OFFalse).bad() || !value || length == 0)
+        return false;
+    *text = dicomText(value, int(length));
+    return !text->isEmpty();
+}
+
+QString recordText(DcmDirectoryRecord* record, const DcmTagKey& tag)
+{
+    QString text;
+    recordText(record, tag, &text);
+    return text;
+}
+
+bool isDescribedType(const QString& type)
+{
+    static const QStringList types = {QStringLiteral("IMAGE"),          QStringLiteral("SR DOCUMENT"),
+                                      QStringLiteral("ENCAP DOC"),      QStringLiteral("KEY OBJECT DOC"),
+                                      QStringLiteral("WAVEFORM"),       QStringLiteral("PRESENTATION"),
+                                      QStringLiteral("RAW DATA")};
+    return types.contains(type);
+}
+
+bool isStructuredReportClass(const QString& sopClass)
+{
+    static const QStringList classes = {
+        QStringLiteral("1.2.840.10008.5.1.4.1.1.88.11"), QStringLiteral("1.2.840.10008.5.1.4.1.1.88.22"),
+        QStringLiteral("1.2.840.10008.5.1.4.1.1.88.33"), QStringLiteral("1.2.840.10008.5.1.4.1.1.88.50"),
+        QStringLiteral("1.2.840.10008.5.1.4.1.1.88.65"), QStringLiteral("1.2.840.10008.5.1.4.1.1.88.69")};
+    return classes.contains(sopClass);
+}
+
+// Where the PDF form of a report goes. Reports with the same file name in
+// different folders (ST1/SE1/IM1, ST2/SE1/IM1) get different names.
+QString reportPdfPath(const QString& filePath)
+{
+    const QByteArray digest = QCryptographicHash::hash(filePath.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return ZeTempFolders::folder() + QLatin1Char('/') + QFileInfo(filePath).completeBaseName() + QLatin1Char('_') +
+           QString::fromLatin1(digest.left(12)) + QStringLiteral(".pdf");
+}
+
+struct PatientTexts
+{
+    QString name, id, birthDate, sex;
+};
+
+struct StudyTexts
+{
+    QString dateTime, uid, description, accessionNumber;
+    int index = 0;
+};
+
+struct SeriesTexts
+{
+    QString modality, uid;
+    int index = 0;
+};
+
+void deleteTree(QList<QList<QList<ZeDicomDirNode*>*>*>& patients)
+{
+    for (QList<QList<ZeDicomDirNode*>*>* patient : patients) {
+        for (QList<ZeDicomDirNode*>* series : *patient) {
+            qDeleteAll(*series);
+            delete series;
+        }
+        delete patient;
+    }
+    patients.clear();
+}
+
+} // namespace
+
+QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& folder, QString* error)
+{
+    // Settings first: no setup read while the file's lock is held.
+    const QMap<QString, int> general = m_setup ? m_setup->generalOptions() : QMap<QString, int>();
+    const bool hideRawData = zeSetupValue(general, QStringLiteral("hide_raw_data"), 0) == 1;
+    const QString unnamedStudy = tr("Unnamed Study");
+    // Touch the temporary folders before reading, so that the report paths are known.
+    ZeTempFolders::folder();
+
+    ZeDicomLocker lock(&m_lock);
+    m_reports.clear();
+    m_presentationReferences.clear();
+
+    QList<QList<QList<ZeDicomDirNode*>*>*> result;
+    ZeMediaPath media(folder);
+
+    {
+        // Nothing below marks the DICOMDIR modified, so its destructor never
+        // writes it back.
+        DcmDicomDir dicomDir(OFFilename(toDcmtkPath(m_fileName).constData()), nullptr);
+        m_status = dicomDir.error();
+        DcmDirectoryRecord& root = dicomDir.getRootRecord();
+
+        int studyCounter = 0;
+        for (DcmDirectoryRecord* patientRecord = root.nextSub(nullptr); patientRecord;
+             patientRecord = root.nextSub(patientRecord)) {
+            PatientTexts patient;
+            patient.name = recordText(patientRecord, DCM_PatientName).replace(QLatin1Char('^'), QLatin1Char(' '));
+            patient.id = recordText(patientRecord, DCM_PatientID);
+            QString birthDate;
+            if (recordText(patientRecord, DCM_PatientBirthDate, &birthDate))
+                patient.birthDate = dateText(birthDate);
+            patient.sex = recordText(patientRecord, DCM_PatientSex);
+            int seriesCounter = -1;
+            QList<QList<ZeDicomDirNode*>*>* patientList = nullptr;
+
+            for (DcmDirectoryRecord* studyRecord = patientRecord->nextSub(nullptr); studyRecord;
+                 studyRecord = patientRecord->nextSub(studyRecord)) {
+                StudyTexts study;
+                QString date, time;
+                if (recordText(studyRecord, DCM_StudyDate, &date))
+                    study.dateTime = dateText(date) + QLatin1Char(' ');
+                if (recordText(studyRecord, DCM_StudyTime, &time))
+                    study.dateTime += timeText(time);
+                else
+                    study.dateTime.clear();
+                study.uid = recordText(studyRecord, DCM_StudyInstanceUID);
+                study.description = recordText(studyRecord, DCM_StudyDescription);
+                if (study.description.isEmpty())
+                    study.description = unnamedStudy;
+                study.accessionNumber = recordText(studyRecord, DCM_AccessionNumber);
+                study.index = ++studyCounter;
+
+                for (DcmDirectoryRecord* seriesRecord = studyRecord->nextSub(nullptr); seriesRecord;
+                     seriesRecord = studyRecord->nextSub(seriesRecord)) {
+                    SeriesTexts series;
+                    series.modality = recordText(seriesRecord, DCM_Modality);
+                    series.uid = recordText(seriesRecord, DCM_SeriesInstanceUID);
+                    series.index = ++seriesCounter;
+                    int entryCounter = -1;
+                    bool firstArmed = true;
+                    QList<ZeDicomDirNode*>* seriesList = nullptr;
+
+                    for (DcmDirectoryRecord* entry = seriesRecord->nextSub(nullptr); entry;
+                         entry = seriesRecord->nextSub(entry)) {
+                        auto* node = new ZeDicomDirNode;
+                        QString type = recordText(entry, DCM_DirectoryRecordType);
+                        bool isReport = type == QLatin1String("SR DOCUMENT");
+                        if (isDescribedType(type)) {
+                            if (type == QLatin1String("ENCAP DOC")) {
+                                node->setEncapsulatedDocument(true);
+                                type = QStringLiteral("SR DOCUMENT");
+                                isReport = true;
+                            }
+                            node->setReferencedSopInstanceUid(
+                                recordText(entry, DCM_ReferencedSOPInstanceUIDInFile));
+                            const QString sopClass = recordText(entry, DCM_ReferencedSOPClassUIDInFile);
+                            node->setReferencedSopClassUid(sopClass);
+                            if (sopClass == QLatin1String("1.2.840.10008.5.1.4.1.1.13.1.2"))
+                                node->setXRay3DCraniofacial(true);
+                            if (sopClass == QLatin1String("1.2.840.10008.5.1.4.1.1.11.1"))
+                                type = QStringLiteral("PRESENTATION");
+                            if (type != QLatin1String("SR DOCUMENT") && isStructuredReportClass(sopClass)) {
+                                type = QStringLiteral("SR DOCUMENT");
+                                isReport = true;
+                            }
+                            QString fileId;
+                            if (recordText(entry, DCM_ReferencedFileID, &fileId))
+                                node->setFilePath(media.resolve(fileId));
+                            node->setSeriesIndex(qint16(series.index));
+                            node->setStudyIndex(study.index);
+                            node->setModality(series.modality);
+                            node->setStudyDescription(study.description);
+                            node->setSeriesInstanceUid(series.uid);
+                            node->setStudyDateTime(study.dateTime);
+                            node->setStudyInstanceUid(study.uid);
+                            node->setPatientName(patient.name);
+                            node->setPatientId(patient.id);
+                            node->setPatientBirthDate(patient.birthDate);
+                            node->setPatientSex(patient.sex);
+                            node->setAccessionNumber(study.accessionNumber);
+                            if (firstArmed) {
+                                node->setFirstOfSeries(true);
+                                firstArmed = false;
+                            }
+                        }
+                        node->setDirectoryRecordType(type);
+                        ++entryCounter;
+                        node->setImageNumber(quint16(entryCounter));
+                        node->setOriginalNumber(entryCounter);
+
+                        if (isReport) {
+                            ZeReportEntry report;
+                            report.sourcePath = node->filePath();
+                            report.pdfPath = reportPdfPath(node->filePath());
+                            report.patientName = patient.name;
+                            report.patientId = patient.id;
+                            report.encapsulated = node->encapsulatedDocument();
+                            m_reports.append(report);
+                        }
+                        if (type == QLatin1String("PRESENTATION")) {
+                            const char* uid = nullptr;
+                            if (entry->findAndGetString(DCM_ReferencedSOPInstanceUID, uid, OFTrue).good() && uid &&
+                                *uid)
+                                addPresentationReference(node, dicomText(uid));
+                        }
+                        const bool dropped = type == QLatin1String("PRESENTATION") ||
+                                             type == QLatin1String("RT STRUCTURE SET") ||
+                                             (type == QLatin1String("RAW DATA") && hideRawData);
+                        if (dropped) {
+                            delete node;
+                            continue;
+                        }
+                        if (!seriesList)
+                            seriesList = new QList<ZeDicomDirNode*>;
+                        seriesList->append(node);
+                    }
+                    if (seriesList) {
+                        if (!patientList)
+                            patientList = new QList<QList<ZeDicomDirNode*>*>;
+                        patientList->append(seriesList);
+                    }
+                }
+            }
+            if (patientList)
+                result.append(patientList);
+        }
+    }
+
+    if (result.isEmpty()) {
+        deleteTree(result);
+        m_reports.clear();
+        m_presentationReferences.clear();
+        if (error)
+            *error = InvalidDicomDir;
+        throw InvalidDicomDir;
+    }
+
+    // Presentation states: the last one naming an image wins.
+    QHash<QString, QString> statePaths;
+    for (const ZePresentationReference& reference : qAsConst(m_presentationReferences))
+        statePaths.insert(reference.referencedSopInstanceUid, reference.gspsFilePath);
+    if (!statePaths.isEmpty()) {
+        for (QList<QList<ZeDicomDirNode*>*>* patient : qAsConst(result))
+            for (QList<ZeDicomDirNode*>* series : qAsConst(*patient))
+                for (ZeDicomDirNode* node : qAsConst(*series)) {
+                    auto it = statePaths.constFind(node->referencedSopInstanceUid());
+                    if (it != statePaths.constEnd() && !node->referencedSopInstanceUid().isEmpty())
+                        node->setPresentationStatePath(it.value());
+                }
+    }
+
+    // Key-object series first, structured reports last.
+    for (QList<QList<ZeDicomDirNode*>*>* patient : qAsConst(result)) {
+        for (int position = patient->size() - 1; position >= 0; --position) {
+            if (patient->at(position)->first()->directoryRecordType() == QLatin1String("KEY OBJECT DOC"))
+                patient->move(position, 0);
+            if (patient->at(position)->first()->directoryRecordType() == QLatin1String("SR DOCUMENT"))
+                patient->move(position, patient->size() - 1);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,292 @@
+// Attribute readers and writers of ZeDicom, by data-dictionary keyword.
+#include "ZeDicom.h"
+
+#include "ZeDicomLocker.h"
+#include "ZeDicomTexts.h"
+
+#include "dcmtk/dcmdata/dcdatset.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcelem.h"
+#include "dcmtk/dcmdata/dcitem.h"
+#include "dcmtk/dcmdata/dcmetinf.h"
+#include "dcmtk/dcmdata/dcsequen.h"
+#include "dcmtk/dcmdata/dctag.h"
+#include "dcmtk/dcmdata/dcvr.h"
+
+namespace {
+
+void appendText(QString* error, const OFCondition& condition)
+{
+    if (error)
+        error->append(dicomText(condition.text()));
+}
+
+void clearText(QString* error)
+{
+    if (error)
+        error->clear();
+}
+
+// Looks the keyword up in the data dictionary.
+OFCondition findTag(const char* keyword, DcmTag& tag)
+{
+    if (!keyword || !*keyword)
+        return EC_IllegalParameter;
+    return DcmTag::findTagFromName(keyword, tag);
+}
+
+QString valueText(const char* value, Uint32 length)
+{
+    return dicomText(value, int(length));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QString ZeDicom::stringValue(const char* keyword, QString* error, bool searchIntoSub)
+{
+    ZeDicomLocker lock(&m_lock);
+    clearText(error);
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    const char* value = nullptr;
+    Uint32 length = 0;
+    if (m_status.good())
+        m_status = m_dataset->findAndGetString(tag, value, length, searchIntoSub);
+    if (m_status.bad()) {
+        appendText(error, m_status);
+        return QString();
+    }
+    return valueText(value, length);
+}
+
+QString ZeDicom::stringValue(const QString& keyword, QString* error, bool searchIntoSub)
+{
+    return stringValue(keyword.toLatin1().constData(), error, searchIntoSub);
+}
+
+bool ZeDicom::readString(const char* keyword, QString* value, QString* error)
+{
+    ZeDicomLocker lock(&m_lock);
+    if (value)
+        value->clear();
+    clearText(error);
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    const char* text = nullptr;
+    Uint32 length = 0;
+    if (m_status.good())
+        m_status = m_dataset->findAndGetString(tag, text, length, OFFalse);
+    if (m_status.bad()) {
+        appendText(error, m_status);
+        return false;
+    }
+    if (value)
+        *value = valueText(text, length);
+    return true;
+}
+
+bool ZeDicom::readString(const QString& keyword, QString* value, QString* error)
+{
+    return readString(keyword.toLatin1().constData(), value, error);
+}
+
+bool ZeDicom::readMetaString(const char* keyword, QString* value, QString* error)
+{
+    ZeDicomLocker lock(&m_lock);
+    if (value)
+        value->clear();
+    clearText(error);
+    DcmTag tag;
+    m_status = m_metaInfo ? findTag(keyword, tag) : EC_IllegalCall;
+    const char* text = nullptr;
+    Uint32 length = 0;
+    if (m_status.good())
+        m_status = m_metaInfo->findAndGetString(tag, text, length, OFFalse);
+    if (m_status.bad()) {
+        appendText(error, m_status);
+        return false;
+    }
+    if (value)
+        *value = valueText(text, length);
+    return true;
+}
+
+bool ZeDicom::readMetaString(const QString& keyword, QString* value, QString* error)
+{
+    return readMetaString(keyword.toLatin1().constData(), value, error);
+}
+
+bool ZeDicom::readFloat(const char* keyword, float* value, QString* error)
+{
+    ZeDicomLocker lock(&m_lock);
+    clearText(error);
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    Float64 number = 0.0;
+    if (m_status.good())
+        m_status = m_dataset->findAndGetFloat64(tag, number, 0, OFFalse);
+    if (m_status.bad()) {
+        appendText(error, m_status);
+        return false;
+    }
+    if (value)
+        *value = float(number);
+    return true;
+}
+
+bool ZeDicom::readFloat(const QString& keyword, float* value, QString* error)
+{
+    return readFloat(keyword.toLatin1().constData(), value, error);
+}
+
+quint16 ZeDicom::uint16Value(const char* keyword)
+{
+    ZeDicomLocker lock(&m_lock);
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    Uint16 number = 0;
+    if (m_status.good())
+        m_status = m_dataset->findAndGetUint16(tag, number, 0, OFFalse);
+    return m_status.good() ? number : 0;
+}
+
+quint16 ZeDicom::uint16Value(const QString& keyword)
+{
+    return uint16Value(keyword.toLatin1().constData());
+}
+
+QString ZeDicom::valueRepresentation(const char* keyword, QString* error)
+{
+    ZeDicomLocker lock(&m_lock);
+    DcmTag tag;
+    OFCondition condition = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    DcmElement* element = nullptr;
+    if (condition.good())
+        condition = m_dataset->findAndGetElement(tag, element, OFFalse);
+    if (condition.bad() || !element) {
+        appendText(error, condition.bad() ? condition : OFCondition(EC_TagNotFound));
+        return QString();
+    }
+    return QString::fromLatin1(DcmVR(element->getVR()).getValidVRName());
+}
+
+QString ZeDicom::valueRepresentation(const QString& keyword, QString* error)
+{
+    return valueRepresentation(keyword.toLatin1().constData(), error);
+}
+
+QString ZeDicom::itemValue(const QString& sequenceKeyword, const QString& attributeKeyword, QString* error,
+                           DcmItem* item)
+{
+    if (sequenceKeyword.isEmpty() || attributeKeyword.isEmpty())
+        return QString();
+    ZeDicomLocker lock(&m_lock);
+    DcmTag sequenceTag;
+    DcmTag attributeTag;
+    OFCondition condition = findTag(sequenceKeyword.toLatin1().constData(), sequenceTag);
+    if (condition.good())
+        condition = findTag(attributeKeyword.toLatin1().constData(), attributeTag);
+    if (condition.bad()) {
+        appendText(error, condition);
+        return QString();
+    }
+    DcmItem* where = item ? item : m_dataset;
+    if (!where) {
+        m_status = EC_IllegalCall;
+        appendText(error, m_status);
+        return QString();
+    }
+    DcmSequenceOfItems* sequence = nullptr;
+    m_status = where->findAndGetSequence(sequenceTag, sequence, OFTrue);
+    if (m_status.bad() || !sequence) {
+        appendText(error, m_status);
+        return QString();
+    }
+    if (sequence->card() == 0)
+        return QString();
+    DcmItem* first = sequence->getItem(0);
+    const char* value = nullptr;
+    Uint32 length = 0;
+    m_status = first ? first->findAndGetString(attributeTag, value, length, OFTrue) : OFCondition(EC_IllegalCall);
+    if (m_status.bad()) {
+        appendText(error, m_status);
+        return QString();
+    }
+    return valueText(value, length);
+}
+
+QString ZeDicom::perFrameValue(int frame, const QString& macroKeyword, const QString& attributeKeyword,
+                               QString* error)
+{
+    ZeDicomLocker lock(&m_lock);
+    DcmItem* frameItem = nullptr;
+    m_status = (m_dataset && frame >= 0)
+                   ? m_dataset->findAndGetSequenceItem(DCM_PerFrameFunctionalGroupsSequence, frameItem, frame)
+                   : OFCondition(EC_IllegalParameter);
+    if (m_status.bad() || !frameItem) {
+        appendText(error, m_status.bad() ? m_status : OFCondition(EC_ItemNotFound));
+        return QString();
+    }
+    return itemValue(macroKeyword, attributeKeyword, error, frameItem);
+}
+
+QString ZeDicom::frameStringValue(const char* keyword, int frame, QString* error)
+{
+    ZeDicomLocker lock(&m_lock);
+    clearText(error);
+    const QString whole = QString::fromLatin1(keyword ? keyword : "");
+    if (whole.contains(QLatin1Char('.'))) {
+        const QStringList parts = whole.split(QLatin1Char('.'));
+        if (parts.size() == 2)
+            return itemValue(parts.at(0), parts.at(1), error, nullptr);
+        if (parts.size() == 3 && parts.at(0) == QLatin1String("PerFrameFunctionalGroupsSequence"))
+            return perFrameValue(frame, parts.at(1), parts.at(2), error);
+    }
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    const char* value = nullptr;
+    Uint32 length = 0;
+    if (m_status.good())
+        m_status = m_dataset->findAndGetString(tag, value, length, OFTrue);
+    if (m_status.bad()) {
+        appendText(error, m_status);
+        return QString();
+    }
+    return valueText(value, length);
+}
+
+QString ZeDicom::frameStringValue(const QString& keyword, int frame, QString* error)
+{
+    return frameStringValue(keyword.toLatin1().constData(), frame, error);
+}
+
+bool ZeDicom::setStringValue(const char* keyword, const char* value, QString* error)
+{
+    ZeDicomLocker lock(&m_lock);
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    if (m_status.good())
+        m_status = m_dataset->putAndInsertString(tag, value ? value : "", OFTrue);
+    if (m_status.bad()) {
+        appendText(error, m_status);
+        return false;
+    }
+    return true;
+}
+
+bool ZeDicom::setStringValue(const char* keyword, const QString& value, QString* error)
+{
+    return setStringValue(keyword, value.toLatin1().constData(), error);
+}
+
+bool ZeDicom::setStringValue(const QString& keyword, const char* value, QString* error)
+{
+    return setStringValue(keyword.toLatin1().constData(), value, error);
+}
+
+bool ZeDicom::setStringValue(const QString& keyword, const QString& value, QString* error)
+{
+    return setStringValue(keyword.toLatin1().constData(), value.toLatin1().constData(), error);
+}

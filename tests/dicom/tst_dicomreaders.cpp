@@ -1,0 +1,213 @@
+// Attribute readers and writers by keyword, and the date and time texts.
+#include "DicomTestSupport.h"
+
+#include "ZeDicom.h"
+#include "ZeDicomTexts.h"
+
+#include <QtTest>
+
+using DicomTest::fixture;
+
+class TestDicomReaders : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<ZeDicom> m_attrs;
+    QScopedPointer<ZeDicom> m_enhanced;
+
+    static ZeDicom* loaded(const QString& name)
+    {
+        auto* dicom = new ZeDicom(fixture(name));
+        try {
+            dicom->load();
+        } catch (const QString& text) {
+            qWarning("%s", qPrintable(text));
+        }
+        return dicom;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_attrs.reset(loaded(QStringLiteral("files/attrs.dcm")));
+        m_enhanced.reset(loaded(QStringLiteral("files/enhanced.dcm")));
+        QVERIFY(m_attrs->dataset());
+        QVERIFY(m_enhanced->dataset());
+    }
+
+    void floatAndStringReaders()
+    {
+        float center = -1.0f;
+        QString error = QStringLiteral("stale");
+        QVERIFY(m_attrs->readFloat("WindowCenter", &center, &error));
+        QCOMPARE(center, 40.0f);
+        QVERIFY(error.isEmpty());
+
+        float untouched = 7.0f;
+        QVERIFY(!m_attrs->readFloat("FrameTime", &untouched, &error));
+        QCOMPARE(untouched, 7.0f);
+        QVERIFY(!error.isEmpty());
+
+        // A missing attribute: empty text, the condition text in the error.
+        error.clear();
+        QCOMPARE(m_attrs->stringValue("DeviceDescription", &error), QString());
+        QVERIFY(!error.isEmpty());
+        // All values as stored, through the QString keyword overload.
+        QCOMPARE(m_attrs->stringValue(QStringLiteral("ImageType")), QStringLiteral("ORIGINAL\\PRIMARY\\AXIAL"));
+
+        QString value = QStringLiteral("stale");
+        QVERIFY(m_attrs->readString("PatientID", &value));
+        QCOMPARE(value, QStringLiteral("P1"));
+        QVERIFY(!m_attrs->readString("NoSuchKeyword", &value, &error));
+        QVERIFY(value.isEmpty());
+        QVERIFY(!error.isEmpty());
+
+        QVERIFY(m_attrs->readMetaString("TransferSyntaxUID", &value));
+        QCOMPARE(value, QStringLiteral("1.2.840.10008.1.2.1"));
+        QCOMPARE(m_attrs->uint16Value("Rows"), quint16(16));
+        QCOMPARE(m_attrs->uint16Value("NoSuchKeyword"), quint16(0));
+    }
+
+    void valueRepresentation_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("vr");
+        QTest::newRow("date") << QStringLiteral("PatientBirthDate") << QStringLiteral("DA");
+        QTest::newRow("name") << QStringLiteral("PatientName") << QStringLiteral("PN");
+        QTest::newRow("time") << QStringLiteral("StudyTime") << QStringLiteral("TM");
+        QTest::newRow("missing") << QStringLiteral("AcquisitionDateTime") << QString();
+    }
+
+    void valueRepresentation()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QString, vr);
+        QString error;
+        QCOMPARE(m_attrs->valueRepresentation(keyword, &error), vr);
+        QCOMPARE(error.isEmpty(), !vr.isEmpty());
+    }
+
+    void frameStringValue_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("per-frame item 2") << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing")
+                                          << 2 << QStringLiteral("0.3\\0.3") << false;
+        QTest::newRow("per-frame item 0") << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing")
+                                          << 0 << QStringLiteral("0.1\\0.1") << false;
+        QTest::newRow("per-frame past the end")
+            << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing") << 9 << QString()
+            << true;
+        QTest::newRow("three parts, other sequence")
+            << QStringLiteral("SharedFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing") << 2 << QString() << true;
+        QTest::newRow("two parts: first item") << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelSpacing") << 3
+                                               << QStringLiteral("0.1\\0.1") << false;
+        QTest::newRow("two parts: shared") << QStringLiteral("SharedFunctionalGroupsSequence.PixelSpacing") << 3
+                                           << QStringLiteral("15.625\\15.625") << false;
+        QTest::newRow("plain keyword, searched into sequences") << QStringLiteral("PixelSpacing") << 3
+                                                                << QStringLiteral("15.625\\15.625") << false;
+        QTest::newRow("plain keyword, missing") << QStringLiteral("DeviceDescription") << 0 << QString() << true;
+    }
+
+    void frameStringValue()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(int, frame);
+        QFETCH(QString, expected);
+        QFETCH(bool, fails);
+        QString error = QStringLiteral("stale");
+        QCOMPARE(m_enhanced->frameStringValue(keyword, frame, &error), expected);
+        QCOMPARE(!error.isEmpty(), fails);
+        if (fails)
+            QVERIFY2(!error.contains(QStringLiteral("Normal")), qPrintable(error));
+    }
+
+    void setStringValue()
+    {
+        ZeDicom dicom(fixture(QStringLiteral("files/attrs.dcm")));
+        dicom.load();
+        QString error;
+        QVERIFY(dicom.setStringValue("PatientName", QStringLiteral("ROE^JANE"), &error));
+        QCOMPARE(dicom.stringValue("PatientName"), QStringLiteral("ROE^JANE"));
+        QVERIFY(!dicom.setStringValue("NoSuchKeyword", "x", &error));
+        QVERIFY(!error.isEmpty());
+        // Written as Latin-1, read back as the same text.
+        QVERIFY(dicom.setStringValue(QStringLiteral("PatientName"), QStringLiteral("M\u00fcller^Hans")));
+        QCOMPARE(dicom.stringValue("PatientName"), QStringLiteral("M\u00fcller^Hans"));
+    }
+
+    void textDecoding_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Latin-1 bytes") << QStringLiteral("files/latin1.dcm");
+        QTest::newRow("UTF-8 bytes") << QStringLiteral("files/utf8.dcm");
+    }
+
+    void textDecoding()
+    {
+        QFETCH(QString, file);
+        ZeDicom dicom(fixture(file));
+        dicom.load();
+        QCOMPARE(dicom.stringValue("PatientName"), QStringLiteral("M\u00fcller^Hans"));
+    }
+
+    void unloadedObject()
+    {
+        ZeDicom dicom;
+        QString error;
+        QCOMPARE(dicom.stringValue("PatientName", &error), QString());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(dicom.frameStringValue("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing", 0, &error),
+                 QString());
+        QVERIFY(!dicom.setStringValue("PatientName", "X"));
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("date") << "date" << "20190305" << "05/03/2019";
+        QTest::newRow("date-time") << "dateTime" << "20190305101530" << "10:15:30 05/03/2019";
+        QTest::newRow("time with fraction") << "time" << "101530.123" << "10:15:30";
+        QTest::newRow("time") << "time" << "101530" << "10:15:30";
+        QTest::newRow("empty date") << "date" << "" << "//";
+        QTest::newRow("short date") << "date" << "2019" << "//2019";
+    }
+
+    void texts()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const QString result = function == "date" ? dateText(input)
+                               : function == "time" ? timeText(input)
+                                                    : dateTimeText(input);
+        QCOMPARE(result, expected);
+    }
+
+    void timeFromText_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QTime>("expected");
+        QTest::newRow("six digits") << "101530.250000" << QTime(10, 15, 30, 250);
+        QTest::newRow("two digits") << "101530.25" << QTime(10, 15, 30, 250);
+        QTest::newRow("one digit") << "101530.5" << QTime(10, 15, 30, 500);
+        QTest::newRow("no fraction") << "101530" << QTime(10, 15, 30, 0);
+        QTest::newRow("empty") << "" << QTime();
+    }
+
+    void timeFromText()
+    {
+        QFETCH(QString, input);
+        QFETCH(QTime, expected);
+        const QTime time = ::timeFromText(input);
+        QCOMPARE(time.isValid(), expected.isValid());
+        QCOMPARE(time, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDicomReaders)
+#include "tst_dicomreaders.moc"
