@@ -37,6 +37,7 @@ struct Image
     QString fileId; // as in the DICOMDIR
     QString transferSyntax;
     QString sopClass;
+    QString sopInstance;
 };
 
 struct Series
@@ -109,7 +110,8 @@ void TstMedium::initTestCase()
                     series.images.push_back({text(im, DCM_DirectoryRecordType),
                                              m_medium + "/" + QString(id).replace('\\', '/'), id,
                                              text(im, DCM_ReferencedTransferSyntaxUIDInFile),
-                                             text(im, DCM_ReferencedSOPClassUIDInFile)});
+                                             text(im, DCM_ReferencedSOPClassUIDInFile),
+                                             text(im, DCM_ReferencedSOPInstanceUIDInFile)});
                 }
                 patient.series.push_back(series);
             }
@@ -138,9 +140,13 @@ void TstMedium::patientsAndFiles()
     // Every record names an existing file with an ID of upper-case components of at most 8 characters.
     const QRegularExpression component("^[A-Z0-9_]{1,8}$");
     int files = 0;
+    QSet<QString> instances;
     for (const Patient& p : m_patients)
         for (const Series& s : p.series)
             for (const Image& im : s.images) {
+                QVERIFY2(!instances.contains(im.sopInstance),
+                         qPrintable("duplicate SOP instance " + im.fileId));
+                instances << im.sopInstance;
                 for (const QString& c : im.fileId.split('\\'))
                     QVERIFY2(component.match(c).hasMatch(), qPrintable(im.fileId));
                 QVERIFY2(QFileInfo(im.file).isFile(), qPrintable(im.file));
