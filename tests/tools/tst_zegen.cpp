@@ -216,6 +216,7 @@ void TstZegen::badArguments_data()
     QTest::newRow("unknown pattern") << QStringList{"image", "--pattern", "noise"};
     QTest::newRow("long file names") << QStringList{"series", "--prefix", "IMAGE", "--digits", "4"};
     QTest::newRow("enhanced US") << QStringList{"image", "--modality", "US", "--enhanced"};
+    QTest::newRow("pixel data too large") << QStringList{"image", "--frames", "9000"};
     QTest::newRow("bad edit path") << QStringList{"image", "--set", "NoSuchKeyword=1"};
 }
 

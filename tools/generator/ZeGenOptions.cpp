@@ -268,6 +268,11 @@ bool ZeGenOptions::complete(ZeGenSpec& s, std::string& error)
         error = "bits stored must lie in 1..bits allocated";
         return false;
     }
+    const double bytes = double(s.rows) * s.cols * s.samples * (s.bitsAllocated / 8) * s.frames;
+    if (bytes > 2147483647.0) {
+        error = "pixel data above 2 GiB; use fewer frames or a smaller matrix";
+        return false;
+    }
     if (s.samples == 3 && (s.photometric != "RGB" && s.photometric != "YBR_FULL")) {
         error = "colour images are RGB or YBR_FULL";
         return false;
