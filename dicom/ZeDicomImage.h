@@ -1,0 +1,429 @@
+#pragma once
+
+#include "ZeBufferElement.h"
+#include "ZeCalibrationRegion.h"
+#include "ZeReferenceCounting.h"
+#include "ZeVector3.h"
+
+#include "ZeAnnotationFixedText.h"
+#include "ZeAnnotationText.h"
+#include "ZeLocalizerImage.h"
+#include "ZeNoteRegion.h"
+#include "ZeRules.h"
+
+#include <QByteArray>
+#include <QGraphicsObject>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+#include <qopengl.h>
+
+#include <array>
+#include <memory>
+
+class DicomImage;
+class QOpenGLContext;
+class QOpenGLFunctions_1_1;
+class QThread;
+class ZeDicom;
+class ZeGridItem;
+class ZeMeasureRegion;
+class ZeRuleGrid;
+
+
+// The graphics item that shows one frame of one DICOM object in a cell, a
+// preview, the print preview or an export.
+//
+// It is built by the cache worker in the worker's thread, moved to the GUI
+// thread when it is delivered and deleted when nobody references it. It holds
+// one reference on its ZeDicom for its whole life; every reference on the item
+// also pins the ZeDicom. The DCMTK image of the current frame is made on
+// demand and dropped 3000 ms after its last use; the display choices (window,
+// VOI, presentation state, colour table, flips, inversion) live in the item
+// and are applied again whenever the frame is rendered again.
+//
+// Apart from addRef/release and ownerThread/moveToThreadLocked, the item is
+// used only by the thread that owns it.
+class ZeDicomImage : public QGraphicsObject, public ZeReferenceCounting
+{
+    Q_OBJECT
+
+public:
+    ZeDicomImage(ZeDicom* dicom, bool notOnMedium = false, bool rawData = false, bool mpegVideo = false,
+                 QGraphicsItem* parent = nullptr);
+    ~ZeDicomImage() override;
+
+    // --- QGraphicsItem --------------------------------------------------
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // --- Reference counting: every reference also pins the ZeDicom -------
+    void addRef() override;
+    bool release() override;
+
+    // --- Threads ---------------------------------------------------------
+    QThread* ownerThread();
+    void moveToThreadLocked(QThread* target);
+
+    // --- The DCMTK image of the current frame ----------------------------
+    // Created on demand; every call restarts the 3000 ms release timer.
+    DicomImage* dicomImage();
+    DicomImage* createDicomImage();
+    void startReleaseTimer();
+
+    // An independent copy for a second cell or for printing (count 0, owned
+    // by the calling thread).
+    ZeDicomImage* clone(bool copyDicomImage);
+
+    // The MPEG-2 stream of a video object (every fragment, in order).
+    bool loadVideoData();
+    QByteArray videoData() const { return m_videoData; }
+
+    // --- Identity --------------------------------------------------------
+    bool isInBufferList(const QList<tag_BUFFER_ELEMENT>& list) const;
+    int indexInBufferList(const QList<tag_BUFFER_ELEMENT>& list) const;
+    tag_BUFFER_ELEMENT element() const;
+
+    QString sopInstanceUid() const { return m_sopInstanceUid; }
+    QString directoryRecordType() const { return m_directoryRecordType; }
+    QString modality() const { return m_modality; }
+    QString sopClassUid() const { return m_sopClassUid; }
+    QString studyInstanceUid() const { return m_studyInstanceUid; }
+    QString localizerReferenceUid() const { return m_localizerReferenceUid; }
+    QVector<QRgb> greyTable() const { return m_greyTable; }
+    QPointer<ZeDicom> dicom() const { return m_dicomObject; }
+
+    // --- Rendering and painting ------------------------------------------
+    // The current frame as it is shown, without flips and inversion; a null
+    // image when nothing can be rendered.
+    QImage renderImage(bool useDefaultWindow, bool plainGrey);
+    // The depth in bits of the DCMTK output; *size receives the size of the
+    // output buffer in bytes (0 without an image).
+    int outputDepth(DicomImage* image, int* size);
+    // The frame written by DCMTK into a new buffer; null for placeholders,
+    // without a DCMTK image, on an allocation failure or a failed call.
+    std::unique_ptr<uchar[]> outputData(DicomImage* image = nullptr);
+    // Wraps a buffer of outputData() (0 width or height: the frame's size).
+    // The image owns the buffer from then on.
+    QImage toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTable, double width = 0, double height = 0);
+    void applyTransforms(QImage& image);
+    bool setDisplayImage(const QImage& image);
+    void updateDisplayImage();
+    QImage displayImage() const { return m_displayImage; }
+    QImage noImageOnMediumPlaceholder();
+    QImage rawDataPlaceholder();
+    // Shown for a frame that cannot be decoded, with the reason.
+    QImage undecodablePlaceholder();
+
+    // --- Display operations ------------------------------------------------
+    QImage setWindow(double center, double width, bool updateTexts);
+    bool shiftWindow(int dx, int dy);
+    QImage dragWindow(const QPoint& p1, const QPoint& p2);
+    QImage setVoiLut(bool use, int index);
+    void setVoiLutApplied(bool on);
+    bool prefersStoredVoiLut();
+    void applyPresentationState(bool on);
+    bool checkPresentationState();
+    int bitsStored();
+    void setColorTable(const QVector<QRgb>& table, int index);
+    void invert();
+    void setHorizontalFlip(bool on);
+    void setVerticalFlip(bool on);
+    bool subtract(const QImage& other);
+    qint64 pixelValue(const QPointF& position);
+    bool isMammography() const;
+
+    // --- Pixel spacing and calibration regions -----------------------------
+    void readPixelSpacing();
+    QList<ZeCalibrationRegion> measurementRegions() const { return m_measurementRegions; }
+    ZeCalibrationRegion ultrasoundRegion(int id) const;
+    void setManualCalibration(double x, double y);
+    void updatePixelSpacingTexts(bool manual);
+    void createCalibratedManuallyText();
+    void createPixelSpacingXText();
+    void createPixelSpacingYText();
+    void createMeasureRegions();
+    void createNoteRegion();
+    ZeMeasureRegion* measureRegion(int id) const;
+    void removeMeasureRegions();
+    QPointer<ZeAnnotationText> calibrationTextItem() const { return m_calibrationTextItem; }
+    QPointer<ZeAnnotationText> calibrationPsXItem() const { return m_calibrationPsXItem; }
+    QPointer<ZeAnnotationText> calibrationPsYItem() const { return m_calibrationPsYItem; }
+    QPointer<ZeNoteRegion> noteRegion() const { return m_noteRegion; }
+    bool calibratedManually() const { return m_calibratedManually; }
+
+    // --- Patient orientation and rotation ----------------------------------
+    void readOrientation();
+    void orientationLabel(char* out, const double v[3], bool opposite);
+    std::array<double, 9> orientationAfterTransform() const;
+    void updateOrientationMarkers();
+    void setOrientationMarkers(const QString& left, const QString& right, const QString& top,
+                               const QString& bottom);
+    void setLeftOrientationText(QPointer<ZeAnnotationFixedText> text);
+    void setRightOrientationText(QPointer<ZeAnnotationFixedText> text);
+    void setBottomOrientationText(QPointer<ZeAnnotationFixedText> text);
+    void setTopOrientationText(QPointer<ZeAnnotationFixedText> text);
+    QPointer<ZeAnnotationFixedText> leftOrientationText() const { return m_leftOrientationText; }
+    QPointer<ZeAnnotationFixedText> rightOrientationText() const { return m_rightOrientationText; }
+    QPointer<ZeAnnotationFixedText> bottomOrientationText() const { return m_bottomOrientationText; }
+    QPointer<ZeAnnotationFixedText> topOrientationText() const { return m_topOrientationText; }
+    QString leftOrientation() const { return m_leftOrientation; }
+    QString rightOrientation() const { return m_rightOrientation; }
+    QString bottomOrientation() const { return m_bottomOrientation; }
+    // {row, column} of PatientOrientation; empty when absent.
+    QStringList patientOrientation() const;
+    void rotateBy(double degrees);
+    void setRotationAngle(double degrees);
+    double rotationAngle() const { return m_rotationAngle; }
+    void readLocalizerReference(const QString& uid);
+
+    // --- Overlay texts -----------------------------------------------------
+    QPointer<ZeAnnotationText> windowLevelText();
+    QPointer<ZeAnnotationText> windowMinText();
+    QPointer<ZeAnnotationText> windowCenterText();
+    QPointer<ZeAnnotationText> windowMaxText();
+    void updateWindowLevelText(double center, double width);
+    void updateWindowMinText();
+    void updateWindowCenterText();
+    void updateWindowMaxText();
+    QPointer<ZeAnnotationText> rotationText();
+    QPointer<ZeAnnotationText> zoomText();
+    void updateRotationText(int degrees);
+    void updateZoomText();
+    void setDisplayedZoom(double zoom);
+    double displayedZoom() const { return m_displayedZoom; }
+    void createGspsEightBitText();
+    void createVoiLutText();
+    void createHorizontalFlipMark();
+    void createVerticalFlipMark();
+    QPointer<ZeAnnotationText> horizontalFlipItem() const { return m_horizontalFlipItem; }
+    QPointer<ZeAnnotationText> verticalFlipItem() const { return m_verticalFlipItem; }
+    QPointer<ZeAnnotationText> voiLutTextItem() const { return m_voiLutTextItem; }
+    QPointer<ZeAnnotationText> gspsTextItem() const { return m_gspsTextItem; }
+    void scaleToFit(int width, int height, bool withRulers);
+
+    // --- Rule grid ---------------------------------------------------------
+    void setRuleGridVisible(bool on);
+    void createRuleGrid();
+    bool hasRuleGrid() const;
+    bool isRuleGridVisible() const { return m_ruleGridVisible; }
+
+    // --- Identity, frame selection and accessors ---------------------------
+    void setSopInstanceUid(const QString& uid);
+    void setDirectoryRecordType(const QString& type);
+    void setImageNumber(int number) { m_imageNumber = number; }
+    void setOriginalNumber(int number) { m_originalNumber = number; }
+    void setMultiFrame(bool on) { m_multiFrame = on; }
+    void setStructuredReport(bool on) { m_structuredReport = on; }
+    void setMpegVideo(bool on) { m_mpegVideo = on; }
+    void setTenBitMode(bool on) { m_tenBitMode = on; }
+    void setPresentationStateEnabled(bool on) { m_presentationStateEnabled = on; }
+    void setPresentationStatePath(const QString& path);
+    void setFrame(int frame);
+    void setLocalizerImage(QPointer<ZeLocalizerImage> image);
+    void setZoomLimit(double zoom) { m_zoomLimit = zoom; }
+
+    QString presentationStatePath() const { return m_presentationStatePath; }
+    void window(double* center, double* width) const;
+    bool hasColorTable() const { return !m_currentColorTable.isEmpty(); }
+    QVector<QRgb> colorTable() const { return m_currentColorTable; }
+    bool hasPresentationState() const { return m_presentationStateApplies; }
+    bool isTransformed() const;
+    bool usesVoiLut();
+    QPointer<ZeLocalizerImage> localizerImage() const { return m_localizerImage; }
+    QRgb displayPixelAt(const QPoint& p) const;
+    void releaseTexture();
+
+    int frameNumber() const { return m_frameNumber; }
+    int imageNumber() const { return m_imageNumber; }
+    int originalNumber() const { return m_originalNumber; }
+    bool isMultiFrame() const { return m_multiFrame; }
+    bool isStructuredReport() const { return m_structuredReport; }
+    bool isMpegVideo() const { return m_mpegVideo; }
+    bool isRawData() const { return m_rawData; }
+    bool isNotOnMedium() const { return m_notOnMedium; }
+    // A placeholder item: no pixels, no window by mouse.
+    bool isPlaceholder() const { return m_rawData || m_notOnMedium; }
+    bool tenBitMode() const { return m_tenBitMode; }
+    bool presentationStateEnabled() const { return m_presentationStateEnabled; }
+    bool isVoiLutApplied() const { return m_voiLutApplied; }
+    bool isSubtracted() const { return m_subtracted; }
+    bool isInverted() const { return m_inverted; }
+    bool horizontalFlip() const { return m_horizontalFlip; }
+    bool verticalFlip() const { return m_verticalFlip; }
+    int colorTableIndex() const { return m_colorTableIndex; }
+    bool isMonochrome() const { return m_monochrome; }
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    double defaultWindowCenter() const { return m_defaultWindowCenter; }
+    double defaultWindowWidth() const { return m_defaultWindowWidth; }
+    double zoomLimit() const { return m_zoomLimit; }
+    bool userSelection() const { return m_userSelection; }
+    std::array<double, 3> imagePosition() const { return m_imagePosition; }
+    std::array<double, 6> imageOrientation() const { return m_imageOrientation; }
+
+    // --- State kept for the cells, boxes, print and export -----------------
+    bool measuresApplied() const { return m_measuresApplied; }
+    void setMeasuresApplied(bool on) { m_measuresApplied = on; }
+    bool isLocalizer() const { return m_localizer; }
+    void setLocalizer(bool on) { m_localizer = on; }
+    bool isMammographyArranged() const { return m_mammographyArranged; }
+    void setMammographyArranged(bool on) { m_mammographyArranged = on; }
+    bool isCraniofacialArranged() const { return m_craniofacialArranged; }
+    void setCraniofacialArranged(bool on) { m_craniofacialArranged = on; }
+    bool cachedAnnotationValue(const QString& keyword, QString* text) const;
+    void cacheAnnotationValue(const QString& keyword, const QString& text);
+    // Columns and Rows of the dataset as read by the constructor (0 without one).
+    double pixelColumns() const { return m_pixelColumns; }
+    double pixelRows() const { return m_pixelRows; }
+    // The size the image was last fitted to in its cell.
+    QSizeF displaySize() const { return m_displaySize; }
+    double scaleFactor() const { return m_scaleFactor; }
+    void setScaleFactor(double factor) { m_scaleFactor = factor; }
+    // The factor of the last scaleToFit.
+    double fitScale() const { return m_fitScale; }
+    // The horizontal and the vertical ruler.
+    QPointer<ZeRules> firstRuler() const { return m_firstRuler; }
+    void setFirstRuler(QPointer<ZeRules> ruler) { m_firstRuler = ruler; }
+    QPointer<ZeRules> secondRuler() const { return m_secondRuler; }
+    void setSecondRuler(QPointer<ZeRules> ruler) { m_secondRuler = ruler; }
+
+public slots:
+    void setUserSelection(bool selected);
+    void removeDicomImage();
+
+private:
+    void paintTenBit(QPainter* painter);
+    void deleteTexture();
+    void setPlaceholderBounds();
+    void setVideoBounds();
+    bool isPlainRendering() const;
+    void mirrorChildren(bool horizontal);
+    void moveMeasurementTexts(bool horizontal, bool on);
+    void keepRightEdge(ZeAnnotationText* text, const QString& newText);
+    void placeRotationText();
+    void placeZoomText();
+    ZeAnnotationText* createStatusMark(const QString& text, const QColor& colour);
+    ZeGridItem* cell() const;
+
+    // Members in the order of the class layout.
+    QPointer<ZeRules> m_firstRuler;
+    QPointer<ZeRules> m_secondRuler;
+    QPointer<ZeRuleGrid> m_ruleGrid;
+    QPointer<ZeAnnotationText> m_windowLevelText;
+    QPointer<ZeAnnotationText> m_windowMaxText;
+    QPointer<ZeAnnotationText> m_windowMinText;
+    QPointer<ZeAnnotationText> m_windowCenterText;
+    QPointer<ZeAnnotationText> m_zoomText;
+    QPointer<ZeAnnotationText> m_rotationText;
+    QPointer<ZeAnnotationFixedText> m_leftOrientationText;
+    QPointer<ZeAnnotationFixedText> m_rightOrientationText;
+    QPointer<ZeAnnotationFixedText> m_bottomOrientationText;
+    QPointer<ZeAnnotationFixedText> m_topOrientationText;
+    QImage m_displayImage;
+    DicomImage* m_dicomImage = nullptr;
+    bool m_multiFrame = false;
+    bool m_structuredReport = false;
+    QVector<QRgb> m_currentColorTable;
+    QVector<QRgb> m_greyTable;
+    std::array<double, 3> m_imagePosition{{0.0, 0.0, 0.0}};
+    std::array<double, 6> m_imageOrientation{{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}};
+    QString m_patientOrientationRow;
+    QString m_patientOrientationColumn;
+    int m_frameNumber = 0;
+    int m_imageNumber = 0;
+    int m_originalNumber = 0;
+    double m_defaultWindowCenter = 0.0;
+    double m_defaultWindowWidth = 0.0;
+    QRectF m_boundingRectangle;
+    QString m_sopInstanceUid;
+    QString m_localizerReferenceUid;
+    QString m_modality;
+    QString m_sopClassUid;
+    QString m_studyInstanceUid;
+    QString m_directoryRecordType;
+    double m_scaleFactor = 1.0;
+    double m_displayedZoom = 1.0;
+    QPointer<ZeDicom> m_dicomObject;
+    QPointer<ZeLocalizerImage> m_localizerImage;
+    QSizeF m_displaySize{-1.0, -1.0};
+    QByteArray m_videoData;
+    bool m_mpegVideo = false;
+    bool m_userSelection = false;
+    double m_rotationAngle = 0.0;
+    bool m_subtracted = false;
+    QList<ZeCalibrationRegion> m_measurementRegions;
+    bool m_horizontalFlip = false;
+    bool m_verticalFlip = false;
+    QPointer<ZeAnnotationText> m_horizontalFlipItem;
+    QPointer<ZeAnnotationText> m_verticalFlipItem;
+    QPointer<ZeAnnotationText> m_calibrationTextItem;
+    QPointer<ZeAnnotationText> m_calibrationPsXItem;
+    QPointer<ZeAnnotationText> m_calibrationPsYItem;
+    QPointer<ZeAnnotationText> m_voiLutTextItem;
+    QPointer<ZeAnnotationText> m_gspsTextItem;
+    int m_colorTableIndex = -2;
+    bool m_calibratedManually = false;
+    bool m_inverted = false;
+    QMutex m_referenceMutex;
+    bool m_ruleGridVisible = false;
+    QPointer<ZeNoteRegion> m_noteRegion;
+    bool m_rawData = false;
+    bool m_notOnMedium = false;
+    int m_columns = 0;
+    int m_rows = 0;
+    bool m_monochrome = false;
+    double m_windowWidth = 0.0;
+    double m_windowCenter = 0.0;
+    QPointer<QTimer> m_releaseTimer;
+    QReadWriteLock m_threadLock;
+    double m_zoomLimit = 2.5;
+    QString m_topOrientation;
+    QString m_leftOrientation;
+    QString m_rightOrientation;
+    QString m_bottomOrientation;
+    bool m_voiLutApplied = false;
+    bool m_tenBitMode = false;
+    GLuint m_glTexture = 0;
+    int m_bitsStoredCache = -1;
+    QString m_presentationStatePath;
+    bool m_presentationStateEnabled = false;
+    bool m_presentationStateApplies = false;
+    QOpenGLFunctions_1_1* m_glFunctions = nullptr;
+
+    // State read and written by the cells, boxes, print and export.
+    bool m_measuresApplied = false;
+    bool m_localizer = false;
+    bool m_mammographyArranged = false;
+    bool m_craniofacialArranged = false;
+    QHash<QString, QString> m_annotationValues;
+    double m_pixelColumns = 0.0;
+    double m_pixelRows = 0.0;
+    double m_fitScale = 1.0;
+
+    // Bookkeeping of this implementation.
+    bool m_ownsLocalizerImage = false;
+    // The context the texture was made in; a texture that could not be
+    // deleted while that context was current is stale and goes at the next paint.
+    QPointer<QOpenGLContext> m_glContext;
+    bool m_glTextureStale = false;
+    // The frame could not be made: the undecodable placeholder is shown.
+    bool m_undecodable = false;
+    QString m_frameError;
+    // Bytes written by the last outputData().
+    int m_outputBytes = 0;
+};
+
+ZeVector3 rotateAroundAxis(double vx, double vy, double vz, double angle, double ax, double ay, double az);
+int indexOfImage(const QList<ZeDicomImage*>& images, const tag_BUFFER_ELEMENT& element);
+int indexOfGridItem(const QList<ZeGridItem*>& cells, const tag_BUFFER_ELEMENT& element);
+void sortImagesByOriginalNumber(QList<ZeDicomImage*>& images);

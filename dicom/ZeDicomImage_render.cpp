@@ -1,0 +1,315 @@
+// Rendering of the image object: output depth and buffer, the QImage over
+// DCMTK's output, transforms, the display image, the enlarged display copy
+// and the placeholders.
+#include "ZeDicomImage.h"
+
+#include "ZeDicom.h"
+#include "ZeFileLock.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+const int kPlaceholderSize = 400;
+const int kMaxDisplayCopy = 3000;
+
+void freeBuffer(void* buffer)
+{
+    delete[] static_cast<uchar*>(buffer);
+}
+
+// A 32-bit word per pixel: the 10-bit sample in each of the three channels,
+// the top two bits 0.
+const quint32 kTenBitSpread = 1049601u; // 1 + (1 << 10) + (1 << 20)
+
+QImage blackPlaceholder()
+{
+    QImage image(kPlaceholderSize, kPlaceholderSize, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    return image;
+}
+
+} // namespace
+
+int ZeDicomImage::outputDepth(DicomImage* image, int* size)
+{
+    int depth = 8;
+    if (image && image->isMonochrome())
+        depth = (m_tenBitMode && bitsStored() > 8) ? 10 : 8;
+    // Colour output is always 8 bits: a lower depth would put small values
+    // into an RGB888 image that looks almost black.
+    if (size) {
+        ZeFileLock lock(m_dicomObject.data());
+        const unsigned long bytes = image ? image->getOutputDataSize(depth) : 0;
+        *size = bytes > 0x7fffffffUL ? 0 : int(bytes);
+    }
+    return depth;
+}
+
+std::unique_ptr<uchar[]> ZeDicomImage::outputData(DicomImage* image)
+{
+    m_outputBytes = 0;
+    if (m_rawData || m_notOnMedium || m_mpegVideo)
+        return nullptr;
+    if (!image)
+        image = dicomImage();
+    if (!image)
+        return nullptr;
+    int size = 0;
+    const int depth = outputDepth(image, &size);
+    if (size <= 0)
+        return nullptr;
+    std::unique_ptr<uchar[]> buffer(new (std::nothrow) uchar[size_t(size)]);
+    if (!buffer)
+        return nullptr;
+
+    // The presentation-state branch comes with the display pipeline.
+
+    ZeFileLock lock(m_dicomObject.data());
+    if (!image->getOutputData(buffer.get(), (unsigned long)size, depth, 0, 0))
+        return nullptr;
+    m_outputBytes = size;
+    return buffer;
+}
+
+QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTable, double width, double height)
+{
+    const int outputBytes = m_outputBytes;
+    m_outputBytes = 0;
+    if (m_mpegVideo) {
+        QImage video(int(m_pixelColumns), int(m_pixelRows), QImage::Format_ARGB32);
+        if (!video.isNull())
+            video.fill(Qt::black);
+        return video;
+    }
+    if (m_rawData || m_notOnMedium || !buffer || !m_dicomObject)
+        return QImage();
+    if (width == 0 || height == 0) {
+        if (!m_dicomImage)
+            return QImage();
+        ZeFileLock lock(m_dicomObject.data());
+        width = double(m_dicomImage->getWidth());
+        height = double(m_dicomImage->getHeight());
+    }
+    const int w = int(width);
+    const int h = int(height);
+    if (w <= 0 || h <= 0)
+        return QImage();
+    const qint64 pixels = qint64(w) * h;
+
+    QString photometric;
+    m_dicomObject->readString("PhotometricInterpretation", &photometric);
+    const bool monochrome =
+        photometric == QLatin1String("MONOCHROME1") || photometric == QLatin1String("MONOCHROME2");
+
+    if (monochrome && bitsStored() > 8 && m_tenBitMode) {
+        if (outputBytes < pixels * 2)
+            return QImage();
+        std::unique_ptr<quint32[]> words(new (std::nothrow) quint32[size_t(pixels)]);
+        if (!words)
+            return QImage();
+        const auto* samples = reinterpret_cast<const quint16*>(buffer.get());
+        for (qint64 i = 0; i < pixels; ++i)
+            words[i] = quint32(qMin<quint16>(samples[i], 1023)) * kTenBitSpread;
+        buffer.reset();
+        uchar* bits = reinterpret_cast<uchar*>(words.release());
+        QImage image(bits, w, h, 4 * w, QImage::Format_RGB30, [](void* p) { delete[] static_cast<quint32*>(p); },
+                     bits);
+        m_currentColorTable = m_greyTable;
+        return image;
+    }
+    if (monochrome) {
+        if (outputBytes < pixels)
+            return QImage();
+        uchar* bits = buffer.release();
+        QImage image(bits, w, h, w, QImage::Format_Indexed8, freeBuffer, bits);
+        if (applyColorTable) {
+            if (m_currentColorTable.isEmpty()) {
+                if (m_greyTable.isEmpty())
+                    m_greyTable = QVector<QRgb>(256);
+                for (int i = 0; i < m_greyTable.size(); ++i)
+                    m_greyTable[i] = qRgba(i, i, i, 255);
+                m_currentColorTable = m_greyTable;
+                m_colorTableIndex = -2;
+            }
+            image.setColorTable(m_currentColorTable);
+        }
+        return image;
+    }
+    if (outputBytes < pixels * 3)
+        return QImage();
+    uchar* bits = buffer.release();
+    return QImage(bits, w, h, 3 * w, QImage::Format_RGB888, freeBuffer, bits);
+}
+
+QImage ZeDicomImage::renderImage(bool useDefaultWindow, bool plainGrey)
+{
+    if (m_rawData)
+        return rawDataPlaceholder();
+    if (m_notOnMedium)
+        return noImageOnMediumPlaceholder();
+
+    QImage image;
+    if (m_monochrome && useDefaultWindow) {
+        DicomImage* dcm = dicomImage();
+        if (dcm) {
+            ZeFileLock lock(m_dicomObject.data());
+            if (prefersStoredVoiLut())
+                dcm->setVoiLut(0, ELM_IgnoreValue);
+            else if ((m_windowCenter != m_defaultWindowCenter || m_windowWidth != m_defaultWindowWidth) &&
+                     m_defaultWindowWidth >= 1.0)
+                dcm->setWindow(m_defaultWindowCenter, m_defaultWindowWidth);
+        }
+        image = toQImage(outputData(), !plainGrey);
+        if (plainGrey && image.format() == QImage::Format_Indexed8)
+            image.setColorTable(m_greyTable);
+        if (dcm && !m_voiLutApplied && m_windowWidth >= 1.0) {
+            ZeFileLock lock(m_dicomObject.data());
+            dcm->setWindow(m_windowCenter, m_windowWidth);
+        }
+    } else {
+        image = toQImage(outputData(), true);
+    }
+
+    if (image.isNull() && !m_dicomImage && m_undecodable && m_displayImage.isNull())
+        return undecodablePlaceholder();
+    return image;
+}
+
+void ZeDicomImage::applyTransforms(QImage& image)
+{
+    if (image.isNull())
+        return;
+    if (m_horizontalFlip)
+        image = image.mirrored(true, false);
+    if (m_verticalFlip)
+        image = image.mirrored(false, true);
+    if (m_inverted && image.format() != QImage::Format_Indexed8)
+        image.invertPixels(QImage::InvertRgb);
+}
+
+bool ZeDicomImage::setDisplayImage(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    if (m_tenBitMode && bitsStored() > 8 && m_glTexture)
+        releaseTexture();
+    m_displayImage = image;
+    if (m_boundingRectangle.width() == 0.0 && m_boundingRectangle.height() == 0.0) {
+        prepareGeometryChange();
+        m_boundingRectangle = QRectF(0, 0, image.width(), image.height());
+        m_displaySize = QSizeF(image.size());
+        // A picture that stands for an undecodable frame has no geometry to
+        // measure on.
+        if (!m_undecodable) {
+            createNoteRegion();
+            createMeasureRegions();
+        }
+        update();
+    }
+    return true;
+}
+
+bool ZeDicomImage::isPlainRendering() const
+{
+    const QImage::Format format = m_displayImage.format();
+    return !m_subtracted && !m_horizontalFlip && !m_verticalFlip && !m_inverted &&
+           (format == QImage::Format_Indexed8 || format == QImage::Format_RGB30 ||
+            format == QImage::Format_RGB888);
+}
+
+void ZeDicomImage::updateDisplayImage()
+{
+    if ((m_monochrome && bitsStored() > 8) || m_mpegVideo || (m_rawData && m_notOnMedium))
+        return;
+    const QRectF shown = transform().mapRect(m_boundingRectangle);
+    const double sw = shown.width();
+    const double sh = shown.height();
+    const double bw = m_boundingRectangle.width();
+    const double bh = m_boundingRectangle.height();
+    if (bw <= 0.0 || bh <= 0.0)
+        return;
+    if (bw > sw && bh > sh)
+        return;
+    if (sw / bw < m_zoomLimit)
+        return;
+
+    if (sw > m_columns || sh > m_rows) {
+        const int target = sw > kMaxDisplayCopy ? kMaxDisplayCopy : int(sw);
+        if (m_displayImage.width() >= target)
+            return;
+        QImage source = isPlainRendering() ? renderImage(false, false) : m_displayImage.copy();
+        if (source.isNull())
+            return;
+        QImage enlarged;
+        if (sw > kMaxDisplayCopy && sh > kMaxDisplayCopy)
+            enlarged = source.scaled(kMaxDisplayCopy, kMaxDisplayCopy, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        else
+            enlarged = source.scaled(int(std::lround(sw)), int(std::lround(sh)), Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+        setDisplayImage(enlarged);
+    } else if (m_displayImage.size() != m_boundingRectangle.size().toSize() && isPlainRendering()) {
+        setDisplayImage(renderImage(false, false));
+    }
+    update();
+}
+
+// --- Placeholders ------------------------------------------------------------------
+
+QImage ZeDicomImage::rawDataPlaceholder()
+{
+    QImage image = blackPlaceholder();
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSize(16);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1), Qt::AlignCenter,
+                     tr("No image available\nin RAW DATA type"));
+    return image;
+}
+
+QImage ZeDicomImage::noImageOnMediumPlaceholder()
+{
+    QImage image = blackPlaceholder();
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    const QString message = tr("NO IMAGE AVAILABLE ON CURRENT CD-ROM.\nIT'S POSSIBLE TO FIND THE IMAGE ON THE "
+                               "OTHERS CD-ROM\nYOU HAVE BEEN PROVIDED.");
+    QFont big = painter.font();
+    big.setPointSize(48);
+    QFont small = painter.font();
+    small.setPointSize(10);
+    const int h1 = QFontMetrics(big).boundingRect(QStringLiteral("?")).height();
+    const int h2 = QFontMetrics(small).boundingRect(message).height();
+    const int y0 = int(kPlaceholderSize * 0.5 - (h1 + 10 + h2) * 0.5);
+    painter.setFont(big);
+    painter.drawText(QRect(0, y0, kPlaceholderSize, h1), Qt::AlignCenter, QStringLiteral("?"));
+    painter.setFont(small);
+    painter.drawText(QRect(0, y0 + h1 + 10, kPlaceholderSize, 3 * h2), Qt::AlignCenter, message);
+    return image;
+}
+
+QImage ZeDicomImage::undecodablePlaceholder()
+{
+    QImage image = blackPlaceholder();
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSize(10);
+    painter.setFont(font);
+    QString text = tr("Image cannot be displayed");
+    if (!m_frameError.isEmpty())
+        text += QLatin1Char('\n') + m_frameError;
+    painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1), Qt::AlignCenter | Qt::TextWordWrap,
+                     text);
+    return image;
+}

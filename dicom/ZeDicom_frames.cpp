@@ -1,0 +1,485 @@
+// Frame access: the DCMTK image of one frame, transfer-syntax dispatch,
+// overlays, the first window, the pixel aspect, and the encapsulated stream
+// of video objects.
+#include "ZeDicom.h"
+
+#include "ZeDicomLocker.h"
+#include "ZeDicomTexts.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
+#include "dcmtk/dcmdata/dcpxitem.h"
+#include "dcmtk/dcmdata/dcstack.h"
+#include "dcmtk/dcmfg/fgframevoilut.h"
+#include "dcmtk/dcmfg/fginterface.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const char* const kXRay3DCraniofacial = "1.2.840.10008.5.1.4.1.1.13.1.2";
+
+// Aspect corrections beyond these bounds are skipped: the uncorrected image
+// is kept rather than allocating rows times an absurd ratio.
+const double kMaxAspectRatio = 16.0;
+const double kMaxCorrectedRows = 16384.0;
+
+struct SyntaxEntry
+{
+    const char* uid;
+    int code;
+};
+
+const SyntaxEntry kSyntaxes[] = {
+    {"1.2.840.10008.1.2", 1},         {"1.2.840.10008.1.2.1", 2},      {"1.2.840.10008.1.2.2", 3},
+    {"1.2.840.10008.1.2.4.50", 4},    {"1.2.840.10008.1.2.4.51", 5},   {"1.2.840.10008.1.2.4.52", 19},
+    {"1.2.840.10008.1.2.4.57", 6},    {"1.2.840.10008.1.2.4.70", 7},   {"1.2.840.10008.1.2.5", 8},
+    {"1.2.840.10008.1.2.4.80", 9},    {"1.2.840.10008.1.2.4.81", 10},  {"1.2.840.10008.1.2.4.90", 11},
+    {"1.2.840.10008.1.2.4.91", 12},   {"1.2.840.10008.1.2.4.92", 13},  {"1.2.840.10008.1.2.4.93", 14},
+    {"1.2.840.10008.1.2.4.100", 15},  {"1.2.840.10008.1.2.1.99", 16},  {"1.2.840.10008.1.2.4.94", 17},
+    {"1.2.840.10008.1.2.4.95", 18},
+};
+
+// The name of a compression in the refusal text, by code.
+QString compressionName(int code)
+{
+    switch (code) {
+    case 4: return QStringLiteral("JPEG Baseline");
+    case 5: return QStringLiteral("JPEG Extended");
+    case 7: return QStringLiteral("JPEG lossless, non-hierarchical, firstorder prediction");
+    case 8: return QStringLiteral("RLE Compression");
+    case 9: return QStringLiteral("JPEG-LS lossless");
+    case 10: return QStringLiteral("JPEG-LS near-lossless");
+    case 11: return QStringLiteral("JPEG 2000 Part 1 (ISO/IEC 15444-1) Lossless Reversible");
+    case 12: return QStringLiteral("JPEG 2000 Part 1 (ISO/IEC 15444-1) Lossless Irreversible");
+    case 13: return QStringLiteral("JPEG 2000 Part 2 (ISO/IEC 15444-2) Lossless Reversible");
+    case 14: return QStringLiteral("JPEG 2000 Part 2 (ISO/IEC 15444-2) Lossless Irreversible");
+    case 15: return QStringLiteral("MPEG2 Image Compression");
+    case 17: return QStringLiteral("JPIP REFERENCED Transfer Syntax");
+    case 18: return QStringLiteral("JPIP Referenced DeflateTransfer Syntax");
+    case 19: return QStringLiteral("JPEG Extended, processes 3 and 5");
+    default: return QStringLiteral("unknown transfer syntax");
+    }
+}
+
+QString refusal(int code)
+{
+    return QStringLiteral("%1: %2").arg(QStringLiteral("File Compression not supported"), compressionName(code));
+}
+
+bool readTopFloat(DcmItem* item, const DcmTagKey& key, double* value)
+{
+    Float64 v = 0.0;
+    if (item->findAndGetFloat64(key, v, 0, OFFalse).bad())
+        return false;
+    *value = v;
+    return true;
+}
+
+bool findFloatAnywhere(DcmItem* item, const DcmTagKey& key, double* value)
+{
+    Float64 v = 0.0;
+    if (item->findAndGetFloat64(key, v, 0, OFTrue).bad())
+        return false;
+    *value = v;
+    return true;
+}
+
+bool isUncompressedCode(int code)
+{
+    return code == 1 || code == 2 || code == 3 || code == 16;
+}
+
+} // namespace
+
+// --- Codes -------------------------------------------------------------------
+
+int ZeDicom::transferSyntaxCode()
+{
+    QString uid;
+    if (!readMetaString("TransferSyntaxUID", &uid))
+        return 0;
+    for (const SyntaxEntry& entry : kSyntaxes) {
+        if (uid == QLatin1String(entry.uid))
+            return entry.code;
+    }
+    return 0;
+}
+
+bool ZeDicom::isCompressed()
+{
+    return !isUncompressedCode(transferSyntaxCode());
+}
+
+int ZeDicom::numberOfFrames()
+{
+    QString text;
+    if (!readString("NumberOfFrames", &text))
+        return 1;
+    text = text.trimmed();
+    if (text.isEmpty())
+        return 1;
+    bool ok = false;
+    const int frames = text.toInt(&ok, 10);
+    return ok ? frames : 0;
+}
+
+bool ZeDicom::isMonochrome()
+{
+    QString photometric;
+    if (!readString("PhotometricInterpretation", &photometric))
+        return false;
+    photometric = photometric.trimmed();
+    return photometric == QLatin1String("MONOCHROME1") || photometric == QLatin1String("MONOCHROME2");
+}
+
+bool ZeDicom::isYbrPhotometric()
+{
+    QString photometric;
+    if (!readString("PhotometricInterpretation", &photometric))
+        return false;
+    photometric = photometric.trimmed();
+    return photometric == QLatin1String("YBR_Full") || photometric == QLatin1String("YBR_Full_422") ||
+           photometric == QLatin1String("YBR_Partial_422");
+}
+
+QString ZeDicom::lastFrameError() const
+{
+    ZeDicomLocker lock(dcmtkLock());
+    return m_lastFrameError;
+}
+
+ZeSetup* ZeDicom::setup() const
+{
+    return m_setup;
+}
+
+void ZeDicom::setModality(const QString& modality)
+{
+    m_modality = modality;
+}
+
+// --- Flags and rescale ----------------------------------------------------------
+
+bool ZeDicom::shouldIgnoreModalityTransformation(DcmItem* item)
+{
+    if (!item)
+        return false;
+    ZeDicomLocker lock(dcmtkLock());
+    const bool hasSlope = item->tagExistsWithValue(DCM_RescaleSlope, OFTrue);
+    const bool hasIntercept = item->tagExistsWithValue(DCM_RescaleIntercept, OFTrue);
+    if (!hasSlope && !hasIntercept)
+        return true;
+    double width = 0.0;
+    return readTopFloat(item, DCM_WindowWidth, &width) && width < 1.0;
+}
+
+bool ZeDicom::readXRay3DRescale(float* slope, float* intercept)
+{
+    *slope = 1.0f;
+    *intercept = 0.0f;
+    ZeDicomLocker lock(dcmtkLock());
+    DcmDataset* data = dataset();
+    if (!data)
+        return false;
+    OFString sopClass;
+    if (data->findAndGetOFString(DCM_SOPClassUID, sopClass).bad() || sopClass != kXRay3DCraniofacial)
+        return false;
+    double value = 0.0;
+    if (!findFloatAnywhere(data, DCM_RescaleSlope, &value))
+        return false;
+    *slope = float(value);
+    double offset = 0.0;
+    if (findFloatAnywhere(data, DCM_RescaleIntercept, &offset))
+        *intercept = float(offset);
+    return true;
+}
+
+// --- Building the image ---------------------------------------------------------
+
+DicomImage* ZeDicom::createImage(DcmDataset* data, E_TransferSyntax syntax, bool rescale, bool ybr, float slope,
+                                 float intercept)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    unsigned long flags = 0;
+    if (ybr)
+        flags |= CIF_KeepYCbCrColorModel;
+    if (!useModalityLut() && shouldIgnoreModalityTransformation(data))
+        flags |= CIF_IgnoreModalityTransformation;
+    DicomImage* image = rescale ? new DicomImage(data, syntax, slope, intercept, flags, 0, 0)
+                                : new DicomImage(data, syntax, flags, 0, 0);
+    showOverlays(image);
+    return image;
+}
+
+DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error, bool rescale, float slope,
+                                      float intercept)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    if (!data)
+        return nullptr;
+    DcmElement* pixelData = nullptr;
+    data->findAndGetElement(DCM_PixelData, pixelData, OFFalse);
+    const bool ybr = isYbrPhotometric();
+
+    E_TransferSyntax syntax = EXS_Unknown;
+    switch (code) {
+    case 1: syntax = EXS_LittleEndianImplicit; break;
+    case 2: syntax = EXS_LittleEndianExplicit; break;
+    case 3: syntax = EXS_BigEndianExplicit; break;
+    case 16: syntax = EXS_DeflatedLittleEndianExplicit; break;
+    case 6: syntax = data->getOriginalXfer(); break;
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 17:
+    case 18:
+        if (data->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good() &&
+            data->canWriteXfer(EXS_LittleEndianExplicit))
+            syntax = EXS_LittleEndianExplicit;
+        break;
+    case 15:
+        if (data->chooseRepresentation(EXS_MPEG2MainProfileAtMainLevel, nullptr).good() &&
+            data->canWriteXfer(EXS_MPEG2MainProfileAtMainLevel))
+            syntax = EXS_MPEG2MainProfileAtMainLevel;
+        break;
+    default:
+        break;
+    }
+    if (syntax == EXS_Unknown) {
+        if (error)
+            *error = code == 0 ? QStringLiteral("Transfer syntax not supported") : refusal(code);
+        return nullptr;
+    }
+
+    DicomImage* image = createImage(data, syntax, rescale, ybr, slope, intercept);
+    if (image && image->getStatus() == EIS_Normal && pixelData) {
+        // The image holds its own copy of the pixels, unless overlays live in
+        // the pixel data; compact() only drops a value that can be read again.
+        Uint16 rows = 0, columns = 0;
+        const bool overlayAttributes = data->tagExists(DcmTag(0x6000, 0x0010)) &&
+                                       data->findAndGetUint16(DCM_Rows, rows).good() &&
+                                       data->findAndGetUint16(DCM_Columns, columns).good() && columns < rows;
+        const bool overlaysInPixelData = (overlayAttributes || image->getOverlayCount(0) > 0) &&
+                                         !data->tagExists(DcmTag(0x6000, 0x3000), OFTrue);
+        if (!overlaysInPixelData)
+            pixelData->compact();
+    }
+    return image;
+}
+
+void ZeDicom::showOverlays(DicomImage* image)
+{
+    if (!image || image->getStatus() != EIS_Normal)
+        return;
+    ZeDicomLocker lock(dcmtkLock());
+    image->hideAllOverlays(0);
+    const unsigned int count = image->getOverlayCount(0);
+    for (unsigned int plane = 0; plane < 16 && plane < count; ++plane)
+        image->showOverlay(plane, EMO_Replace, 1.0, 0.5, 0);
+}
+
+bool ZeDicom::applyInitialWindow(DicomImage* image, int frame)
+{
+    if (!image || image->getStatus() != EIS_Normal)
+        return false;
+    ZeDicomLocker lock(dcmtkLock());
+    DcmDataset* data = dataset();
+    if (!data)
+        return false;
+    double center = 0.0, width = 0.0;
+    if (readTopFloat(data, DCM_WindowCenter, &center)) {
+        readTopFloat(data, DCM_WindowWidth, &width);
+        return image->setWindow(center, width) != 0;
+    }
+    OFString sopClass;
+    data->findAndGetOFString(DCM_SOPClassUID, sopClass);
+    if (sopClass == kXRay3DCraniofacial && findFloatAnywhere(data, DCM_WindowCenter, &center)) {
+        findFloatAnywhere(data, DCM_WindowWidth, &width);
+        return image->setWindow(center, width) != 0;
+    }
+    if (image->getVoiLutCount() > 0)
+        return image->setVoiLut(0, ELM_IgnoreValue) != 0;
+    if (frame >= 0 && data->tagExists(DCM_PerFrameFunctionalGroupsSequence)) {
+        FGInterface groups;
+        if (groups.read(*data).good() && size_t(frame) < groups.getNumberOfFrames()) {
+            auto* voi = dynamic_cast<FGFrameVOILUT*>(groups.get(Uint32(frame), DcmFGTypes::EFG_FRAMEVOILUTMETA));
+            Float64 c = 0.0, w = 0.0;
+            if (voi && voi->getWindowCenter(c, 0).good() && voi->getWindowWidth(w, 0).good())
+                return image->setWindow(c, w) != 0;
+        }
+    }
+    return image->setMinMaxWindow(0) != 0;
+}
+
+DicomImage* ZeDicom::createSingleFrameImage(DcmDataset* data, int frame)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    float slope = 1.0f, intercept = 0.0f;
+    const bool rescale = readXRay3DRescale(&slope, &intercept);
+    QString error;
+    DicomImage* image = createDicomImage(transferSyntaxCode(), data, &error, rescale, slope, intercept);
+    if (!image) {
+        m_lastFrameError = error;
+        return nullptr;
+    }
+    return finishImage(image, frame);
+}
+
+DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    if (!data || frame < 0)
+        return nullptr;
+    const int code = transferSyntaxCode();
+    if (code == 0 || code == 9 || code == 10 || code == 15 || code == 17 || code == 18 || code == 19) {
+        // No decoder can read these frames; say why rather than DCMTK's generic text.
+        m_lastFrameError = code == 0 ? QStringLiteral("Transfer syntax not supported") : refusal(code);
+        return nullptr;
+    }
+    unsigned long flags = CIF_UsePartialAccessToPixelData;
+    if (!useModalityLut() && shouldIgnoreModalityTransformation(data))
+        flags |= CIF_IgnoreModalityTransformation;
+    DicomImage* image = new DicomImage(data, data->getOriginalXfer(), flags, unsigned(frame), 1);
+    showOverlays(image);
+    return finishImage(image, frame);
+}
+
+// Status check, the first window and the pixel aspect of both ways.
+DicomImage* ZeDicom::finishImage(DicomImage* image, int frame)
+{
+    if (image->getStatus() != EIS_Normal) {
+        m_lastFrameError = dicomText(DicomImage::getString(image->getStatus()));
+        delete image;
+        return nullptr;
+    }
+    if (image->isMonochrome() && isMonochrome())
+        applyInitialWindow(image, frame);
+
+    double pixelHeight = image->getHeightWidthRatio();
+    double pixelWidth = 1.0;
+    if (!(pixelHeight > 0.0))
+        pixelHeight = 1.0;
+    const double ratio = pixelHeight / pixelWidth;
+    if (ratio != 1.0) {
+        const double correctedRows = double(image->getHeight()) * ratio;
+        const bool bounded = ratio >= 1.0 / kMaxAspectRatio && ratio <= kMaxAspectRatio &&
+                             correctedRows <= kMaxCorrectedRows && std::isfinite(correctedRows);
+        if (bounded) {
+            DicomImage* scaled = image->createScaledImage(1.0, 0.0, 1, 1);
+            if (scaled) {
+                if (scaled->getStatus() != EIS_Normal) {
+                    m_lastFrameError = dicomText(DicomImage::getString(scaled->getStatus()));
+                    delete scaled;
+                    delete image;
+                    return nullptr;
+                }
+                delete image;
+                image = scaled;
+            }
+        }
+    }
+    m_lastFrameError.clear();
+    return image;
+}
+
+// Native pixel data shorter than its attributes announce: DCMTK would pad
+// the missing part with zeros and show a partly black picture.
+bool ZeDicom::pixelDataTooShort(QString* reason)
+{
+    DcmDataset* data = dataset();
+    if (!data || !isUncompressedCode(transferSyntaxCode()))
+        return false;
+    DcmElement* pixelData = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, pixelData, OFFalse).bad() || !pixelData)
+        return false;
+    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
+    if (data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad() ||
+        data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad())
+        return false; // DCMTK reports the missing attribute itself
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    const qint64 frames = qMax(1, numberOfFrames());
+    const qint64 bits = qint64(rows) * columns * qMax<Uint16>(samples, 1) * bitsAllocated * frames;
+    const qint64 needed = (bits + 7) / 8;
+    const qint64 length = qint64(pixelData->getLength());
+    if (length >= needed)
+        return false;
+    if (reason)
+        *reason = QStringLiteral("Pixel data too short: %1 of %2 bytes").arg(length).arg(needed);
+    return true;
+}
+
+DicomImage* ZeDicom::dicomImageForFrame(int frame)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    m_lastFrameError.clear();
+    DcmDataset* data = dataset();
+    if (!data) {
+        m_lastFrameError = QStringLiteral("No dataset");
+        return nullptr;
+    }
+    QString shortage;
+    if (pixelDataTooShort(&shortage)) {
+        m_lastFrameError = shortage;
+        return nullptr;
+    }
+    if (numberOfFrames() < 2)
+        return createSingleFrameImage(data, 0);
+    return createMultiFrameImage(data, frame);
+}
+
+// --- Video stream ---------------------------------------------------------------
+
+bool ZeDicom::loadVideoData(QByteArray* out)
+{
+    if (!out)
+        return false;
+    ZeDicomLocker lock(dcmtkLock());
+    DcmDataset* data = dataset();
+    if (!data)
+        return false;
+    const E_TransferSyntax syntax = data->getOriginalXfer();
+    if (!DcmXfer(syntax).isEncapsulated())
+        return false;
+    DcmElement* element = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element)
+        return false;
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    if (!pixelData)
+        return false;
+    DcmPixelSequence* sequence = nullptr;
+    if (pixelData->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() || !sequence)
+        return false;
+    QByteArray stream;
+    const unsigned long count = sequence->card();
+    for (unsigned long i = 1; i < count; ++i) {
+        DcmPixelItem* item = nullptr;
+        if (sequence->getItem(item, i).bad() || !item)
+            return false;
+        if (item->loadAllDataIntoMemory().bad())
+            return false;
+        Uint8* bytes = nullptr;
+        const Uint32 length = item->getLength();
+        if (length == 0)
+            continue;
+        if (item->getUint8Array(bytes).bad() || !bytes)
+            return false;
+        stream.append(reinterpret_cast<const char*>(bytes), int(length));
+    }
+    if (stream.isEmpty())
+        return false;
+    *out = stream;
+    return true;
+}

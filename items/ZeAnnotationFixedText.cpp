@@ -1,0 +1,6 @@
+#include "ZeAnnotationFixedText.h"
+
+ZeAnnotationFixedText::ZeAnnotationFixedText(int position, QGraphicsItem* parent)
+    : ZeAnnotationText(position, parent)
+{
+}

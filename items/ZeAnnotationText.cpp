@@ -1,0 +1,8 @@
+#include "ZeAnnotationText.h"
+
+ZeAnnotationText::ZeAnnotationText(int position, QGraphicsItem* parent)
+    : QGraphicsTextItem(parent), m_position(position)
+{
+    setDefaultTextColor(Qt::white);
+    setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QGraphicsTextItem>
+
+// A text laid over an image: white by default and always drawn at its own
+// size, whatever the view's zoom. The position code tells the cell where the
+// text belongs (0 for the image's own texts, 7 for its status marks).
+class ZeAnnotationText : public QGraphicsTextItem
+{
+    Q_OBJECT
+
+public:
+    explicit ZeAnnotationText(int position, QGraphicsItem* parent = nullptr);
+
+    int position() const { return m_position; }
+    void setPosition(int position) { m_position = position; }
+    // The line of the annotation layout the text stands on (0 when none).
+    int line() const { return m_line; }
+    void setLine(int line) { m_line = line; }
+
+private:
+    int m_position = 0;
+    int m_line = 0;
+};

@@ -1,0 +1,3 @@
+#include "ZeMeasure.h"
+
+ZeMeasure::ZeMeasure(QGraphicsItem* parent) : QGraphicsItemGroup(parent) {}

@@ -1,0 +1,3 @@
+#include "ZeRules.h"
+
+ZeRules::ZeRules(QGraphicsItem* parent) : QObject(nullptr), QGraphicsItemGroup(parent) {}

@@ -1,0 +1,3 @@
+#include "ZeSceneText.h"
+
+ZeSceneText::ZeSceneText(QGraphicsItem* parent) : QGraphicsTextItem(parent) {}

@@ -1,0 +1,3 @@
+#include "ZeTextItem.h"
+
+ZeTextItem::ZeTextItem(QGraphicsItem* parent) : QGraphicsTextItem(parent) {}
