@@ -9,7 +9,7 @@
 #   ST1 CT head
 #     SE1  CT axial, 120 slices 512x512 signed 16-bit, explicit little endian
 #     SE2  CT scout: coronal and sagittal localizers (same frame of reference)
-#     SE3  CT axial 5 mm, 30 slices, JPEG 2000 lossless
+#     SE3  CT axial 7.5 mm, 20 slices, JPEG 2000 lossless
 #     SE4  grayscale softcopy presentation state over SE1/IM0060
 #     SE5  key object selection (SE1/IM0040, SE1/IM0060, SE1/IM0080)
 #     SE6  basic text SR
@@ -72,8 +72,8 @@ mkdir -p "$st/SE2"
 mv "$work/scout1" "$st/SE2/IM0001"
 mv "$work/scout2" "$st/SE2/IM0002"
 
-"$zegen" series "${p1[@]}" "${ct[@]}" --modality CT --count 30 --thickness 5 \
-    --series-number 3 --series-description "CT head axial 5 mm J2K" --out-dir "$st/SE3"
+"$zegen" series "${p1[@]}" "${ct[@]}" --modality CT --count 20 --thickness 7.5 \
+    --series-number 3 --series-description "CT head axial 7.5 mm J2K" --out-dir "$st/SE3"
 # JPEG 2000 is the slowest step: it runs in the background while the rest is made.
 ( compress_dir "$st/SE3" gdcmconv --j2k &&
   find "$st/SE3" -type f -print0 | xargs -0 -P "$jobs" -n 8 dcmodify -q -nb -gin ) &
