@@ -2,6 +2,85 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>ZeDicom</name>
+    <message>
+        <source>Unnamed Study</source>
+        <translation>Unbenannte Studie</translation>
+    </message>
+</context>
+<context>
+    <name>ZeDicomImage</name>
+    <message>
+        <source>No image available
+in RAW DATA type</source>
+        <translation>Kein Bild verfügbar
+im Typ RAW DATA</translation>
+    </message>
+    <message>
+        <source>NO IMAGE AVAILABLE ON CURRENT CD-ROM.
+IT&apos;S POSSIBLE TO FIND THE IMAGE ON THE OTHERS CD-ROM
+YOU HAVE BEEN PROVIDED.</source>
+        <translation>KEIN BILD AUF DER AKTUELLEN CD-ROM VERFÜGBAR.
+DAS BILD KANN SICH AUF DEN ANDEREN CD-ROMS
+BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
+    </message>
+    <message>
+        <source>Image cannot be displayed</source>
+        <translation>Das Bild kann nicht angezeigt werden</translation>
+    </message>
+</context>
+<context>
+    <name>ZePatientDialog</name>
+    <message>
+        <source>Study</source>
+        <translation>Studie</translation>
+    </message>
+    <message>
+        <source>Patient ID</source>
+        <translation>Patienten-ID</translation>
+    </message>
+    <message>
+        <source>Patient Name</source>
+        <translation>Patientenname</translation>
+    </message>
+    <message>
+        <source>Study Date</source>
+        <translation>Studiendatum</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Modality</source>
+        <translation>Modalität</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Serien</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Study Selection on box</source>
+        <translation>Studienauswahl im Feld</translation>
+    </message>
+    <message>
+        <source>Study Selection</source>
+        <translation>Studienauswahl</translation>
+    </message>
+</context>
+<context>
     <name>ZeSplashScreen</name>
     <message>
         <source>Initialization</source>
@@ -48,6 +127,13 @@
     <message>
         <source>Select a DICOMDIR or one or more DICOM files to open</source>
         <translation>Wählen Sie ein DICOMDIR oder eine oder mehrere DICOM-Dateien zum Öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>ZeWindowsDialog</name>
+    <message>
+        <source>Change WL/WW</source>
+        <translation>WL/WW ändern</translation>
     </message>
 </context>
 </TS>
