@@ -36,6 +36,8 @@ private slots:
     void layouts_data();
     void layouts();
     void editsAndFunctionalGroups();
+    void validObjects_data();
+    void validObjects();
     void badArguments_data();
     void badArguments();
     void seriesGeometry();
@@ -204,6 +206,39 @@ void TstZegen::editsAndFunctionalGroups()
     QVERIFY(!ds->tagExists(DCM_RescaleSlope));
 }
 
+void TstZegen::validObjects_data()
+{
+    QTest::addColumn<QStringList>("args");
+    for (const char* m : {"CT", "MR", "US", "XA", "CR", "DX", "SC", "OT", "PT"})
+        QTest::newRow(m) << QStringList{"--modality", m};
+    QTest::newRow("enhanced CT") << QStringList{"--modality", "CT", "--enhanced", "--frames", "3"};
+    QTest::newRow("enhanced MR") << QStringList{"--modality", "MR", "--enhanced", "--frames", "3"};
+    QTest::newRow("US cine") << QStringList{"--modality", "US", "--frames", "3"};
+    QTest::newRow("XA cine") << QStringList{"--modality", "XA", "--frames", "3"};
+    QTest::newRow("SC byte frames") << QStringList{"--modality", "SC", "--frames", "3"};
+    QTest::newRow("SC word frames") << QStringList{"--modality", "SC", "--frames", "3", "--bits", "12"};
+    QTest::newRow("SC colour frames") << QStringList{"--modality", "SC", "--frames", "3", "--samples", "3"};
+    QTest::newRow("CT sagittal localizer")
+        << QStringList{"--plane", "sagittal", "--image-type", "ORIGINAL\\PRIMARY\\LOCALIZER"};
+}
+
+void TstZegen::validObjects()
+{
+    // dciodvfy (dicom3tools) finds no error in what zegen writes by default.
+    QFETCH(QStringList, args);
+    const QString out = path(QString("valid_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QCOMPARE(run(QStringList{"image", "--out", out} + args), 0);
+    QProcess p;
+    p.start("dciodvfy", {out});
+    QVERIFY2(p.waitForFinished(60000), "dciodvfy (package dicom3tools) did not run");
+    const QString report = QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
+    QStringList errors;
+    for (const QString& line : report.split('\n'))
+        if (line.startsWith("Error"))
+            errors << line;
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+}
+
 void TstZegen::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -216,7 +251,9 @@ void TstZegen::badArguments_data()
     QTest::newRow("unknown pattern") << QStringList{"image", "--pattern", "noise"};
     QTest::newRow("long file names") << QStringList{"series", "--prefix", "IMAGE", "--digits", "4"};
     QTest::newRow("enhanced US") << QStringList{"image", "--modality", "US", "--enhanced"};
-    QTest::newRow("pixel data too large") << QStringList{"image", "--frames", "9000"};
+    QTest::newRow("pixel data too large") << QStringList{
+        "image", "--modality", "SC", "--rows", "1024", "--cols", "1024", "--bits", "16", "--frames", "2100"};
+    QTest::newRow("classic multi-frame CT") << QStringList{"image", "--frames", "2"};
     QTest::newRow("bad edit path") << QStringList{"image", "--set", "NoSuchKeyword=1"};
 }
 

@@ -206,7 +206,6 @@ bool ZeGenOptions::complete(ZeGenSpec& s, std::string& error)
         {"DX", {512, 512, 12, 0, 1, "MONOCHROME2", "ORIGINAL\\PRIMARY", false, 1.0}},
         {"OT", {256, 256, 8, 0, 1, "MONOCHROME2", "DERIVED\\SECONDARY", false, 1.0}},
         {"SC", {256, 256, 8, 0, 1, "MONOCHROME2", "DERIVED\\SECONDARY", false, 1.0}},
-        {"NM", {128, 128, 16, 0, 1, "MONOCHROME2", "ORIGINAL\\PRIMARY", false, 3.0}},
         {"PT", {128, 128, 16, 0, 1, "MONOCHROME2", "ORIGINAL\\PRIMARY", true, 3.0}},
     };
     const auto d = table.find(s.modality);
@@ -281,6 +280,10 @@ bool ZeGenOptions::complete(ZeGenSpec& s, std::string& error)
         error = "grey images are MONOCHROME1 or MONOCHROME2";
         return false;
     }
+    if (s.frames > 1 && !s.enhanced && (s.modality == "CT" || s.modality == "MR") && s.sopClass.empty()) {
+        error = "multi-frame CT or MR needs --enhanced (or --sop-class)";
+        return false;
+    }
     if (s.enhanced && s.modality != "CT" && s.modality != "MR" && s.sopClass.empty()) {
         error = "--enhanced makes Enhanced CT or MR; give --sop-class for another class";
         return false;
@@ -312,7 +315,7 @@ bool ZeGenOptions::complete(ZeGenSpec& s, std::string& error)
 const char* ZeGenOptions::imageHelp()
 {
     return R"(Image options (defaults depend on --modality):
-  --modality CT|MR|US|XA|CR|DX|SC|OT|NM|PT     (CT)
+  --modality CT|MR|US|XA|CR|DX|SC|OT|PT     (CT)
   --sop-class UID        override the SOP class (default from modality/frames/--enhanced)
   --enhanced             enhanced multi-frame object with shared and per-frame functional groups
   --image-type V         ImageType, e.g. ORIGINAL\PRIMARY\LOCALIZER

@@ -13,6 +13,7 @@
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmdata/dcxfer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -55,6 +56,25 @@ void code(DcmItem* parent, const DcmTagKey& sequence, const char* value, const c
     put(item, DCM_CodeMeaning, meaning);
 }
 
+// Patient orientation letters of a direction, strongest component first (L\\F ...).
+std::string letters(const double* v)
+{
+    const char* pos = "LPH";
+    const char* neg = "RAF";
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [v](int a, int b) { return std::fabs(v[a]) > std::fabs(v[b]); });
+    std::string out;
+    for (int i : order)
+        if (std::fabs(v[i]) > 0.1)
+            out += v[i] > 0 ? pos[i] : neg[i];
+    return out;
+}
+
+std::string patientOrientation(const ZeGenGeometry& g)
+{
+    return letters(g.rowDir) + "\\" + letters(g.colDir);
+}
+
 } // namespace
 
 ZeGenWriter::ZeGenWriter(const ZeGenSpec& spec) : m_spec(spec)
@@ -84,9 +104,9 @@ std::string ZeGenWriter::sopClassUid() const
         return m == "CT" ? UID_EnhancedCTImageStorage : UID_EnhancedMRImageStorage;
     const bool multi = s.frames > 1;
     if (m == "CT")
-        return multi ? UID_MultiframeGrayscaleWordSecondaryCaptureImageStorage : UID_CTImageStorage;
+        return UID_CTImageStorage;
     if (m == "MR")
-        return multi ? UID_MultiframeGrayscaleWordSecondaryCaptureImageStorage : UID_MRImageStorage;
+        return UID_MRImageStorage;
     if (m == "US")
         return multi ? UID_UltrasoundMultiframeImageStorage : UID_UltrasoundImageStorage;
     if (m == "XA")
@@ -95,8 +115,6 @@ std::string ZeGenWriter::sopClassUid() const
         return UID_ComputedRadiographyImageStorage;
     if (m == "DX")
         return UID_DigitalXRayImageStorageForPresentation;
-    if (m == "NM")
-        return UID_NuclearMedicineImageStorage;
     if (m == "PT")
         return UID_PositronEmissionTomographyImageStorage;
     if (multi) {
@@ -153,7 +171,7 @@ void ZeGenWriter::patientStudySeries(DcmDataset* ds) const
     put(ds, DCM_SeriesTime, s.studyTime);
     put(ds, DCM_SeriesDescription, s.seriesDescription);
     put(ds, DCM_BodyPartExamined, s.bodyPart);
-    if (s.modality == "CT" || s.modality == "MR" || s.modality == "PT" || s.modality == "NM")
+    if (s.modality == "CT" || s.modality == "MR")
         put(ds, DCM_PatientPosition, "HFS");
 
     put(ds, DCM_Manufacturer, s.manufacturer);
@@ -209,7 +227,7 @@ void ZeGenWriter::imageModules(DcmDataset* ds, const ZeGenGeometry& first, int i
     (void)first;
 }
 
-void ZeGenWriter::modalityModule(DcmDataset* ds) const
+void ZeGenWriter::modalityModule(DcmDataset* ds, const ZeGenGeometry& first, int index, int total) const
 {
     const ZeGenSpec& s = m_spec;
     const std::string& m = s.modality;
@@ -246,6 +264,34 @@ void ZeGenWriter::modalityModule(DcmDataset* ds) const
     } else if (m == "CR" || m == "DX") {
         put(ds, DCM_ViewPosition, "AP");
         put(ds, DCM_KVP, "70");
+        put(ds, DCM_PatientOrientation, patientOrientation(first));
+        if (m == "DX") {
+            const double spacing[2] = {first.rowSpacing, first.colSpacing};
+            put(ds, DCM_PresentationIntentType, "FOR PRESENTATION");
+            put(ds, DCM_PixelIntensityRelationship, "LOG");
+            put(ds, DCM_PixelIntensityRelationshipSign, "1");
+            put(ds, DCM_ImageLaterality, "U");
+            code(ds, DCM_AnatomicRegionSequence, "69536005", "SCT", "Head");
+            put(ds, DCM_ImagerPixelSpacing, triple(spacing, 2));
+            put(ds, DCM_DetectorType, "DIRECT");
+            put(ds, DCM_PositionerType, "");
+            ds->insertEmptyElement(DCM_AcquisitionContextSequence);
+        }
+    } else if (m == "PT") {
+        put(ds, DCM_Units, "BQML");
+        put(ds, DCM_CountsSource, "EMISSION");
+        put(ds, DCM_SeriesType, "STATIC\\IMAGE");
+        put(ds, DCM_DecayCorrection, "START");
+        put(ds, DCM_CorrectedImage, "DECY\\ATTN");
+        put(ds, DCM_DecayFactor, "1");
+        put(ds, DCM_NumberOfSlices, std::to_string(total));
+        put(ds, DCM_ImageIndex, std::to_string(index + 1));
+        put(ds, DCM_FrameReferenceTime, "0");
+        put(ds, DCM_ActualFrameDuration, "600000");
+        put(ds, DCM_CollimatorType, "NONE");
+        ds->insertEmptyElement(DCM_RadiopharmaceuticalInformationSequence);
+        ds->insertEmptyElement(DCM_PatientOrientationCodeSequence);
+        ds->insertEmptyElement(DCM_PatientGantryRelationshipCodeSequence);
     } else if (m == "SC" || m == "OT") {
         put(ds, DCM_ConversionType, "WSD");
     }
@@ -255,12 +301,10 @@ void ZeGenWriter::multiFrameModule(DcmDataset* ds) const
 {
     const ZeGenSpec& s = m_spec;
     const bool multi = s.frames > 1 || s.enhanced;
-    if (!multi && s.modality != "NM")
+    if (!multi)
         return;
     put(ds, DCM_NumberOfFrames, std::to_string(s.frames));
     if (s.enhanced)
-        return;
-    if (s.modality == "NM")
         return;
     ds->putAndInsertTagKey(DCM_FrameIncrementPointer, DCM_FrameTime);
     put(ds, DCM_FrameTime, num(s.frameTime));
@@ -488,22 +532,27 @@ void ZeGenWriter::pixelModule(DcmDataset* ds, int index, int total) const
     ds->putAndInsertUint16(DCM_PixelRepresentation, static_cast<Uint16>(s.pixelRepresentation));
 
     if (s.samples == 1 && !s.enhanced) {
-        const bool rescaled = s.modality == "CT" || s.modality == "PT" || s.haveRescale;
+        const std::string sop = sopClassUid();
+        const bool multiFrameSc = sop == UID_MultiframeGrayscaleByteSecondaryCaptureImageStorage ||
+                                  sop == UID_MultiframeGrayscaleWordSecondaryCaptureImageStorage;
+        const bool rescaled =
+            s.modality == "CT" || s.modality == "PT" || s.modality == "DX" || s.haveRescale || multiFrameSc;
         if (rescaled) {
             put(ds, DCM_RescaleIntercept, num(s.intercept));
             put(ds, DCM_RescaleSlope, num(s.slope));
-            if (s.modality != "CT" && s.modality != "PT")
+            if (multiFrameSc)
+                put(ds, DCM_RescaleType, "US");
+            else if (s.modality != "CT" && s.modality != "PT")
                 put(ds, DCM_RescaleType, "US");
         }
-        if (s.haveWindow || s.modality == "CT" || s.modality == "MR") {
+        if (s.haveWindow || s.modality == "CT" || s.modality == "MR" || s.modality == "DX") {
             double center, width;
             defaultWindow(center, width);
             put(ds, DCM_WindowCenter, num(center));
             put(ds, DCM_WindowWidth, num(width));
         }
     }
-    if (s.samples == 1 && s.modality != "CT" && s.modality != "MR" && s.modality != "PT" &&
-        s.modality != "NM" && !s.enhanced)
+    if (s.samples == 1 && s.modality != "CT" && s.modality != "MR" && s.modality != "PT" && !s.enhanced)
         put(ds, DCM_PresentationLUTShape, s.photometric == "MONOCHROME1" ? "INVERSE" : "IDENTITY");
 
     const ZeGenPixels pixels(s);
@@ -567,7 +616,7 @@ bool ZeGenWriter::write(const std::string& path, int index, int total, std::stri
     patientStudySeries(ds);
     imageModules(ds, first, s.instanceNumber + index);
     if (!s.enhanced)
-        modalityModule(ds);
+        modalityModule(ds, first, index, total);
     multiFrameModule(ds);
     if (s.enhanced)
         functionalGroups(ds, index, total);

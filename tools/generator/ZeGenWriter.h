@@ -29,7 +29,7 @@ private:
     void patientStudySeries(DcmDataset* ds) const;
     void imageModules(DcmDataset* ds, const ZeGenGeometry& first, int instance) const;
     void planeModule(DcmItem* item, const ZeGenGeometry& g) const;
-    void modalityModule(DcmDataset* ds) const;
+    void modalityModule(DcmDataset* ds, const ZeGenGeometry& first, int index, int total) const;
     void multiFrameModule(DcmDataset* ds) const;
     void functionalGroups(DcmDataset* ds, int index, int total) const;
     void pixelModule(DcmDataset* ds, int index, int total) const;
