@@ -7,6 +7,10 @@
 #include "dcmtk/dcmdata/dcrledrg.h"
 #include "dcmtk/dcmjpeg/djdecode.h"
 
+#ifdef ZE_HAVE_DJPEG2K
+#include "DJPEG2KDecoderRegistration.h"
+#endif
+
 namespace {
 QMutex codecMutex;
 int codecUsers = 0;
@@ -19,7 +23,9 @@ void ZeCodecs::acquire()
         return;
     DcmRLEDecoderRegistration::registerCodecs();
     DJDecoderRegistration::registerCodecs(EDC_photometricInterpretation, EUC_default, EPC_default, OFFalse);
-    // JPEG 2000 decoder registration goes here (ZE_HAVE_DJPEG2K).
+#ifdef ZE_HAVE_DJPEG2K
+    DJPEG2KDecoderRegistration::registerCodecs();
+#endif
 }
 
 void ZeCodecs::release()
@@ -29,7 +35,9 @@ void ZeCodecs::release()
         return;
     if (--codecUsers > 0)
         return;
-    // JPEG 2000 decoder cleanup goes here (ZE_HAVE_DJPEG2K).
+#ifdef ZE_HAVE_DJPEG2K
+    DJPEG2KDecoderRegistration::cleanup();
+#endif
     DJDecoderRegistration::cleanup();
     DcmRLEDecoderRegistration::cleanup();
 }
