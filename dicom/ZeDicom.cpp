@@ -3,7 +3,8 @@
 #include "ZeNode.h"
 #include "ZeSetup.h"
 
-ZeDicom::ZeDicom(const QString& path, QObject* parent) : ZeDicomObject(path, parent), m_setup(ZeSetup::instance())
+ZeDicom::ZeDicom(const QString& path, QObject* parent)
+    : ZeDicomObject(path, parent), m_setup(ZeSetup::instance())
 {
     readLutSetting();
 }

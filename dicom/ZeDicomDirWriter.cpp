@@ -44,9 +44,8 @@ bool createDicomDirForFolder(const QString& folder, const QString& dicomDirName,
     dicomDir.addImageSupport(&imageSupport);
 
     const QByteArray targetPath = toDcmtkPath(target);
-    OFCondition status =
-        dicomDir.createNewDicomDir(DicomDirInterface::AP_GeneralPurpose, OFFilename(targetPath.constData()),
-                                   "DCMTK_MEDIA_DEMO");
+    OFCondition status = dicomDir.createNewDicomDir(DicomDirInterface::AP_GeneralPurpose,
+                                                    OFFilename(targetPath.constData()), "DCMTK_MEDIA_DEMO");
     if (status.good())
         status = dicomDir.setFilesetDescriptor(nullptr, "ISO_IR 100");
     if (status.good()) {

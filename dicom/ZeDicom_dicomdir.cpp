@@ -42,9 +42,9 @@ QString recordText(DcmDirectoryRecord* record, const DcmTagKey& tag)
 
 bool isDescribedType(const QString& type)
 {
-    static const QStringList types = {QStringLiteral("IMAGE"),          QStringLiteral("SR DOCUMENT"),
-                                      QStringLiteral("ENCAP DOC"),      QStringLiteral("KEY OBJECT DOC"),
-                                      QStringLiteral("WAVEFORM"),       QStringLiteral("PRESENTATION"),
+    static const QStringList types = {QStringLiteral("IMAGE"),     QStringLiteral("SR DOCUMENT"),
+                                      QStringLiteral("ENCAP DOC"), QStringLiteral("KEY OBJECT DOC"),
+                                      QStringLiteral("WAVEFORM"),  QStringLiteral("PRESENTATION"),
                                       QStringLiteral("RAW DATA")};
     return types.contains(type);
 }
@@ -63,8 +63,8 @@ bool isStructuredReportClass(const QString& sopClass)
 QString reportPdfPath(const QString& filePath)
 {
     const QByteArray digest = QCryptographicHash::hash(filePath.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return ZeTempFolders::folder() + QLatin1Char('/') + QFileInfo(filePath).completeBaseName() + QLatin1Char('_') +
-           QString::fromLatin1(digest.left(12)) + QStringLiteral(".pdf");
+    return ZeTempFolders::folder() + QLatin1Char('/') + QFileInfo(filePath).completeBaseName() +
+           QLatin1Char('_') + QString::fromLatin1(digest.left(12)) + QStringLiteral(".pdf");
 }
 
 struct PatientTexts
@@ -119,13 +119,17 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
         // writes it back.
         DcmDicomDir dicomDir(OFFilename(toDcmtkPath(m_fileName).constData()), nullptr);
         m_status = dicomDir.error();
+        // A tree that DCMTK could only partly build (record offsets it
+        // refused) counts as damaged: nothing of it is shown.
         DcmDirectoryRecord& root = dicomDir.getRootRecord();
+        DcmDirectoryRecord* firstPatient = m_status.good() ? root.nextSub(nullptr) : nullptr;
 
         int studyCounter = 0;
-        for (DcmDirectoryRecord* patientRecord = root.nextSub(nullptr); patientRecord;
+        for (DcmDirectoryRecord* patientRecord = firstPatient; patientRecord;
              patientRecord = root.nextSub(patientRecord)) {
             PatientTexts patient;
-            patient.name = recordText(patientRecord, DCM_PatientName).replace(QLatin1Char('^'), QLatin1Char(' '));
+            patient.name =
+                recordText(patientRecord, DCM_PatientName).replace(QLatin1Char('^'), QLatin1Char(' '));
             patient.id = recordText(patientRecord, DCM_PatientID);
             QString birthDate;
             if (recordText(patientRecord, DCM_PatientBirthDate, &birthDate))
@@ -220,8 +224,8 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                         }
                         if (type == QLatin1String("PRESENTATION")) {
                             const char* uid = nullptr;
-                            if (entry->findAndGetString(DCM_ReferencedSOPInstanceUID, uid, OFTrue).good() && uid &&
-                                *uid)
+                            if (entry->findAndGetString(DCM_ReferencedSOPInstanceUID, uid, OFTrue).good() &&
+                                uid && *uid)
                                 addPresentationReference(node, dicomText(uid));
                         }
                         const bool dropped = type == QLatin1String("PRESENTATION") ||

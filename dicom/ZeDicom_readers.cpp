@@ -209,7 +209,8 @@ QString ZeDicom::itemValue(const QString& sequenceKeyword, const QString& attrib
     DcmItem* first = sequence->getItem(0);
     const char* value = nullptr;
     Uint32 length = 0;
-    m_status = first ? first->findAndGetString(attributeTag, value, length, OFTrue) : OFCondition(EC_IllegalCall);
+    m_status =
+        first ? first->findAndGetString(attributeTag, value, length, OFTrue) : OFCondition(EC_IllegalCall);
     if (m_status.bad()) {
         appendText(error, m_status);
         return QString();

@@ -22,8 +22,8 @@ struct ZeReportContentLine
 // members; the report code fills and reads the working ones.
 struct ZeReportEntry
 {
-    QString sourcePath; // the report's DICOM file (or the PDF of a report folder)
-    QString pdfPath;    // the PDF form written into the temporary folder
+    QString sourcePath;    // the report's DICOM file (or the PDF of a report folder)
+    QString pdfPath;       // the PDF form written into the temporary folder
     bool prepared = false; // the PDF to show exists; nothing left to convert
     QSharedPointer<QList<ZeReportContentLine>> contentLines; // shared by copies
     QStringList verificationDateTimes;

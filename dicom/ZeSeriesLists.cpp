@@ -97,8 +97,10 @@ bool sortSeriesNodes(QList<QList<ZeDicomDirNode*>*>* lists, int mode)
     if (mode >= 3 && mode <= 5) {
         std::stable_sort(lists->begin(), lists->end(),
                          [mode](const QList<ZeDicomDirNode*>* a, const QList<ZeDicomDirNode*>* b) {
-                             const int keyA = (a && !a->isEmpty()) ? timeKey(timeOfMode(a->first(), mode)) : -1;
-                             const int keyB = (b && !b->isEmpty()) ? timeKey(timeOfMode(b->first(), mode)) : -1;
+                             const int keyA =
+                                 (a && !a->isEmpty()) ? timeKey(timeOfMode(a->first(), mode)) : -1;
+                             const int keyB =
+                                 (b && !b->isEmpty()) ? timeKey(timeOfMode(b->first(), mode)) : -1;
                              return keyA < keyB;
                          });
     }

@@ -1,7 +1,10 @@
 #include "ZeMediaPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,8 +45,8 @@ const ZeMediaPath::Listing& ZeMediaPath::listing(const QString& directory)
     if (it != m_listings.end())
         return it.value();
     Listing result;
-    const QStringList names =
-        QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names = QDir(directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         result.exact.insert(name, name);
         const QString plain = plainName(name);
@@ -72,15 +75,36 @@ QString ZeMediaPath::matchComponent(const QString& directory, const QString& com
     return QString();
 }
 
-bool ZeMediaPath::isConfined(const QString& path) const
+QString ZeMediaPath::canonicalPath(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    // One lstat() tells a missing entry and a symbolic link from a plain one.
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QString();
+    if (S_ISLNK(status.st_mode))
+        return QFileInfo(path).canonicalFilePath();
+    // The canonical form of a plain entry is that of its folder plus its
+    // name; folders are resolved once per pass.
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? path.left(slash) : QStringLiteral("/");
+    auto it = m_canonicalFolders.constFind(folder);
+    if (it == m_canonicalFolders.constEnd())
+        it = m_canonicalFolders.insert(folder, QFileInfo(folder).canonicalFilePath());
+    if (it.value().isEmpty())
+        return QString();
+    const QString name = path.mid(slash + 1);
+    return it.value() == QLatin1String("/") ? it.value() + name : it.value() + QLatin1Char('/') + name;
+}
+
+bool ZeMediaPath::isConfined(const QString& path)
+{
+    const QString canonical = canonicalPath(path);
     if (canonical.isEmpty() || m_canonicalFolder.isEmpty())
         return false;
     if (canonical == m_canonicalFolder)
         return true;
     const QString root = m_canonicalFolder.endsWith(QLatin1Char('/')) ? m_canonicalFolder
-                                                                       : m_canonicalFolder + QLatin1Char('/');
+                                                                      : m_canonicalFolder + QLatin1Char('/');
     return canonical.startsWith(root);
 }
 
@@ -97,7 +121,8 @@ QString ZeMediaPath::resolve(const QString& referencedFileId)
             return QString();
 
     const QString literal = m_folder + QLatin1Char('/') + components.join(QLatin1Char('/'));
-    if (QFileInfo::exists(literal))
+    struct stat status;
+    if (::lstat(QFile::encodeName(literal).constData(), &status) == 0)
         return isConfined(literal) ? literal : QString();
 
     QString current = m_folder;

@@ -32,16 +32,18 @@ public:
 private:
     struct Listing
     {
-        QHash<QString, QString> exact;   // name -> name
-        QHash<QString, QString> plain;   // name without ";n" and trailing "." -> name
-        QHash<QString, QString> folded;  // the same in lower case -> name
+        QHash<QString, QString> exact;  // name -> name
+        QHash<QString, QString> plain;  // name without ";n" and trailing "." -> name
+        QHash<QString, QString> folded; // the same in lower case -> name
     };
 
     const Listing& listing(const QString& directory);
     QString matchComponent(const QString& directory, const QString& component);
-    bool isConfined(const QString& path) const;
+    QString canonicalPath(const QString& path);
+    bool isConfined(const QString& path);
 
     QString m_folder;
     QString m_canonicalFolder;
     QHash<QString, Listing> m_listings;
+    QHash<QString, QString> m_canonicalFolders; // folder -> its canonical path
 };

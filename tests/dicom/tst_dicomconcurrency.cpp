@@ -21,7 +21,8 @@ private slots:
     {
         ZeDicom dicom(fixture(QStringLiteral("files/enhanced.dcm")));
         dicom.load();
-        const QString keyword = QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing");
+        const QString keyword =
+            QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing");
         QStringList expected;
         for (int frame = 0; frame < 4; ++frame)
             expected << dicom.frameStringValue(keyword, frame);

@@ -86,8 +86,7 @@ private slots:
         const auto& patient = *tree.first();
         // The two presentation-state series give no list; key objects come first,
         // structured reports and documents last.
-        QCOMPARE(firstModalities(patient),
-                 (QStringList{"KO", "CT", "MR", "OT", "SR", "DOC"}));
+        QCOMPARE(firstModalities(patient), (QStringList{"KO", "CT", "MR", "OT", "SR", "DOC"}));
         const ZeDicomDirNode* ct1 = patient.at(1)->at(0);
         const ZeDicomDirNode* ct2 = patient.at(1)->at(1);
         QCOMPARE(ct1->patientName(), QStringLiteral("DOE JOHN"));
@@ -264,10 +263,18 @@ private slots:
         reports = dicom.reports();
         QCOMPARE(tree.size(), 1);
         const auto& images = *tree.first()->first();
-        const QStringList expected = {
-            medium + "/low/im1",  medium + "/VER/IM2;1", medium + "/DOT/IM3.", medium + "/VER/IM4",
-            medium + "/OK/IM5",   medium + "/NO/IM6",    QString(),            QString(),
-            QString(),            QString(),             QString(),            QString()};
+        const QStringList expected = {medium + "/low/im1",
+                                      medium + "/VER/IM2;1",
+                                      medium + "/DOT/IM3.",
+                                      medium + "/VER/IM4",
+                                      medium + "/OK/IM5",
+                                      medium + "/NO/IM6",
+                                      QString(),
+                                      QString(),
+                                      QString(),
+                                      QString(),
+                                      QString(),
+                                      QString()};
         QCOMPARE(images.size(), expected.size());
         for (int i = 0; i < images.size(); ++i)
             QCOMPARE(images.at(i)->filePath(), expected.at(i));
@@ -288,25 +295,43 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected"); // relative to the medium; "-" for refused
-        QTest::newRow("exact") << "OK\\IM5" << "OK/IM5";
-        QTest::newRow("forward slash") << "OK/IM5" << "OK/IM5";
-        QTest::newRow("lower case on disk") << "LOW\\IM1" << "low/im1";
-        QTest::newRow("mixed case reference") << "Low\\Im1" << "low/im1";
-        QTest::newRow("version suffix on disk") << "VER\\IM2" << "VER/IM2;1";
-        QTest::newRow("trailing period on disk") << "DOT\\IM3" << "DOT/IM3.";
-        QTest::newRow("version suffix in reference") << "VER\\IM4;1" << "VER/IM4";
-        QTest::newRow("missing") << "NO\\IM6" << "NO/IM6";
-        QTest::newRow("missing below an existing folder") << "OK\\NONE" << "OK/NONE";
-        QTest::newRow("parent") << "..\\..\\x" << "-";
-        QTest::newRow("inner parent") << "OK\\..\\OK\\IM5" << "-";
-        QTest::newRow("absolute") << "\\abs" << "-";
-        QTest::newRow("drive") << "C:\\x" << "-";
-        QTest::newRow("dot") << "OK\\.\\IM5" << "-";
-        QTest::newRow("empty component") << "OK\\\\IM5" << "-";
-        QTest::newRow("empty") << "" << "-";
+        QTest::newRow("exact") << "OK\\IM5"
+                               << "OK/IM5";
+        QTest::newRow("forward slash") << "OK/IM5"
+                                       << "OK/IM5";
+        QTest::newRow("lower case on disk") << "LOW\\IM1"
+                                            << "low/im1";
+        QTest::newRow("mixed case reference") << "Low\\Im1"
+                                              << "low/im1";
+        QTest::newRow("version suffix on disk") << "VER\\IM2"
+                                                << "VER/IM2;1";
+        QTest::newRow("trailing period on disk") << "DOT\\IM3"
+                                                 << "DOT/IM3.";
+        QTest::newRow("version suffix in reference") << "VER\\IM4;1"
+                                                     << "VER/IM4";
+        QTest::newRow("missing") << "NO\\IM6"
+                                 << "NO/IM6";
+        QTest::newRow("missing below an existing folder") << "OK\\NONE"
+                                                          << "OK/NONE";
+        QTest::newRow("parent") << "..\\..\\x"
+                                << "-";
+        QTest::newRow("inner parent") << "OK\\..\\OK\\IM5"
+                                      << "-";
+        QTest::newRow("absolute") << "\\abs"
+                                  << "-";
+        QTest::newRow("drive") << "C:\\x"
+                               << "-";
+        QTest::newRow("dot") << "OK\\.\\IM5"
+                             << "-";
+        QTest::newRow("empty component") << "OK\\\\IM5"
+                                         << "-";
+        QTest::newRow("empty") << ""
+                               << "-";
         QTest::newRow("NUL") << QString("OK\\IM5") + QChar(0) << "-";
-        QTest::newRow("symlink out") << "LINK\\IM7" << "-";
-        QTest::newRow("symlink out, missing file") << "LINK\\NONE" << "-";
+        QTest::newRow("symlink out") << "LINK\\IM7"
+                                     << "-";
+        QTest::newRow("symlink out, missing file") << "LINK\\NONE"
+                                                   << "-";
     }
 
     void mediaPathRules()

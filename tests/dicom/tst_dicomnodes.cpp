@@ -21,11 +21,14 @@ struct Field
     bool refusesEmpty;
 };
 
-#define ZE_FIELD(field, Field_, refuses)                                                                    \
-    Field                                                                                                   \
-    {                                                                                                       \
-        #field, [](ZeNode& n, const QString& v) { return n.set##Field_(v); },                               \
-            [](const ZeNode& n) { return n.field(); }, refuses                                              \
+#define ZE_FIELD(field, Field_, refuses)                                                                     \
+    Field                                                                                                    \
+    {                                                                                                        \
+#field,                                                                                              \
+            [](ZeNode & n,                                                                                   \
+               const QString& v) { return n.set##Field_(v); },                                               \
+                                                            [](const ZeNode& n) { return n.field(); },       \
+                                                                                                    refuses  \
     }
 
 const QList<Field>& fields()
@@ -223,19 +226,24 @@ private slots:
         QTest::addColumn<QList<int>>("times");
         QTest::addColumn<QList<int>>("order");
         QTest::addColumn<bool>("renumbered");
-        QTest::newRow("number ascending") << 0 << QList<double>{0, 0, 0} << QList<int>{} << QList<int>{0, 1, 2} << true;
-        QTest::newRow("number descending") << 6 << QList<double>{0, 0, 0} << QList<int>{} << QList<int>{2, 1, 0} << true;
-        QTest::newRow("position, first at 0.0") << 1 << QList<double>{0.0, 5, -5} << QList<int>{} << QList<int>{0, 1, 2}
-                                                << false;
-        QTest::newRow("position ascending") << 1 << QList<double>{3, 5, -5} << QList<int>{} << QList<int>{2, 0, 1} << true;
-        QTest::newRow("position descending") << 2 << QList<double>{3, 5, -5} << QList<int>{} << QList<int>{1, 0, 2} << true;
-        QTest::newRow("position, equal keys stay") << 1 << QList<double>{2, 1, 1, 1} << QList<int>{}
-                                                   << QList<int>{1, 2, 3, 0} << true;
+        QTest::newRow("number ascending")
+            << 0 << QList<double>{0, 0, 0} << QList<int>{} << QList<int>{0, 1, 2} << true;
+        QTest::newRow("number descending")
+            << 6 << QList<double>{0, 0, 0} << QList<int>{} << QList<int>{2, 1, 0} << true;
+        QTest::newRow("position, first at 0.0")
+            << 1 << QList<double>{0.0, 5, -5} << QList<int>{} << QList<int>{0, 1, 2} << false;
+        QTest::newRow("position ascending")
+            << 1 << QList<double>{3, 5, -5} << QList<int>{} << QList<int>{2, 0, 1} << true;
+        QTest::newRow("position descending")
+            << 2 << QList<double>{3, 5, -5} << QList<int>{} << QList<int>{1, 0, 2} << true;
+        QTest::newRow("position, equal keys stay")
+            << 1 << QList<double>{2, 1, 1, 1} << QList<int>{} << QList<int>{1, 2, 3, 0} << true;
         QTest::newRow("acquisition, invalid later first")
             << 3 << QList<double>{} << QList<int>{30, -1, 10, -1} << QList<int>{1, 3, 2, 0} << true;
-        QTest::newRow("acquisition, first invalid") << 3 << QList<double>{} << QList<int>{-1, 20, 10}
-                                                    << QList<int>{0, 1, 2} << false;
-        QTest::newRow("unknown mode") << 7 << QList<double>{3, 2, 1} << QList<int>{} << QList<int>{0, 1, 2} << false;
+        QTest::newRow("acquisition, first invalid")
+            << 3 << QList<double>{} << QList<int>{-1, 20, 10} << QList<int>{0, 1, 2} << false;
+        QTest::newRow("unknown mode")
+            << 7 << QList<double>{3, 2, 1} << QList<int>{} << QList<int>{0, 1, 2} << false;
     }
 
     void sortSeries()
@@ -262,9 +270,10 @@ private slots:
         QList<QList<ZeDicomDirNode*>*> patient;
         patient << makeSeries({}, {-1, 50, 40}) << makeSeries({}, {300, 200}) << makeSeries({}, {100});
         QVERIFY(sortSeriesNodes(&patient, 5));
-        QCOMPARE(imageNumbers(*patient.at(0)), (QList<int>{0, 1, 2})); // no time first: untouched, sorts first
-        QCOMPARE(imageNumbers(*patient.at(1)), (QList<int>{0}));       // 100
-        QCOMPARE(imageNumbers(*patient.at(2)), (QList<int>{1, 0}));    // 200, 300
+        QCOMPARE(imageNumbers(*patient.at(0)),
+                 (QList<int>{0, 1, 2}));                            // no time first: untouched, sorts first
+        QCOMPARE(imageNumbers(*patient.at(1)), (QList<int>{0}));    // 100
+        QCOMPARE(imageNumbers(*patient.at(2)), (QList<int>{1, 0})); // 200, 300
         QCOMPARE(countNodesOfStudy(*patient.at(0), QString()), 3);
         for (auto* series : patient)
             deleteSeries(series);

@@ -53,7 +53,8 @@ private slots:
         QCOMPARE(m_attrs->stringValue("DeviceDescription", &error), QString());
         QVERIFY(!error.isEmpty());
         // All values as stored, through the QString keyword overload.
-        QCOMPARE(m_attrs->stringValue(QStringLiteral("ImageType")), QStringLiteral("ORIGINAL\\PRIMARY\\AXIAL"));
+        QCOMPARE(m_attrs->stringValue(QStringLiteral("ImageType")),
+                 QStringLiteral("ORIGINAL\\PRIMARY\\AXIAL"));
 
         QString value = QStringLiteral("stale");
         QVERIFY(m_attrs->readString("PatientID", &value));
@@ -93,22 +94,27 @@ private slots:
         QTest::addColumn<int>("frame");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("per-frame item 2") << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing")
-                                          << 2 << QStringLiteral("0.3\\0.3") << false;
-        QTest::newRow("per-frame item 0") << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing")
-                                          << 0 << QStringLiteral("0.1\\0.1") << false;
+        QTest::newRow("per-frame item 2")
+            << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing") << 2
+            << QStringLiteral("0.3\\0.3") << false;
+        QTest::newRow("per-frame item 0")
+            << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing") << 0
+            << QStringLiteral("0.1\\0.1") << false;
         QTest::newRow("per-frame past the end")
-            << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing") << 9 << QString()
-            << true;
+            << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing") << 9
+            << QString() << true;
         QTest::newRow("three parts, other sequence")
-            << QStringLiteral("SharedFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing") << 2 << QString() << true;
-        QTest::newRow("two parts: first item") << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelSpacing") << 3
-                                               << QStringLiteral("0.1\\0.1") << false;
-        QTest::newRow("two parts: shared") << QStringLiteral("SharedFunctionalGroupsSequence.PixelSpacing") << 3
-                                           << QStringLiteral("15.625\\15.625") << false;
-        QTest::newRow("plain keyword, searched into sequences") << QStringLiteral("PixelSpacing") << 3
-                                                                << QStringLiteral("15.625\\15.625") << false;
-        QTest::newRow("plain keyword, missing") << QStringLiteral("DeviceDescription") << 0 << QString() << true;
+            << QStringLiteral("SharedFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing") << 2
+            << QString() << true;
+        QTest::newRow("two parts: first item")
+            << QStringLiteral("PerFrameFunctionalGroupsSequence.PixelSpacing") << 3
+            << QStringLiteral("0.1\\0.1") << false;
+        QTest::newRow("two parts: shared") << QStringLiteral("SharedFunctionalGroupsSequence.PixelSpacing")
+                                           << 3 << QStringLiteral("15.625\\15.625") << false;
+        QTest::newRow("plain keyword, searched into sequences")
+            << QStringLiteral("PixelSpacing") << 3 << QStringLiteral("15.625\\15.625") << false;
+        QTest::newRow("plain keyword, missing")
+            << QStringLiteral("DeviceDescription") << 0 << QString() << true;
     }
 
     void frameStringValue()
@@ -159,7 +165,8 @@ private slots:
         QString error;
         QCOMPARE(dicom.stringValue("PatientName", &error), QString());
         QVERIFY(!error.isEmpty());
-        QCOMPARE(dicom.frameStringValue("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing", 0, &error),
+        QCOMPARE(dicom.frameStringValue("PerFrameFunctionalGroupsSequence.PixelMeasuresSequence.PixelSpacing",
+                                        0, &error),
                  QString());
         QVERIFY(!dicom.setStringValue("PatientName", "X"));
     }
@@ -169,12 +176,24 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("date") << "date" << "20190305" << "05/03/2019";
-        QTest::newRow("date-time") << "dateTime" << "20190305101530" << "10:15:30 05/03/2019";
-        QTest::newRow("time with fraction") << "time" << "101530.123" << "10:15:30";
-        QTest::newRow("time") << "time" << "101530" << "10:15:30";
-        QTest::newRow("empty date") << "date" << "" << "//";
-        QTest::newRow("short date") << "date" << "2019" << "//2019";
+        QTest::newRow("date") << "date"
+                              << "20190305"
+                              << "05/03/2019";
+        QTest::newRow("date-time") << "dateTime"
+                                   << "20190305101530"
+                                   << "10:15:30 05/03/2019";
+        QTest::newRow("time with fraction") << "time"
+                                            << "101530.123"
+                                            << "10:15:30";
+        QTest::newRow("time") << "time"
+                              << "101530"
+                              << "10:15:30";
+        QTest::newRow("empty date") << "date"
+                                    << ""
+                                    << "//";
+        QTest::newRow("short date") << "date"
+                                    << "2019"
+                                    << "//2019";
     }
 
     void texts()
@@ -182,7 +201,7 @@ private slots:
         QFETCH(QString, function);
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        const QString result = function == "date" ? dateText(input)
+        const QString result = function == "date"   ? dateText(input)
                                : function == "time" ? timeText(input)
                                                     : dateTimeText(input);
         QCOMPARE(result, expected);
