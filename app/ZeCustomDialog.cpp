@@ -1,5 +1,7 @@
 #include "ZeCustomDialog.h"
 
+#include "ZeDialogPlacement.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,4 +42,10 @@ ZeCustomDialog::ZeCustomDialog(const QString& title, const QString& text, const 
                                QWidget* parent)
     : ZeCustomDialog(title, text, icon, parent)
 {
+}
+
+void ZeCustomDialog::showEvent(QShowEvent* event)
+{
+    centreOverMainWindow(this);
+    QDialog::showEvent(event);
 }

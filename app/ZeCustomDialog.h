@@ -17,6 +17,9 @@ public:
     ZeCustomDialog(const QString& title, const QString& text, const QPixmap& icon, int unused,
                    QWidget* parent);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QDialogButtonBox* buttonBox = nullptr;
 };

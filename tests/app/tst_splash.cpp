@@ -1,5 +1,7 @@
 // The splash screen's layout and closing protocol, and the message dialog.
 #include "ZeCustomDialog.h"
+#include "ZeDialogPlacement.h"
+#include "ZeDialogs.h"
 #include "ZeSplashScreen.h"
 
 #include <QDialogButtonBox>
@@ -10,6 +12,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace {
+// A main window stand-in in the two-screen layout.
+class TwoScreenWindow : public QWidget, public ZeDialogs
+{
+public:
+    int windowScreenNumber() const override { return 0; }
+    bool layoutIsOpenGL() const override { return true; }
+    int currentBoxNumber() const override { return -1; }
+};
+} // namespace
 
 class TstSplash : public QObject
 {
@@ -25,6 +38,7 @@ private slots:
     void refusesOtherCloses();
     void updateStepShowsText();
     void customDialog();
+    void customDialogPlacement();
 };
 
 // The compiled-in logo is 1000 x 400: on a 1920 x 1040 area it becomes
@@ -163,6 +177,26 @@ void TstSplash::customDialog()
         new ZeCustomDialog(QStringLiteral("T"), QStringLiteral("x"), icon, 7, nullptr);
     QVERIFY(other->isModal());
     delete other;
+}
+
+// Over a main window spanning two screens the dialog is centred on the half
+// that holds the cursor.
+void TstSplash::customDialogPlacement()
+{
+    TwoScreenWindow window;
+    window.setGeometry(0, 0, 3840, 1080);
+    window.show();
+    QPixmap icon(32, 32);
+    icon.fill(Qt::green);
+    QPointer<ZeCustomDialog> dialog =
+        new ZeCustomDialog(QStringLiteral("T"), QStringLiteral("text"), icon, &window);
+    dialog->resize(400, 300);
+    QCursor::setPos(window.mapToGlobal(QPoint(3000, 500)));
+    dialog->show();
+    if (window.mapFromGlobal(QCursor::pos()) != QPoint(3000, 500))
+        QSKIP("this platform does not move the cursor");
+    QCOMPARE(window.mapFromGlobal(dialog->pos()), QPoint(2680, 390));
+    delete dialog;
 }
 
 QTEST_MAIN(TstSplash)
