@@ -54,12 +54,6 @@ qint64 costFromAttributes(int rows, int columns, int bytes, bool compressed, qin
     return 2 * size;
 }
 
-bool isCompressedSyntax(const QString& uid)
-{
-    return uid != QLatin1String("1.2.840.10008.1.2") && uid != QLatin1String("1.2.840.10008.1.2.1") &&
-           uid != QLatin1String("1.2.840.10008.1.2.2") && uid != QLatin1String("1.2.840.10008.1.2.1.99");
-}
-
 qint64 memoryCostOf(ZeDicom* dicom, qint64* pixelBytes)
 {
     if (!dicom) {
@@ -78,10 +72,8 @@ qint64 memoryCostOf(ZeDicom* dicom, qint64* pixelBytes)
     int bitsAllocated = dicom->uint16Value("BitsAllocated");
     if (bitsAllocated <= 0)
         bitsAllocated = 1;
-    QString syntax;
-    dicom->readMetaString("TransferSyntaxUID", &syntax);
     const int bytes = bytesPerPixel(photometricRead, photometric.trimmed(), bitsAllocated);
-    return costFromAttributes(rows, columns, bytes, isCompressedSyntax(syntax.trimmed()), pixelBytes);
+    return costFromAttributes(rows, columns, bytes, dicom->isCompressed(), pixelBytes);
 }
 
 } // namespace ZeMemoryBudget

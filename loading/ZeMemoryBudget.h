@@ -37,10 +37,6 @@ int bytesPerPixel(bool photometricRead, const QString& photometric, int bitsAllo
 // rows x columns for uncompressed data of 2 bytes per pixel, else 2 x pixel bytes.
 qint64 costFromAttributes(int rows, int columns, int bytesPerPixel, bool compressed, qint64* pixelBytes = nullptr);
 
-// Whether a transfer syntax UID stands for compressed pixel data: anything
-// but implicit, explicit and big endian and deflated explicit little endian.
-bool isCompressedSyntax(const QString& transferSyntaxUid);
-
 // The cost of the image in `dicom`'s dataset (Rows and Columns are 1 when
 // they cannot be read); *pixelBytes receives its pixel data size.
 qint64 memoryCostOf(ZeDicom* dicom, qint64* pixelBytes = nullptr);

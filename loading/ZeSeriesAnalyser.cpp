@@ -18,7 +18,6 @@ namespace {
 
 const QString KeyObjectType = QStringLiteral("KEY OBJECT DOC");
 const QString StructuredReportType = QStringLiteral("SR DOCUMENT");
-const QString Mpeg2MainLevel = QStringLiteral("1.2.840.10008.1.2.4.100");
 
 // Image numbers are 16-bit: a NumberOfFrames beyond that is not trusted further.
 constexpr int MaxFrames = 65535;
@@ -157,8 +156,8 @@ QString ZeSeriesAnalyser::viewKey(ZeDicom* dicom)
 
 bool ZeSeriesAnalyser::isMpeg2(ZeDicom* dicom)
 {
-    QString syntax;
-    return dicom && dicom->readMetaString("TransferSyntaxUID", &syntax) && syntax.trimmed() == Mpeg2MainLevel;
+    // Transfer-syntax code 15: MPEG-2 main profile at main level.
+    return dicom && dicom->transferSyntaxCode() == 15;
 }
 
 void ZeSeriesAnalyser::analyseNode(ZeDicomDirNode* node, QString& sop)

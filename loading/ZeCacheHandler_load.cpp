@@ -1,0 +1,292 @@
+// The cache worker's loading of one node: its DICOM object, its image within
+// the memory budget, eviction, and the MPEG-2 stream of video objects.
+#include "ZeCacheHandler.h"
+
+#include "ZeDicom.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
+#include "ZeMemoryBudget.h"
+#include "ZeSeriesListCopies.h"
+#include "ZeSystemProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMetaMethod>
+#include <QThread>
+#include <QTimer>
+
+#include <malloc.h>
+
+namespace {
+
+bool matches(const ZeDicomDirNode* node, const QString& sop, int frame, const QString& type)
+{
+    return node->referencedSopInstanceUid() == sop && node->frameNumber() == frame &&
+           node->directoryRecordType() == type;
+}
+
+} // namespace
+
+void ZeCacheHandler::processNode(ZeDicomDirNode* node, const QString& sop, int frame)
+{
+    if (m_preload && node->localCopyPath().isEmpty())
+        copyToTemp(node);
+    if (m_copier->interrupted()) {
+        m_copier->clearInterrupted(); // the request that interrupted the copy comes first
+        return;
+    }
+    ZeDicomImage* image = node->image();
+    if (!image) {
+        loadImage(node, sop, frame);
+        return;
+    }
+    if (!sop.isEmpty() && sop == node->referencedSopInstanceUid() && frame == node->frameNumber() && !m_preload)
+        m_answer.append(image);
+}
+
+bool ZeCacheHandler::openDicom(ZeDicomDirNode* node)
+{
+    ZeDicom* dicom = node->dicom();
+    if (!dicom) {
+        stopPreloadTimer();
+        const QString path = node->localCopyPath().isEmpty() ? node->filePath() : node->localCopyPath();
+        dicom = new ZeDicom(path);
+        try {
+            dicom->load();
+        } catch (const QString& message) {
+            delete dicom;
+            const QString suffix = QStringLiteral(" FILE: ") + path;
+            emit fatalError(message.endsWith(suffix) ? message : message + suffix);
+            return false;
+        }
+        dicom->setSourcePath(node->filePath());
+        if (!m_preload)
+            startPreloadTimer();
+        qint64 pixelBytes = 0;
+        node->setDicom(dicom);
+        node->setMemoryCost(ZeMemoryBudget::memoryCostOf(dicom, &pixelBytes));
+        node->setPixelDataSize(pixelBytes);
+    }
+    if (node->multiFrame()) {
+        int s = 0;
+        if (m_analyser->nodePosition(node, &s, nullptr)) {
+            for (ZeDicomDirNode* frame : *m_seriesLists.at(s)) {
+                if (frame->dicom() == dicom)
+                    continue;
+                qint64 pixelBytes = 0;
+                frame->setDicom(dicom);
+                frame->setMemoryCost(ZeMemoryBudget::memoryCostOf(dicom, &pixelBytes));
+                frame->setPixelDataSize(pixelBytes);
+            }
+        }
+    }
+    return true;
+}
+
+qint64 ZeCacheHandler::readAvailableMemory()
+{
+    return ZeMemoryBudget::readAvailableMemory(m_probe, ZeMemoryBudget::ReadAttempts, m_timings.memoryRetryMs);
+}
+
+bool ZeCacheHandler::isMemoryAvailable(qint64 cost)
+{
+    const qint64 workingSet = qMax<qint64>(0, m_probe->processWorkingSet());
+    return ZeMemoryBudget::admits(cost, m_budget, workingSet, readAvailableMemory());
+}
+
+void ZeCacheHandler::reportExpansion()
+{
+    QList<QList<ZeDicomDirNode*>*> lists = cloneSeriesListsUnloaded(m_seriesLists);
+    moveSeriesListsToThread(lists, m_requester ? m_requester->thread() : nullptr);
+    const tag_ESPANSION record = m_espansion;
+    m_espansion.reset();
+    if (isSignalConnected(QMetaMethod::fromSignal(&ZeCacheHandler::espandSeries)))
+        emit espandSeries(lists, record);
+    else
+        deleteSeriesLists(lists);
+}
+
+void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
+{
+    if (!node->expanded())
+        m_analyser->analyseNode(node, sop);
+    if (!node->dicom() && !node->missing() && !openDicom(node))
+        return; // fatalError went out; the node gets nothing
+    m_analyser->readSortKeys(node);
+
+    if (!isMemoryAvailable(node->memoryCost())) {
+        if (m_preload)
+            return; // ahead of need, never at the price of an eviction
+        stopPreloadTimer();
+        m_busy = true;
+        bool admitted = false;
+        while (freeMemory()) {
+            malloc_trim(0); // give the freed pages back, so the resident size shows it
+            QThread::msleep(static_cast<unsigned long>(m_timings.passSleepMs));
+            if (isMemoryAvailable(node->memoryCost())) {
+                admitted = true;
+                break;
+            }
+        }
+        m_busy = false;
+        if (!m_preload)
+            startPreloadTimer();
+        if (admitted) {
+            loadImage(node, sop, frame);
+        } else {
+            m_bFull = false;
+            m_refusedForMemory = true;
+            m_answer.append(nullptr);
+        }
+        return;
+    }
+
+    const QString type = node->directoryRecordType();
+    auto* image = new ZeDicomImage(node->dicom(), node->missing(), type == QLatin1String("RAW DATA"),
+                                   node->mpegVideo(), nullptr);
+    image->setTenBitMode(m_tenBitOutput);
+    image->setPresentationStateEnabled(m_applyPresentationStates);
+    image->setZoomLimit(m_zoomLimit);
+    image->addRef(); // the worker's own reference, held while the node holds the image
+    if (!node->presentationStatePath().isEmpty())
+        image->setPresentationStatePath(node->presentationStatePath());
+    if (!sop.isEmpty() && image->sopInstanceUid() != sop)
+        image->setSopInstanceUid(sop);
+    if (image->isNotOnMedium())
+        image->setSopInstanceUid(node->referencedSopInstanceUid());
+
+    stopPreloadTimer();
+    m_busy = true;
+    image->setFrame(m_currentFrame);
+    m_busy = false;
+    if (!m_preload)
+        startPreloadTimer();
+
+    node->setImage(image);
+    if (ZeSeriesAnalyser::isStructuredReport(node)) {
+        image->setStructuredReport(true);
+    } else if (image->isMpegVideo()) {
+        extractVideo(node);
+    } else {
+        image->setDisplayImage(image->renderImage(true, false));
+        image->removeDicomImage();
+    }
+    image->setImageNumber(node->imageNumber());
+    image->setOriginalNumber(node->originalNumber());
+    image->setDirectoryRecordType(type);
+    node->setLoadNumber(++m_loadCounter);
+    if (node->multiFrame())
+        image->setMultiFrame(true);
+    m_heldBytes.fetchAndAddOrdered(node->memoryCost());
+
+    if (m_espansion.bEspanded) {
+        reportExpansion();
+        if (!m_preload) {
+            // The requester asks again with the changed series.
+            m_answer.clear();
+            m_queue.clear();
+            m_mismatch = false;
+            m_refusedForMemory = false;
+        }
+        return;
+    }
+    if (!sop.isEmpty() && image->sopInstanceUid() == sop && (!node->multiFrame() || node->imageNumber() == frame) &&
+        !m_preload)
+        m_answer.append(image);
+}
+
+void ZeCacheHandler::deleteImage(ZeDicomDirNode* node)
+{
+    ZeDicomImage* image = node->image();
+    if (!image)
+        return;
+    m_heldBytes.fetchAndAddOrdered(-node->memoryCost());
+    node->setImage(nullptr);
+    delete image;
+}
+
+bool ZeCacheHandler::isInRequest(ZeDicomDirNode* node) const
+{
+    for (const tag_BUFFER_ELEMENT& element : m_request) {
+        if (matches(node, element.sSOP, element.iFrameNumber, element.sType))
+            return true;
+    }
+    ZeDicomImage* image = node->image();
+    return image && image->ownerThread() != QThread::currentThread();
+}
+
+bool ZeCacheHandler::isInAnswer(ZeDicomDirNode* node) const
+{
+    for (const ZeDicomImage* image : m_answer) {
+        if (image && matches(node, image->sopInstanceUid(), image->frameNumber(), image->directoryRecordType()))
+            return true;
+    }
+    ZeDicomImage* image = node->image();
+    return image && image->ownerThread() != QThread::currentThread() && image->scene();
+}
+
+bool ZeCacheHandler::freeMemory()
+{
+    ZeDicomDirNode* candidate = nullptr;
+    int candidateSeries = -1;
+    for (int s = 0; s < m_seriesLists.size(); ++s) {
+        for (ZeDicomDirNode* node : *m_seriesLists.at(s)) {
+            if (node->loadNumber() != 0 && node->evictable() && !isInRequest(node) && !isInAnswer(node)) {
+                candidate = node;
+                candidateSeries = s;
+            }
+        }
+    }
+    if (!candidate)
+        return false;
+    ZeDicomImage* image = candidate->image();
+    if (image) {
+        if (image->release()) {
+            // Somebody else still holds it: never chosen again.
+            candidate->setEvictable(false);
+            image->addRef();
+            return true;
+        }
+        deleteImage(candidate);
+        m_evictions.fetchAndAddOrdered(1);
+        if (candidate->multiFrame()) {
+            if (!candidate->dicom()) {
+                for (ZeDicomDirNode* frame : *m_seriesLists.at(candidateSeries))
+                    frame->setExpanded(false);
+            }
+        } else {
+            candidate->setExpanded(false);
+        }
+    }
+    candidate->setLoadNumber(0);
+    return true;
+}
+
+bool ZeCacheHandler::extractVideo(ZeDicomDirNode* node)
+{
+    if (!node->videoFilePath().isEmpty())
+        return false;
+    ZeDicomImage* image = node->image();
+    if (!image || !QDir().mkpath(m_tempFolder)) {
+        node->setVideoFilePath(QString());
+        return false;
+    }
+    if (image->videoData().isEmpty())
+        image->loadVideoData();
+    const QByteArray data = image->videoData();
+    const QString name = ZeMediumCopier::freeNumberedName(m_tempFolder, QStringLiteral(".mpeg"));
+    QFile file(name);
+    if (name.isEmpty() || data.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        node->setVideoFilePath(QString());
+        return false;
+    }
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written) {
+        QFile::remove(name);
+        node->setVideoFilePath(QString());
+        return false;
+    }
+    node->setVideoFilePath(name);
+    return true;
+}

@@ -1,0 +1,50 @@
+// The cache worker's background work: one node per pass, its file copied
+// into the temporary folder and its image built when the budget admits it.
+#include "ZeCacheHandler.h"
+
+#include "ZeDicomDirNode.h"
+
+void ZeCacheHandler::preloadStep()
+{
+    stopPreloadTimer();
+    if (ZeDicomDirNode* node = nextPreloadNode()) {
+        processNode(node, QString(), -1);
+    } else {
+        m_preloadSeries = 0;
+        m_preloadNode = 0;
+    }
+}
+
+ZeDicomDirNode* ZeCacheHandler::nextPreloadNode()
+{
+    for (int s = qMax(0, m_preloadSeries); s < m_seriesLists.size(); ++s) {
+        const QList<ZeDicomDirNode*>* series = m_seriesLists.at(s);
+        for (int p = s == m_preloadSeries ? qMax(0, m_preloadNode) : 0; p < series->size(); ++p) {
+            ZeDicomDirNode* node = series->at(p);
+            if (node->image() && !node->localCopyPath().isEmpty())
+                continue;
+            m_currentFrame = node->frameNumber();
+            // The cursor moves one step on, to the first node of the next
+            // series after the last one, and back to the start after the last series.
+            m_preloadSeries = s;
+            m_preloadNode = p + 1;
+            if (m_preloadNode >= series->size()) {
+                m_preloadNode = 0;
+                m_preloadSeries = s + 1 < m_seriesLists.size() ? s + 1 : 0;
+            }
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+bool ZeCacheHandler::copyToTemp(ZeDicomDirNode* node)
+{
+    stopPreloadTimer();
+    m_busy = true;
+    const bool done = m_copier->copyToTemp(node);
+    m_busy = false;
+    if (!m_preload)
+        startPreloadTimer();
+    return done;
+}

@@ -1,0 +1,562 @@
+#include "ZeBaseThread.h"
+#include "ZeCacheHandler.h"
+#include "ZeLoadingTestNodes.h"
+#include "ZeSystemProbe.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+const qint64 CtCost = 64 * 64 * 3; // 16-bit uncompressed: pixel bytes + rows x columns
+
+// The machine of the tests: memory and disk as the test sets them; the
+// working set may follow what the worker holds.
+class FakeProbe : public ZeSystemProbe
+{
+public:
+    qint64 available = 100 * MiB;
+    qint64 baseWorkingSet = 0;
+    qint64 disk = 0;
+    ZeCacheHandler* worker = nullptr; // when set: working set = base + held images
+
+    qint64 availablePhysicalMemory() override { return available; }
+    qint64 processWorkingSet() override { return baseWorkingSet + (worker ? worker->heldImageBytes() : 0); }
+    qint64 processPeakWorkingSet() override { return processWorkingSet(); }
+    qint64 freeDiskSpace(const QString&) override { return disk; }
+};
+
+struct Answer
+{
+    QList<ZeDicomImage*> images;
+    bool full = false;
+    ZeThread::StopMode mode = ZeThread::ListComplete;
+};
+
+// Plays the controller: sends requests, receives and owns the answers.
+class Requester : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<Answer> answers;
+    QList<tag_ESPANSION> expansions;
+    QStringList events; // "answer", "information", "expansion" in arrival order
+    QStringList errors;
+    int informationNodes = 0;
+    bool closed = false;
+
+signals:
+    void startCacheHandler();
+    void stopCacheHandler();
+    void requestImagesToThread(QList<tag_BUFFER_ELEMENT> list, bool activeTimer);
+    void askDicomInformation(QList<tag_BUFFER_ELEMENT> list);
+
+public slots:
+    void getImagesFromThread(QList<ZeDicomImage*> images, bool full, ZeThread::StopMode mode)
+    {
+        QVERIFY(QThread::currentThread() == thread());
+        for (ZeDicomImage* image : images)
+            QVERIFY(!image || image->ownerThread() == thread());
+        answers.append({images, full, mode});
+        events << QStringLiteral("answer");
+    }
+    void seriesEspanded(QList<QList<ZeDicomDirNode*>*> lists, tag_ESPANSION record)
+    {
+        for (auto* series : lists) {
+            for (ZeDicomDirNode* node : *series) {
+                QVERIFY(node->thread() == thread());
+                QVERIFY(!node->dicom() && !node->image());
+            }
+        }
+        deleteSeriesLists(lists);
+        expansions.append(record);
+        events << QStringLiteral("expansion");
+    }
+    void listOfDicomLoad(QList<QList<ZeDicomDirNode*>*> lists)
+    {
+        informationNodes = 0;
+        for (auto* series : lists)
+            informationNodes += series->size();
+        deleteSeriesLists(lists);
+        events << QStringLiteral("information");
+    }
+    void handleError(QString message) { errors << message; }
+    void threadClosed() { closed = true; }
+};
+
+// One worker on its own thread over the given series lists.
+struct Harness
+{
+    FakeProbe probe;
+    Requester requester;
+    QTemporaryDir temp;
+    ZeBaseThread* thread = new ZeBaseThread;
+    ZeCacheHandler* worker = nullptr;
+
+    explicit Harness(QList<QList<ZeDicomDirNode*>*> lists, ZeCacheTimings timings = slow(), bool followHeld = false,
+                     qint64 available = 100 * MiB, qint64 disk = 0)
+    {
+        probe.available = available;
+        probe.disk = disk;
+        if (followHeld)
+            probe.baseWorkingSet = 75 * MiB - CtCost * 7 / 2;
+        worker = new ZeCacheHandler(lists, nullptr, &probe, timings, temp.path() + QStringLiteral("/ZELVANO"));
+        if (followHeld)
+            probe.worker = worker;
+        QObject::connect(&requester, &Requester::startCacheHandler, worker, &ZeCacheHandler::doWork);
+        QObject::connect(&requester, &Requester::stopCacheHandler, worker, &ZeCacheHandler::stopThread);
+        QObject::connect(&requester, &Requester::requestImagesToThread, worker, &ZeCacheHandler::loadCache);
+        QObject::connect(&requester, &Requester::askDicomInformation, worker, &ZeCacheHandler::loadDicomList);
+        for (auto signal : {&Requester::stopCacheHandler})
+            QObject::connect(&requester, signal, worker, &ZeCacheHandler::notePendingWork, Qt::DirectConnection);
+        QObject::connect(&requester, &Requester::requestImagesToThread, worker, &ZeCacheHandler::notePendingWork,
+                         Qt::DirectConnection);
+        QObject::connect(&requester, &Requester::askDicomInformation, worker, &ZeCacheHandler::notePendingWork,
+                         Qt::DirectConnection);
+        QObject::connect(worker, &ZeCacheHandler::listIsLoad, &requester, &Requester::getImagesFromThread);
+        QObject::connect(worker, &ZeCacheHandler::espandSeries, &requester, &Requester::seriesEspanded);
+        QObject::connect(worker, &ZeCacheHandler::listOfDicomLoad, &requester, &Requester::listOfDicomLoad);
+        QObject::connect(worker, &ZeCacheHandler::fatalError, &requester, &Requester::handleError);
+        QObject::connect(worker, &ZeCacheHandler::closeParentThread, thread, &QThread::quit);
+        QObject::connect(thread, &QThread::finished, &requester, &Requester::threadClosed);
+        worker->moveToThread(thread);
+        thread->start();
+    }
+    ~Harness()
+    {
+        if (!requester.closed)
+            stop();
+        // Whatever the test still holds is let go before the images are freed.
+        for (const Answer& answer : requester.answers) {
+            for (ZeDicomImage* image : answer.images) {
+                if (image && image->refCount() > 0 && held.contains(image))
+                    image->release();
+            }
+        }
+        worker->freeUnreferencedImages();
+        delete worker;
+        delete thread;
+    }
+    static ZeCacheTimings slow()
+    {
+        ZeCacheTimings t;
+        t.preloadMs = 600000;
+        t.loadMs = 600000;
+        t.passSleepMs = 1;
+        t.memoryRetryMs = 0;
+        return t;
+    }
+    void start() { emit requester.startCacheHandler(); }
+    void request(const QList<tag_BUFFER_ELEMENT>& list, bool timer = false)
+    {
+        emit requester.requestImagesToThread(list, timer);
+    }
+    bool waitAnswers(int n, int ms = 20000)
+    {
+        return QTest::qWaitFor([&]() { return requester.answers.size() >= n; }, ms);
+    }
+    void stop()
+    {
+        emit requester.stopCacheHandler();
+        QVERIFY(QTest::qWaitFor([&]() { return requester.closed; }, 20000));
+        thread->wait();
+        QCOMPARE(worker->thread(), requester.thread());
+    }
+    // The delivery references the test keeps, as boxes keep the images of their cells.
+    QSet<ZeDicomImage*> held;
+    void keep(ZeDicomImage* image) { held.insert(image); }
+    // A cleared cell: the reference goes and the image returns to the worker's thread.
+    void letGo(ZeDicomImage* image)
+    {
+        image->release();
+        image->moveToThreadLocked(thread);
+        held.remove(image);
+    }
+};
+
+tag_BUFFER_ELEMENT element(const QString& sop, const QString& type = QStringLiteral("IMAGE"), int frame = 0)
+{
+    tag_BUFFER_ELEMENT e;
+    e.sSOP = sop;
+    e.sType = type;
+    e.iFrameNumber = frame;
+    return e;
+}
+
+// One series of CT nodes over the fixture slices; node k stands for "IMk".
+QList<QList<ZeDicomDirNode*>*> ctSeries(int count, QList<tag_BUFFER_ELEMENT>* elements)
+{
+    auto* series = new QList<ZeDicomDirNode*>;
+    for (int k = 1; k <= count; ++k) {
+        ZeDicomDirNode* node = fixtureNode(QStringLiteral("ct/IM%1").arg((k - 1) % 8 + 1, 4, 10, QLatin1Char('0')), 0);
+        // Beyond the eight slices, nodes of their own over the same files.
+        if (k > 8)
+            node->setReferencedSopInstanceUid(QStringLiteral("1.2.826.0.1.3680043.2.1143.6.99.%1").arg(k));
+        series->append(node);
+        if (elements)
+            elements->append(element(node->referencedSopInstanceUid()));
+    }
+    return {series};
+}
+
+void compareAnswer(const Answer& answer, const QList<tag_BUFFER_ELEMENT>& expected)
+{
+    QCOMPARE(answer.images.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QVERIFY(answer.images.at(i));
+        QCOMPARE(answer.images.at(i)->sopInstanceUid(), expected.at(i).sSOP);
+    }
+}
+
+} // namespace
+
+class TstCacheWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerLoaderMetaTypes(); }
+    void completeAnswers();
+    void unknownElementIsSkipped();
+    void secondRequestReplacesTheFirst();
+    void sixHundredElements();
+    void informationRequestComesFirst();
+    void stopSendsNothingAndFreesUnheld();
+    void memoryBudget();
+    void partialAnswer();
+    void failedMemoryReadingsGiveNoBudget();
+    void expansionsAndSpecialObjects();
+    void unloadableFile();
+    void backgroundCopy();
+};
+
+void TstCacheWorker::completeAnswers()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    Harness h(ctSeries(3, &all));
+    h.request(all);
+    h.start();
+    QVERIFY(h.waitAnswers(1));
+    const Answer first = h.requester.answers.at(0);
+    QCOMPARE(first.mode, ZeThread::ListComplete);
+    QVERIFY(first.full);
+    compareAnswer(first, all);
+    for (ZeDicomImage* image : first.images) {
+        QCOMPARE(image->refCount(), 2); // the worker's and the delivery reference
+        QVERIFY(!image->displayImage().isNull());
+        h.letGo(image);
+    }
+    // Already built: the same images again, in the order asked for.
+    QList<tag_BUFFER_ELEMENT> reversed{all.at(2), all.at(1), all.at(0)};
+    h.request(reversed);
+    QVERIFY(h.waitAnswers(2));
+    QCOMPARE(h.requester.answers.at(1).mode, ZeThread::ListComplete);
+    QCOMPARE(h.requester.answers.at(1).images,
+             (QList<ZeDicomImage*>{first.images.at(2), first.images.at(1), first.images.at(0)}));
+    for (ZeDicomImage* image : h.requester.answers.at(1).images)
+        h.letGo(image);
+}
+
+void TstCacheWorker::unknownElementIsSkipped()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    Harness h(ctSeries(2, &all));
+    h.request({all.at(0), element(QStringLiteral("1.2.3.404")), element(QString()), all.at(1)});
+    h.start();
+    QVERIFY(h.waitAnswers(1));
+    const Answer answer = h.requester.answers.at(0);
+    QCOMPARE(answer.mode, ZeThread::ListMismatch);
+    QVERIFY(!answer.full);
+    compareAnswer(answer, {all.at(0), all.at(1)});
+    for (ZeDicomImage* image : answer.images)
+        h.letGo(image);
+    // A request of unknown elements only still gets its answer.
+    h.request({element(QStringLiteral("1.2.3.405"))});
+    QVERIFY(h.waitAnswers(2));
+    QCOMPARE(h.requester.answers.at(1).mode, ZeThread::ListMismatch);
+    QVERIFY(h.requester.answers.at(1).images.isEmpty());
+}
+
+void TstCacheWorker::secondRequestReplacesTheFirst()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    Harness h(ctSeries(40, &all));
+    QSignalSpy examined(h.worker, &ZeCacheHandler::nodeEspanded);
+    h.request(all.mid(0, 38));
+    h.start();
+    QVERIFY(QTest::qWaitFor([&]() { return examined.count() >= 2; }, 20000));
+    h.request(all.mid(38, 2));
+    QVERIFY(h.waitAnswers(1));
+    QTest::qWait(50);
+    QCOMPARE(h.requester.answers.size(), 1); // the first request is never answered
+    const Answer answer = h.requester.answers.at(0);
+    QCOMPARE(answer.mode, ZeThread::ListComplete);
+    compareAnswer(answer, all.mid(38, 2));
+    // Elements of the first request that were not served were never built.
+    QVERIFY(h.worker->heldImageBytes() < 40 * CtCost);
+    for (ZeDicomImage* image : answer.images)
+        h.letGo(image);
+}
+
+void TstCacheWorker::sixHundredElements()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    Harness h(ctSeries(600, &all), Harness::slow(), false, qint64(4096) * MiB);
+    h.request(all);
+    h.start();
+    QVERIFY(h.waitAnswers(1, 120000));
+    QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListComplete);
+    compareAnswer(h.requester.answers.at(0), all);
+    for (ZeDicomImage* image : h.requester.answers.at(0).images)
+        h.letGo(image);
+}
+
+void TstCacheWorker::informationRequestComesFirst()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    Harness h(ctSeries(3, &all));
+    emit h.requester.askDicomInformation(all);
+    h.request(all.mid(0, 1)); // ignored while the information request is pending
+    h.start();
+    QVERIFY(QTest::qWaitFor([&]() { return h.requester.events.contains("information"); }, 20000));
+    QTest::qWait(100);
+    QCOMPARE(h.requester.events, QStringList{"information"});
+    QCOMPARE(h.requester.informationNodes, 3);
+    h.request(all.mid(0, 1));
+    QVERIFY(h.waitAnswers(1));
+    QCOMPARE(h.requester.events, (QStringList{"information", "answer"}));
+    h.letGo(h.requester.answers.at(0).images.at(0));
+}
+
+void TstCacheWorker::stopSendsNothingAndFreesUnheld()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    Harness h(ctSeries(8, &all));
+    h.request(all.mid(0, 2));
+    h.start();
+    QVERIFY(h.waitAnswers(1));
+    QPointer<ZeDicomImage> kept = h.requester.answers.at(0).images.at(0);
+    QPointer<ZeDicomImage> dropped = h.requester.answers.at(0).images.at(1);
+    h.keep(kept);
+    dropped->release();
+
+    h.request(all.mid(2, 6));
+    emit h.requester.stopCacheHandler();
+    h.stop();
+    QCOMPARE(h.requester.answers.size(), 1);
+
+    h.worker->freeUnreferencedImages();
+    QVERIFY(!dropped);
+    QVERIFY(kept);
+    QCOMPARE(kept->refCount(), 1);
+}
+
+// Three images fit: 100 MiB available (budget 75 MiB) and a working set of
+// 75 MiB - 3.5 x cost + what the worker holds.
+void TstCacheWorker::memoryBudget()
+{
+    QList<tag_BUFFER_ELEMENT> a;
+    Harness h(ctSeries(8, &a), Harness::slow(), true);
+    QCOMPARE(h.worker->memoryBudget(), 75 * MiB);
+    auto ask = [&](const QList<tag_BUFFER_ELEMENT>& list) {
+        const int before = h.requester.answers.size();
+        h.request(list);
+        if (before == 0)
+            h.start();
+        return h.waitAnswers(before + 1) ? h.requester.answers.last() : Answer();
+    };
+
+    Answer answer = ask(a.mid(0, 3));
+    QCOMPARE(answer.mode, ZeThread::ListComplete);
+    QPointer<ZeDicomImage> a1 = answer.images.at(0);
+    QPointer<ZeDicomImage> a2 = answer.images.at(1);
+    QPointer<ZeDicomImage> a3 = answer.images.at(2);
+    h.keep(a1);
+    h.letGo(a2);
+    h.letGo(a3);
+
+    // The last built goes first; A1, in the test's thread, never.
+    answer = ask({a.at(3)});
+    QCOMPARE(answer.mode, ZeThread::ListComplete);
+    QVERIFY(!a3 && a2 && a1);
+    QPointer<ZeDicomImage> a4 = answer.images.at(0);
+    h.keep(a4);
+    answer = ask({a.at(4)});
+    QCOMPARE(answer.mode, ZeThread::ListComplete);
+    QVERIFY(!a2 && a1);
+    QPointer<ZeDicomImage> a5 = answer.images.at(0);
+    h.keep(a5);
+    QCOMPARE(h.worker->evictions(), 2);
+
+    // Everything held: no room, a null entry.
+    answer = ask({a.at(5), a.at(6)});
+    QCOMPARE(answer.mode, ZeThread::ListIncomplete);
+    QVERIFY(!answer.full);
+    QCOMPARE(answer.images.size(), 2);
+    QVERIFY(!answer.images.at(0) && !answer.images.at(1));
+
+    // Back in the worker's thread but still referenced: never deleted, and
+    // never chosen again even after its reference is gone.
+    a1->moveToThreadLocked(h.thread);
+    answer = ask({a.at(5)});
+    QCOMPARE(answer.mode, ZeThread::ListIncomplete);
+    QVERIFY(a1);
+    a1->release();
+    h.held.remove(a1);
+    answer = ask({a.at(5)});
+    QCOMPARE(answer.mode, ZeThread::ListIncomplete);
+    QVERIFY(a1);
+    QCOMPARE(h.worker->evictions(), 2);
+
+    // An unknown element.
+    answer = ask({a.at(3), element(QStringLiteral("1.2.3.404"))});
+    QCOMPARE(answer.mode, ZeThread::ListMismatch);
+    for (ZeDicomImage* image : answer.images)
+        image->release();
+}
+
+void TstCacheWorker::partialAnswer()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    ZeCacheTimings timings = Harness::slow();
+    timings.loadMs = 1;
+    Harness h(ctSeries(40, &all), timings);
+    h.request(all, true);
+    h.start();
+    QVERIFY(h.waitAnswers(1));
+    const Answer answer = h.requester.answers.at(0);
+    QCOMPARE(answer.mode, ZeThread::ListPartial);
+    QVERIFY(!answer.full);
+    QVERIFY(!answer.images.isEmpty());
+    QVERIFY(answer.images.size() < all.size());
+    compareAnswer(answer, all.mid(0, answer.images.size())); // the prefix built so far
+    for (ZeDicomImage* image : answer.images)
+        h.letGo(image);
+}
+
+void TstCacheWorker::failedMemoryReadingsGiveNoBudget()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    Harness h(ctSeries(2, &all), Harness::slow(), false, 0);
+    QCOMPARE(h.worker->memoryBudget(), qint64(0));
+    h.request(all.mid(0, 1));
+    h.start();
+    QVERIFY(h.waitAnswers(1));
+    QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListIncomplete);
+    QCOMPARE(h.requester.answers.at(0).images, QList<ZeDicomImage*>{nullptr});
+}
+
+void TstCacheWorker::expansionsAndSpecialObjects()
+{
+    auto* series = new QList<ZeDicomDirNode*>{fixtureNode("mf/MF3", 0), fixtureNode("mpeg/MPEG1", 1),
+                                              fixtureNode("sr/SR1", 2, QStringLiteral("SR DOCUMENT"))};
+    auto* koSeries = new QList<ZeDicomDirNode*>{fixtureNode("ko/A", 3), fixtureNode("ko/B", 3), fixtureNode("ko/C", 3)};
+    auto* ko = new QList<ZeDicomDirNode*>{fixtureNode("ko/KO1", 4, QStringLiteral("KEY OBJECT DOC"))};
+    const tag_BUFFER_ELEMENT mf = element(series->at(0)->referencedSopInstanceUid());
+    const tag_BUFFER_ELEMENT mpeg = element(series->at(1)->referencedSopInstanceUid());
+    const tag_BUFFER_ELEMENT sr = element(series->at(2)->referencedSopInstanceUid(), "SR DOCUMENT");
+    const tag_BUFFER_ELEMENT document = element(ko->at(0)->referencedSopInstanceUid(), "KEY OBJECT DOC");
+    Harness h({series, koSeries, ko});
+    QFile old(h.temp.path() + QStringLiteral("/ZELVANO/1.mpeg"));
+    QDir().mkpath(h.temp.path() + QStringLiteral("/ZELVANO"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+
+    // The multi-frame object: reported, no answer; then its frames are asked for.
+    h.request({mf});
+    h.start();
+    QVERIFY(QTest::qWaitFor([&]() { return h.requester.expansions.size() == 1; }, 20000));
+    QCOMPARE(h.requester.expansions.at(0).iKind, int(tag_ESPANSION::MultiFrame));
+    h.request({element(mf.sSOP, "IMAGE", 0), element(mf.sSOP, "IMAGE", 2)});
+    QVERIFY(h.waitAnswers(1));
+    QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListComplete);
+    QCOMPARE(h.requester.answers.at(0).images.at(1)->frameNumber(), 2);
+
+    // MPEG-2: marked as video, then its stream is written to the next free name.
+    h.request({mpeg});
+    QVERIFY(QTest::qWaitFor([&]() { return h.requester.expansions.size() == 2; }, 20000));
+    QCOMPARE(h.requester.expansions.at(1).iKind, int(tag_ESPANSION::MpegVideo));
+    QFile video(h.temp.path() + QStringLiteral("/ZELVANO/2.mpeg"));
+    QVERIFY(video.open(QIODevice::ReadOnly));
+    QCOMPARE(video.size(), qint64(1000));
+
+    // A structured report gets an image object without pixels.
+    h.request({sr});
+    QVERIFY(h.waitAnswers(2));
+    ZeDicomImage* report = h.requester.answers.at(1).images.at(0);
+    QVERIFY(report->isStructuredReport());
+    QVERIFY(report->displayImage().isNull());
+
+    // A key object: C is built, the expansion reported, the request dropped.
+    h.request({document, sr});
+    QVERIFY(QTest::qWaitFor([&]() { return h.requester.expansions.size() == 3; }, 20000));
+    QTest::qWait(50);
+    QCOMPARE(h.requester.answers.size(), 2);
+    const tag_ESPANSION record = h.requester.expansions.at(2);
+    QCOMPARE(record.iKind, int(tag_ESPANSION::KeyObject));
+    QCOMPARE(record.previousElement.sSOP, document.sSOP);
+    QCOMPARE(record.element.sSOP, QStringLiteral("1.2.826.0.1.3680043.2.1143.6.3.3"));
+
+    for (const Answer& answer : h.requester.answers) {
+        for (ZeDicomImage* image : answer.images)
+            h.letGo(image);
+    }
+}
+
+void TstCacheWorker::unloadableFile()
+{
+    QList<tag_BUFFER_ELEMENT> all;
+    QList<QList<ZeDicomDirNode*>*> lists = ctSeries(1, &all);
+    lists.first()->append(fixtureNode("bad/TRUNC", 0));
+    const tag_BUFFER_ELEMENT bad = element(lists.first()->last()->referencedSopInstanceUid());
+    Harness h(lists);
+    h.request({bad});
+    h.start();
+    QVERIFY(QTest::qWaitFor([&]() { return !h.requester.errors.isEmpty(); }, 20000));
+    QVERIFY(h.requester.errors.first().endsWith(QStringLiteral(" FILE: ") + fixture("bad/TRUNC")));
+    // The worker goes on.
+    h.request(all);
+    QVERIFY(QTest::qWaitFor([&]() {
+        return !h.requester.answers.isEmpty() && h.requester.answers.last().mode == ZeThread::ListComplete;
+    }, 20000));
+    h.letGo(h.requester.answers.last().images.at(0));
+}
+
+void TstCacheWorker::backgroundCopy()
+{
+    ZeCacheTimings timings = Harness::slow();
+    timings.preloadMs = 10;
+    QList<tag_BUFFER_ELEMENT> all;
+    QList<QList<ZeDicomDirNode*>*> lists = ctSeries(3, &all);
+    QStringList sources;
+    for (ZeDicomDirNode* node : *lists.first())
+        sources << node->filePath();
+    Harness h(lists, timings, false, 100 * MiB, qint64(1) << 40);
+    const QString folder = h.temp.path() + QStringLiteral("/ZELVANO");
+    h.start(); // idle from the start: the medium is copied, one file per pass
+    QVERIFY(QTest::qWaitFor([&]() { return QFileInfo::exists(folder + QStringLiteral("/3")); }, 20000));
+    for (int k = 1; k <= 3; ++k) {
+        QFile copy(folder + QLatin1Char('/') + QString::number(k));
+        QFile source(sources.at(k - 1));
+        QVERIFY(copy.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), source.readAll());
+    }
+    // The images were built ahead of need: a request is answered at once.
+    h.request(all);
+    QVERIFY(h.waitAnswers(1));
+    QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListComplete);
+    for (ZeDicomImage* image : h.requester.answers.at(0).images)
+        h.letGo(image);
+
+    // Without disk space nothing is copied.
+    Harness none(ctSeries(3, nullptr), timings);
+    none.start();
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(none.temp.path() + QStringLiteral("/ZELVANO/1")));
+}
+
+QTEST_MAIN(TstCacheWorker)
+#include "tst_cache_worker.moc"
