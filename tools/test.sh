@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test.
+# Installs the dependencies, builds everything and runs every test; then builds
+# the tests that guard memory safety with AddressSanitizer and runs them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 bash tools/install-deps.sh
 jobs=$(nproc)
+root=$PWD
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
-cd build
-ctest --output-on-failure --parallel "$jobs" --timeout 600
+(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+
+# The sanitizer build reuses the fixtures of the main build and compiles only
+# the tests labelled "asan".
+asan_tests=$(cd build && ctest -N -L asan | awk '/Test +#/ {print $3}')
+if [ -n "$asan_tests" ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZE_SANITIZE=ON \
+        -DZE_BUILD_BENCH=OFF -DZE_FIXTURES_DIR="$root/build/fixtures" -DZE_MEDIUM_DIR="$root/build/medium"
+  # shellcheck disable=SC2086
+  cmake --build build-asan --parallel "$jobs" --target $asan_tests
+  (cd build-asan && ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+     ctest --output-on-failure --parallel "$jobs" --timeout 900 -L asan)
+fi
