@@ -122,7 +122,7 @@ public:
 
 private:
     DicomImage* finishImage(DicomImage* image, int frame);
-    bool pixelDataTooShort(QString* reason);
+    bool unusablePixelData(QString* reason);
     QString m_lastFrameError;
     // --- end of frame access ---------------------------------------------
 };
