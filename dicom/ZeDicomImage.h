@@ -79,6 +79,7 @@ public:
     DicomImage* dicomImage();
     DicomImage* createDicomImage();
     void startReleaseTimer();
+    bool hasDicomImage() const { return m_dicomImage != nullptr; }
 
     // An independent copy for a second cell or for printing (count 0, owned
     // by the calling thread).

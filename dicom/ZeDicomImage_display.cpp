@@ -4,9 +4,38 @@
 // (ZeDicomImage.cpp); the other bodies are filled in by the display pipeline.
 #include "ZeDicomImage.h"
 
-QImage ZeDicomImage::setWindow(double, double, bool)
+#include "ZeFileLock.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+
+// Built ahead of the other display operations: the rendering relies on the
+// user's window living in the item.
+QImage ZeDicomImage::setWindow(double center, double width, bool updateTexts)
 {
-    return QImage(); // display pipeline
+    if (!m_monochrome)
+        return QImage();
+    setVoiLutApplied(false);
+    DicomImage* image = dicomImage();
+    if (!image)
+        return QImage();
+    bool accepted = false;
+    {
+        ZeFileLock lock(m_dicomObject.data());
+        accepted = image->setWindow(center, width) != 0;
+        if (!accepted && m_windowWidth >= 1.0)
+            image->setWindow(m_windowCenter, m_windowWidth);
+    }
+    if (!accepted)
+        return QImage();
+    m_windowCenter = center;
+    m_windowWidth = width;
+    if (updateTexts)
+        updateWindowLevelText(center, width);
+    QImage rendered = toQImage(outputData(), true);
+    m_subtracted = false;
+    applyTransforms(rendered);
+    return rendered;
 }
 
 bool ZeDicomImage::shiftWindow(int, int)

@@ -15,6 +15,7 @@
 #include "dcmtk/dcmdata/dcstack.h"
 #include "dcmtk/dcmfg/fgframevoilut.h"
 #include "dcmtk/dcmfg/fginterface.h"
+#include "dcmtk/dcmimage/diregist.h" // colour images
 #include "dcmtk/dcmimgle/dcmimage.h"
 
 #include <cmath>
@@ -349,6 +350,12 @@ DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
         m_lastFrameError = code == 0 ? QStringLiteral("Transfer syntax not supported") : refusal(code);
         return nullptr;
     }
+    const int frames = numberOfFrames();
+    if (frame >= frames) {
+        // DCMTK would show another frame instead.
+        m_lastFrameError = QStringLiteral("Frame %1 is not in the object (%2 frames)").arg(frame + 1).arg(frames);
+        return nullptr;
+    }
     unsigned long flags = CIF_UsePartialAccessToPixelData;
     if (!useModalityLut() && shouldIgnoreModalityTransformation(data))
         flags |= CIF_IgnoreModalityTransformation;
@@ -395,12 +402,22 @@ DicomImage* ZeDicom::finishImage(DicomImage* image, int frame)
     return image;
 }
 
-// Native pixel data shorter than its attributes announce: DCMTK would pad
-// the missing part with zeros and show a partly black picture.
-bool ZeDicom::pixelDataTooShort(QString* reason)
+// Pixel data DCMTK would show wrongly rather than refuse: a sample count
+// other than 1 or 3 (read as 1), and native pixel data shorter than its
+// attributes announce (the missing part padded with zeros).
+bool ZeDicom::unusablePixelData(QString* reason)
 {
     DcmDataset* data = dataset();
-    if (!data || !isUncompressedCode(transferSyntaxCode()))
+    if (!data)
+        return false;
+    Uint16 samplesPerPixel = 1;
+    if (data->findAndGetUint16(DCM_SamplesPerPixel, samplesPerPixel).good() && samplesPerPixel != 1 &&
+        samplesPerPixel != 3) {
+        if (reason)
+            *reason = QStringLiteral("SamplesPerPixel %1 not supported").arg(samplesPerPixel);
+        return true;
+    }
+    if (!isUncompressedCode(transferSyntaxCode()))
         return false;
     DcmElement* pixelData = nullptr;
     if (data->findAndGetElement(DCM_PixelData, pixelData, OFFalse).bad() || !pixelData)
@@ -431,7 +448,7 @@ DicomImage* ZeDicom::dicomImageForFrame(int frame)
         return nullptr;
     }
     QString shortage;
-    if (pixelDataTooShort(&shortage)) {
+    if (unusablePixelData(&shortage)) {
         m_lastFrameError = shortage;
         return nullptr;
     }

@@ -1,0 +1,330 @@
+// Frame access of ZeDicom: transfer-syntax codes, the single- and multi-frame
+// ways, decompression against DCMTK's own decompressors, the first window,
+// the pixel aspect, the overlay rule, and bad input.
+#include "FramesTestSupport.h"
+
+#include "ZeCodecs.h"
+#include "ZeDicom.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcmetinf.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <QScopedPointer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace frames;
+
+class tst_FrameAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void transferSyntaxCodes_data();
+    void transferSyntaxCodes();
+    void numberOfFramesChoosesTheWay_data();
+    void numberOfFramesChoosesTheWay();
+    void refusedSyntaxesGiveAReason();
+    void decompressedPixelsEqualTheReference_data();
+    void decompressedPixelsEqualTheReference();
+    void xRay3DSlopeFromAFunctionalGroup();
+    void initialWindow();
+    void pixelAspect();
+    void overlaysInPixelDataKeepThePixelData();
+    void badInputGivesNoImage_data();
+    void badInputGivesNoImage();
+
+private:
+    ZeCodecScope* codecs = nullptr;
+};
+
+void tst_FrameAccess::initTestCase()
+{
+    codecs = new ZeCodecScope;
+}
+
+void tst_FrameAccess::cleanupTestCase()
+{
+    delete codecs;
+}
+
+void tst_FrameAccess::transferSyntaxCodes_data()
+{
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("compressed");
+    const struct {
+        const char* uid;
+        int code;
+    } rows[] = {
+        {"1.2.840.10008.1.2", 1},       {"1.2.840.10008.1.2.1", 2},     {"1.2.840.10008.1.2.2", 3},
+        {"1.2.840.10008.1.2.4.50", 4},  {"1.2.840.10008.1.2.4.51", 5},  {"1.2.840.10008.1.2.4.52", 19},
+        {"1.2.840.10008.1.2.4.57", 6},  {"1.2.840.10008.1.2.4.70", 7},  {"1.2.840.10008.1.2.5", 8},
+        {"1.2.840.10008.1.2.4.80", 9},  {"1.2.840.10008.1.2.4.81", 10}, {"1.2.840.10008.1.2.4.90", 11},
+        {"1.2.840.10008.1.2.4.91", 12}, {"1.2.840.10008.1.2.4.92", 13}, {"1.2.840.10008.1.2.4.93", 14},
+        {"1.2.840.10008.1.2.4.100", 15}, {"1.2.840.10008.1.2.1.99", 16}, {"1.2.840.10008.1.2.4.94", 17},
+        {"1.2.840.10008.1.2.4.95", 18}, {"1.2.840.10008.1.2.4.101", 0}, {"", 0},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(*row.uid ? row.uid : "missing")
+            << QString::fromLatin1(row.uid) << row.code
+            << !(row.code == 1 || row.code == 2 || row.code == 3 || row.code == 16);
+}
+
+void tst_FrameAccess::transferSyntaxCodes()
+{
+    QFETCH(QString, uid);
+    QFETCH(int, code);
+    QFETCH(bool, compressed);
+    auto* file = new DcmFileFormat;
+    if (!uid.isEmpty())
+        file->getMetaInfo()->putAndInsertString(DCM_TransferSyntaxUID, uid.toLatin1().constData());
+    ZeDicom dicom;
+    dicom.setFileFormat(file);
+    QCOMPARE(dicom.transferSyntaxCode(), code);
+    QCOMPARE(dicom.isCompressed(), compressed);
+}
+
+void tst_FrameAccess::numberOfFramesChoosesTheWay_data()
+{
+    QTest::addColumn<QString>("value"); // "-" removes the attribute
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("multiFrameWay");
+    QTest::newRow("1") << "1" << 1 << false;
+    QTest::newRow("missing") << "-" << 1 << false;
+    QTest::newRow("empty") << "" << 1 << false;
+    QTest::newRow("2") << "2" << 2 << true;
+    QTest::newRow("abc") << "abc" << 0 << false;
+}
+
+void tst_FrameAccess::numberOfFramesChoosesTheWay()
+{
+    QFETCH(QString, value);
+    QFETCH(int, frames);
+    QFETCH(bool, multiFrameWay);
+    QScopedPointer<ZeDicom> dicom(load("mf_raw8.dcm"));
+    if (value == "-")
+        dicom->dataset()->findAndDeleteElement(DCM_NumberOfFrames);
+    else
+        dicom->dataset()->putAndInsertString(DCM_NumberOfFrames, value.toLatin1().constData());
+    QCOMPARE(dicom->numberOfFrames(), frames);
+    std::unique_ptr<DicomImage> image(dicom->dicomImageForFrame(1));
+    if (multiFrameWay) {
+        // Partial access: exactly the frame asked for.
+        QVERIFY(image);
+        QCOMPARE(image->getFirstFrame(), 1ul);
+        QCOMPARE(image->getFrameCount(), 1ul);
+    } else if (image) {
+        QCOMPARE(image->getFirstFrame(), 0ul);
+    } else {
+        QVERIFY(!dicom->lastFrameError().isEmpty());
+    }
+}
+
+void tst_FrameAccess::refusedSyntaxesGiveAReason()
+{
+    QScopedPointer<ZeDicom> jpegLs(load("jpegls.dcm"));
+    QCOMPARE(jpegLs->transferSyntaxCode(), 9);
+    std::unique_ptr<DicomImage> refused(jpegLs->dicomImageForFrame(0));
+    QVERIFY(!refused);
+    QCOMPARE(jpegLs->lastFrameError(), QString("File Compression not supported: JPEG-LS lossless"));
+
+    // No meta header: it loads, but no image is made.
+    QScopedPointer<ZeDicom> noMeta(load("nometa.dcm"));
+    QCOMPARE(noMeta->transferSyntaxCode(), 0);
+    std::unique_ptr<DicomImage> none(noMeta->dicomImageForFrame(0));
+    QVERIFY(!none);
+    QVERIFY(!noMeta->lastFrameError().isEmpty());
+}
+
+void tst_FrameAccess::decompressedPixelsEqualTheReference_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("frame");
+    QTest::newRow("JPEG baseline") << "jpeg_baseline.dcm" << "jpeg_baseline.ref.dcm" << 0;
+    QTest::newRow("JPEG extended") << "jpeg_extended.dcm" << "jpeg_extended.ref.dcm" << 0;
+    QTest::newRow("JPEG process 14") << "jpeg_lossless14.dcm" << "jpeg_lossless14.ref.dcm" << 0;
+    QTest::newRow("JPEG SV1") << "jpeg_sv1.dcm" << "jpeg_sv1.ref.dcm" << 0;
+    QTest::newRow("RLE") << "rle.dcm" << "rle.ref.dcm" << 0;
+    QTest::newRow("deflated") << "deflated.dcm" << "deflated.ref.dcm" << 0;
+    QTest::newRow("implicit") << "implicit.dcm" << "implicit.ref.dcm" << 0;
+    QTest::newRow("big endian") << "bigendian.dcm" << "bigendian.ref.dcm" << 0;
+    QTest::newRow("JPEG 2000 (gdcmconv)") << "ct16_j2k.dcm" << "ct16.dcm" << 0;
+    QTest::newRow("JPEG 2000 multi-frame, frame 0") << "mf_j2k.dcm" << "mf_raw.dcm" << 0;
+    QTest::newRow("JPEG 2000 multi-frame, frame 3") << "mf_j2k.dcm" << "mf_raw.dcm" << 3;
+    QTest::newRow("JPEG 2000 two fragments per frame, no offsets") << "mf_j2k_2frag.dcm" << "mf_raw.dcm" << 0;
+    QTest::newRow("JPEG 2000 two fragments per frame, offsets") << "mf_j2k_2frag_table.dcm" << "mf_raw.dcm" << 2;
+}
+
+void tst_FrameAccess::decompressedPixelsEqualTheReference()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reference);
+    QFETCH(int, frame);
+    QScopedPointer<ZeDicom> compressed(load(file));
+    QScopedPointer<ZeDicom> plain(load(reference));
+    std::unique_ptr<DicomImage> a(compressed->dicomImageForFrame(frame));
+    std::unique_ptr<DicomImage> b(plain->dicomImageForFrame(frame));
+    QVERIFY2(a, qPrintable(compressed->lastFrameError()));
+    QVERIFY2(b, qPrintable(plain->lastFrameError()));
+    QCOMPARE(a->getWidth(), b->getWidth());
+    QCOMPARE(a->getHeight(), b->getHeight());
+    const QByteArray pa = interData(a.get());
+    QVERIFY(!pa.isEmpty());
+    QVERIFY(pa == interData(b.get()));
+}
+
+void tst_FrameAccess::xRay3DSlopeFromAFunctionalGroup()
+{
+    QScopedPointer<ZeDicom> dicom(load("xray3d.dcm"));
+    QVERIFY(!dicom->dataset()->tagExists(DCM_RescaleSlope, OFFalse));
+    float slope = 0, intercept = 0;
+    QVERIFY(dicom->readXRay3DRescale(&slope, &intercept));
+    QCOMPARE(slope, 2.0f);
+    QCOMPARE(intercept, -100.0f);
+
+    std::unique_ptr<DicomImage> image(dicom->dicomImageForFrame(0));
+    QVERIFY(image);
+    // The stored values through the slope: every modality value is 2 v - 100.
+    DicomImage raw(dicom->dataset(), EXS_LittleEndianExplicit, CIF_IgnoreModalityTransformation);
+    double lowRaw = 0, highRaw = 0, low = 0, high = 0;
+    QVERIFY(raw.getMinMaxValues(lowRaw, highRaw));
+    QVERIFY(image->getMinMaxValues(low, high));
+    QCOMPARE(low, 2 * lowRaw - 100);
+    QCOMPARE(high, 2 * highRaw - 100);
+}
+
+void tst_FrameAccess::initialWindow()
+{
+    double center = 0, width = 0;
+    {
+        QScopedPointer<ZeDicom> ct(load("ct16.dcm"));
+        std::unique_ptr<DicomImage> image(ct->dicomImageForFrame(0));
+        QVERIFY(image && image->getWindow(center, width));
+        QCOMPARE(center, 40.0);
+        QCOMPARE(width, 400.0);
+    }
+    {
+        QScopedPointer<ZeDicom> ct(load("ct_nowindow.dcm"));
+        std::unique_ptr<DicomImage> image(ct->dicomImageForFrame(0));
+        QVERIFY(image);
+        DicomImage minMax(ct->dataset(), EXS_LittleEndianExplicit);
+        minMax.setMinMaxWindow(0);
+        QVERIFY(outputData(image.get()) == outputData(&minMax));
+    }
+    {
+        QScopedPointer<ZeDicom> ct(load("ct_voilut.dcm"));
+        std::unique_ptr<DicomImage> image(ct->dicomImageForFrame(0));
+        QVERIFY(image);
+        QCOMPARE(image->getVoiLutCount(), 1ul);
+        DicomImage lut(ct->dataset(), EXS_LittleEndianExplicit);
+        lut.setVoiLut(0, ELM_IgnoreValue);
+        DicomImage minMax(ct->dataset(), EXS_LittleEndianExplicit);
+        minMax.setMinMaxWindow(0);
+        QVERIFY(outputData(image.get()) == outputData(&lut));
+        QVERIFY(outputData(image.get()) != outputData(&minMax));
+    }
+    {
+        // One window per frame, in the frame's VOI LUT functional group.
+        QScopedPointer<ZeDicom> enhanced(load("enhanced_voi.dcm"));
+        for (int frame = 0; frame < 3; ++frame) {
+            std::unique_ptr<DicomImage> image(enhanced->dicomImageForFrame(frame));
+            QVERIFY(image && image->getWindow(center, width));
+            QCOMPARE(center, 10.0 * (frame + 1));
+            QCOMPARE(width, 100.0 * (frame + 1));
+        }
+    }
+}
+
+void tst_FrameAccess::pixelAspect()
+{
+    QScopedPointer<ZeDicom> twoToOne(load("aspect_2_1.dcm"));
+    std::unique_ptr<DicomImage> scaled(twoToOne->dicomImageForFrame(0));
+    QVERIFY(scaled);
+    QCOMPARE(scaled->getWidth(), 80ul);
+    QCOMPARE(scaled->getHeight(), 128ul);
+
+    // 1\10000 would need 640000 rows: the correction is skipped.
+    QScopedPointer<ZeDicom> extreme(load("aspect_huge.dcm"));
+    std::unique_ptr<DicomImage> kept(extreme->dicomImageForFrame(0));
+    QVERIFY(kept);
+    QCOMPARE(kept->getWidth(), 80ul);
+    QCOMPARE(kept->getHeight(), 64ul);
+}
+
+void tst_FrameAccess::overlaysInPixelDataKeepThePixelData()
+{
+    QScopedPointer<ZeDicom> overlay(load("overlay.dcm"));
+    std::unique_ptr<DicomImage> a(overlay->dicomImageForFrame(0));
+    QVERIFY(a);
+    DcmElement* pixels = nullptr;
+    QVERIFY(overlay->dataset()->findAndGetElement(DCM_PixelData, pixels).good());
+    QVERIFY(pixels->valueLoaded());
+    // A second image of the same dataset still finds its pixels.
+    a.reset();
+    std::unique_ptr<DicomImage> b(overlay->dicomImageForFrame(0));
+    QVERIFY(b);
+
+    // Without overlays the dataset's copy is released and read again on demand.
+    QScopedPointer<ZeDicom> ct(load("ct16.dcm"));
+    std::unique_ptr<DicomImage> first(ct->dicomImageForFrame(0));
+    const QByteArray before = interData(first.get());
+    first.reset();
+    std::unique_ptr<DicomImage> again(ct->dicomImageForFrame(0));
+    QVERIFY(again);
+    QVERIFY(interData(again.get()) == before);
+}
+
+void tst_FrameAccess::badInputGivesNoImage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("mayRender"); // a sound image is as good as none
+    QTest::newRow("NumberOfFrames negative") << "frames_neg.dcm" << 0 << true;
+    QTest::newRow("NumberOfFrames not a number") << "frames_nan.dcm" << 0 << true;
+    QTest::newRow("pixel data cut short") << "short_pixels.dcm" << 0 << false;
+    QTest::newRow("truncated file") << "truncated.dcm" << 0 << false;
+    QTest::newRow("Rows 0") << "rows0.dcm" << 0 << false;
+    QTest::newRow("no Columns") << "nocols.dcm" << 0 << false;
+    QTest::newRow("BitsStored 0") << "bits0.dcm" << 0 << false;
+    QTest::newRow("BitsStored 24 in 16") << "bits24.dcm" << 0 << false;
+    QTest::newRow("BitsStored 32 in 16") << "bits32.dcm" << 0 << false;
+    QTest::newRow("SamplesPerPixel 2") << "spp2.dcm" << 0 << false;
+    QTest::newRow("SamplesPerPixel 4") << "spp4.dcm" << 0 << false;
+    QTest::newRow("NumberOfFrames above the data") << "frames_big.dcm" << 7 << false;
+    QTest::newRow("corrupt JPEG 2000 stream") << "j2k_corrupt.dcm" << 0 << false;
+    QTest::newRow("JPEG 2000 frame past the items") << "mf_j2k.dcm" << 9 << false;
+    QTest::newRow("YBR_RCT JPEG 2000") << "ybr_rct_90.dcm" << 0 << false;
+}
+
+void tst_FrameAccess::badInputGivesNoImage()
+{
+    QFETCH(QString, file);
+    QFETCH(int, frame);
+    QFETCH(bool, mayRender);
+    QScopedPointer<ZeDicom> dicom(new ZeDicom(fixture(file)));
+    try {
+        dicom->load();
+    } catch (const QString& text) {
+        QVERIFY(!text.isEmpty()); // refused by the loader, with its text
+        return;
+    }
+    std::unique_ptr<DicomImage> image(dicom->dicomImageForFrame(frame));
+    if (mayRender && image) {
+        QCOMPARE(image->getStatus(), EIS_Normal);
+        QCOMPARE(image->getWidth(), 16ul);
+        return;
+    }
+    QVERIFY(!image);
+    QVERIFY(!dicom->lastFrameError().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_FrameAccess)
+#include "tst_frameaccess.moc"

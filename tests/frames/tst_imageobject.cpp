@@ -1,0 +1,275 @@
+// The image object: construction rules, reference counts that pin the file,
+// the on-demand DCMTK image, threads, identity, clones and video data.
+#include "FramesTestSupport.h"
+
+#include "ZeCodecs.h"
+#include "ZeDicom.h"
+#include "ZeDicomImage.h"
+#include "ZeSetup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+using namespace frames;
+
+class tst_ImageObject : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void ybrIctConversion_data();
+    void ybrIctConversion();
+    void greyTable_data();
+    void greyTable();
+    void itemWithoutFile();
+    void referencesPinTheFile();
+    void dicomImageIsDroppedAfterItsLastUse();
+    void moveToOwnThreadDoesNothing();
+    void identityIncludesTheRecordType();
+    void cloneIsIndependent();
+    void videoDataJoinsEveryFragment();
+
+private:
+    ZeSetup* setupWithOption(int value);
+    ZeCodecScope* codecs = nullptr;
+    QTemporaryDir setupRoot;
+    QList<ZeSetup*> setups;
+};
+
+void tst_ImageObject::initTestCase()
+{
+    codecs = new ZeCodecScope;
+    QVERIFY(setupRoot.isValid());
+}
+
+void tst_ImageObject::cleanupTestCase()
+{
+    qDeleteAll(setups);
+    delete codecs;
+}
+
+// A setup reader over a configuration folder whose setup.ini holds the
+// YBR_ICT option (-1: no such key).
+ZeSetup* tst_ImageObject::setupWithOption(int value)
+{
+    const QString root = setupRoot.path() + QStringLiteral("/opt%1").arg(value + 1);
+    QDir().mkpath(root + "/bin");
+    QDir().mkpath(root + "/config");
+    QFile ini(root + "/config/setup.ini");
+    if (!ini.open(QIODevice::WriteOnly))
+        return nullptr;
+    ini.write("[GENERAL_OPTIONS]\n");
+    if (value >= 0)
+        ini.write(QByteArray("convert_JPEG2000_YBR_ICT_to_RGB=") + QByteArray::number(value) + "\n");
+    ini.close();
+    auto* setup = new ZeSetup(root + "/bin");
+    setups.append(setup);
+    return setup;
+}
+
+void tst_ImageObject::ybrIctConversion_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("photometric");
+    QTest::newRow(".91, option 1") << "ybr_ict_91.dcm" << 1 << "RGB";
+    QTest::newRow(".91, option 0") << "ybr_ict_91.dcm" << 0 << "YBR_ICT";
+    QTest::newRow(".91, no option") << "ybr_ict_91.dcm" << -1 << "YBR_ICT";
+    QTest::newRow(".90, option 1") << "ybr_ict_90.dcm" << 1 << "YBR_ICT";
+    QTest::newRow("lower case, option 1") << "ybr_ict_lower.dcm" << 1 << "ybr_ict";
+}
+
+void tst_ImageObject::ybrIctConversion()
+{
+    QFETCH(QString, file);
+    QFETCH(int, option);
+    QFETCH(QString, photometric);
+    ZeDicom* dicom = new ZeDicom(fixture(file));
+    dicom->setSetup(setupWithOption(option));
+    dicom->load();
+    ZeDicomImage item(dicom);
+    QCOMPARE(dicom->stringValue("PhotometricInterpretation"), photometric);
+    item.setFrame(0);
+    const QImage image = item.renderImage(true, false);
+    if (photometric == "RGB") {
+        // Shown as the RGB picture OpenJPEG decodes from the stream.
+        QCOMPARE(image.format(), QImage::Format_RGB888);
+        QImage reference(fixture("rgb_ict.ref.ppm"));
+        QVERIFY(!reference.isNull());
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB888), reference.convertToFormat(QImage::Format_RGB888));
+    }
+}
+
+void tst_ImageObject::greyTable_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("MONOCHROME1") << "mono1.dcm" << true;
+    QTest::newRow("MONOCHROME2") << "ct16.dcm" << true;
+    QTest::newRow("RGB") << "rgb.dcm" << false;
+}
+
+void tst_ImageObject::greyTable()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, grey);
+    ZeDicomImage item(load(file));
+    const QVector<QRgb> table = item.greyTable();
+    if (!grey) {
+        QVERIFY(table.isEmpty());
+        return;
+    }
+    QCOMPARE(table.size(), 256);
+    for (int i = 0; i < 256; ++i)
+        QCOMPARE(table.at(i), qRgba(i, i, i, 255));
+}
+
+void tst_ImageObject::itemWithoutFile()
+{
+    auto* item = new ZeDicomImage(nullptr);
+    QVERIFY(item->findChildren<QTimer*>().isEmpty());
+    QVERIFY(!item->dicomImage());
+    QVERIFY(item->renderImage(true, false).isNull());
+    QCOMPARE(item->bitsStored(), -1);
+    item->addRef();
+    QVERIFY(!item->release());
+    delete item;
+}
+
+void tst_ImageObject::referencesPinTheFile()
+{
+    QPointer<ZeDicom> dicom = load("ct16.dcm");
+    auto* item = new ZeDicomImage(dicom);
+    QCOMPARE(dicom->refCount(), 1);
+    item->addRef();
+    item->addRef();
+    QCOMPARE(item->refCount(), 2);
+    QCOMPARE(dicom->refCount(), 3);
+    QVERIFY(item->release());
+    QVERIFY(!item->release());
+    QCOMPARE(dicom->refCount(), 1);
+    QVERIFY(dicom);
+    delete item;
+    QVERIFY(!dicom); // the item's own reference was the last one
+}
+
+void tst_ImageObject::dicomImageIsDroppedAfterItsLastUse()
+{
+    ZeDicomImage item(load("ct16.dcm"));
+    item.setFrame(0);
+    DicomImage* first = item.dicomImage();
+    QVERIFY(first);
+    QTest::qWait(1000);
+    QCOMPARE(item.dicomImage(), first); // the second use restarts the 3000 ms
+    QTest::qWait(2500);
+    QCOMPARE(item.dicomImage(), first);
+    QVERIFY(item.hasDicomImage());
+    QTRY_VERIFY_WITH_TIMEOUT(!item.hasDicomImage(), 5000);
+    // Gone: the next use makes a new one, with the item's window.
+    QVERIFY(item.dicomImage());
+    double center = 0, width = 0;
+    item.window(&center, &width);
+    QCOMPARE(center, 40.0);
+}
+
+void tst_ImageObject::moveToOwnThreadDoesNothing()
+{
+    auto* item = new ZeDicomImage(load("ct16.dcm"));
+    QTimer* timer = item->findChild<QTimer*>();
+    QVERIFY(timer);
+    item->moveToThreadLocked(QThread::currentThread());
+    QCOMPARE(item->ownerThread(), QThread::currentThread());
+    QCOMPARE(timer->thread(), QThread::currentThread());
+
+    QThread other;
+    item->moveToThreadLocked(&other);
+    QCOMPARE(item->ownerThread(), &other);
+    QCOMPARE(timer->thread(), &other); // the release timer moves with the item
+    delete item;
+}
+
+void tst_ImageObject::identityIncludesTheRecordType()
+{
+    ZeDicomImage item(load("ct16.dcm"));
+    item.setDirectoryRecordType("IMAGE");
+    const QString uid = item.sopInstanceUid();
+    QVERIFY(!uid.isEmpty());
+    tag_BUFFER_ELEMENT presentation;
+    presentation.sSOP = uid;
+    presentation.sType = "PRESENTATION";
+    tag_BUFFER_ELEMENT image = presentation;
+    image.sType = "IMAGE";
+    QCOMPARE(item.indexInBufferList({presentation}), -1);
+    QCOMPARE(item.indexInBufferList({presentation, image}), 1);
+    QVERIFY(item.isInBufferList({image}));
+    QCOMPARE(indexOfImage({&item}, presentation), -1);
+    QCOMPARE(indexOfImage({&item}, image), 0);
+}
+
+void tst_ImageObject::cloneIsIndependent()
+{
+    auto* source = new ZeDicomImage(load("ct16.dcm"));
+    source->setFrame(0);
+    source->setDirectoryRecordType("IMAGE");
+    QVERIFY(source->setDisplayImage(source->renderImage(true, false)));
+    source->setMeasuresApplied(true);
+    source->setMammographyArranged(true);
+    source->cacheAnnotationValue("PatientName", "DOE JOHN");
+    source->addRef();
+
+    ZeDicomImage* copy = source->clone(true);
+    QVERIFY(source->release() == false);
+    const QImage shown = source->displayImage();
+    delete source;
+
+    QCOMPARE(copy->refCount(), 0);
+    QCOMPARE(copy->ownerThread(), QThread::currentThread());
+    QVERIFY(!copy->measuresApplied());
+    QVERIFY(!copy->isMammographyArranged());
+    QString name;
+    QVERIFY(copy->cachedAnnotationValue("PatientName", &name));
+    QCOMPARE(name, QString("DOE JOHN"));
+    QCOMPARE(copy->displayImage(), shown);
+    QCOMPARE(copy->directoryRecordType(), QString("IMAGE"));
+    double center = 0, width = 0;
+    copy->window(&center, &width);
+    QCOMPARE(width, 400.0);
+    // Its own file copy renders the same picture.
+    QCOMPARE(copy->renderImage(true, false), shown);
+    delete copy;
+}
+
+void tst_ImageObject::videoDataJoinsEveryFragment()
+{
+    QFile stream(fixture("video.m2v"));
+    QVERIFY(stream.open(QIODevice::ReadOnly));
+    QByteArray expected = stream.readAll();
+    for (const char* file : {"video1.dcm", "video3.dcm"}) {
+        ZeDicomImage item(load(file), false, false, true);
+        QVERIFY(item.loadVideoData());
+        QByteArray data = item.videoData();
+        // Fragments are padded to even length; the stream itself is whole.
+        QVERIFY2(data.startsWith(expected), file);
+        QVERIFY(data.size() - expected.size() <= 3);
+        // Its bounds and picture are those of a video item.
+        QVERIFY(!item.dicomImage());
+        QCOMPARE(item.boundingRect(), QRectF(0, 0, 64, 48));
+        QImage frame = item.renderImage(true, false);
+        QCOMPARE(frame.format(), QImage::Format_ARGB32);
+        QCOMPARE(frame.pixel(10, 10), qRgb(0, 0, 0));
+    }
+    ZeDicomImage plain(load("ct16.dcm"));
+    QVERIFY(!plain.loadVideoData());
+    QVERIFY(plain.videoData().isNull());
+}
+
+QTEST_MAIN(tst_ImageObject)
+#include "tst_imageobject.moc"

@@ -1,0 +1,240 @@
+// Rendering of the image object: output formats against DCMTK's own output,
+// the default window, the display image and its bounds, enlarged display
+// copies, placeholders and buffer lifetime.
+#include "FramesTestSupport.h"
+
+#include "ZeCodecs.h"
+#include "ZeDicom.h"
+#include "ZeDicomImage.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <QScopedPointer>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace frames;
+
+namespace {
+
+// The item as the cache worker builds it.
+ZeDicomImage* makeItem(const QString& file, bool tenBit)
+{
+    auto* item = new ZeDicomImage(load(file));
+    item->setTenBitMode(tenBit);
+    item->setFrame(0);
+    return item;
+}
+
+// Black corners and some white text pixels in between.
+void checkPlaceholder(const QImage& image)
+{
+    QCOMPARE(image.size(), QSize(400, 400));
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(399, 0), QPoint(0, 399), QPoint(399, 399)})
+        QCOMPARE(image.pixel(corner), qRgb(0, 0, 0));
+    int white = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            white += qGray(image.pixel(x, y)) > 200;
+    QVERIFY(white > 20);
+}
+
+} // namespace
+
+class tst_Rendering : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { codecs = new ZeCodecScope; }
+    void cleanupTestCase() { delete codecs; }
+    void tenBitMonochrome();
+    void formats_data();
+    void formats();
+    void defaultWindowLeavesTheUserWindow();
+    void displayImageSetsBoundsOnce();
+    void enlargedDisplayCopies();
+    void placeholders();
+    void renderedCopyOutlivesItsItem();
+    void undecodableFrameGetsAPlaceholder();
+
+private:
+    ZeCodecScope* codecs = nullptr;
+};
+
+void tst_Rendering::tenBitMonochrome()
+{
+    QScopedPointer<ZeDicomImage> item(makeItem("gradient12.dcm", true));
+    const QImage image = item->renderImage(true, false);
+    QCOMPARE(image.format(), QImage::Format_RGB30);
+    QCOMPARE(image.bytesPerLine(), 4 * image.width());
+    QCOMPARE(item->colorTable(), item->greyTable());
+
+    // Every word is DCMTK's 10-bit sample in each channel.
+    QScopedPointer<ZeDicom> dicom(load("gradient12.dcm"));
+    std::unique_ptr<DicomImage> reference(dicom->dicomImageForFrame(0));
+    const QByteArray samples = outputData(reference.get(), 10);
+    const auto* v = reinterpret_cast<const quint16*>(samples.constData());
+    bool seen1023 = false, seen512 = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const quint16 sample = v[y * image.width() + x];
+            QCOMPARE(line[x], quint32(sample) * 1049601u);
+            if (sample == 1023) {
+                QCOMPARE(line[x], 0x3fffffffu);
+                seen1023 = true;
+            }
+            if (sample == 512) {
+                QCOMPARE(line[x], (1u << 9) | (1u << 19) | (1u << 29));
+                seen512 = true;
+            }
+        }
+    }
+    QVERIFY(seen1023 && seen512);
+
+    // The same image in 8-bit mode: 256 greys over DCMTK's 8-bit output.
+    QScopedPointer<ZeDicomImage> eight(makeItem("gradient12.dcm", false));
+    const QImage grey = eight->renderImage(true, false);
+    QCOMPARE(grey.format(), QImage::Format_Indexed8);
+    QCOMPARE(grey.colorCount(), 256);
+    QCOMPARE(grey.color(255), qRgba(255, 255, 255, 255));
+    const QByteArray bytes = outputData(reference.get(), 8);
+    for (int y = 0; y < grey.height(); ++y)
+        QVERIFY(memcmp(grey.constScanLine(y), bytes.constData() + y * grey.width(), size_t(grey.width())) == 0);
+}
+
+void tst_Rendering::formats_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("tenBit");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("bytesPerPixel");
+    QTest::newRow("MONOCHROME1 8-bit") << "mono1.dcm" << false << int(QImage::Format_Indexed8) << 1;
+    QTest::newRow("MONOCHROME1 8-bit, 10-bit mode") << "mono1.dcm" << true << int(QImage::Format_Indexed8) << 1;
+    QTest::newRow("RGB") << "rgb.dcm" << false << int(QImage::Format_RGB888) << 3;
+    QTest::newRow("RGB, 10-bit mode") << "rgb.dcm" << true << int(QImage::Format_RGB888) << 3;
+    QTest::newRow("JPEG baseline") << "jpeg_baseline.dcm" << false << int(QImage::Format_Indexed8) << 1;
+}
+
+void tst_Rendering::formats()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, tenBit);
+    QFETCH(int, format);
+    QFETCH(int, bytesPerPixel);
+    QScopedPointer<ZeDicomImage> item(makeItem(file, tenBit));
+    const QImage image = item->renderImage(true, false);
+    QCOMPARE(int(image.format()), format);
+    QCOMPARE(image.bytesPerLine(), bytesPerPixel * image.width());
+
+    QScopedPointer<ZeDicom> dicom(load(file));
+    std::unique_ptr<DicomImage> reference(dicom->dicomImageForFrame(0));
+    const QByteArray bytes = outputData(reference.get(), 8);
+    QCOMPARE(qsizetype(bytes.size()), image.sizeInBytes());
+    QVERIFY(memcmp(image.constBits(), bytes.constData(), size_t(bytes.size())) == 0);
+}
+
+void tst_Rendering::defaultWindowLeavesTheUserWindow()
+{
+    QScopedPointer<ZeDicomImage> item(makeItem("ct16.dcm", false));
+    const QImage atDefault = item->renderImage(true, false);
+    const QImage user = item->setWindow(100, 1000, false);
+    QVERIFY(!user.isNull());
+    QVERIFY(user != atDefault);
+
+    QCOMPARE(item->renderImage(true, false), atDefault);
+    double center = 0, width = 0;
+    QVERIFY(item->dicomImage()->getWindow(center, width));
+    QCOMPARE(center, 100.0);
+    QCOMPARE(width, 1000.0);
+    QCOMPARE(item->renderImage(false, false), user);
+
+    // A new DCMTK image gets the user's window back.
+    item->removeDicomImage();
+    QCOMPARE(item->renderImage(false, false), user);
+    // plainGrey: the grey table whatever the current colour table.
+    QCOMPARE(item->renderImage(true, true).colorTable(), item->greyTable());
+}
+
+void tst_Rendering::displayImageSetsBoundsOnce()
+{
+    QScopedPointer<ZeDicomImage> item(makeItem("mono8_512.dcm", false));
+    QVERIFY(!item->setDisplayImage(QImage()));
+    QCOMPARE(item->boundingRect(), QRectF());
+    QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
+    QCOMPARE(item->boundingRect(), QRectF(0, 0, 512, 512));
+    QCOMPARE(item->displaySize(), QSizeF(512, 512));
+    QVERIFY(item->noteRegion());
+    QVERIFY(!item->setDisplayImage(QImage()));
+    QCOMPARE(item->displayImage().size(), QSize(512, 512));
+    QImage big(1500, 1500, QImage::Format_RGB888);
+    big.fill(Qt::gray);
+    QVERIFY(item->setDisplayImage(big));
+    QCOMPARE(item->boundingRect(), QRectF(0, 0, 512, 512));
+}
+
+void tst_Rendering::enlargedDisplayCopies()
+{
+    QScopedPointer<ZeDicomImage> item(makeItem("mono8_512.dcm", false));
+    QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
+    const struct {
+        double zoom;
+        QSize size;
+    } steps[] = {{2.0, {512, 512}}, {3.0, {1536, 1536}}, {8.0, {3000, 3000}}, {1.0, {3000, 3000}}};
+    for (const auto& step : steps) {
+        item->setTransform(QTransform::fromScale(step.zoom, step.zoom));
+        item->updateDisplayImage();
+        QCOMPARE(item->displayImage().size(), step.size);
+        QCOMPARE(item->boundingRect(), QRectF(0, 0, 512, 512));
+    }
+}
+
+void tst_Rendering::placeholders()
+{
+    ZeDicomImage raw(nullptr, false, true, false);
+    const QImage rawImage = raw.renderImage(true, false);
+    checkPlaceholder(rawImage);
+    ZeDicomImage missing(nullptr, true, false, false);
+    checkPlaceholder(missing.renderImage(true, false));
+    QVERIFY(rawImage != missing.renderImage(true, false));
+
+    // Their bounds are set when their frame would be made.
+    ZeDicomImage rawWithFile(load("ct16.dcm"), false, true, false);
+    rawWithFile.setFrame(0);
+    QVERIFY(!rawWithFile.hasDicomImage());
+    QCOMPARE(rawWithFile.boundingRect(), QRectF(0, 0, 400, 400));
+}
+
+void tst_Rendering::renderedCopyOutlivesItsItem()
+{
+    auto* item = makeItem("ct16.dcm", false);
+    QImage copy = item->renderImage(true, false);
+    QImage shallow = copy; // shares DCMTK's buffer
+    const QImage deep = copy.copy();
+    QVERIFY(item->setDisplayImage(copy));
+    delete item;
+    QCOMPARE(shallow, deep);
+    QCOMPARE(copy.pixel(64, 64), deep.pixel(64, 64));
+}
+
+void tst_Rendering::undecodableFrameGetsAPlaceholder()
+{
+    for (const char* file : {"short_pixels.dcm", "ybr_rct_90.dcm"}) {
+        QScopedPointer<ZeDicomImage> item(makeItem(file, false));
+        const QImage image = item->renderImage(true, false);
+        checkPlaceholder(image);
+        QVERIFY(item->setDisplayImage(image));
+        QCOMPARE(item->boundingRect(), QRectF(0, 0, 400, 400));
+        QVERIFY(!item->noteRegion());
+        // A later failed render keeps what is shown.
+        QVERIFY(item->renderImage(true, false).isNull());
+        QCOMPARE(item->displayImage(), image);
+    }
+}
+
+QTEST_MAIN(tst_Rendering)
+#include "tst_rendering.moc"

@@ -1,0 +1,124 @@
+// The 10-bit paint path: a 16-bit item in 10-bit mode painted on an OpenGL
+// paint device (a GL_RGB10_A2 framebuffer) reads back as its packed words.
+#include "FramesTestSupport.h"
+
+#include "ZeCodecs.h"
+#include "ZeDicomImage.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QScopedPointer>
+#include <QtTest>
+
+#include <unistd.h>
+#include <vector>
+
+using namespace frames;
+
+#ifndef GL_RGB10_A2
+#define GL_RGB10_A2 0x8059
+#endif
+#ifndef GL_UNSIGNED_INT_2_10_10_10_REV
+#define GL_UNSIGNED_INT_2_10_10_10_REV 0x8368
+#endif
+
+class tst_TenBitPaint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { codecs = new ZeCodecScope; }
+    void cleanupTestCase() { delete codecs; }
+    void textureShowsThePackedWords();
+
+private:
+    ZeCodecScope* codecs = nullptr;
+};
+
+void tst_TenBitPaint::textureShowsThePackedWords()
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
+        // The CI machine has Xvfb and Mesa: a missing context there is a failure.
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("no OpenGL context on the CI machine");
+        QSKIP("no OpenGL context can be made here");
+    }
+
+    QScopedPointer<ZeDicomImage> item(new ZeDicomImage(load("gradient12.dcm")));
+    item->setTenBitMode(true);
+    item->setFrame(0);
+    QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
+    const QImage shown = item->displayImage();
+    QCOMPARE(shown.format(), QImage::Format_RGB30);
+    const QSize size = shown.size();
+
+    QOpenGLFramebufferObjectFormat format;
+    format.setInternalTextureFormat(GL_RGB10_A2);
+    QOpenGLFramebufferObject fbo(size, format);
+    QVERIFY(fbo.isValid());
+    QVERIFY(fbo.bind());
+    QOpenGLPaintDevice device(size);
+    {
+        QPainter painter(&device);
+        QVERIFY(painter.paintEngine()->type() == QPaintEngine::OpenGL2);
+        painter.fillRect(QRect(QPoint(0, 0), size), QColor(128, 128, 128));
+        item->paint(&painter, nullptr, nullptr);
+        // Painting twice uses the same texture.
+        item->paint(&painter, nullptr, nullptr);
+    }
+    std::vector<quint32> words(size_t(size.width()) * size_t(size.height()));
+    QOpenGLFunctions* gl = context.functions();
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, words.data());
+    QCOMPARE(int(gl->glGetError()), int(GL_NO_ERROR));
+    int wrong = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        // GL rows run bottom up.
+        const auto* line = reinterpret_cast<const quint32*>(shown.constScanLine(size.height() - 1 - y));
+        for (int x = 0; x < size.width(); ++x)
+            wrong += (words[size_t(y) * size.width() + x] & 0x3fffffffu) != line[x];
+    }
+    QCOMPARE(wrong, 0);
+
+    // A texture released while its context is current goes at once; the
+    // next display image makes a new one.
+    item->releaseTexture();
+    QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
+    fbo.release();
+    context.doneCurrent();
+    item.reset(); // no context current: the texture is left to the context
+}
+
+// Runs itself under a private Xvfb (xvfb-run) when there is no X display, so
+// that Mesa's GLX gives it a real context.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsSet("ZE_UNDER_XVFB")) {
+        qputenv("ZE_UNDER_XVFB", "1");
+        std::vector<char*> args;
+        static char xvfbRun[] = "xvfb-run", auto_[] = "-a", server[] = "-s", screen[] = "-screen 0 640x480x24";
+        args.insert(args.end(), {xvfbRun, auto_, server, screen});
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp(xvfbRun, args.data());
+        // No xvfb-run: go on; the test skips without a context.
+    }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    }
+    QGuiApplication app(argc, argv);
+    tst_TenBitPaint test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_tenbitpaint.moc"
