@@ -43,7 +43,7 @@ int countAndDelete(Tree& tree)
 }
 
 // Median and best of `repetitions` runs, in milliseconds.
-void measure(const char* label, int repetitions, const std::function<int()>& run)
+bool measure(const char* label, int repetitions, const std::function<int()>& run)
 {
     std::vector<double> times;
     int count = 0;
@@ -56,6 +56,7 @@ void measure(const char* label, int repetitions, const std::function<int()>& run
     std::sort(times.begin(), times.end());
     std::printf("%-34s median %9.1f ms   best %9.1f ms   (%d records)\n", label, times[times.size() / 2],
                 times.front(), count);
+    return count == 20000;
 }
 
 int readTree(const QString& folder)
@@ -107,8 +108,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("readDicomDir, %d repetitions, %s\n", repetitions, qPrintable(base));
-    measure("DcmDicomDir load (floor)", repetitions, [&] { return bareLoad(exact); });
-    measure("readDicomDir, names in exact case", repetitions, [&] { return readTree(exact); });
-    measure("readDicomDir, names in lower case", repetitions, [&] { return readTree(lower); });
-    return 0;
+    bool complete = measure("DcmDicomDir load (floor)", repetitions, [&] { return bareLoad(exact); });
+    complete &= measure("readDicomDir, names in exact case", repetitions, [&] { return readTree(exact); });
+    complete &= measure("readDicomDir, names in lower case", repetitions, [&] { return readTree(lower); });
+    if (!complete)
+        std::fprintf(stderr, "a run did not deliver the 20000 records\n");
+    return complete ? 0 : 1;
 }

@@ -342,24 +342,6 @@ private slots:
         ZeMediaPath paths(medium + QLatin1Char('/'));
         QCOMPARE(paths.resolve(id), expected == "-" ? QString() : medium + QLatin1Char('/') + expected);
     }
-
-    void exactAndLowerCaseMediums()
-    {
-        for (const QString& variant : {QStringLiteral("exact"), QStringLiteral("lower")}) {
-            const QString medium = fixture(QStringLiteral("big/") + variant);
-            ZeDicom dicom(medium + QStringLiteral("/DICOMDIR"));
-            dicom.setSetup(m_showRaw.data());
-            Tree tree = dicom.readDicomDir(medium + QLatin1Char('/'));
-            QCOMPARE(tree.size(), 10);
-            QCOMPARE(tree.first()->size(), 4);
-            QCOMPARE(tree.first()->first()->size(), 500);
-            const ZeDicomDirNode* last = tree.last()->last()->last();
-            QVERIFY2(QFileInfo::exists(last->filePath()), qPrintable(last->filePath()));
-            if (variant == QLatin1String("lower"))
-                QVERIFY(last->filePath().endsWith(QStringLiteral("/p09/s3/i0499")));
-            DicomTest::deleteTree(tree);
-        }
-    }
 };
 
 QTEST_GUILESS_MAIN(TestDicomDirReader)

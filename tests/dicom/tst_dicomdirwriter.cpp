@@ -15,6 +15,7 @@
 #include "dcmtk/dcmdata/dccodec.h"
 #include "dcmtk/dcmdata/dcerror.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 using DicomTest::fixture;
@@ -65,6 +66,16 @@ private slots:
         QVERIFY2(createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error), qPrintable(error));
         Tree tree = readBack(dir);
         QCOMPARE(filePaths(tree), (QStringList{dir.filePath("1"), dir.filePath("2")}));
+        // One patient, one study, two series.
+        QCOMPARE(tree.size(), 1);
+        QCOMPARE(tree.first()->size(), 2);
+        QList<int> seriesIndexes;
+        for (const auto* series : *tree.first()) {
+            seriesIndexes << series->first()->seriesIndex();
+            QCOMPARE(series->first()->studyIndex(), 1);
+        }
+        std::sort(seriesIndexes.begin(), seriesIndexes.end());
+        QCOMPARE(seriesIndexes, (QList<int>{0, 1}));
         DicomTest::deleteTree(tree);
         QCOMPARE(ZeCodecs::users(), 0);
         QVERIFY(!jpegDecoderRegistered());
