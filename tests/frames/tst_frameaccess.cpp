@@ -160,6 +160,8 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference_data()
     QTest::newRow("JPEG 2000 multi-frame, frame 0") << "mf_j2k.dcm" << "mf_raw.dcm" << 0;
     QTest::newRow("JPEG 2000 multi-frame, frame 3") << "mf_j2k.dcm" << "mf_raw.dcm" << 3;
     QTest::newRow("JPEG 2000 two fragments per frame, no offsets") << "mf_j2k_2frag.dcm" << "mf_raw.dcm" << 0;
+    // One fragment per frame: an offset table that points past the data is not needed.
+    QTest::newRow("JPEG 2000 offsets past the data") << "mf_j2k_bogus.dcm" << "mf_raw.dcm" << 2;
     QTest::newRow("JPEG 2000 two fragments per frame, offsets") << "mf_j2k_2frag_table.dcm" << "mf_raw.dcm" << 2;
 }
 

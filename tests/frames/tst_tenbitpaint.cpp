@@ -28,6 +28,31 @@ using namespace frames;
 #define GL_UNSIGNED_INT_2_10_10_10_REV 0x8368
 #endif
 
+namespace {
+
+// Pixels of the bound framebuffer whose 30 colour bits differ from the words
+// of the image.
+int wrongWords(QOpenGLContext& context, const QImage& shown)
+{
+    const QSize size = shown.size();
+    std::vector<quint32> words(size_t(size.width()) * size_t(size.height()));
+    QOpenGLFunctions* gl = context.functions();
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, words.data());
+    if (gl->glGetError() != GL_NO_ERROR)
+        return -1;
+    int wrong = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        // GL rows run bottom up.
+        const auto* line = reinterpret_cast<const quint32*>(shown.constScanLine(size.height() - 1 - y));
+        for (int x = 0; x < size.width(); ++x)
+            wrong += (words[size_t(y) * size.width() + x] & 0x3fffffffu) != line[x];
+    }
+    return wrong;
+}
+
+} // namespace
+
 class tst_TenBitPaint : public QObject
 {
     Q_OBJECT
@@ -75,27 +100,30 @@ void tst_TenBitPaint::textureShowsThePackedWords()
         // Painting twice uses the same texture.
         item->paint(&painter, nullptr, nullptr);
     }
-    std::vector<quint32> words(size_t(size.width()) * size_t(size.height()));
-    QOpenGLFunctions* gl = context.functions();
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, words.data());
-    QCOMPARE(int(gl->glGetError()), int(GL_NO_ERROR));
-    int wrong = 0;
-    for (int y = 0; y < size.height(); ++y) {
-        // GL rows run bottom up.
-        const auto* line = reinterpret_cast<const quint32*>(shown.constScanLine(size.height() - 1 - y));
-        for (int x = 0; x < size.width(); ++x)
-            wrong += (words[size_t(y) * size.width() + x] & 0x3fffffffu) != line[x];
-    }
-    QCOMPARE(wrong, 0);
+    QCOMPARE(wrongWords(context, shown), 0);
 
-    // A texture released while its context is current goes at once; the
-    // next display image makes a new one.
-    item->releaseTexture();
-    QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
+    // A new display image while no context is current: the texture cannot
+    // be deleted then, so it is marked stale and replaced at the next paint.
     fbo.release();
     context.doneCurrent();
-    item.reset(); // no context current: the texture is left to the context
+    const QImage narrower = item->setWindow(2048, 1024, false);
+    QCOMPARE(narrower.format(), QImage::Format_RGB30);
+    QVERIFY(narrower != shown);
+    QVERIFY(item->setDisplayImage(narrower));
+    QVERIFY(context.makeCurrent(&surface));
+    QVERIFY(fbo.bind());
+    {
+        QPainter painter(&device);
+        painter.fillRect(QRect(QPoint(0, 0), size), QColor(128, 128, 128));
+        item->paint(&painter, nullptr, nullptr);
+    }
+    QCOMPARE(wrongWords(context, narrower), 0);
+
+    // Released while its context is current, the texture goes at once.
+    item->releaseTexture();
+    fbo.release();
+    context.doneCurrent();
+    item.reset(); // no context current: nothing is deleted on a wrong context
 }
 
 // Runs itself under a private Xvfb (xvfb-run) when there is no X display, so
