@@ -112,13 +112,16 @@ ZePatientDialog::ZePatientDialog(const PatientList* patients, QWidget* parent, Q
         rows.append(row);
     }
     treeWidget->addTopLevelItems(rows);
+    // The first patient row starts selected and current, so that the arrow
+    // keys move on from it.
     if (!rows.isEmpty())
-        rows.first()->setSelected(true);
+        treeWidget->setCurrentItem(rows.first());
     treeWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(treeWidget);
 
     buttonBox = new QDialogButtonBox(this);
-    buttonBox->addButton(tr("Open"), QDialogButtonBox::AcceptRole);
+    // Return opens the selected row, whatever order the platform gives the buttons.
+    buttonBox->addButton(tr("Open"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttonBox->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &ZePatientDialog::selection);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &ZePatientDialog::defaultChoice);

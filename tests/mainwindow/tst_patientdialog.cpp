@@ -295,6 +295,22 @@ private slots:
         QCOMPARE(dialog.choice(), (QVariantList{2, 2}));
     }
 
+    // The keyboard road: the tree has the focus on the first patient, Down
+    // moves to the second and Return opens it.
+    void keyboardChoice()
+    {
+        ZePatientDialog dialog(&medium);
+        dialog.setAllSeriesEnabled(false);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.treeWidget));
+        QTest::keyClick(dialog.treeWidget, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.choice(), (QVariantList{1, -1}));
+    }
+
     // The title names the current box of the main window, when there is one.
     void title_data()
     {
