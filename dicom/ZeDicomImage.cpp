@@ -221,6 +221,8 @@ DicomImage* ZeDicomImage::createDicomImage()
     }
     if (!m_dicomObject || m_undecodable)
         return nullptr;
+    // One lock over both calls, so that the reason is this frame's.
+    ZeFileLock lock(m_dicomObject.data());
     DicomImage* image = m_dicomObject->dicomImageForFrame(m_frameNumber);
     if (!image) {
         m_undecodable = true;

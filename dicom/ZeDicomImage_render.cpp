@@ -41,13 +41,13 @@ QImage blackPlaceholder()
 
 int ZeDicomImage::outputDepth(DicomImage* image, int* size)
 {
+    ZeFileLock lock(m_dicomObject.data());
     int depth = 8;
     if (image && image->isMonochrome())
         depth = (m_tenBitMode && bitsStored() > 8) ? 10 : 8;
     // Colour output is always 8 bits: a lower depth would put small values
     // into an RGB888 image that looks almost black.
     if (size) {
-        ZeFileLock lock(m_dicomObject.data());
         const unsigned long bytes = image ? image->getOutputDataSize(depth) : 0;
         *size = bytes > 0x7fffffffUL ? 0 : int(bytes);
     }
