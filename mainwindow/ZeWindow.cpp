@@ -2,6 +2,7 @@
 
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
+#include "ZePatientDialog.h"
 #include "ZeSplashScreen.h"
 #include "ZeTempFolders.h"
 
@@ -37,6 +38,7 @@ ZeWindow::~ZeWindow()
 {
     removeDirectoryRecursively(ZeTempFolders::folder());
     removeDirectoryRecursively(ZeTempFolders::tmpFolder());
+    delete patientDialog;
     deletePatients(fullPatientList);
     delete dicomDir;
 }

@@ -5,10 +5,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 class QCloseEvent;
 class ZeDicom;
 class ZeDicomDirNode;
+class ZePatientDialog;
 class ZeSplashScreen;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
@@ -74,6 +76,8 @@ protected:
     // fatal error box. Tests override them; the program shows real dialogs.
     virtual QStringList askForFiles();
     virtual void showErrorBox(const QString& text);
+    // Runs the study-selection dialog; [patient, series] when accepted, else empty.
+    virtual QVariantList runPatientDialog(ZePatientDialog* dialog);
 
 private:
     void setPatient(int patientIndex, int seriesIndex);
@@ -87,6 +91,7 @@ private:
     QString dicomDirPath;
     QString looseFilesFolder;
     QPointer<ZeSplashScreen> splash;
+    QPointer<ZePatientDialog> patientDialog;
     int currentPatientIndex = -1;
     int windowWidth = 0;
     int windowHeight = 0;

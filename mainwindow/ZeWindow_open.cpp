@@ -5,6 +5,7 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
+#include "ZePatientDialog.h"
 #include "ZeSplashScreen.h"
 #include "ZeTempFolders.h"
 
@@ -131,11 +132,31 @@ bool ZeWindow::createDicomDir(const QDir& folder, QString& error)
 
 void ZeWindow::openPatient()
 {
-    // The study-selection dialog and the boxes come with the viewer; until then
-    // the first patient of the medium is opened.
-    setPatient(0, -1);
-    startPatient(0);
+    int patient = 0;
+    if (fullPatientList.size() < 2) {
+        setPatient(0, -1);
+    } else {
+        delete patientDialog;
+        patientDialog = new ZePatientDialog(&fullPatientList, this);
+        patientDialog->setAllSeriesEnabled(false);
+        const QVariantList choice = runPatientDialog(patientDialog);
+        if (choice.size() == 2) {
+            patient = choice.at(0).toInt();
+            setPatient(patient, choice.at(1).toInt());
+        } else {
+            setPatient(0, -1);
+        }
+        delete patientDialog;
+    }
+    startPatient(patient);
     emit enableSplashScreen();
+}
+
+QVariantList ZeWindow::runPatientDialog(ZePatientDialog* dialog)
+{
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    return dialog->choice();
 }
 
 void ZeWindow::setPatient(int patientIndex, int /*seriesIndex*/)

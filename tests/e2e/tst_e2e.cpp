@@ -86,8 +86,15 @@ private slots:
         QProcess viewer;
         viewer.setProcessEnvironment(session.environment());
         viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(program, {}); // no argument: the medium search finds the DICOMDIR
+        viewer.start(program, QStringList()); // no argument: the medium search finds the DICOMDIR
         QVERIFY(viewer.waitForStarted());
+
+        // The medium holds two patients: the study selection comes first, and
+        // Return opens the first patient.
+        const QString dialog = waitForWindow(session, "Study Selection", 60000);
+        QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
+        QVERIFY(session.run("xdotool", {"windowfocus", "--sync", dialog}));
+        QVERIFY(session.run("xdotool", {"key", "--window", dialog, "Return"}));
 
         const QString id = waitForWindow(session, "^ZELVANO$", 60000);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
@@ -107,7 +114,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(session.environment());
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(program, {});
+        second.start(program, QStringList());
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -132,7 +139,7 @@ private slots:
         QProcess viewer;
         viewer.setProcessEnvironment(session.environment());
         viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(bin + "/zelvano", {});
+        viewer.start(bin + "/zelvano", QStringList());
         QVERIFY(viewer.waitForStarted());
 
         const QString dialog = waitForWindow(session, "Select a DICOMDIR", 60000);
