@@ -296,9 +296,16 @@ void TstCacheWorker::secondRequestReplacesTheFirst()
     QCOMPARE(answer.mode, ZeThread::ListComplete);
     compareAnswer(answer, all.mid(38, 2));
     // Elements of the first request that were not served were never built.
-    QVERIFY(h.worker->heldImageBytes() < 40 * CtCost);
+    const qint64 held = h.worker->heldImageBytes();
+    QVERIFY(held < 40 * CtCost);
     for (ZeDicomImage* image : answer.images)
         h.letGo(image);
+    // What the first request had built stayed on its node: asked again, it is not built again.
+    h.request(all.mid(0, 1));
+    QVERIFY(h.waitAnswers(2));
+    QCOMPARE(h.requester.answers.at(1).mode, ZeThread::ListComplete);
+    QCOMPARE(h.worker->heldImageBytes(), held);
+    h.letGo(h.requester.answers.at(1).images.at(0));
 }
 
 void TstCacheWorker::sixHundredElements()

@@ -15,6 +15,7 @@ private slots:
     void elementEquality_data();
     void elementEquality();
     void expansionReset();
+    void metaTypeNames();
     void seriesListsUnloaded();
     void seriesListsForThread();
     void changesAreDeep();
@@ -91,6 +92,25 @@ void TstRecordCopies::expansionReset()
     QCOMPARE(record.iKind, 2);
     QCOMPARE(record.previousElement.sSOP, QStringLiteral("9.9"));
     QCOMPARE(record.previousElement.sType, QStringLiteral("KEY OBJECT DOC"));
+}
+
+// Queued connections find the argument types by these names; a wrong name
+// fails only at run time, when an answer silently never arrives.
+void TstRecordCopies::metaTypeNames()
+{
+    registerLoaderMetaTypes();
+    registerLoaderMetaTypes(); // a second call changes nothing
+    for (const char* name : {"QList<ZeDicomImage*>", "QList<tag_BUFFER_ELEMENT>", "tag_ESPANSION", "ZeThread::StopMode",
+                             "QList<QList<ZeDicomDirNode*>*>"})
+        QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
+    QCOMPARE(QMetaType::type("ZeThread::StopMode"), qMetaTypeId<ZeThread::StopMode>());
+    QCOMPARE(QMetaType::type("QList<QList<ZeDicomDirNode*>*>"), qMetaTypeId<QList<QList<ZeDicomDirNode*>*>>());
+    // The request list reads as a sequence through QVariant.
+    tag_BUFFER_ELEMENT e;
+    e.sSOP = QStringLiteral("1.2");
+    const QVariant list = QVariant::fromValue(QList<tag_BUFFER_ELEMENT>{e, e});
+    QVERIFY(list.canConvert<QVariantList>());
+    QCOMPARE(list.value<QSequentialIterable>().size(), 2);
 }
 
 namespace {
