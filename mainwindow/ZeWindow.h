@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "ZeDialogs.h"
+
 class QCloseEvent;
 class ZeDicom;
 class ZeDicomDirNode;
@@ -16,7 +18,7 @@ class ZeSplashScreen;
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, and shows
 // the chosen patient's series.
-class ZeWindow : public QMainWindow
+class ZeWindow : public QMainWindow, public ZeDialogs
 {
     Q_OBJECT
 
@@ -61,6 +63,11 @@ public:
     bool closedOnError() const { return closingOnError; }
     // True when a fatal error has closed a main window of this process.
     static bool lastRunFailed();
+
+    // What the shared widgets and dialogs read from the main window.
+    int windowScreenNumber() const override { return screenNumber; }
+    bool layoutIsOpenGL() const override { return false; }
+    int currentBoxNumber() const override { return -1; }
 
 signals:
     void enableSplashScreen();
