@@ -41,7 +41,8 @@ bool isMonochromeText(const QString& photometric)
 
 // --- Construction and destruction ------------------------------------------------
 
-ZeDicomImage::ZeDicomImage(ZeDicom* dicom, bool notOnMedium, bool rawData, bool mpegVideo, QGraphicsItem* parent)
+ZeDicomImage::ZeDicomImage(ZeDicom* dicom, bool notOnMedium, bool rawData, bool mpegVideo,
+                           QGraphicsItem* parent)
     : QGraphicsObject(parent), m_dicomObject(dicom), m_mpegVideo(mpegVideo), m_rawData(rawData),
       m_notOnMedium(notOnMedium)
 {
@@ -379,8 +380,8 @@ int indexOfImage(const QList<ZeDicomImage*>& images, const tag_BUFFER_ELEMENT& e
 {
     for (int i = 0; i < images.size(); ++i) {
         const ZeDicomImage* image = images.at(i);
-        if (image && image->sopInstanceUid() == element.sSOP && image->frameNumber() == element.iFrameNumber &&
-            image->directoryRecordType() == element.sType)
+        if (image && image->sopInstanceUid() == element.sSOP &&
+            image->frameNumber() == element.iFrameNumber && image->directoryRecordType() == element.sType)
             return i;
     }
     return -1;
@@ -526,8 +527,8 @@ bool ZeDicomImage::prefersStoredVoiLut()
     QString center;
     if (m_dicomObject->readString("WindowCenter", &center))
         return false;
-    if (m_sopClassUid == QLatin1String(kXRay3DCraniofacial) || m_dicomObject->stringValue("SOPClassUID") ==
-                                                                   QLatin1String(kXRay3DCraniofacial)) {
+    if (m_sopClassUid == QLatin1String(kXRay3DCraniofacial) ||
+        m_dicomObject->stringValue("SOPClassUID") == QLatin1String(kXRay3DCraniofacial)) {
         QString error;
         m_dicomObject->stringValue("WindowCenter", &error, true);
         if (error.isEmpty())

@@ -39,7 +39,6 @@ class ZeGridItem;
 class ZeMeasureRegion;
 class ZeRuleGrid;
 
-
 // The graphics item that shows one frame of one DICOM object in a cell, a
 // preview, the print preview or an export.
 //
@@ -115,7 +114,8 @@ public:
     std::unique_ptr<uchar[]> outputData(DicomImage* image = nullptr);
     // Wraps a buffer of outputData() (0 width or height: the frame's size).
     // The image owns the buffer from then on.
-    QImage toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTable, double width = 0, double height = 0);
+    QImage toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTable, double width = 0,
+                    double height = 0);
     void applyTransforms(QImage& image);
     bool setDisplayImage(const QImage& image);
     void updateDisplayImage();

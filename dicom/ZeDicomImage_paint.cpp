@@ -68,8 +68,8 @@ void ZeDicomImage::paintTenBit(QPainter* painter)
         gl->glGenTextures(1, &m_glTexture);
         gl->glBindTexture(GL_TEXTURE_2D, m_glTexture);
         gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB10_A2, m_displayImage.width(), m_displayImage.height(), 0, GL_RGBA,
-                         GL_UNSIGNED_INT_2_10_10_10_REV, m_displayImage.constBits());
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB10_A2, m_displayImage.width(), m_displayImage.height(), 0,
+                         GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, m_displayImage.constBits());
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -80,7 +80,8 @@ std::unique_ptr<uchar[]> ZeDicomImage::outputData(DicomImage* image)
     return buffer;
 }
 
-QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTable, double width, double height)
+QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTable, double width,
+                              double height)
 {
     const int outputBytes = m_outputBytes;
     m_outputBytes = 0;
@@ -121,8 +122,9 @@ QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTa
             words[i] = quint32(qMin<quint16>(samples[i], 1023)) * kTenBitSpread;
         buffer.reset();
         uchar* bits = reinterpret_cast<uchar*>(words.release());
-        QImage image(bits, w, h, 4 * w, QImage::Format_RGB30, [](void* p) { delete[] static_cast<quint32*>(p); },
-                     bits);
+        QImage image(
+            bits, w, h, 4 * w, QImage::Format_RGB30, [](void* p) { delete[] static_cast<quint32*>(p); },
+            bits);
         m_currentColorTable = m_greyTable;
         return image;
     }
@@ -251,7 +253,8 @@ void ZeDicomImage::updateDisplayImage()
             return;
         QImage enlarged;
         if (sw > kMaxDisplayCopy && sh > kMaxDisplayCopy)
-            enlarged = source.scaled(kMaxDisplayCopy, kMaxDisplayCopy, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            enlarged = source.scaled(kMaxDisplayCopy, kMaxDisplayCopy, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
         else
             enlarged = source.scaled(int(std::lround(sw)), int(std::lround(sh)), Qt::KeepAspectRatio,
                                      Qt::SmoothTransformation);
@@ -282,8 +285,9 @@ QImage ZeDicomImage::noImageOnMediumPlaceholder()
     QImage image = blackPlaceholder();
     QPainter painter(&image);
     painter.setPen(Qt::white);
-    const QString message = tr("NO IMAGE AVAILABLE ON CURRENT CD-ROM.\nIT'S POSSIBLE TO FIND THE IMAGE ON THE "
-                               "OTHERS CD-ROM\nYOU HAVE BEEN PROVIDED.");
+    const QString message =
+        tr("NO IMAGE AVAILABLE ON CURRENT CD-ROM.\nIT'S POSSIBLE TO FIND THE IMAGE ON THE "
+           "OTHERS CD-ROM\nYOU HAVE BEEN PROVIDED.");
     QFont big = painter.font();
     big.setPointSize(48);
     QFont small = painter.font();
@@ -309,7 +313,7 @@ QImage ZeDicomImage::undecodablePlaceholder()
     QString text = tr("Image cannot be displayed");
     if (!m_frameError.isEmpty())
         text += QLatin1Char('\n') + m_frameError;
-    painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1), Qt::AlignCenter | Qt::TextWordWrap,
-                     text);
+    painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1),
+                     Qt::AlignCenter | Qt::TextWordWrap, text);
     return image;
 }

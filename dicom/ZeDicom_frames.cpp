@@ -37,12 +37,12 @@ struct SyntaxEntry
 };
 
 const SyntaxEntry kSyntaxes[] = {
-    {"1.2.840.10008.1.2", 1},         {"1.2.840.10008.1.2.1", 2},      {"1.2.840.10008.1.2.2", 3},
-    {"1.2.840.10008.1.2.4.50", 4},    {"1.2.840.10008.1.2.4.51", 5},   {"1.2.840.10008.1.2.4.52", 19},
-    {"1.2.840.10008.1.2.4.57", 6},    {"1.2.840.10008.1.2.4.70", 7},   {"1.2.840.10008.1.2.5", 8},
-    {"1.2.840.10008.1.2.4.80", 9},    {"1.2.840.10008.1.2.4.81", 10},  {"1.2.840.10008.1.2.4.90", 11},
-    {"1.2.840.10008.1.2.4.91", 12},   {"1.2.840.10008.1.2.4.92", 13},  {"1.2.840.10008.1.2.4.93", 14},
-    {"1.2.840.10008.1.2.4.100", 15},  {"1.2.840.10008.1.2.1.99", 16},  {"1.2.840.10008.1.2.4.94", 17},
+    {"1.2.840.10008.1.2", 1},        {"1.2.840.10008.1.2.1", 2},     {"1.2.840.10008.1.2.2", 3},
+    {"1.2.840.10008.1.2.4.50", 4},   {"1.2.840.10008.1.2.4.51", 5},  {"1.2.840.10008.1.2.4.52", 19},
+    {"1.2.840.10008.1.2.4.57", 6},   {"1.2.840.10008.1.2.4.70", 7},  {"1.2.840.10008.1.2.5", 8},
+    {"1.2.840.10008.1.2.4.80", 9},   {"1.2.840.10008.1.2.4.81", 10}, {"1.2.840.10008.1.2.4.90", 11},
+    {"1.2.840.10008.1.2.4.91", 12},  {"1.2.840.10008.1.2.4.92", 13}, {"1.2.840.10008.1.2.4.93", 14},
+    {"1.2.840.10008.1.2.4.100", 15}, {"1.2.840.10008.1.2.1.99", 16}, {"1.2.840.10008.1.2.4.94", 17},
     {"1.2.840.10008.1.2.4.95", 18},
 };
 
@@ -50,27 +50,43 @@ const SyntaxEntry kSyntaxes[] = {
 QString compressionName(int code)
 {
     switch (code) {
-    case 4: return QStringLiteral("JPEG Baseline");
-    case 5: return QStringLiteral("JPEG Extended");
-    case 7: return QStringLiteral("JPEG lossless, non-hierarchical, firstorder prediction");
-    case 8: return QStringLiteral("RLE Compression");
-    case 9: return QStringLiteral("JPEG-LS lossless");
-    case 10: return QStringLiteral("JPEG-LS near-lossless");
-    case 11: return QStringLiteral("JPEG 2000 Part 1 (ISO/IEC 15444-1) Lossless Reversible");
-    case 12: return QStringLiteral("JPEG 2000 Part 1 (ISO/IEC 15444-1) Lossless Irreversible");
-    case 13: return QStringLiteral("JPEG 2000 Part 2 (ISO/IEC 15444-2) Lossless Reversible");
-    case 14: return QStringLiteral("JPEG 2000 Part 2 (ISO/IEC 15444-2) Lossless Irreversible");
-    case 15: return QStringLiteral("MPEG2 Image Compression");
-    case 17: return QStringLiteral("JPIP REFERENCED Transfer Syntax");
-    case 18: return QStringLiteral("JPIP Referenced DeflateTransfer Syntax");
-    case 19: return QStringLiteral("JPEG Extended, processes 3 and 5");
-    default: return QStringLiteral("unknown transfer syntax");
+    case 4:
+        return QStringLiteral("JPEG Baseline");
+    case 5:
+        return QStringLiteral("JPEG Extended");
+    case 7:
+        return QStringLiteral("JPEG lossless, non-hierarchical, firstorder prediction");
+    case 8:
+        return QStringLiteral("RLE Compression");
+    case 9:
+        return QStringLiteral("JPEG-LS lossless");
+    case 10:
+        return QStringLiteral("JPEG-LS near-lossless");
+    case 11:
+        return QStringLiteral("JPEG 2000 Part 1 (ISO/IEC 15444-1) Lossless Reversible");
+    case 12:
+        return QStringLiteral("JPEG 2000 Part 1 (ISO/IEC 15444-1) Lossless Irreversible");
+    case 13:
+        return QStringLiteral("JPEG 2000 Part 2 (ISO/IEC 15444-2) Lossless Reversible");
+    case 14:
+        return QStringLiteral("JPEG 2000 Part 2 (ISO/IEC 15444-2) Lossless Irreversible");
+    case 15:
+        return QStringLiteral("MPEG2 Image Compression");
+    case 17:
+        return QStringLiteral("JPIP REFERENCED Transfer Syntax");
+    case 18:
+        return QStringLiteral("JPIP Referenced DeflateTransfer Syntax");
+    case 19:
+        return QStringLiteral("JPEG Extended, processes 3 and 5");
+    default:
+        return QStringLiteral("unknown transfer syntax");
     }
 }
 
 QString refusal(int code)
 {
-    return QStringLiteral("%1: %2").arg(QStringLiteral("File Compression not supported"), compressionName(code));
+    return QStringLiteral("%1: %2").arg(QStringLiteral("File Compression not supported"),
+                                        compressionName(code));
 }
 
 bool readTopFloat(DcmItem* item, const DcmTagKey& key, double* value)
@@ -203,8 +219,8 @@ bool ZeDicom::readXRay3DRescale(float* slope, float* intercept)
 
 // --- Building the image ---------------------------------------------------------
 
-DicomImage* ZeDicom::createImage(DcmDataset* data, E_TransferSyntax syntax, bool rescale, bool ybr, float slope,
-                                 float intercept)
+DicomImage* ZeDicom::createImage(DcmDataset* data, E_TransferSyntax syntax, bool rescale, bool ybr,
+                                 float slope, float intercept)
 {
     ZeDicomLocker lock(dcmtkLock());
     unsigned long flags = 0;
@@ -230,11 +246,21 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
 
     E_TransferSyntax syntax = EXS_Unknown;
     switch (code) {
-    case 1: syntax = EXS_LittleEndianImplicit; break;
-    case 2: syntax = EXS_LittleEndianExplicit; break;
-    case 3: syntax = EXS_BigEndianExplicit; break;
-    case 16: syntax = EXS_DeflatedLittleEndianExplicit; break;
-    case 6: syntax = data->getOriginalXfer(); break;
+    case 1:
+        syntax = EXS_LittleEndianImplicit;
+        break;
+    case 2:
+        syntax = EXS_LittleEndianExplicit;
+        break;
+    case 3:
+        syntax = EXS_BigEndianExplicit;
+        break;
+    case 16:
+        syntax = EXS_DeflatedLittleEndianExplicit;
+        break;
+    case 6:
+        syntax = data->getOriginalXfer();
+        break;
     case 4:
     case 5:
     case 7:
@@ -316,7 +342,8 @@ bool ZeDicom::applyInitialWindow(DicomImage* image, int frame)
     if (frame >= 0 && data->tagExists(DCM_PerFrameFunctionalGroupsSequence)) {
         FGInterface groups;
         if (groups.read(*data).good() && size_t(frame) < groups.getNumberOfFrames()) {
-            auto* voi = dynamic_cast<FGFrameVOILUT*>(groups.get(Uint32(frame), DcmFGTypes::EFG_FRAMEVOILUTMETA));
+            auto* voi =
+                dynamic_cast<FGFrameVOILUT*>(groups.get(Uint32(frame), DcmFGTypes::EFG_FRAMEVOILUTMETA));
             Float64 c = 0.0, w = 0.0;
             if (voi && voi->getWindowCenter(c, 0).good() && voi->getWindowWidth(w, 0).good())
                 return image->setWindow(c, w) != 0;
@@ -353,7 +380,8 @@ DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
     const int frames = numberOfFrames();
     if (frame >= frames) {
         // DCMTK would show another frame instead.
-        m_lastFrameError = QStringLiteral("Frame %1 is not in the object (%2 frames)").arg(frame + 1).arg(frames);
+        m_lastFrameError =
+            QStringLiteral("Frame %1 is not in the object (%2 frames)").arg(frame + 1).arg(frames);
         return nullptr;
     }
     unsigned long flags = CIF_UsePartialAccessToPixelData;

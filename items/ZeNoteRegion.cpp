@@ -2,7 +2,8 @@
 
 #include <QPen>
 
-ZeNoteRegion::ZeNoteRegion(const QRectF& rect, QGraphicsItem* parent) : QObject(nullptr), QGraphicsRectItem(rect, parent)
+ZeNoteRegion::ZeNoteRegion(const QRectF& rect, QGraphicsItem* parent)
+    : QObject(nullptr), QGraphicsRectItem(rect, parent)
 {
     setFlag(QGraphicsItem::ItemIsSelectable, false);
     setFlag(QGraphicsItem::ItemIsMovable, false);

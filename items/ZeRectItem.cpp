@@ -3,8 +3,8 @@
 #include <QBrush>
 #include <QPen>
 
-ZeRectItem::ZeRectItem(const QRectF& rect, const QFont& font, const QColor& annotationColour, const QColor& fill,
-                       QGraphicsItem* parent)
+ZeRectItem::ZeRectItem(const QRectF& rect, const QFont& font, const QColor& annotationColour,
+                       const QColor& fill, QGraphicsItem* parent)
     : QGraphicsRectItem(rect, parent), m_font(font), m_annotationColour(annotationColour), m_fill(fill)
 {
     setBrush(QBrush(m_fill));

@@ -68,7 +68,8 @@ void measure(const char* label, const QString& path, int frame, int count)
     std::printf("%-36s %5.0f x %-5.0f frame %8.1f KiB  display %8.1f KiB  held %9.1f KiB  "
                 "beyond display %9.1f KiB  (%lld ms)%s\n",
                 label, item->pixelColumns(), item->pixelRows(), frameBytes / 1024.0, displayBytes / 1024.0,
-                held / 1024.0, (held - displayBytes) / 1024.0, static_cast<long long>(ms), shown ? "" : "  NOT SHOWN");
+                held / 1024.0, (held - displayBytes) / 1024.0, static_cast<long long>(ms),
+                shown ? "" : "  NOT SHOWN");
     delete item;
 }
 
@@ -86,12 +87,12 @@ int main(int argc, char** argv)
     const QString dx = dir.filePath("dx.dcm");
     const QString mf = dir.filePath("mf.dcm");
     std::printf("making inputs in %s ...\n", qPrintable(dir.path()));
-    if (!run(zegen, {"image", "--out", dx, "--modality", "DX", "--rows", "2500", "--cols", "2000", "--bits", "16",
-                     "--bits-allocated", "16", "--unsigned", "--noise", "20"}) ||
+    if (!run(zegen, {"image", "--out", dx, "--modality", "DX", "--rows", "2500", "--cols", "2000", "--bits",
+                     "16", "--bits-allocated", "16", "--unsigned", "--noise", "20"}) ||
         !run("dcmcjpeg", {"+el", dx, dir.filePath("dx_jpeg.dcm")}) ||
         !run("gdcmconv", {"--j2k", dx, dir.filePath("dx_j2k.dcm")}) ||
-        !run(zegen, {"image", "--out", mf, "--modality", "XA", "--frames", "100", "--rows", "512", "--cols", "512",
-                     "--bits", "12", "--bits-allocated", "16", "--unsigned"}) ||
+        !run(zegen, {"image", "--out", mf, "--modality", "XA", "--frames", "100", "--rows", "512", "--cols",
+                     "512", "--bits", "12", "--bits-allocated", "16", "--unsigned"}) ||
         !run("gdcmconv", {"--j2k", mf, dir.filePath("mf_j2k.dcm")}))
         return 1;
 

@@ -33,10 +33,16 @@ QByteArray interData(DicomImage* image)
     int size = 1;
     switch (pixels->getRepresentation()) {
     case EPR_Uint8:
-    case EPR_Sint8: size = 1; break;
+    case EPR_Sint8:
+        size = 1;
+        break;
     case EPR_Uint16:
-    case EPR_Sint16: size = 2; break;
-    default: size = 4; break;
+    case EPR_Sint16:
+        size = 2;
+        break;
+    default:
+        size = 4;
+        break;
     }
     const qint64 bytes = qint64(pixels->getCount()) * pixels->getPlanes() * size;
     return QByteArray(static_cast<const char*>(pixels->getData()), int(bytes));

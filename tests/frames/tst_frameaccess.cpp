@@ -59,17 +59,18 @@ void tst_FrameAccess::transferSyntaxCodes_data()
     QTest::addColumn<QString>("uid");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("compressed");
-    const struct {
+    const struct
+    {
         const char* uid;
         int code;
     } rows[] = {
-        {"1.2.840.10008.1.2", 1},       {"1.2.840.10008.1.2.1", 2},     {"1.2.840.10008.1.2.2", 3},
-        {"1.2.840.10008.1.2.4.50", 4},  {"1.2.840.10008.1.2.4.51", 5},  {"1.2.840.10008.1.2.4.52", 19},
-        {"1.2.840.10008.1.2.4.57", 6},  {"1.2.840.10008.1.2.4.70", 7},  {"1.2.840.10008.1.2.5", 8},
-        {"1.2.840.10008.1.2.4.80", 9},  {"1.2.840.10008.1.2.4.81", 10}, {"1.2.840.10008.1.2.4.90", 11},
-        {"1.2.840.10008.1.2.4.91", 12}, {"1.2.840.10008.1.2.4.92", 13}, {"1.2.840.10008.1.2.4.93", 14},
+        {"1.2.840.10008.1.2", 1},        {"1.2.840.10008.1.2.1", 2},     {"1.2.840.10008.1.2.2", 3},
+        {"1.2.840.10008.1.2.4.50", 4},   {"1.2.840.10008.1.2.4.51", 5},  {"1.2.840.10008.1.2.4.52", 19},
+        {"1.2.840.10008.1.2.4.57", 6},   {"1.2.840.10008.1.2.4.70", 7},  {"1.2.840.10008.1.2.5", 8},
+        {"1.2.840.10008.1.2.4.80", 9},   {"1.2.840.10008.1.2.4.81", 10}, {"1.2.840.10008.1.2.4.90", 11},
+        {"1.2.840.10008.1.2.4.91", 12},  {"1.2.840.10008.1.2.4.92", 13}, {"1.2.840.10008.1.2.4.93", 14},
         {"1.2.840.10008.1.2.4.100", 15}, {"1.2.840.10008.1.2.1.99", 16}, {"1.2.840.10008.1.2.4.94", 17},
-        {"1.2.840.10008.1.2.4.95", 18}, {"1.2.840.10008.1.2.4.101", 0}, {"", 0},
+        {"1.2.840.10008.1.2.4.95", 18},  {"1.2.840.10008.1.2.4.101", 0}, {"", 0},
     };
     for (const auto& row : rows)
         QTest::newRow(*row.uid ? row.uid : "missing")
@@ -148,21 +149,35 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reference");
     QTest::addColumn<int>("frame");
-    QTest::newRow("JPEG baseline") << "jpeg_baseline.dcm" << "jpeg_baseline.ref.dcm" << 0;
-    QTest::newRow("JPEG extended") << "jpeg_extended.dcm" << "jpeg_extended.ref.dcm" << 0;
-    QTest::newRow("JPEG process 14") << "jpeg_lossless14.dcm" << "jpeg_lossless14.ref.dcm" << 0;
-    QTest::newRow("JPEG SV1") << "jpeg_sv1.dcm" << "jpeg_sv1.ref.dcm" << 0;
-    QTest::newRow("RLE") << "rle.dcm" << "rle.ref.dcm" << 0;
-    QTest::newRow("deflated") << "deflated.dcm" << "deflated.ref.dcm" << 0;
-    QTest::newRow("implicit") << "implicit.dcm" << "implicit.ref.dcm" << 0;
-    QTest::newRow("big endian") << "bigendian.dcm" << "bigendian.ref.dcm" << 0;
-    QTest::newRow("JPEG 2000 (gdcmconv)") << "ct16_j2k.dcm" << "ct16.dcm" << 0;
-    QTest::newRow("JPEG 2000 multi-frame, frame 0") << "mf_j2k.dcm" << "mf_raw.dcm" << 0;
-    QTest::newRow("JPEG 2000 multi-frame, frame 3") << "mf_j2k.dcm" << "mf_raw.dcm" << 3;
-    QTest::newRow("JPEG 2000 two fragments per frame, no offsets") << "mf_j2k_2frag.dcm" << "mf_raw.dcm" << 0;
+    QTest::newRow("JPEG baseline") << "jpeg_baseline.dcm"
+                                   << "jpeg_baseline.ref.dcm" << 0;
+    QTest::newRow("JPEG extended") << "jpeg_extended.dcm"
+                                   << "jpeg_extended.ref.dcm" << 0;
+    QTest::newRow("JPEG process 14") << "jpeg_lossless14.dcm"
+                                     << "jpeg_lossless14.ref.dcm" << 0;
+    QTest::newRow("JPEG SV1") << "jpeg_sv1.dcm"
+                              << "jpeg_sv1.ref.dcm" << 0;
+    QTest::newRow("RLE") << "rle.dcm"
+                         << "rle.ref.dcm" << 0;
+    QTest::newRow("deflated") << "deflated.dcm"
+                              << "deflated.ref.dcm" << 0;
+    QTest::newRow("implicit") << "implicit.dcm"
+                              << "implicit.ref.dcm" << 0;
+    QTest::newRow("big endian") << "bigendian.dcm"
+                                << "bigendian.ref.dcm" << 0;
+    QTest::newRow("JPEG 2000 (gdcmconv)") << "ct16_j2k.dcm"
+                                          << "ct16.dcm" << 0;
+    QTest::newRow("JPEG 2000 multi-frame, frame 0") << "mf_j2k.dcm"
+                                                    << "mf_raw.dcm" << 0;
+    QTest::newRow("JPEG 2000 multi-frame, frame 3") << "mf_j2k.dcm"
+                                                    << "mf_raw.dcm" << 3;
+    QTest::newRow("JPEG 2000 two fragments per frame, no offsets") << "mf_j2k_2frag.dcm"
+                                                                   << "mf_raw.dcm" << 0;
     // One fragment per frame: an offset table that points past the data is not needed.
-    QTest::newRow("JPEG 2000 offsets past the data") << "mf_j2k_bogus.dcm" << "mf_raw.dcm" << 2;
-    QTest::newRow("JPEG 2000 two fragments per frame, offsets") << "mf_j2k_2frag_table.dcm" << "mf_raw.dcm" << 2;
+    QTest::newRow("JPEG 2000 offsets past the data") << "mf_j2k_bogus.dcm"
+                                                     << "mf_raw.dcm" << 2;
+    QTest::newRow("JPEG 2000 two fragments per frame, offsets") << "mf_j2k_2frag_table.dcm"
+                                                                << "mf_raw.dcm" << 2;
 }
 
 void tst_FrameAccess::decompressedPixelsEqualTheReference()

@@ -104,7 +104,8 @@ void tst_ImageObject::ybrIctConversion()
         QCOMPARE(image.format(), QImage::Format_RGB888);
         QImage reference(fixture("rgb_ict.ref.ppm"));
         QVERIFY(!reference.isNull());
-        QCOMPARE(image.convertToFormat(QImage::Format_RGB888), reference.convertToFormat(QImage::Format_RGB888));
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB888),
+                 reference.convertToFormat(QImage::Format_RGB888));
     }
 }
 

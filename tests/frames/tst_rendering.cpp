@@ -104,7 +104,8 @@ void tst_Rendering::tenBitMonochrome()
     QCOMPARE(grey.color(255), qRgba(255, 255, 255, 255));
     const QByteArray bytes = outputData(reference.get(), 8);
     for (int y = 0; y < grey.height(); ++y)
-        QVERIFY(memcmp(grey.constScanLine(y), bytes.constData() + y * grey.width(), size_t(grey.width())) == 0);
+        QVERIFY(memcmp(grey.constScanLine(y), bytes.constData() + y * grey.width(), size_t(grey.width())) ==
+                0);
 }
 
 void tst_Rendering::formats_data()
@@ -114,7 +115,8 @@ void tst_Rendering::formats_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("bytesPerPixel");
     QTest::newRow("MONOCHROME1 8-bit") << "mono1.dcm" << false << int(QImage::Format_Indexed8) << 1;
-    QTest::newRow("MONOCHROME1 8-bit, 10-bit mode") << "mono1.dcm" << true << int(QImage::Format_Indexed8) << 1;
+    QTest::newRow("MONOCHROME1 8-bit, 10-bit mode")
+        << "mono1.dcm" << true << int(QImage::Format_Indexed8) << 1;
     QTest::newRow("RGB") << "rgb.dcm" << false << int(QImage::Format_RGB888) << 3;
     QTest::newRow("RGB, 10-bit mode") << "rgb.dcm" << true << int(QImage::Format_RGB888) << 3;
     QTest::newRow("JPEG baseline") << "jpeg_baseline.dcm" << false << int(QImage::Format_Indexed8) << 1;
@@ -181,7 +183,8 @@ void tst_Rendering::enlargedDisplayCopies()
 {
     QScopedPointer<ZeDicomImage> item(makeItem("mono8_512.dcm", false));
     QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
-    const struct {
+    const struct
+    {
         double zoom;
         QSize size;
     } steps[] = {{2.0, {512, 512}}, {3.0, {1536, 1536}}, {8.0, {3000, 3000}}, {1.0, {3000, 3000}}};

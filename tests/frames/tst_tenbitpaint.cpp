@@ -38,7 +38,8 @@ int wrongWords(QOpenGLContext& context, const QImage& shown)
     std::vector<quint32> words(size_t(size.width()) * size_t(size.height()));
     QOpenGLFunctions* gl = context.functions();
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, words.data());
+    gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV,
+                     words.data());
     if (gl->glGetError() != GL_NO_ERROR)
         return -1;
     int wrong = 0;
@@ -133,7 +134,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsSet("ZE_UNDER_XVFB")) {
         qputenv("ZE_UNDER_XVFB", "1");
         std::vector<char*> args;
-        static char xvfbRun[] = "xvfb-run", auto_[] = "-a", server[] = "-s", screen[] = "-screen 0 640x480x24";
+        static char xvfbRun[] = "xvfb-run", auto_[] = "-a", server[] = "-s",
+                    screen[] = "-screen 0 640x480x24";
         args.insert(args.end(), {xvfbRun, auto_, server, screen});
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
