@@ -73,9 +73,10 @@ void tst_TenBitPaint::textureShowsThePackedWords()
     QOffscreenSurface surface;
     surface.create();
     if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
-        // The CI machine has Xvfb and Mesa: a missing context there is a failure.
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("no OpenGL context on the CI machine");
+        // Under our own Xvfb (xvfb-run is one of the build dependencies) or
+        // on CI, Mesa must give a context: only a machine without either skips.
+        if (qEnvironmentVariableIsSet("CI") || qEnvironmentVariableIsSet("ZE_UNDER_XVFB"))
+            QFAIL("no OpenGL context under Xvfb with Mesa");
         QSKIP("no OpenGL context can be made here");
     }
 
