@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ZeBufferElement.h"
+
+#include <QList>
+#include <QString>
+
+class QThread;
+class ZeDicomDirNode;
+class ZeDicomImage;
+class ZeGridBoxItem;
+
+// What a grid box and the controller of image requests ask of the main
+// window. The main window implements it; tests use a small fake. Every
+// operation runs in the GUI thread.
+class ZeBoxHost
+{
+public:
+    virtual ~ZeBoxHost() = default;
+
+    // Mouse tool and apply-to choice of the window (ZeWindow::Action values;
+    // 9 is the text-annotation tool).
+    static constexpr int TextTool = 9;
+    virtual int currentAction() const = 0;
+    virtual int applyTo() const = 0;
+
+    // Layout mode of the window's boxes (0 to 3) and whether it is mode 3
+    // with the OpenGL option; setup "HANGING_PROTOCOL" "MG" is on.
+    virtual int layoutMode() const = 0;
+    virtual bool layoutIsOpenGL() const = 0;
+    virtual bool mammographyHanging() const = 0;
+    virtual int windowWidth() const = 0;
+
+    // Box state reported to the window.
+    virtual void updateMenus(ZeDicomImage* image, int boxNumber) = 0;
+    virtual void checkCurrentBoxNumber() = 0;
+    virtual void enableOrDisableWidgetsForLoading(bool on, int boxNumber) = 0;
+    virtual void enableOrDisableWidgetsForLoadingFirstTime(bool on, int boxNumber) = 0;
+    virtual void enableOrDisableWidgetsForLoadingOtherBox(bool on, int boxNumber) = 0;
+    virtual void enableOrDisableWidgetsForLoadingNewPatient(bool on, int boxNumber) = 0;
+    virtual void enableOrDisableWidgetsForLoadingPreviews(bool on, int boxNumber) = 0;
+    virtual void enableOrDisableWidgetsForRefreshing(bool on, int boxNumber) = 0;
+    virtual void enableOrDisableWidgetsForAskingInformation(bool on, int boxNumber) = 0;
+    virtual void enableOrDisableWidgetsForLoadingSeriesForPrint(bool on, int boxNumber) = 0;
+    virtual void stopProgressIndicator() = 0;
+    virtual void showStatusMessage(const QString& text) = 0;
+    // A modal message box ("Error", "ERROR", "WARNING", "EXPORT").
+    virtual void showMessage(const QString& title, const QString& text) = 0;
+
+    // Previews dock.
+    virtual QList<tag_BUFFER_ELEMENT> getPreviews(bool firstTime) = 0;
+    virtual void refreshPreviewToolbox(const QList<ZeDicomImage*>& images) = 0;
+    // The window owns `lists` (fresh copies) from this call on.
+    virtual void updateListOfSeries(const QList<QList<ZeDicomDirNode*>*>& lists, int patientIndex) = 0;
+
+    // Memory shortage.
+    virtual void showErrorClosingBox() = 0;
+    virtual void showErrorMissingMemory() = 0;
+    virtual bool isLowMemory() const = 0;
+    virtual void setLowMemory(bool on) = 0;
+
+    // Boxes of the window's grid, in box-number order, and how many of them
+    // are main boxes.
+    virtual QList<ZeGridBoxItem*> gridBoxes() const = 0;
+    virtual int numberOfMainBoxes() const = 0;
+    // Lays `box` out with rows x cols (the window's change of grid).
+    virtual void changeGridOnBox(ZeGridBoxItem* box, int rows, int cols) = 0;
+    // Position of the series holding `element` among the patient's series (-1: none).
+    virtual int seriesPositionOf(const tag_BUFFER_ELEMENT& element) const = 0;
+
+    // Print and export.
+    virtual void addSeriesOnPrinter(const QList<ZeDicomImage*>& images) = 0;
+    virtual void addImageOnMovie(const QList<ZeDicomImage*>& images, const QString& exportDir) = 0;
+    virtual void exportNotComplete(const QString& folder, const QString& errorText) = 0;
+    virtual void exportDone(const QString& exportDir) = 0;
+
+    // The cache worker's thread (null when none): images a box lets go of
+    // return to it.
+    virtual QThread* cacheThread() const = 0;
+};

@@ -1,0 +1,373 @@
+#include "ZeCoreController.h"
+
+#include "ZeBoxHost.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
+#include "ZeGridBoxItem.h"
+#include "ZeSeriesListCopies.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+bool containsElement(const QList<tag_BUFFER_ELEMENT>& list, const tag_BUFFER_ELEMENT& element)
+{
+    for (const tag_BUFFER_ELEMENT& e : list) {
+        if (sameElement(e, element))
+            return true;
+    }
+    return false;
+}
+
+bool imageIs(const ZeDicomImage* image, const tag_BUFFER_ELEMENT& element)
+{
+    return image && image->sopInstanceUid() == element.sSOP && image->frameNumber() == element.iFrameNumber
+        && image->directoryRecordType() == element.sType;
+}
+
+} // namespace
+
+ZeCoreController::ZeCoreController(ZeBoxHost* window, QObject* parent)
+    : QObject(parent)
+    , window(window)
+{
+    registerLoaderMetaTypes();
+}
+
+void ZeCoreController::setClosing(bool value)
+{
+    closing = value;
+    if (value && QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+QList<ZeGridBoxItem*> ZeCoreController::registeredBoxes() const
+{
+    QList<ZeGridBoxItem*> list;
+    for (const QPointer<ZeGridBoxItem>& box : boxes) {
+        if (box)
+            list.append(box);
+    }
+    return list;
+}
+
+bool ZeCoreController::isRegistered(ZeGridBoxItem* box) const
+{
+    return box && registeredBoxes().contains(box);
+}
+
+void ZeCoreController::addBoxToControl(ZeGridBoxItem* box)
+{
+    if (!box || isRegistered(box))
+        return;
+    boxes.append(box);
+    connectBox(box);
+}
+
+void ZeCoreController::removeBoxToControl(ZeGridBoxItem* box)
+{
+    for (int i = 0; i < boxes.size(); ++i) {
+        if (boxes.at(i) == box) {
+            boxes.removeAt(i);
+            disconnect(box, nullptr, this, nullptr);
+            return;
+        }
+    }
+}
+
+void ZeCoreController::connectBox(ZeGridBoxItem* box)
+{
+    connect(box, &ZeGridBoxItem::signalToController, this, &ZeCoreController::boxLayoutChanged, Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::firstSignalToController, this, &ZeCoreController::boxFirstLayoutChanged,
+            Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::currentSignalToController, this, &ZeCoreController::boxCurrentLayoutChanged,
+            Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::askDicomInformation, this, &ZeCoreController::receiveRequestForDicomInformation,
+            Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::requestImagesForExport, this, &ZeCoreController::requestImagesToThreadForExport,
+            Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::requestImagesForPrint, this, &ZeCoreController::requestImagesToThreadForPrint,
+            Qt::DirectConnection);
+}
+
+ZeGridBoxItem* ZeCoreController::senderBox() const
+{
+    return qobject_cast<ZeGridBoxItem*>(sender());
+}
+
+// ---- Sources of elements ---------------------------------------------------
+
+QList<tag_BUFFER_ELEMENT> ZeCoreController::windowPreviews(bool firstTime)
+{
+    if (!window || window->isLowMemory())
+        return {};
+    return window->getPreviews(firstTime);
+}
+
+QList<tag_BUFFER_ELEMENT> ZeCoreController::collectMissingLocalizers()
+{
+    QList<tag_BUFFER_ELEMENT> list;
+    if (window && window->isLowMemory())
+        return list;
+    for (ZeGridBoxItem* box : registeredBoxes())
+        list += box->getMissingLocalizers();
+    return list;
+}
+
+QList<tag_BUFFER_ELEMENT> ZeCoreController::collectBoxImages()
+{
+    QList<tag_BUFFER_ELEMENT> list;
+    for (ZeGridBoxItem* box : registeredBoxes())
+        list += box->getImages();
+    return list;
+}
+
+void ZeCoreController::requestLayoutImages()
+{
+    if (closing)
+        return;
+    QList<tag_BUFFER_ELEMENT> list;
+    for (const tag_BUFFER_ELEMENT& e : windowPreviews(false)) {
+        if (list.size() <= RequestBound)
+            list.append(e);
+    }
+    for (const QList<tag_BUFFER_ELEMENT>& source : {collectMissingLocalizers(), collectBoxImages()}) {
+        for (const tag_BUFFER_ELEMENT& e : source) {
+            if (list.size() <= RequestBound && !containsElement(list, e))
+                list.append(e);
+        }
+    }
+    if (!list.isEmpty())
+        emit requestImagesToThread(list, true);
+}
+
+void ZeCoreController::fillPreviews(bool firstTime)
+{
+    if (closing)
+        return;
+    const QList<tag_BUFFER_ELEMENT> previews = windowPreviews(firstTime);
+    if (!previews.isEmpty())
+        emit requestImagesToThread(previews, true);
+    else
+        requestLayoutImages();
+}
+
+void ZeCoreController::boxLayoutChanged()
+{
+    if (!closing)
+        requestLayoutImages();
+}
+
+void ZeCoreController::boxFirstLayoutChanged()
+{
+    fillPreviews(false);
+}
+
+void ZeCoreController::boxCurrentLayoutChanged()
+{
+    if (closing)
+        return;
+    QList<tag_BUFFER_ELEMENT> list = collectMissingLocalizers();
+    for (const tag_BUFFER_ELEMENT& e : collectBoxImages()) {
+        if (list.size() <= RequestBound && !containsElement(list, e))
+            list.append(e);
+    }
+    if (!list.isEmpty())
+        emit requestImagesToThread(list, true);
+}
+
+// ---- Answers -----------------------------------------------------------------
+
+void ZeCoreController::releaseImages(const QList<ZeDicomImage*>& images)
+{
+    for (ZeDicomImage* image : images) {
+        if (image)
+            image->release();
+    }
+}
+
+void ZeCoreController::getImagesFromThread(QList<ZeDicomImage*> images, bool bFull, ZeThread::StopMode stopMode)
+{
+    if (closing) {
+        releaseImages(images);
+        return;
+    }
+    if (routeExport(images, bFull, stopMode) || routePrint(images, bFull, stopMode))
+        return;
+    images.removeAll(nullptr);
+    // A mismatch answer is still a display answer: only a refusal for lack of
+    // memory lowers what the boxes hold.
+    if (stopMode == ZeThread::ListIncomplete) {
+        handleLowMemory();
+    } else {
+        if (window)
+            window->refreshPreviewToolbox(images);
+        for (ZeGridBoxItem* box : registeredBoxes()) {
+            box->manageLocalizers(images);
+            box->manageImages(images);
+        }
+    }
+    releaseImages(images);
+    requestLayoutImages();
+}
+
+bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode)
+{
+    if (m_exportQueue.isEmpty() || images.size() != 1)
+        return false;
+    if (bFull) {
+        if (!imageIs(images.first(), m_exportQueue.first()))
+            return false;
+        m_exportQueue.removeFirst();
+        if (m_requestBox)
+            m_requestBox->manageExport(images, bFull, stopMode);
+        releaseImages(images);
+        if (m_exportQueue.isEmpty()) {
+            if (m_requestBox && !exportStopped)
+                m_requestBox->exportDone();
+            requestLayoutImages();
+        } else {
+            emit requestImagesToThread({m_exportQueue.first()}, false);
+        }
+        return true;
+    }
+    if (stopMode == ZeThread::ListPartial)
+        return false;
+    m_exportQueue.clear();
+    if (m_requestBox)
+        m_requestBox->manageExport(images, false, stopMode);
+    releaseImages(images);
+    requestLayoutImages();
+    return true;
+}
+
+bool ZeCoreController::routePrint(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode)
+{
+    if (m_printQueue.isEmpty() || images.size() != m_printQueue.size())
+        return false;
+    // Only the answer to the print request itself: a display answer of the
+    // same size is not printed.
+    for (int i = 0; i < images.size(); ++i) {
+        if (images.at(i) && !imageIs(images.at(i), m_printQueue.at(i)))
+            return false;
+    }
+    m_printQueue.clear();
+    if (m_requestBox)
+        m_requestBox->managePrint(images, bFull, stopMode);
+    releaseImages(images);
+    requestLayoutImages();
+    return true;
+}
+
+void ZeCoreController::handleLowMemory()
+{
+    if (!window)
+        return;
+    const QList<ZeGridBoxItem*> grid = window->gridBoxes();
+    const int mainBoxes = window->numberOfMainBoxes();
+    if (grid.size() > mainBoxes) {
+        window->showErrorClosingBox();
+        for (ZeGridBoxItem* box : grid) {
+            if (box && box->boxNumber() > mainBoxes - 1)
+                box->closeBox();
+        }
+        return;
+    }
+    bool shortage = false;
+    for (ZeGridBoxItem* box : registeredBoxes()) {
+        if (box->seriesList().isEmpty())
+            continue;
+        if (!box->manageLowMemory())
+            shortage = true;
+    }
+    // One message for the whole shortage, however many boxes could not help.
+    if (shortage) {
+        closing = true;
+        window->showErrorMissingMemory();
+    }
+}
+
+void ZeCoreController::seriesEspanded(QList<QList<ZeDicomDirNode*>*> lists, tag_ESPANSION espansion)
+{
+    // Every receiver gets lists of its own; the signal's lists are freed here.
+    if (!closing) {
+        const QList<ZeGridBoxItem*> registered = registeredBoxes();
+        if (window)
+            window->updateListOfSeries(cloneSeriesListsUnloaded(lists),
+                                       registered.isEmpty() ? -1 : registered.first()->patientIndex());
+        for (ZeGridBoxItem* box : registered)
+            box->refreshSeriesList(cloneSeriesListsUnloaded(lists), espansion);
+    }
+    deleteSeriesLists(lists);
+}
+
+void ZeCoreController::listOfDicomLoad(QList<QList<ZeDicomDirNode*>*> lists)
+{
+    if (closing) {
+        deleteSeriesLists(lists);
+        return;
+    }
+    for (ZeGridBoxItem* box : registeredBoxes())
+        box->setAskingInformation(false);
+    if (m_requestBox)
+        m_requestBox->listOfDicomLoad(lists);
+    else
+        deleteSeriesLists(lists);
+}
+
+// ---- Requests of the boxes -----------------------------------------------------
+
+void ZeCoreController::receiveRequestForDicomInformation(QList<tag_BUFFER_ELEMENT> list)
+{
+    if (closing)
+        return;
+    if (ZeGridBoxItem* box = senderBox())
+        m_requestBox = box;
+    if (!isRegistered(m_requestBox))
+        return;
+    for (ZeGridBoxItem* box : registeredBoxes())
+        box->setAskingInformation(true);
+    emit askDicomInformation(list);
+}
+
+void ZeCoreController::requestImagesToThreadForPrint(QList<tag_BUFFER_ELEMENT> list)
+{
+    if (closing)
+        return;
+    ZeGridBoxItem* box = senderBox();
+    if (!box)
+        return;
+    m_requestBox = box;
+    m_printQueue = list;
+    // The whole print request goes out at once.
+    if (!m_printQueue.isEmpty())
+        emit requestImagesToThread(m_printQueue, false);
+}
+
+void ZeCoreController::requestImagesToThreadForExport(QList<tag_BUFFER_ELEMENT> list)
+{
+    if (closing)
+        return;
+    ZeGridBoxItem* box = senderBox();
+    if (!box || list.isEmpty())
+        return;
+    m_exportQueue = list;
+    m_requestBox = box;
+    exportStopped = false;
+    emit requestImagesToThread({m_exportQueue.first()}, false);
+}
+
+void ZeCoreController::stopExport()
+{
+    if (closing)
+        return;
+    m_exportQueue.clear();
+    exportStopped = true;
+    if (m_requestBox) {
+        m_requestBox->setReloadOnResize(true);
+        if (window)
+            window->exportNotComplete(m_requestBox->exportDir(), QString());
+        m_requestBox->resetExportDir();
+    }
+    requestLayoutImages();
+}

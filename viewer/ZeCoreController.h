@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ZeBufferElement.h"
+#include "ZeLoaderRecords.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class ZeBoxHost;
+class ZeDicomDirNode;
+class ZeDicomImage;
+class ZeGridBoxItem;
+
+// Stands in the GUI thread between the previews and grid boxes on one side
+// and the cache worker on the other: it merges what they need into one
+// bounded request, routes every answer to the export queue, the print queue
+// or the previews and boxes, and then asks again for what is still missing.
+class ZeCoreController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Most elements a merged display request grows to before the bound stops
+    // it (the bound is tested before each append, so one more fits).
+    static constexpr int RequestBound = 500;
+
+    explicit ZeCoreController(ZeBoxHost* window, QObject* parent = nullptr);
+
+    void setClosing(bool closing);
+    bool isClosing() const { return closing; }
+    void addBoxToControl(ZeGridBoxItem* box);
+    void removeBoxToControl(ZeGridBoxItem* box);
+    QList<ZeGridBoxItem*> registeredBoxes() const;
+    QList<tag_BUFFER_ELEMENT> exportQueue() const { return m_exportQueue; }
+    QList<tag_BUFFER_ELEMENT> printQueue() const { return m_printQueue; }
+    ZeGridBoxItem* requestBox() const { return m_requestBox; }
+
+signals:
+    void requestImagesToThread(QList<tag_BUFFER_ELEMENT> list, bool activeTimer);
+    void askDicomInformation(QList<tag_BUFFER_ELEMENT> list);
+
+public slots:
+    void fillPreviews(bool firstTime);
+    void fillPreviews() { fillPreviews(false); }
+    void boxLayoutChanged();
+    void boxFirstLayoutChanged();
+    void boxCurrentLayoutChanged();
+    void getImagesFromThread(QList<ZeDicomImage*> images, bool bFull, ZeThread::StopMode stopMode);
+    void seriesEspanded(QList<QList<ZeDicomDirNode*>*> lists, tag_ESPANSION espansion);
+    void listOfDicomLoad(QList<QList<ZeDicomDirNode*>*> lists);
+    void receiveRequestForDicomInformation(QList<tag_BUFFER_ELEMENT> list);
+    void requestImagesToThreadForPrint(QList<tag_BUFFER_ELEMENT> list);
+    void requestImagesToThreadForExport(QList<tag_BUFFER_ELEMENT> list);
+    void stopExport();
+
+private:
+    void requestLayoutImages();
+    QList<tag_BUFFER_ELEMENT> windowPreviews(bool firstTime);
+    QList<tag_BUFFER_ELEMENT> collectMissingLocalizers();
+    QList<tag_BUFFER_ELEMENT> collectBoxImages();
+    bool routeExport(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode);
+    bool routePrint(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode);
+    void handleLowMemory();
+    static void releaseImages(const QList<ZeDicomImage*>& images);
+    void connectBox(ZeGridBoxItem* box);
+    ZeGridBoxItem* senderBox() const;
+    bool isRegistered(ZeGridBoxItem* box) const;
+
+    ZeBoxHost* window;
+    QList<QPointer<ZeGridBoxItem>> boxes;
+    QPointer<ZeGridBoxItem> m_requestBox;
+    QList<tag_BUFFER_ELEMENT> m_exportQueue;
+    QList<tag_BUFFER_ELEMENT> m_printQueue;
+    bool closing = false;
+    bool exportStopped = false;
+};

@@ -1,0 +1,7 @@
+#include "ZeGrid.h"
+
+ZeGrid::ZeGrid(QGraphicsItem* parent)
+    : QGraphicsItemGroup(parent)
+{
+    setHandlesChildEvents(false);
+}

@@ -1,0 +1,501 @@
+#include "ZeGridBoxItem.h"
+
+#include "ZeBaseItem.h"
+#include "ZeBoxHost.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
+#include "ZeGridItem.h"
+#include "ZeMeasureRecord.h"
+#include "ZeScene.h"
+#include "ZeSelectionCell.h"
+#include "ZeSeriesListCopies.h"
+#include "ZeView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+ZeGridBoxItem::ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotations, bool localizerLines,
+                             bool rules, bool colorTable, QColor gridBackground, QFont annotationFont,
+                             QColor annotationColor, QPen rulesPen, int measureFontSize, int measurePrecision,
+                             bool splineLine, bool randomMeasureColor, QColor measureColor, QColor selectionColor,
+                             QColor selectedMeasureColor, double gridThickness, bool openGL, ZeBoxHost* window,
+                             QWidget* parent, Qt::WindowFlags flags)
+    : QFrame(parent, flags)
+    , ZeBoxObject(boxNumber)
+    , m_seriesList(seriesList)
+    , m_colorTableShown(colorTable)
+    , m_annotationsShown(annotations)
+    , m_localizerShown(localizerLines)
+    , m_initialLocalizerShown(localizerLines)
+    , m_rulesShown(rules)
+    , m_gridColor(gridBackground)
+    , m_measureFontSize(measureFontSize)
+    , m_measurePrecision(measurePrecision)
+    , m_splineLine(splineLine)
+    , m_randomMeasureColor(randomMeasureColor)
+    , m_measureColor(measureColor)
+    , m_selectionColor(selectionColor)
+    , m_selectedMeasureColor(selectedMeasureColor)
+    , m_gridThickness(gridThickness)
+    , m_annotationColor(annotationColor)
+    , m_rulesPen(rulesPen)
+    , m_annotationFont(annotationFont)
+    , m_window(window)
+    , m_openGL(openGL)
+{
+    setObjectName(QStringLiteral("box"));
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalStretch(1);
+    policy.setVerticalStretch(1);
+    setSizePolicy(policy);
+    std::srand(unsigned(QTime::currentTime().msec()));
+
+    m_currentElement.iFrameNumber = -1;
+    m_currentElement.iIndex = -1;
+    m_viewElement = m_currentElement;
+    m_progressTimer.setInterval(1000);
+
+    // Scene, view and scroll bar; the bars of later steps hang in the same layout.
+    if (m_seriesList.isEmpty())
+        createScene(1, 1, 1);
+    else
+        createScene(m_seriesList.size(), m_currentLayouts.value(0).rows, m_currentLayouts.value(0).cols);
+    createView(initOpenGLViewport());
+    createScrollBar();
+
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(2);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* viewArea = new QWidget(this);
+    auto* viewLayout = new QHBoxLayout(viewArea);
+    viewLayout->setSpacing(2);
+    viewLayout->setContentsMargins(2, 2, 2, 2);
+    viewLayout->addWidget(m_view);
+    if (m_scrollBar)
+        viewLayout->addWidget(m_scrollBar);
+    layout->addWidget(viewArea);
+    setLayout(layout);
+
+    connect(&m_progressTimer, &QTimer::timeout, this, &ZeGridBoxItem::showProgressIndicator);
+    connect(this, &ZeGridBoxItem::imageSelectedChanged, this, &ZeGridBoxItem::updateSeriesDescriptionButton);
+    connect(this, &ZeGridBoxItem::layoutChanged, this, &ZeGridBoxItem::layoutIsChanged);
+    connect(this, &ZeGridBoxItem::currentLayoutChanged, this, &ZeGridBoxItem::currentLayoutIsChanged);
+    connect(this, &ZeGridBoxItem::firstLayoutChanged, this, &ZeGridBoxItem::firstLayoutIsChanged);
+    connectWindow();
+}
+
+// The window is not a QObject here: its slots are reached through the host.
+void ZeGridBoxItem::connectWindow()
+{
+    if (!m_window)
+        return;
+    ZeBoxHost* w = m_window;
+    connect(this, &ZeGridBoxItem::imageSelectedChanged, this,
+            [w](ZeDicomImage* image, int n) { w->updateMenus(image, n); });
+    connect(this, &ZeGridBoxItem::gridBoxItemPressed, this, [w]() { w->checkCurrentBoxNumber(); });
+    connect(this, &ZeGridBoxItem::isLoadingImages, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForLoading(on, n); });
+    connect(this, &ZeGridBoxItem::isLoadingFirstTime, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForLoadingFirstTime(on, n); });
+    connect(this, &ZeGridBoxItem::isLoadingImagesOnOtherBox, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForLoadingOtherBox(on, n); });
+    connect(this, &ZeGridBoxItem::isLoadingNewPatient, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForLoadingNewPatient(on, n); });
+    connect(this, &ZeGridBoxItem::isLoadingPreviews, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForLoadingPreviews(on, n); });
+    connect(this, &ZeGridBoxItem::isRefreshing, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForRefreshing(on, n); });
+    connect(this, &ZeGridBoxItem::isLoadingSeriesOnBox, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForAskingInformation(on, n); });
+    connect(this, &ZeGridBoxItem::isLoadingSeriesForPrint, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForLoadingSeriesForPrint(on, n); });
+    connect(this, &ZeGridBoxItem::isAskingInformation, this,
+            [w](bool on, int n) { w->enableOrDisableWidgetsForAskingInformation(on, n); });
+}
+
+ZeGridBoxItem::~ZeGridBoxItem()
+{
+    // The images go back to their reference counts before the scene goes.
+    blockSignals(true);
+    cleanChildItems();
+    blockSignals(false);
+    delete m_scene.data();
+    delete m_view.data();
+    delete m_scrollBar.data();
+    delete m_cineBar.data();
+    delete m_videoBar.data();
+    delete m_informationBar.data();
+    delete m_cineTimer.data();
+    deleteSeriesLists(m_seriesList);
+    qDeleteAll(m_changes);
+    m_changes.clear();
+    qDeleteAll(measureRecords);
+    measureRecords.clear();
+}
+
+void ZeGridBoxItem::setBoxNumber(int number)
+{
+    ZeBoxObject::setBoxNumber(number);
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (auto* object = dynamic_cast<ZeBoxObject*>(child))
+            object->setBoxNumber(number);
+    }
+}
+
+void ZeGridBoxItem::mousePressEvent(QMouseEvent* event)
+{
+    emit gridBoxItemPressed();
+    QFrame::mousePressEvent(event);
+}
+
+bool ZeGridBoxItem::eventFilter(QObject* watched, QEvent* event)
+{
+    return QFrame::eventFilter(watched, event);
+}
+
+void ZeGridBoxItem::aboutToClose()
+{
+    const int mode = m_window ? m_window->layoutMode() : 0;
+    const bool openGL = m_window && m_window->layoutIsOpenGL();
+    if (mode == 0 || mode == 2 || (mode == 3 && openGL)) {
+        emit closeMySelf();
+    } else if (mode == 1) {
+        if (boxNumber() == 0 || boxNumber() == 1)
+            hide();
+        else
+            emit closeMySelf();
+    }
+}
+
+void ZeGridBoxItem::closeBox()
+{
+    emit closeMySelf();
+}
+
+void ZeGridBoxItem::setCurrentImage(ZeDicomImage* image)
+{
+    if (m_currentImage == image)
+        return;
+    m_currentImage = image;
+    emit imageSelectedChanged(image, boxNumber());
+}
+
+// ---- Loading states --------------------------------------------------------
+
+void ZeGridBoxItem::setLoading(bool on)
+{
+    emit isLoadingImages(on, boxNumber());
+}
+
+void ZeGridBoxItem::setLoadingFirstTime(bool on)
+{
+    m_loadingFirstTime = on;
+}
+
+void ZeGridBoxItem::setLoadingOtherBox(bool on)
+{
+    emit isLoadingImagesOnOtherBox(on, boxNumber());
+}
+
+void ZeGridBoxItem::setLoadingNewPatient(bool on)
+{
+    m_loadingNewPatient = on;
+    emit isLoadingNewPatient(on, boxNumber());
+}
+
+void ZeGridBoxItem::setLoadingPreviews(bool on)
+{
+    emit isLoadingPreviews(on, boxNumber());
+}
+
+void ZeGridBoxItem::setRefreshing(bool on)
+{
+    emit isRefreshing(on, boxNumber());
+}
+
+void ZeGridBoxItem::setLoadingSeriesOnBox(bool on)
+{
+    emit isLoadingSeriesOnBox(on, boxNumber());
+}
+
+void ZeGridBoxItem::setLoadingSeriesForPrint(bool on)
+{
+    m_loadingSeriesForPrint = on;
+    emit isLoadingSeriesForPrint(on, boxNumber());
+}
+
+void ZeGridBoxItem::showProgressIndicator()
+{
+}
+
+void ZeGridBoxItem::setAskingInformation(bool on)
+{
+    if (m_askingInformation == on)
+        return;
+    m_askingInformation = on;
+    emit isAskingInformation(on, boxNumber());
+}
+
+// ---- Series lists and current element -------------------------------------
+
+void ZeGridBoxItem::setSeriesList(SeriesLists lists, bool deleteOld)
+{
+    if (deleteOld)
+        deleteSeriesLists(m_seriesList);
+    m_seriesList = lists;
+    if (m_localizerShown || m_initialLocalizerShown)
+        m_localizerShown = hasLocalizers();
+}
+
+void ZeGridBoxItem::assignSeriesList(SeriesLists* series)
+{
+    if (series)
+        setSeriesList(*series, true);
+}
+
+void ZeGridBoxItem::setCurrentSeries(int n)
+{
+    m_currentSeries = n;
+    if (n >= 0 && n < m_seriesList.size() && !m_seriesList.at(n)->isEmpty())
+        m_currentStudyUid = m_seriesList.at(n)->first()->studyInstanceUid();
+    else
+        m_currentStudyUid.clear();
+}
+
+tag_BUFFER_ELEMENT ZeGridBoxItem::nodeElement(const ZeDicomDirNode* node) const
+{
+    tag_BUFFER_ELEMENT e;
+    e.sSOP = node->referencedSopInstanceUid();
+    e.iFrameNumber = node->frameNumber();
+    e.iIndex = node->originalNumber();
+    e.sType = node->directoryRecordType();
+    e.iReserved1 = node->reserved1();
+    e.iReserved2 = node->reserved2();
+    return e;
+}
+
+QList<ZeDicomDirNode*> ZeGridBoxItem::currentNodes() const
+{
+    if (m_currentSeries < 0 || m_currentSeries >= m_seriesList.size())
+        return {};
+    return *m_seriesList.at(m_currentSeries);
+}
+
+bool ZeGridBoxItem::findElementPosition(const QString& sSOP, int iFrameNumber, const QString& sType, int* series,
+                                        int* index) const
+{
+    for (int s = 0; s < m_seriesList.size(); ++s) {
+        const QList<ZeDicomDirNode*>& nodes = *m_seriesList.at(s);
+        for (int i = 0; i < nodes.size(); ++i) {
+            const ZeDicomDirNode* node = nodes.at(i);
+            if (node->referencedSopInstanceUid() == sSOP && node->frameNumber() == iFrameNumber
+                && node->directoryRecordType() == sType) {
+                if (series)
+                    *series = s;
+                if (index)
+                    *index = i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+ZeDicomDirNode* ZeGridBoxItem::findNodeOfElement(const tag_BUFFER_ELEMENT& element) const
+{
+    int s = 0;
+    int i = 0;
+    if (!findElementPosition(element.sSOP, element.iFrameNumber, element.sType, &s, &i))
+        return nullptr;
+    return m_seriesList.at(s)->at(i);
+}
+
+void ZeGridBoxItem::updateCurrentElement(QString sSOP, int iFrameNumber, QString sType)
+{
+    if (ZeDicomDirNode* node = findNodeOfElement({sSOP, iFrameNumber, 0, sType, 0, 0}))
+        m_currentElement = nodeElement(node);
+}
+
+void ZeGridBoxItem::updateLayout(QString sSOP, int iFrameNumber, QString sType, bool, bool)
+{
+    if (m_lowMemory) {
+        if (m_window)
+            m_window->setLowMemory(false);
+        m_lowMemory = false;
+    }
+    int s = 0;
+    int i = 0;
+    const bool found = findElementPosition(sSOP, iFrameNumber, sType, &s, &i);
+    if (found) {
+        setCurrentSeries(s);
+        m_currentElement = nodeElement(m_seriesList.at(s)->at(i));
+    }
+}
+
+bool ZeGridBoxItem::needInformation() const
+{
+    for (const auto* series : m_seriesList) {
+        for (const ZeDicomDirNode* node : *series) {
+            if (!node->isInformationLoaded())
+                return true;
+        }
+    }
+    return false;
+}
+
+void ZeGridBoxItem::resetBox()
+{
+    cleanChildItems();
+    deleteLayoutArrays();
+    m_selectionCell = nullptr;
+    if (m_currentImage) {
+        m_currentImage = nullptr;
+        emit imageSelectedChanged(nullptr, boxNumber());
+    }
+    m_currentElement = tag_BUFFER_ELEMENT();
+    m_currentElement.iFrameNumber = -1;
+    m_currentElement.iIndex = -1;
+    deleteSeriesLists(m_seriesList);
+}
+
+void ZeGridBoxItem::deleteLayoutArrays()
+{
+    m_computedLayouts.clear();
+    m_currentLayouts.clear();
+    m_savedLayouts.clear();
+    m_previousLayouts.clear();
+}
+
+void ZeGridBoxItem::setGridThickness(double thickness)
+{
+    if (thickness == m_gridThickness)
+        return;
+    m_gridThickness = thickness;
+    if (m_view)
+        resizeScene();
+}
+
+void ZeGridBoxItem::reloadAll(int patientIndex, int seriesNumber, bool)
+{
+    m_patientIndex = patientIndex;
+    m_seriesNumber = seriesNumber;
+    setCurrentSeries(qMax(0, qMin(m_currentSeries, m_seriesList.size() - 1)));
+    initLayout();
+    resetView(1);
+    syncDisplayTogglesWithWindow();
+    m_reloadOnResize = true;
+    emit firstLayoutChanged();
+}
+
+void ZeGridBoxItem::refreshSeriesList(QList<QList<ZeDicomDirNode*>*> lists, tag_ESPANSION)
+{
+    // The box owns what it is given: the old series make way for it.
+    const tag_BUFFER_ELEMENT current = m_currentElement;
+    detachImages();
+    if (m_scene)
+        m_scene->clear();
+    m_grid = nullptr;
+    setSeriesList(lists, true);
+    int s = 0;
+    if (!findElementPosition(current.sSOP, current.iFrameNumber, current.sType, &s, nullptr))
+        s = qMin(m_currentSeries, m_seriesList.size() - 1);
+    setCurrentSeries(qMax(0, s));
+    initLayout();
+    buildPage(0);
+    m_reloadOnResize = false;
+    emit firstLayoutChanged();
+    emit currentLayoutChanged();
+}
+
+void ZeGridBoxItem::syncDisplayTogglesWithWindow()
+{
+}
+
+void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage*, int)
+{
+}
+
+void ZeGridBoxItem::imageSelection(tag_BUFFER_ELEMENT, bool)
+{
+}
+
+void ZeGridBoxItem::filterScrollEvent(int)
+{
+}
+
+void ZeGridBoxItem::jumpToImage(int)
+{
+}
+
+void ZeGridBoxItem::switchToShowMode(QAction*)
+{
+}
+
+void ZeGridBoxItem::switchToBackwardCineLoop(bool)
+{
+}
+
+void ZeGridBoxItem::playCineLoop(int)
+{
+}
+
+void ZeGridBoxItem::syncLinkedBoxes()
+{
+}
+
+void ZeGridBoxItem::checkCurrentSeriesActions(QList<ZeDicomDirNode*>)
+{
+}
+
+void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent*)
+{
+}
+
+void ZeGridBoxItem::mouseMoveEventHandler(QGraphicsSceneMouseEvent*)
+{
+}
+
+void ZeGridBoxItem::mouseReleaseEventHandler(QGraphicsSceneMouseEvent*)
+{
+}
+
+void ZeGridBoxItem::mouseDoubleClickEventHandler(QPointF)
+{
+}
+
+bool ZeGridBoxItem::hasLocalizers() const
+{
+    for (const auto* series : m_seriesList) {
+        for (const ZeDicomDirNode* node : *series) {
+            if (node->localizer())
+                return true;
+        }
+    }
+    return false;
+}
+
+void ZeGridBoxItem::createLocalizerImage()
+{
+}
+
+QList<tag_BUFFER_ELEMENT> ZeGridBoxItem::getMissingLocalizers()
+{
+    return {};
+}
+
+bool ZeGridBoxItem::hasLocalizer(ZeDicomImage* image) const
+{
+    return image && image->isInBufferList(m_localizerElements);
+}
+
+bool ZeGridBoxItem::isLocalizer(ZeDicomImage*) const
+{
+    return false;
+}

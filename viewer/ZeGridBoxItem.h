@@ -1,0 +1,435 @@
+#pragma once
+
+#include "ZeBaseItem.h"
+#include "ZeBoxObject.h"
+#include "ZeBufferElement.h"
+#include "ZeChanges.h"
+#include "ZeGridLayout.h"
+#include "ZeLoaderRecords.h"
+#include "ZeTextItem.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QFrame>
+#include <QList>
+#include <QPen>
+#include <QPointer>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QTimer>
+#include <QVector>
+
+class QAction;
+class QActionGroup;
+class QGraphicsItem;
+class QGraphicsSceneMouseEvent;
+class QMenu;
+class QScrollBar;
+class QToolButton;
+class QMouseEvent;
+class ZeBoxHost;
+class ZeDicomDirNode;
+class ZeDicomImage;
+class ZeGrid;
+class ZeGridItem;
+class ZeLocalizerImage;
+class ZeScene;
+class ZeView;
+struct ZeMeasureRecord;
+
+class ZeSelectionCell;
+
+// One box of the viewer grid: the series of one study shown in a grid of
+// image cells on the box's own scene and view, with a vertical scroll bar.
+// The box owns its series lists and nodes, its layouts, its recorded changes
+// and its measurement records; the images of its cells are reference-counted
+// and never deleted by the box.
+class ZeGridBoxItem : public QFrame, public ZeBoxObject
+{
+    Q_OBJECT
+
+public:
+    enum Mode { Still = 0, Cine = 1, Video = 2 };
+    Q_ENUM(Mode)
+
+    using SeriesLists = QList<QList<ZeDicomDirNode*>*>;
+
+    ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotations, bool localizerLines, bool rules,
+                  bool colorTable, QColor gridBackground, QFont annotationFont, QColor annotationColor,
+                  QPen rulesPen, int measureFontSize, int measurePrecision, bool splineLine,
+                  bool randomMeasureColor, QColor measureColor, QColor selectionColor,
+                  QColor selectedMeasureColor, double gridThickness, bool openGL, ZeBoxHost* window,
+                  QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ZeGridBoxItem() override;
+
+    // ---- Box identity and state ------------------------------------------
+    void setBoxNumber(int number) override;
+    int patientIndex() const { return m_patientIndex; }
+    void setPatientIndex(int index) { m_patientIndex = index; }
+    int seriesNumber() const { return m_seriesNumber; }
+    void setSeriesNumber(int number) { m_seriesNumber = number; }
+    int currentSeries() const { return m_currentSeries; }
+    QString currentStudyInstanceUid() const { return m_currentStudyUid; }
+    tag_BUFFER_ELEMENT currentElement() const { return m_currentElement; }
+    void setCurrentElement(const tag_BUFFER_ELEMENT& element) { m_currentElement = element; }
+    Mode currentMode() const { return m_currentMode; }
+    void setCurrentMode(ZeGridBoxItem::Mode mode) { m_currentMode = mode; }
+    ZeDicomImage* currentImage() const { return m_currentImage; }
+    // Makes `image` (not owned) the selected image and announces it.
+    void setCurrentImage(ZeDicomImage* image);
+    bool lowMemory() const { return m_lowMemory; }
+    bool loadingFirstTime() const { return m_loadingFirstTime; }
+    void setLoadingFirstTimeFlag(bool on) { m_loadingFirstTime = on; }
+    int sortMode() const { return m_sortMode; }
+    void setSortMode(int mode) { m_sortMode = mode; }
+    bool reloadOnResize() const { return m_reloadOnResize; }
+    void setReloadOnResize(bool on) { m_reloadOnResize = on; }
+    bool isAskingInformationFlag() const { return m_askingInformation; }
+    bool isClosing() const { return m_closing; }
+    double gridThickness() const { return m_gridThickness; }
+    bool openGLOption() const { return m_openGL; }
+    // Bits per colour that the OpenGL viewport was granted (0 without one).
+    int viewportColorBits() const { return m_viewportBits; }
+    ZeBoxHost* window() const { return m_window; }
+    QPointer<ZeGridBoxItem> linkedBox() const { return m_linkedBox; }
+    QPointer<ZeGridBoxItem> linkingBox() const { return m_linkingBox; }
+    void setLinkingBox(ZeGridBoxItem* box) { m_linkingBox = box; }
+    // Folder beside which "config/grid.ini" is looked for (empty: the program's).
+    void setPresetFolder(const QString& executableFolder) { m_presetFolder = executableFolder; }
+    ZeTextItem* editedTextItem() const { return m_editedTextItem; }
+    void setEditedTextItem(ZeTextItem* item) { m_editedTextItem = item; }
+
+    // Accessors of the children (guarded).
+    QPointer<ZeScene> scene() const { return m_scene; }
+    QPointer<ZeView> view() const { return m_view; }
+    QPointer<QScrollBar> scrollBar() const { return m_scrollBar; }
+    QPointer<QFrame> cineBar() const { return m_cineBar; }
+    QPointer<QFrame> playVideoBar() const { return m_videoBar; }
+    QPointer<QFrame> informationBar() const { return m_informationBar; }
+    QPointer<QFrame> playCineBar() const { return m_cineBar; }
+    QPointer<ZeBaseItem> baseItem() const { return m_baseItem; }
+    QPointer<QWidget> boxIdentityLabel() const { return m_boxIdentityLabel; }
+    QList<tag_CHANGES*> listOfChanges() const { return m_changes; }
+    QList<ZeMeasureRecord*> listOfMeasures() const { return measureRecords; }
+    QList<QPointer<QObject>> localizers() const { return m_localizers; }
+    QString exportDir() const { return m_exportDir; }
+    void setExportDir(const QString& folder) { m_exportDir = folder; }
+    QCursor lastCursor() const { return m_lastCursor; }
+
+    // ---- Layout arrays -----------------------------------------------------
+    QVector<ZeGridLayout> computedLayouts() const { return m_computedLayouts; }
+    QVector<ZeGridLayout> currentLayouts() const { return m_currentLayouts; }
+    QVector<ZeGridLayout> savedLayouts() const { return m_savedLayouts; }
+    QVector<ZeGridLayout> previousLayouts() const { return m_previousLayouts; }
+    QVector<ZeGridLayout> gridLayoutCopy() const { return m_currentLayouts; }
+    void setGridLayouts(QVector<ZeGridLayout> layouts) { m_currentLayouts = layouts; }
+    void setPreviousLayouts(QVector<ZeGridLayout> layouts) { m_previousLayouts = layouts; }
+    void setSavedLayouts(QVector<ZeGridLayout> layouts) { m_savedLayouts = layouts; }
+
+    // ---- Cell layouts ------------------------------------------------------
+    void initLayout();
+    void initCellLayouts(double width, double height);
+    void checkForPageFirstElement(QString& sSOP, int& index, int& iFrameNumber, QString& sType);
+    void resizeLayouts(double width, double height);
+
+    // ---- Scene and page ----------------------------------------------------
+    QPointer<ZeScene> createScene(int seriesCount, int rows, int cols);
+    QPointer<ZeBaseItem> buildPage(int setCurrent);
+    QPointer<ZeBaseItem> createScene(ZeScene* scene, const QList<ZeDicomDirNode*>& nodes, int rows, int cols,
+                                     bool addToScene);
+    QPointer<ZeBaseItem> createBaseItem(ZeScene* scene, int nodeCount, int rows, int cols, bool addToScene);
+    void createGridItems(const QList<ZeDicomDirNode*>& nodes, int rows, int cols, ZeBaseItem* base);
+    QWidget* initOpenGLViewport();
+    QPointer<ZeView> createView(QWidget* viewport);
+    QPointer<QScrollBar> createScrollBar();
+    void setBaseItem(ZeBaseItem* base) { m_baseItem = base; }
+    void centerOn(QPointF point);
+    void detachImages();
+    void resetView(int setCurrent);
+    void removeChildItems(QList<ZeGridItem*> keep, bool onlyImages);
+    void removeSceneItem(QGraphicsItem* item);
+    void cleanChildItems();
+    // Takes a reference on `image` and shows it in `cell`.
+    void placeImage(ZeDicomImage* image, ZeGridItem* cell);
+    static int rowsNeeded(int count, int rows, int cols);
+
+    // ---- Lookups -----------------------------------------------------------
+    QList<ZeDicomImage*> getCurrentViewDicomImages(bool all);
+    QList<ZeGridItem*> getCurrentViewGridItems(ZeGridBoxItem::Mode mode, bool considerLowMemory);
+    QList<ZeGridItem*> allGridItems() const;
+    QRectF getCurrentViewGeometry(QString sopInstanceUid, int frameNumber, QString recordType);
+    QRectF getCurrentViewGeometry(ZeDicomImage* image);
+    ZeGridItem* getGridItem(ZeDicomImage* image);
+    ZeGridItem* getGridItem(ZeDicomDirNode* node);
+    ZeGridItem* getGridItem(ZeSelectionCell* selection);
+    ZeDicomImage* getImageAt(QGraphicsItem* item);
+    bool getGridModeMismatch();
+    QSizeF sceneSize(int count, int rows, int cols);
+    void clearUnmeasuredRegions(ZeDicomImage* image);
+    bool findElementPosition(const QString& sSOP, int iFrameNumber, const QString& sType, int* series,
+                             int* index) const;
+    ZeDicomDirNode* findNodeOfElement(const tag_BUFFER_ELEMENT& element) const;
+    bool hasLocalizer(ZeDicomImage* image) const;
+    bool isLocalizer(ZeDicomImage* image) const;
+
+    // ---- Series lists ------------------------------------------------------
+    SeriesLists seriesList() const { return m_seriesList; }
+    void setSeriesList(SeriesLists lists, bool deleteOld);
+    void assignSeriesList(SeriesLists* series);
+    void setCurrentSeries(int n);
+    void updateCurrentElement(QString sSOP, int iFrameNumber, QString sType);
+    void updateLayout(QString sSOP, int iFrameNumber, QString sType, bool moveTo, bool force);
+    void setViewElement(tag_BUFFER_ELEMENT element) { m_viewElement = element; }
+    void setSelectedElement();
+    bool needInformation() const;
+    void resetBox();
+    void resetExportDir() { m_exportDir.clear(); }
+    void setSelectionCell(QPointer<ZeSelectionCell> cell) { m_selectionCell = cell; }
+    void setGridThickness(double thickness);
+    void scrollToCurrentElement();
+    void ensureSeriesMenu();
+    void deleteLayoutArrays();
+
+    // ---- Later steps (declared; their items build the bodies) ---------------
+    void setOriginalWindowLevel(ZeDicomImage* image);
+    void startCineTimer(double frameTime);
+    void updatePlayCineBar();
+    void stopCine();
+    void stopCineTimer();
+    void resetCineScene();
+    void updateLinkButton();
+    void updateLinkMenu();
+    void resetLink();
+    void syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node);
+    void showDump();
+    void updateCurrentMenuActions();
+    void updateBoxIdentity();
+    void resetMeasureBool();
+    void initDistanceBool();
+    void initArrowBool();
+    void initAngleBool();
+    void initCalibrationBool();
+    void initEllipseBool();
+    void removeChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode);
+    void removeChanges(ZeDicomImage* image, tag_CHANGES::Mode mode);
+    void removeChanges(tag_BUFFER_ELEMENT element, tag_CHANGES::Mode mode);
+    void updateScene(bool all, tag_BUFFER_ELEMENT* element, tag_CHANGES::Mode mode);
+    void setSingleGrid(ZeGridItem* cell);
+    void setSingleGridWithAnimation(ZeGridItem* cell);
+    void selectElementImage(const tag_BUFFER_ELEMENT& element);
+    void addLocalizerLines(ZeDicomImage* image);
+    void applyMeasures(ZeDicomImage* image);
+    void arrangeMammographyOrientation(ZeDicomImage* image);
+    void arrangeCraniofacialOrientation(ZeDicomImage* image);
+    bool allCineCellsLoaded();
+    void setCineBarWaiting();
+    void switchToDisplayMode();
+    void switchToCineMode();
+    void showCineBars();
+    void showDisplayBars();
+    void showVideoBars();
+    void createSeriesMenu();
+    void refreshSeriesMenu(QList<ZeGridBoxItem*> boxes);
+    void updatePreviewsMenu(int index);
+    void refreshPreviewInSeriesMenu();
+    void setMeasureRegionsHighlighted(bool on);
+    void showMorphometryHelp(QPoint position);
+    void showMorphometryMessage(QString text);
+    void resetAllWindowLevel();
+    void resetAllColorLut();
+    void resetFlags();
+    void resetViewState();
+    void resetShowLocalizer();
+    void resetFirstAngleItem();
+    void sortImages();
+    double pageTopOfImage(ZeDicomImage* image);
+    QList<tag_BUFFER_ELEMENT> selectionList() const;
+    QList<tag_BUFFER_ELEMENT> naturalSizeList() const;
+    void loadingImagesForPrint();
+    void loadingImagesForExport(const QString& folder);
+    void loadingExamsForExport(const QString& folder);
+    void recordWindowLevelChange(ZeDicomImage* image, double center, double width);
+    void recordZoomChange(ZeDicomImage* image, double zoom);
+    void recordHorizontalFlip(ZeDicomImage* image);
+    void recordVerticalFlip(ZeDicomImage* image);
+    void updateBarButtons();
+    void updateProcessingActions();
+    int findExpandedSeries(const tag_ESPANSION& record) const;
+
+    // Measurement records, owned by the box.
+    QList<ZeMeasureRecord*> measureRecords;
+
+signals:
+    void firstLayoutChanged();
+    void signalToController();
+    void firstSignalToController();
+    void currentSignalToController();
+    void currentLayoutChanged();
+    void layoutChanged();
+    void imageSelectedChanged(ZeDicomImage* image, int boxNumber);
+    void isLoadingImages(bool on, int boxNumber);
+    void isLoadingFirstTime(bool on, int boxNumber);
+    void isLoadingImagesOnOtherBox(bool on, int boxNumber);
+    void isLoadingNewPatient(bool on, int boxNumber);
+    void isLoadingPreviews(bool on, int boxNumber);
+    void isRefreshing(bool on, int boxNumber);
+    void isLoadingSeriesOnBox(bool on, int boxNumber);
+    void isLoadingSeriesForPrint(bool on, int boxNumber);
+    void isAskingInformation(bool on, int boxNumber);
+    void askDicomInformation(QList<tag_BUFFER_ELEMENT> list);
+    void start(QList<tag_BUFFER_ELEMENT> list);
+    void scrollDownEvent();
+    void scrollUpEvent();
+    void scrollBarDown(int pages);
+    void scrollBarUp(int pages);
+    void changeScenePreviewPrevious();
+    void requestImagesForExport(QList<tag_BUFFER_ELEMENT> list);
+    void requestImagesForPrint(QList<tag_BUFFER_ELEMENT> list);
+    void gridBoxItemPressed();
+    void closeMySelf();
+
+public slots:
+    // Loader protocol (virtual, so that a test box can record the calls).
+    virtual void layoutIsChanged();
+    virtual void firstLayoutIsChanged();
+    virtual void currentLayoutIsChanged();
+    virtual QList<tag_BUFFER_ELEMENT> getImages();
+    virtual bool allCellsFilled();
+    virtual void askInformation();
+    virtual void listOfDicomLoad(QList<QList<ZeDicomDirNode*>*> lists);
+    virtual void linkBoxWith(QAction* action);
+    virtual void loadSeriesOnBox(QAction* action);
+    virtual void syncDisplayTogglesWithWindow();
+    virtual void exportDone();
+    virtual void checkCurrentSeriesActions(QList<ZeDicomDirNode*> nodes);
+
+    // Answers of the loader, through the controller.
+    virtual void manageImages(QList<ZeDicomImage*> list);
+    virtual void manageLocalizers(QList<ZeDicomImage*> list);
+    virtual void manageExport(QList<ZeDicomImage*> list, bool isFullList, ZeThread::StopMode stopMode);
+    virtual void managePrint(QList<ZeDicomImage*> list, bool isFullList, ZeThread::StopMode stopMode);
+    virtual bool manageLowMemory();
+    virtual void refreshSeriesList(QList<QList<ZeDicomDirNode*>*> lists, tag_ESPANSION record);
+    virtual void requestImages(QList<tag_BUFFER_ELEMENT> list);
+    virtual void setAskingInformation(bool on);
+    virtual QList<tag_BUFFER_ELEMENT> getMissingLocalizers();
+    virtual void reloadAll(int patientIndex, int seriesNumber, bool keep);
+    virtual void closeBox();
+
+    bool hasLocalizers() const;
+    void createLocalizerImage();
+
+    // Loading states.
+    void setLoading(bool on);
+    void setLoadingFirstTime(bool on);
+    void setLoadingOtherBox(bool on);
+    void setLoadingNewPatient(bool on);
+    void setLoadingPreviews(bool on);
+    void setRefreshing(bool on);
+    void setLoadingSeriesOnBox(bool on);
+    void setLoadingSeriesForPrint(bool on);
+    void showProgressIndicator();
+
+    // Frame and scene.
+    void setClose(bool close) { m_closing = close; }
+    void aboutToClose();
+    void resizeScene();
+    void updateSeriesDescriptionButton(ZeDicomImage* image, int boxNumber);
+    void imageSelection(tag_BUFFER_ELEMENT element, bool selected);
+    void filterScrollEvent(int delta);
+    void jumpToImage(int row);
+    void switchToShowMode(QAction* action);
+    void switchToBackwardCineLoop(bool backward);
+    void playCineLoop(int position);
+    void syncLinkedBoxes();
+
+    // Mouse handlers of the scene's signals.
+    void mousePressEventHandler(QGraphicsSceneMouseEvent* event);
+    void mouseMoveEventHandler(QGraphicsSceneMouseEvent* event);
+    void mouseReleaseEventHandler(QGraphicsSceneMouseEvent* event);
+    void mouseDoubleClickEventHandler(QPointF position);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectWindow();
+    void emitLayoutChange();
+    tag_BUFFER_ELEMENT nodeElement(const ZeDicomDirNode* node) const;
+    void giveBackImage(ZeDicomImage* image);
+    QList<ZeDicomDirNode*> currentNodes() const;
+
+    QPointer<ZeGridBoxItem> m_linkedBox;
+    QPointer<ZeGridBoxItem> m_linkingBox;
+    QPointer<ZeScene> m_scene;
+    QPointer<ZeView> m_view;
+    QPointer<QScrollBar> m_scrollBar;
+    QPointer<QFrame> m_cineBar;
+    QPointer<QFrame> m_videoBar;
+    QPointer<QFrame> m_informationBar;
+    QPointer<QObject> m_cineTimer;
+    QPointer<QWidget> m_boxIdentityLabel;
+    QPointer<ZeBaseItem> m_baseItem;
+    ZeGrid* m_grid = nullptr; // child item of the base item
+    QPointer<ZeSelectionCell> m_selectionCell;
+    tag_BUFFER_ELEMENT m_currentElement;
+    tag_BUFFER_ELEMENT m_viewElement;
+    int m_currentSeries = 0;
+    QString m_currentStudyUid;
+    int m_patientIndex = -1;
+    int m_seriesNumber = -2;
+    Mode m_currentMode = Still;
+    QList<QPointer<QObject>> m_localizers; // ZeLocalizer objects
+    QString m_exportDir;
+    QVector<ZeGridLayout> m_computedLayouts;
+    QVector<ZeGridLayout> m_currentLayouts;
+    QVector<ZeGridLayout> m_savedLayouts;
+    QVector<ZeGridLayout> m_previousLayouts;
+    SeriesLists m_seriesList;
+    bool m_colorTableShown;
+    bool m_annotationsShown;
+    bool m_localizerShown;
+    bool m_initialLocalizerShown;
+    bool m_rulesShown;
+    QColor m_gridColor;
+    int m_measureFontSize;
+    int m_measurePrecision;
+    bool m_splineLine;
+    bool m_randomMeasureColor;
+    QColor m_measureColor;
+    QColor m_selectionColor;
+    QColor m_selectedMeasureColor;
+    double m_gridThickness;
+    QColor m_annotationColor;
+    QPen m_rulesPen;
+    QFont m_annotationFont;
+    ZeBoxHost* m_window;
+    ZeDicomImage* m_currentImage = nullptr;
+    QList<tag_CHANGES*> m_changes;
+    QPointer<ZeTextItem> m_editedTextItem;
+    QCursor m_lastCursor;
+    QTimer m_progressTimer;
+    bool m_closing = false;
+    bool m_openGL;
+    int m_viewportBits = 0;
+    bool m_lowMemory = false;
+    bool m_loadingFirstTime = false;
+    bool m_loadingNewPatient = false;
+    bool m_loadingSeriesForPrint = false;
+    bool m_askingInformation = false;
+    bool m_reloadOnResize = false;
+    int m_sortMode = 0;
+    QString m_presetFolder;
+    QList<tag_BUFFER_ELEMENT> m_localizerElements;
+    // Copies the box made of images that another box's cell already shows.
+    QList<ZeDicomImage*> m_ownCopies;
+    // Step flags of the measurement tools (the ellipse tool starts armed).
+    bool m_distanceStep = false;
+    bool m_arrowStep = false;
+    bool m_angleSteps[4] = {false, false, false, false};
+    bool m_calibrationStep = false;
+    bool m_ellipseArmed = true;
+};

@@ -1,0 +1,297 @@
+// Box side of the loader protocol: wishes, information requests, answers.
+#include "ZeGridBoxItem.h"
+
+#include "ZeBoxHost.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
+#include "ZeGridItem.h"
+#include "ZeSeriesListCopies.h"
+#include "ZeSeriesLists.h"
+#include "ZeView.h"
+
+#include <QAction>
+
+namespace {
+
+bool sameIdentity(const ZeDicomDirNode* a, const ZeDicomDirNode* b)
+{
+    return a->referencedSopInstanceUid() == b->referencedSopInstanceUid() && a->frameNumber() == b->frameNumber()
+        && a->directoryRecordType() == b->directoryRecordType();
+}
+
+} // namespace
+
+void ZeGridBoxItem::layoutIsChanged()
+{
+    emit signalToController();
+}
+
+void ZeGridBoxItem::firstLayoutIsChanged()
+{
+    emit firstSignalToController();
+}
+
+void ZeGridBoxItem::currentLayoutIsChanged()
+{
+    emit currentSignalToController();
+}
+
+QList<tag_BUFFER_ELEMENT> ZeGridBoxItem::getImages()
+{
+    QList<tag_BUFFER_ELEMENT> wanted;
+    const QList<ZeGridItem*> cells = getCurrentViewGridItems(m_currentMode, true);
+    for (ZeGridItem* cell : cells) {
+        if (m_currentMode == Cine && wanted.size() > 20)
+            break;
+        if (!cell->dicomImage())
+            wanted.append(cell->element());
+    }
+    return wanted;
+}
+
+bool ZeGridBoxItem::allCellsFilled()
+{
+    const QList<ZeGridItem*> cells = allGridItems();
+    for (ZeGridItem* cell : cells) {
+        if (!cell->dicomImage())
+            return false;
+    }
+    return true;
+}
+
+void ZeGridBoxItem::askInformation()
+{
+    QList<tag_BUFFER_ELEMENT> list;
+    for (const auto* series : m_seriesList) {
+        for (const ZeDicomDirNode* node : *series)
+            list.append(nodeElement(node));
+    }
+    if (!list.isEmpty())
+        emit askDicomInformation(list);
+}
+
+void ZeGridBoxItem::listOfDicomLoad(QList<QList<ZeDicomDirNode*>*> lists)
+{
+    // Each delivered node replaces at most one node of the box; the box then
+    // owns it. What is left over is deleted with the delivered containers.
+    for (auto* series : m_seriesList) {
+        for (int i = 0; i < series->size(); ++i) {
+            ZeDicomDirNode* old = series->at(i);
+            ZeDicomDirNode* found = nullptr;
+            for (auto* delivered : lists) {
+                for (int k = 0; k < delivered->size(); ++k) {
+                    if (sameIdentity(delivered->at(k), old)) {
+                        found = delivered->takeAt(k);
+                        break;
+                    }
+                }
+                if (found)
+                    break;
+            }
+            if (!found)
+                continue;
+            found->setInformationLoaded(true);
+            (*series)[i] = found;
+            delete old;
+        }
+    }
+    deleteSeriesLists(lists);
+
+    if (m_sortMode != 7) {
+        sortSeriesNodes(&m_seriesList, m_sortMode);
+        reloadAll(m_patientIndex, 0, true);
+        if (m_window)
+            m_window->stopProgressIndicator();
+        return;
+    }
+    // A link waits for this information: the partner asks in turn, or the
+    // linking box takes the grid of the box it is linked with.
+    m_sortMode = 0;
+    ZeGridBoxItem* partner = m_linkedBox ? m_linkedBox.data() : m_linkingBox.data();
+    if (!partner)
+        return;
+    if (partner->needInformation()) {
+        partner->setSortMode(7);
+        partner->askInformation();
+        return;
+    }
+    ZeGridBoxItem* follower = m_linkedBox ? this : partner;
+    ZeGridBoxItem* leader = m_linkedBox ? m_linkedBox.data() : this;
+    const QVector<ZeGridLayout> layouts = leader->currentLayouts();
+    if (m_window && !layouts.isEmpty())
+        m_window->changeGridOnBox(follower, layouts.first().rows, layouts.first().cols);
+    emit follower->layoutChanged();
+}
+
+void ZeGridBoxItem::linkBoxWith(QAction* action)
+{
+    if (!action || !m_window)
+        return;
+    bool ok = false;
+    const int number = action->data().toInt(&ok);
+    const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
+    if (!ok || number < 0 || number >= boxes.size())
+        return;
+    if (m_linkedBox && m_linkedBox->boxNumber() == number) {
+        action->setChecked(false);
+        m_linkedBox->setLinkingBox(nullptr);
+        m_linkedBox->updateLinkButton();
+        m_linkedBox = nullptr;
+        return;
+    }
+    ZeGridBoxItem* chosen = boxes.at(number);
+    if (!chosen || chosen == this)
+        return;
+    m_linkedBox = chosen;
+    chosen->setLinkingBox(this);
+    chosen->updateLinkButton();
+    if (needInformation()) {
+        m_sortMode = 7;
+        askInformation();
+    } else if (chosen->needInformation()) {
+        chosen->setSortMode(7);
+        chosen->askInformation();
+    } else {
+        const QVector<ZeGridLayout> layouts = chosen->currentLayouts();
+        if (!layouts.isEmpty())
+            m_window->changeGridOnBox(this, layouts.first().rows, layouts.first().cols);
+        emit layoutChanged();
+    }
+}
+
+void ZeGridBoxItem::loadSeriesOnBox(QAction* action)
+{
+    // Only the series entries of the menu carry an element.
+    if (!action || !m_window || action->data().userType() != qMetaTypeId<tag_BUFFER_ELEMENT>())
+        return;
+    const tag_BUFFER_ELEMENT element = action->data().value<tag_BUFFER_ELEMENT>();
+    const int position = m_window->seriesPositionOf(element);
+    if (position < 0)
+        return;
+    m_seriesNumber = position;
+    const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
+    if (!boxes.isEmpty() && boxes.first())
+        m_patientIndex = boxes.first()->patientIndex();
+    action->setCheckable(true);
+    action->setChecked(true);
+    stopCine();
+    reloadAll(m_patientIndex, m_seriesNumber, false);
+}
+
+void ZeGridBoxItem::exportDone()
+{
+    if (m_window)
+        m_window->exportDone(m_exportDir);
+    m_exportDir.clear();
+    if (m_view)
+        m_view->setCursor(m_lastCursor);
+}
+
+void ZeGridBoxItem::requestImages(QList<tag_BUFFER_ELEMENT> list)
+{
+    emit start(list);
+}
+
+// ---- Answers -----------------------------------------------------------------
+
+void ZeGridBoxItem::manageImages(QList<ZeDicomImage*> list)
+{
+    if (m_window)
+        m_window->stopProgressIndicator();
+    m_reloadOnResize = true;
+    if (m_loadingNewPatient) {
+        m_loadingNewPatient = false;
+        emit isLoadingNewPatient(false, boxNumber());
+    }
+    if (m_currentMode != Cine)
+        removeChildItems(getCurrentViewGridItems(Still, true), false);
+    for (ZeDicomImage* image : list) {
+        if (!image)
+            continue;
+        ZeGridItem* cell = getGridItem(image);
+        if (cell && !cell->dicomImage())
+            placeImage(image, cell);
+    }
+}
+
+void ZeGridBoxItem::manageLocalizers(QList<ZeDicomImage*> list)
+{
+    m_reloadOnResize = true;
+    for (ZeDicomImage* image : list) {
+        if (!image || !isLocalizer(image))
+            continue;
+        ZeGridItem* cell = getGridItem(image);
+        if (cell && !cell->dicomImage())
+            placeImage(image, cell);
+    }
+}
+
+void ZeGridBoxItem::manageExport(QList<ZeDicomImage*> list, bool isFullList, ZeThread::StopMode stopMode)
+{
+    if (isFullList) {
+        for (ZeDicomImage* image : list) {
+            if (image)
+                image->addRef();
+        }
+        if (m_window)
+            m_window->addImageOnMovie(list, m_exportDir);
+    } else if (stopMode == ZeThread::ListIncomplete && m_window) {
+        m_window->showMessage(tr("WARNING"), tr("The memory is not available to export the series"));
+    }
+}
+
+void ZeGridBoxItem::managePrint(QList<ZeDicomImage*> list, bool isFullList, ZeThread::StopMode stopMode)
+{
+    if (isFullList) {
+        for (ZeDicomImage* image : list) {
+            if (image)
+                image->addRef();
+        }
+        if (m_window)
+            m_window->addSeriesOnPrinter(list);
+    } else if (stopMode == ZeThread::ListIncomplete && m_window) {
+        m_window->showMessage(tr("WARNING"), tr("The memory is not available to print the series"));
+    }
+    if (m_window) {
+        m_window->stopProgressIndicator();
+        const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
+        for (ZeGridBoxItem* box : boxes) {
+            if (box && box->m_loadingSeriesForPrint)
+                box->setLoadingSeriesForPrint(false);
+        }
+    }
+    if (m_view)
+        m_view->setCursor(m_lastCursor);
+}
+
+bool ZeGridBoxItem::manageLowMemory()
+{
+    if (m_lowMemory)
+        return false;
+    m_lowMemory = true;
+    if (m_window) {
+        m_window->setLowMemory(true);
+        m_window->showStatusMessage(
+            tr("The memory size is not enough to display multiple views. Single image view was enabled"));
+    }
+    emitLayoutChange();
+    return true;
+}
+
+void ZeGridBoxItem::emitLayoutChange()
+{
+    if (m_loadingFirstTime)
+        emit firstLayoutChanged();
+    else
+        emit layoutChanged();
+}
+
+// ---- Least forms of later steps that this step already calls ------------------
+
+void ZeGridBoxItem::updateLinkButton()
+{
+}
+
+void ZeGridBoxItem::stopCine()
+{
+}

@@ -1,0 +1,336 @@
+// Scene, view, scroll bar and the page of cells of a grid box.
+#include "ZeGridBoxItem.h"
+
+#include "ZeAnnotationText.h"
+#include "ZeBaseItem.h"
+#include "ZeBoxHost.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
+#include "ZeGrid.h"
+#include "ZeGridItem.h"
+#include "ZeGridLine.h"
+#include "ZeScene.h"
+#include "ZeSelectionCell.h"
+#include "ZeView.h"
+
+#include <QGLFormat>
+#include <QGLWidget>
+#include <QScrollBar>
+
+#include <cmath>
+
+int ZeGridBoxItem::rowsNeeded(int count, int rows, int cols)
+{
+    if (cols < 1)
+        return rows;
+    if (rows * cols >= count)
+        return rows;
+    return (count + cols - 1) / cols;
+}
+
+QPointer<ZeScene> ZeGridBoxItem::createScene(int seriesCount, int rows, int cols)
+{
+    const QSizeF size = sceneSize(seriesCount, rows, cols);
+    auto* scene = new ZeScene(QRectF(QPointF(0, 0), size), this);
+    connect(scene, &ZeScene::doubleSelectItem, this, &ZeGridBoxItem::mouseDoubleClickEventHandler);
+    connect(scene, &ZeScene::mousePressed, this, &ZeGridBoxItem::mousePressEventHandler);
+    connect(scene, &ZeScene::mouseMoved, this, &ZeGridBoxItem::mouseMoveEventHandler);
+    connect(scene, &ZeScene::mouseReleased, this, &ZeGridBoxItem::mouseReleaseEventHandler);
+    m_scene = scene;
+    buildPage(0);
+    return m_scene;
+}
+
+QPointer<ZeBaseItem> ZeGridBoxItem::buildPage(int setCurrent)
+{
+    if (!m_scene)
+        return nullptr;
+    QPointer<ZeBaseItem> base;
+    const QList<ZeDicomDirNode*> nodes = currentNodes();
+    if (m_seriesList.isEmpty() || nodes.isEmpty()) {
+        base = createBaseItem(m_scene, 0, 0, 0, true);
+    } else {
+        const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
+        base = createScene(m_scene, nodes, layout.rows, layout.cols, true);
+        if (setCurrent)
+            m_currentElement = nodeElement(nodes.first());
+    }
+    setBaseItem(base);
+    centerOn(QPointF(0, 0));
+    return base;
+}
+
+QPointer<ZeBaseItem> ZeGridBoxItem::createScene(ZeScene* scene, const QList<ZeDicomDirNode*>& nodes, int rows,
+                                                int cols, bool addToScene)
+{
+    QPointer<ZeBaseItem> base = createBaseItem(scene, nodes.size(), rows, cols, addToScene);
+    if (base && (rows > 0 || cols > 0))
+        createGridItems(nodes, rowsNeeded(nodes.size(), rows, cols), cols, base);
+    return base;
+}
+
+QPointer<ZeBaseItem> ZeGridBoxItem::createBaseItem(ZeScene* scene, int nodeCount, int rows, int cols,
+                                                   bool addToScene)
+{
+    if (!scene)
+        return nullptr;
+    const double s = m_gridThickness;
+    QRectF rect;
+    const bool hasLayout = !m_seriesList.isEmpty() && m_currentSeries >= 0
+        && m_currentSeries < m_currentLayouts.size() && rows > 0 && cols > 0;
+    if (hasLayout) {
+        const ZeGridLayout layout = m_currentLayouts.at(m_currentSeries);
+        const int r = rowsNeeded(nodeCount, rows, cols);
+        rect = QRectF(0, 0, (cols + 1) * s + cols * layout.cellWidth, (r + 1) * s + r * layout.cellHeight);
+    } else if (m_view) {
+        rect = QRectF(QPointF(0, 0), QSizeF(m_view->viewport()->size()));
+    } else {
+        rect = QRectF(QPointF(0, 0), sceneSize(nodeCount, rows, cols));
+    }
+    scene->setSceneRect(rect);
+    auto* base = new ZeBaseItem(rect, QFont(QStringLiteral("Times"), 12), QColor(Qt::white), QColor(Qt::black), 0);
+    if (addToScene)
+        scene->addItem(base);
+    if (hasLayout) {
+        // A box with no series gets a bare base item; otherwise the grid group
+        // hangs under it, with one line spanning the scene.
+        m_grid = new ZeGrid(base);
+        m_grid->addToGroup(new ZeGridLine(rect));
+    } else {
+        m_grid = nullptr;
+    }
+    return base;
+}
+
+void ZeGridBoxItem::createGridItems(const QList<ZeDicomDirNode*>& nodes, int rows, int cols, ZeBaseItem* base)
+{
+    if (!base || cols < 1)
+        return;
+    const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
+    const double s = m_gridThickness;
+    const double w = layout.cellWidth;
+    const double h = layout.cellHeight;
+    const int pointSize = int(qMin(w, h)) / 50;
+    if (pointSize > 0)
+        m_annotationFont.setPointSize(pointSize);
+    for (int i = 0; i < rows * cols; ++i) {
+        const int c = i % cols;
+        const int r = i / cols;
+        const QPointF pos(w * c + s * (c + 1), h * r + s * (r + 1));
+        if (m_grid) {
+            auto* line = new ZeGridLine(QRectF(0, 0, w, h));
+            line->setPos(pos);
+            m_grid->addToGroup(line);
+        }
+        if (i < nodes.size()) {
+            auto* cell = new ZeGridItem(QRectF(0, 0, w, h), base);
+            cell->setColor(m_gridColor);
+            cell->setPos(pos);
+            cell->setElement(nodeElement(nodes.at(i)));
+        }
+    }
+}
+
+QWidget* ZeGridBoxItem::initOpenGLViewport()
+{
+    m_viewportBits = 0;
+    if (!m_openGL)
+        return nullptr;
+    QGLFormat format;
+    format.setDoubleBuffer(true);
+    format.setDepth(true);
+    format.setDepthBufferSize(24);
+    format.setRedBufferSize(10);
+    format.setGreenBufferSize(10);
+    format.setBlueBufferSize(10);
+    format.setAlpha(true);
+    format.setAlphaBufferSize(2);
+    format.setStencil(true);
+    format.setStencilBufferSize(8);
+    format.setStereo(false);
+    auto* widget = new QGLWidget(format);
+    // Not every display grants 10 bits per colour (an X server with 24-bit
+    // visuals gives 8): the images are then painted with 8.
+    m_viewportBits = widget->format().redBufferSize() >= 10 ? 10 : 8;
+    return widget;
+}
+
+QPointer<ZeView> ZeGridBoxItem::createView(QWidget* viewport)
+{
+    m_view = new ZeView(m_scene, m_window, this, viewport, this);
+    connect(m_view, &ZeView::scrollEvent, this, &ZeGridBoxItem::filterScrollEvent);
+    connect(m_view, &ZeView::resizeView, this, &ZeGridBoxItem::resizeScene);
+    return m_view;
+}
+
+QPointer<QScrollBar> ZeGridBoxItem::createScrollBar()
+{
+    auto* bar = new QScrollBar(Qt::Vertical);
+    if (m_window)
+        bar->setFixedWidth(qMax(1, int(m_window->windowWidth() * 0.016)));
+    if (m_view)
+        bar->setFixedHeight(m_view->height());
+    bar->setEnabled(!m_seriesList.isEmpty());
+    bar->setObjectName(QStringLiteral("menuScrollArea"));
+    bar->installEventFilter(this);
+    connect(bar, &QScrollBar::valueChanged, this, &ZeGridBoxItem::jumpToImage);
+    m_scrollBar = bar;
+    return m_scrollBar;
+}
+
+void ZeGridBoxItem::centerOn(QPointF point)
+{
+    if (m_view)
+        m_view->centerOn(point);
+    syncLinkedBoxes();
+}
+
+void ZeGridBoxItem::giveBackImage(ZeDicomImage* image)
+{
+    if (!image)
+        return;
+    if (QGraphicsScene* owner = image->scene())
+        owner->removeItem(image);
+    image->setParentItem(nullptr);
+    if (m_ownCopies.contains(image)) {
+        if (!image->release()) {
+            m_ownCopies.removeAll(image);
+            delete image;
+        }
+        return;
+    }
+    if (m_window && m_window->cacheThread() && !hasLocalizer(image))
+        image->moveToThreadLocked(m_window->cacheThread());
+    image->release();
+}
+
+void ZeGridBoxItem::detachImages()
+{
+    if (m_selectionCell) {
+        ZeSelectionCell* frame = m_selectionCell;
+        if (m_scene && frame->scene() == m_scene) {
+            m_scene->removeItem(frame);
+            delete frame;
+        }
+        m_selectionCell = nullptr;
+    }
+    if (m_currentImage) {
+        m_currentImage = nullptr;
+        emit imageSelectedChanged(nullptr, boxNumber());
+    }
+    if (!m_scene)
+        return;
+    const QList<ZeGridItem*> cells = allGridItems();
+    for (ZeGridItem* cell : cells) {
+        if (ZeDicomImage* image = cell->dicomImage())
+            giveBackImage(image);
+    }
+    // Overlay texts that the images keep at the top of the scene belong to the
+    // images: they leave the scene without being deleted.
+    const QList<QGraphicsItem*> items = m_scene->items();
+    for (QGraphicsItem* item : items) {
+        if (!item->parentItem() && item != m_baseItem.data() && dynamic_cast<ZeAnnotationText*>(item))
+            m_scene->removeItem(item);
+    }
+}
+
+void ZeGridBoxItem::resetView(int setCurrent)
+{
+    detachImages();
+    if (m_scene)
+        m_scene->clear();
+    m_grid = nullptr;
+    if (m_currentImage) {
+        m_currentImage = nullptr;
+        emit imageSelectedChanged(nullptr, boxNumber());
+    }
+    buildPage(setCurrent);
+    m_viewElement = tag_BUFFER_ELEMENT();
+}
+
+void ZeGridBoxItem::removeChildItems(QList<ZeGridItem*> keep, bool onlyImages)
+{
+    if (onlyImages)
+        return;
+    const QList<ZeGridItem*> cells = allGridItems();
+    for (ZeGridItem* cell : cells) {
+        if (keep.contains(cell))
+            continue;
+        if (ZeDicomImage* image = cell->dicomImage()) {
+            if (m_currentImage == image) {
+                m_currentImage = nullptr;
+                emit imageSelectedChanged(nullptr, boxNumber());
+            }
+            giveBackImage(image);
+        }
+    }
+}
+
+void ZeGridBoxItem::removeSceneItem(QGraphicsItem* item)
+{
+    if (item && m_scene && item->scene() == m_scene)
+        m_scene->removeItem(item);
+    if (m_currentImage) {
+        m_currentImage = nullptr;
+        emit imageSelectedChanged(nullptr, boxNumber());
+    }
+}
+
+void ZeGridBoxItem::cleanChildItems()
+{
+    if (m_scene) {
+        const QList<ZeGridItem*> cells = allGridItems();
+        for (ZeGridItem* cell : cells) {
+            if (ZeDicomImage* image = cell->dicomImage())
+                giveBackImage(image);
+        }
+    }
+    if (m_currentImage) {
+        m_currentImage = nullptr;
+        emit imageSelectedChanged(nullptr, boxNumber());
+    }
+    if (m_scene) {
+        detachImages();
+        m_scene->clear();
+    }
+    m_grid = nullptr;
+    qDeleteAll(m_localizers);
+    m_localizers.clear();
+}
+
+void ZeGridBoxItem::placeImage(ZeDicomImage* image, ZeGridItem* cell)
+{
+    if (!image || !cell)
+        return;
+    // One item shows in one scene: a second box shows a copy of its own.
+    if (image->scene()) {
+        image = image->clone(true);
+        m_ownCopies.append(image);
+    }
+    image->addRef();
+    if (m_viewportBits == 8)
+        image->setTenBitMode(false);
+    image->setParentItem(cell);
+    const QRectF bounds = image->boundingRect();
+    image->setPos(cell->rect().center() - bounds.center());
+    clearUnmeasuredRegions(image);
+}
+
+void ZeGridBoxItem::resizeScene()
+{
+    if (!m_view)
+        return;
+    const QSize size = m_view->viewport()->size();
+    resizeLayouts(size.width(), size.height());
+    detachImages();
+    if (m_scene)
+        m_scene->clear();
+    m_grid = nullptr;
+    buildPage(0);
+    if (m_reloadOnResize) {
+        if (m_loadingFirstTime)
+            emit firstLayoutChanged();
+        else
+            emit layoutChanged();
+    }
+}
