@@ -1,0 +1,119 @@
+#pragma once
+
+// A main window for the box and controller tests: it records what it is told
+// and answers with what the test sets.
+
+#include "ZeBoxHost.h"
+#include "ZeDicomImage.h"
+#include "ZeGridBoxItem.h"
+#include "ZeSeriesListCopies.h"
+
+#include <QStringList>
+
+class FakeHost : public ZeBoxHost
+{
+public:
+    ~FakeHost() override
+    {
+        for (auto& lists : receivedLists)
+            deleteSeriesLists(lists);
+    }
+
+    int action = 0;
+    int mode = 0;
+    bool openGL = false;
+    bool mg = false;
+    bool low = false;
+    int mainBoxes = 4;
+    QList<ZeGridBoxItem*> boxes;
+    QList<tag_BUFFER_ELEMENT> previews; // dropped once delivered
+    QThread* worker = nullptr;
+
+    QStringList messages;   // "title: text"
+    QStringList calls;      // names of the services called
+    QList<QPair<int, int>> grids; // changeGridOnBox rows, cols
+    QList<ZeGridBoxItem*> gridBoxesChanged;
+    QList<QList<QList<ZeDicomDirNode*>*>> receivedLists;
+    QStringList exportsNotComplete;
+    QStringList exportsDone;
+    int menus = 0;
+    int pressed = 0;
+    QList<QPair<bool, int>> askingInformation;
+
+    int currentAction() const override { return action; }
+    int applyTo() const override { return 0; }
+    int layoutMode() const override { return mode; }
+    bool layoutIsOpenGL() const override { return mode == 3 && openGL; }
+    bool mammographyHanging() const override { return mg; }
+    int windowWidth() const override { return 1000; }
+    void updateMenus(ZeDicomImage*, int) override { ++menus; }
+    void checkCurrentBoxNumber() override { ++pressed; }
+    void enableOrDisableWidgetsForLoading(bool, int) override {}
+    void enableOrDisableWidgetsForLoadingFirstTime(bool, int) override {}
+    void enableOrDisableWidgetsForLoadingOtherBox(bool, int) override {}
+    void enableOrDisableWidgetsForLoadingNewPatient(bool, int) override {}
+    void enableOrDisableWidgetsForLoadingPreviews(bool, int) override {}
+    void enableOrDisableWidgetsForRefreshing(bool, int) override {}
+    void enableOrDisableWidgetsForAskingInformation(bool on, int n) override { askingInformation.append({on, n}); }
+    void enableOrDisableWidgetsForLoadingSeriesForPrint(bool, int) override {}
+    void stopProgressIndicator() override {}
+    void showStatusMessage(const QString&) override {}
+    void showMessage(const QString& title, const QString& text) override { messages << title + ": " + text; }
+    QList<tag_BUFFER_ELEMENT> getPreviews(bool) override { return previews; }
+    void refreshPreviewToolbox(const QList<ZeDicomImage*>& images) override
+    {
+        for (ZeDicomImage* image : images) {
+            for (int i = 0; i < previews.size(); ++i) {
+                if (image && image->sopInstanceUid() == previews.at(i).sSOP) {
+                    previews.removeAt(i);
+                    break;
+                }
+            }
+        }
+    }
+    void updateListOfSeries(const QList<QList<ZeDicomDirNode*>*>& lists, int) override
+    {
+        receivedLists.append(lists);
+    }
+    void showErrorClosingBox() override { messages << QStringLiteral("WARNING: closing boxes"); }
+    void showErrorMissingMemory() override { messages << QStringLiteral("ERROR: missing memory"); }
+    bool isLowMemory() const override { return low; }
+    void setLowMemory(bool on) override { low = on; }
+    QList<ZeGridBoxItem*> gridBoxes() const override { return boxes; }
+    int numberOfMainBoxes() const override { return mainBoxes; }
+    void changeGridOnBox(ZeGridBoxItem* box, int rows, int cols) override
+    {
+        gridBoxesChanged.append(box);
+        grids.append({rows, cols});
+    }
+    int seriesPositionOf(const tag_BUFFER_ELEMENT&) const override { return 0; }
+    void addSeriesOnPrinter(const QList<ZeDicomImage*>& images) override
+    {
+        calls << QStringLiteral("print");
+        for (ZeDicomImage* image : images)
+            if (image)
+                image->release();
+    }
+    void addImageOnMovie(const QList<ZeDicomImage*>& images, const QString&) override
+    {
+        calls << QStringLiteral("export");
+        for (ZeDicomImage* image : images)
+            if (image)
+                image->release();
+    }
+    void exportNotComplete(const QString& folder, const QString& errorText) override
+    {
+        exportsNotComplete << folder + "|" + errorText;
+    }
+    void exportDone(const QString& folder) override { exportsDone << folder; }
+    QThread* cacheThread() const override { return worker; }
+};
+
+// A box with the constructor arguments the window passes by default.
+template<class Box = ZeGridBoxItem>
+Box* makeBox(FakeHost* host, int number, bool openGL = false)
+{
+    return new Box(number, {}, true, true, true, true, QColor(Qt::black), QFont(QStringLiteral("Arial")),
+                   QColor(Qt::white), QPen(Qt::green), 10, 2, false, false, QColor(Qt::green), QColor(Qt::blue),
+                   QColor(Qt::blue), 4.0, openGL, host);
+}

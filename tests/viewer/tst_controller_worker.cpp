@@ -1,0 +1,299 @@
+// The controller's merge, bound and replacement rules with a real cache
+// worker on its own thread, real boxes and generated CT files.
+#include "ZeBaseThread.h"
+#include "ZeCacheHandler.h"
+#include "ZeCoreController.h"
+#include "ZeFakeHost.h"
+#include "ZeGridItem.h"
+#include "ZeSystemProbe.h"
+#include "ZeViewerTestNodes.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+class FakeProbe : public ZeSystemProbe
+{
+public:
+    qint64 availablePhysicalMemory() override { return 200 * MiB; }
+    qint64 processWorkingSet() override { return 0; }
+    qint64 processPeakWorkingSet() override { return 0; }
+    qint64 freeDiskSpace(const QString&) override { return 0; }
+};
+
+// A real box that injects localizer elements (dropped once delivered) and
+// records every delivery before placing it.
+class TestBox : public ZeGridBoxItem
+{
+public:
+    using ZeGridBoxItem::ZeGridBoxItem;
+    QList<tag_BUFFER_ELEMENT> injected;
+    QList<QStringList> delivered;
+
+    QList<tag_BUFFER_ELEMENT> getMissingLocalizers() override { return injected; }
+    void manageImages(QList<ZeDicomImage*> list) override
+    {
+        QStringList uids;
+        for (ZeDicomImage* image : list) {
+            uids << image->sopInstanceUid();
+            for (int i = 0; i < injected.size(); ++i) {
+                if (injected.at(i).sSOP == image->sopInstanceUid())
+                    injected.removeAt(i--);
+            }
+        }
+        delivered << uids;
+        ZeGridBoxItem::manageImages(list);
+    }
+};
+
+struct Answer
+{
+    QStringList uids;
+    bool full;
+    ZeThread::StopMode mode;
+};
+
+tag_BUFFER_ELEMENT elementOf(const ZeDicomDirNode* node)
+{
+    tag_BUFFER_ELEMENT e;
+    e.sSOP = node->referencedSopInstanceUid();
+    e.sType = node->directoryRecordType();
+    e.iFrameNumber = node->frameNumber();
+    e.iIndex = node->originalNumber();
+    return e;
+}
+
+QStringList uidsOf(const QList<tag_BUFFER_ELEMENT>& list)
+{
+    QStringList uids;
+    for (const tag_BUFFER_ELEMENT& e : list)
+        uids << e.sSOP;
+    return uids;
+}
+
+// Worker, controller, host and two boxes over the given series (each box
+// and the worker get copies of their own).
+struct Rig
+{
+    FakeProbe probe;
+    FakeHost host;
+    QTemporaryDir temp;
+    ZeBaseThread* thread = new ZeBaseThread;
+    ZeCacheHandler* worker = nullptr;
+    ZeCoreController controller{&host};
+    QList<TestBox*> boxes;
+    QList<Answer> answers;
+    QList<QList<tag_BUFFER_ELEMENT>> requests;
+    bool closed = false;
+
+    Rig(const QList<QList<ZeDicomDirNode*>*>& lists, const QString& gridIni, int boxCount, bool startNow = true)
+    {
+        ZeCacheTimings timings;
+        timings.preloadMs = 600000;
+        timings.loadMs = 600000;
+        timings.passSleepMs = 1;
+        timings.memoryRetryMs = 0;
+        worker = new ZeCacheHandler(cloneSeriesListsUnloaded(lists), nullptr, &probe, timings,
+                                    temp.path() + QStringLiteral("/ZELVANO"));
+        host.worker = thread;
+        QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker, &ZeCacheHandler::loadCache);
+        QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker,
+                         &ZeCacheHandler::notePendingWork, Qt::DirectConnection);
+        QObject::connect(&controller, &ZeCoreController::requestImagesToThread, &controller,
+                         [this](QList<tag_BUFFER_ELEMENT> list, bool) { requests << list; });
+        QObject::connect(worker, &ZeCacheHandler::listIsLoad, &controller,
+                         [this](QList<ZeDicomImage*> images, bool full, ZeThread::StopMode mode) {
+                             QStringList uids;
+                             for (ZeDicomImage* image : images)
+                                 uids << (image ? image->sopInstanceUid() : QString());
+                             answers << Answer{uids, full, mode};
+                         });
+        QObject::connect(worker, &ZeCacheHandler::listIsLoad, &controller, &ZeCoreController::getImagesFromThread);
+        QObject::connect(worker, &ZeCacheHandler::closeParentThread, thread, &QThread::quit);
+        QObject::connect(thread, &QThread::finished, thread, [this]() { closed = true; });
+        worker->moveToThread(thread);
+        thread->start();
+        // Started idle, the worker builds images ahead of need; a worker that
+        // is not started only serves requests.
+        if (startNow)
+            QMetaObject::invokeMethod(worker, "doWork", Qt::QueuedConnection);
+
+        const QString bin = presetFolder(temp.path() + QStringLiteral("/program"), gridIni);
+        for (int n = 0; n < boxCount; ++n) {
+            auto* box = makeBox<TestBox>(&host, n);
+            box->setPresetFolder(bin);
+            box->resize(640, 480);
+            box->show();
+            box->setSeriesList(cloneSeriesListsUnloaded(lists), true);
+            boxes << box;
+            host.boxes << box;
+        }
+        QTest::qWait(150); // the views' first resize is over
+        for (TestBox* box : boxes)
+            box->reloadAll(0, 0, false);
+        for (TestBox* box : boxes)
+            controller.addBoxToControl(box);
+    }
+    ~Rig()
+    {
+        controller.setClosing(true);
+        worker->notePendingWork();
+        QMetaObject::invokeMethod(worker, "stopThread", Qt::QueuedConnection);
+        if (!QTest::qWaitFor([this]() { return closed; }, 20000))
+            qWarning("the worker did not stop");
+        thread->wait();
+        // The images the boxes let go of stay in this thread, where they are freed.
+        host.worker = nullptr;
+        qDeleteAll(boxes);
+        worker->freeUnreferencedImages();
+        delete worker;
+        delete thread;
+    }
+    bool waitAnswers(int n) { return QTest::qWaitFor([&]() { return answers.size() >= n; }, 60000); }
+    int filledCells(ZeGridBoxItem* box) const
+    {
+        int n = 0;
+        for (ZeGridItem* cell : box->allGridItems())
+            n += cell->dicomImage() ? 1 : 0;
+        return n;
+    }
+};
+
+const QString grid3x3 = QStringLiteral("[CT]\nrows=3\ncols=3\n[DEFAULT]\nrows=1\ncols=1\n");
+
+} // namespace
+
+class TstControllerWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void orderAndDuplicates();
+    void boundOfFiveHundred();
+    void secondRequestReplacesTheFirst();
+};
+
+void TstControllerWorker::orderAndDuplicates()
+{
+    QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 8, 0),
+                                         viewerSeries(QStringLiteral("other"), 4, 1)};
+    const QList<ZeDicomDirNode*> ct = *lists.at(0);
+    const QList<ZeDicomDirNode*> other = *lists.at(1);
+    {
+        Rig rig(lists, grid3x3, 2);
+        rig.host.previews = {elementOf(other.at(0)), elementOf(other.at(1))};
+        rig.boxes.at(0)->injected = {elementOf(other.at(2)), elementOf(other.at(0))};
+        rig.boxes.at(1)->injected = {elementOf(other.at(3))};
+
+        rig.controller.boxLayoutChanged();
+        QCOMPARE(rig.requests.size(), 1);
+        QStringList expected;
+        for (int i : {0, 1, 2, 3})
+            expected << other.at(i)->referencedSopInstanceUid();
+        for (const ZeDicomDirNode* node : ct)
+            expected << node->referencedSopInstanceUid();
+        // Previews, localizers, then the images both boxes show, each once.
+        QCOMPARE(uidsOf(rig.requests.first()), expected);
+
+        QVERIFY(rig.waitAnswers(1));
+        QCOMPARE(rig.answers.first().uids, expected);
+        QCOMPARE(rig.answers.first().mode, ZeThread::ListComplete);
+        QVERIFY(rig.answers.first().full);
+        for (TestBox* box : rig.boxes) {
+            QCOMPARE(box->delivered.first(), expected);
+            QCOMPARE(rig.filledCells(box), 8);
+        }
+        // Everything was delivered once: nothing more is asked for.
+        QTest::qWait(200);
+        QCOMPARE(rig.requests.size(), 1);
+        QVERIFY(rig.host.previews.isEmpty());
+    }
+    deleteSeriesLists(lists);
+}
+
+void TstControllerWorker::boundOfFiveHundred()
+{
+    QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("big"), 600, 0),
+                                         viewerSeries(QStringLiteral("other"), 1, 1)};
+    {
+        // One page of 25 x 24 cells: the box wants all 600 images at once.
+        Rig rig(lists, QStringLiteral("[CT]\nrows=25\ncols=24\n"), 1);
+        QCOMPARE(rig.boxes.first()->getImages().size(), 600);
+        rig.host.previews = {elementOf(lists.at(1)->first())};
+
+        rig.controller.boxLayoutChanged();
+        QCOMPARE(rig.requests.size(), 1);
+        QCOMPARE(rig.requests.first().size(), 501);
+        QCOMPARE(rig.requests.first().first().sSOP, lists.at(1)->first()->referencedSopInstanceUid());
+
+        QVERIFY(QTest::qWaitFor([&]() { return rig.filledCells(rig.boxes.first()) == 600; }, 120000));
+        QTest::qWait(200);
+        QSet<QString> seen;
+        int total = 0;
+        for (const Answer& answer : rig.answers) {
+            total += answer.uids.size();
+            for (const QString& uid : answer.uids)
+                seen.insert(uid);
+        }
+        QCOMPARE(total, 601);
+        QCOMPARE(seen.size(), 601);
+        QCOMPARE(rig.requests.size(), 2);
+        QCOMPARE(rig.requests.at(1).size(), 100);
+    }
+    deleteSeriesLists(lists);
+}
+
+void TstControllerWorker::secondRequestReplacesTheFirst()
+{
+    QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 8, 0),
+                                         viewerSeries(QStringLiteral("other"), 4, 1)};
+    {
+        Rig rig(lists, grid3x3, 1, false);
+        TestBox* box = rig.boxes.first();
+        // The worker's thread waits at a gate while both requests are queued.
+        QSemaphore gate;
+        QSemaphore atGate;
+        QMetaObject::invokeMethod(
+            rig.worker,
+            [&]() {
+                atGate.release();
+                gate.acquire();
+            },
+            Qt::QueuedConnection);
+        QVERIFY(atGate.tryAcquire(1, 20000));
+        rig.controller.boxLayoutChanged();
+        // The reload on the other series asks again by itself.
+        box->setCurrentSeries(1);
+        box->reloadAll(0, 1, false);
+        QCOMPARE(rig.requests.size(), 2);
+        QCOMPARE(rig.requests.at(0).size(), 8);
+        gate.release();
+
+        QVERIFY(rig.waitAnswers(1));
+        QStringList expected;
+        for (const ZeDicomDirNode* node : *lists.at(1))
+            expected << node->referencedSopInstanceUid();
+        QCOMPARE(rig.answers.first().uids, expected);
+        QCOMPARE(rig.answers.first().mode, ZeThread::ListComplete);
+        QCOMPARE(rig.filledCells(box), 4);
+        // Not one image of the first request was built: showing those eight
+        // now builds eight more images of the same size.
+        const qint64 fourImages = rig.worker->heldImageBytes();
+        QVERIFY(fourImages > 0);
+        box->setCurrentSeries(0);
+        box->reloadAll(0, 0, false);
+        QVERIFY(rig.waitAnswers(2));
+        QCOMPARE(rig.answers.at(1).uids.size(), 8);
+        QCOMPARE(rig.worker->heldImageBytes(), 3 * fourImages);
+        QCOMPARE(rig.filledCells(box), 8);
+    }
+    deleteSeriesLists(lists);
+}
+
+QTEST_MAIN(TstControllerWorker)
+#include "tst_controller_worker.moc"
