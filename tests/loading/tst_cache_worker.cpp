@@ -130,12 +130,8 @@ struct Harness
         if (!requester.closed)
             stop();
         // Whatever the test still holds is let go before the images are freed.
-        for (const Answer& answer : requester.answers) {
-            for (ZeDicomImage* image : answer.images) {
-                if (image && image->refCount() > 0 && held.contains(image))
-                    image->release();
-            }
-        }
+        for (ZeDicomImage* image : qAsConst(held))
+            image->release();
         worker->freeUnreferencedImages();
         delete worker;
         delete thread;
@@ -544,14 +540,23 @@ void TstCacheWorker::backgroundCopy()
     Harness h(lists, timings, false, 100 * MiB, qint64(1) << 40);
     const QString folder = h.temp.path() + QStringLiteral("/ZELVANO");
     h.start(); // idle from the start: the medium is copied, one file per pass
-    QVERIFY(QTest::qWaitFor([&]() { return QFileInfo::exists(folder + QStringLiteral("/3")); }, 20000));
+    // Nothing is posted to the worker meanwhile, so no copy gives way.
+    auto copied = [&]() {
+        for (int k = 1; k <= 3; ++k) {
+            if (QFileInfo(folder + QLatin1Char('/') + QString::number(k)).size() != QFileInfo(sources.at(k - 1)).size())
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(QTest::qWaitFor(copied, 20000));
+    QTest::qWait(100);
     for (int k = 1; k <= 3; ++k) {
         QFile copy(folder + QLatin1Char('/') + QString::number(k));
         QFile source(sources.at(k - 1));
         QVERIFY(copy.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), source.readAll());
     }
-    // The images were built ahead of need: a request is answered at once.
+    // The images were built ahead of need.
     h.request(all);
     QVERIFY(h.waitAnswers(1));
     QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListComplete);
