@@ -13,8 +13,8 @@ class ZeBaseItem : public QObject, public ZeRectItem
     Q_OBJECT
 
 public:
-    ZeBaseItem(const QRectF& rect, const QFont& font, const QColor& annotationColour, const QColor& fill, int code,
-               QGraphicsItem* parent = nullptr);
+    ZeBaseItem(const QRectF& rect, const QFont& font, const QColor& annotationColour, const QColor& fill,
+               int code, QGraphicsItem* parent = nullptr);
 
     QRectF initialRect() const { return m_initialRect; }
     int code() const { return m_code; }

@@ -21,15 +21,13 @@ bool containsElement(const QList<tag_BUFFER_ELEMENT>& list, const tag_BUFFER_ELE
 
 bool imageIs(const ZeDicomImage* image, const tag_BUFFER_ELEMENT& element)
 {
-    return image && image->sopInstanceUid() == element.sSOP && image->frameNumber() == element.iFrameNumber
-        && image->directoryRecordType() == element.sType;
+    return image && image->sopInstanceUid() == element.sSOP && image->frameNumber() == element.iFrameNumber &&
+           image->directoryRecordType() == element.sType;
 }
 
 } // namespace
 
-ZeCoreController::ZeCoreController(ZeBoxHost* window, QObject* parent)
-    : QObject(parent)
-    , window(window)
+ZeCoreController::ZeCoreController(ZeBoxHost* window, QObject* parent) : QObject(parent), window(window)
 {
     registerLoaderMetaTypes();
 }
@@ -77,17 +75,18 @@ void ZeCoreController::removeBoxToControl(ZeGridBoxItem* box)
 
 void ZeCoreController::connectBox(ZeGridBoxItem* box)
 {
-    connect(box, &ZeGridBoxItem::signalToController, this, &ZeCoreController::boxLayoutChanged, Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::signalToController, this, &ZeCoreController::boxLayoutChanged,
+            Qt::DirectConnection);
     connect(box, &ZeGridBoxItem::firstSignalToController, this, &ZeCoreController::boxFirstLayoutChanged,
             Qt::DirectConnection);
     connect(box, &ZeGridBoxItem::currentSignalToController, this, &ZeCoreController::boxCurrentLayoutChanged,
             Qt::DirectConnection);
-    connect(box, &ZeGridBoxItem::askDicomInformation, this, &ZeCoreController::receiveRequestForDicomInformation,
-            Qt::DirectConnection);
-    connect(box, &ZeGridBoxItem::requestImagesForExport, this, &ZeCoreController::requestImagesToThreadForExport,
-            Qt::DirectConnection);
-    connect(box, &ZeGridBoxItem::requestImagesForPrint, this, &ZeCoreController::requestImagesToThreadForPrint,
-            Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::askDicomInformation, this,
+            &ZeCoreController::receiveRequestForDicomInformation, Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::requestImagesForExport, this,
+            &ZeCoreController::requestImagesToThreadForExport, Qt::DirectConnection);
+    connect(box, &ZeGridBoxItem::requestImagesForPrint, this,
+            &ZeCoreController::requestImagesToThreadForPrint, Qt::DirectConnection);
 }
 
 ZeGridBoxItem* ZeCoreController::senderBox() const
@@ -186,7 +185,8 @@ void ZeCoreController::releaseImages(const QList<ZeDicomImage*>& images)
     }
 }
 
-void ZeCoreController::getImagesFromThread(QList<ZeDicomImage*> images, bool bFull, ZeThread::StopMode stopMode)
+void ZeCoreController::getImagesFromThread(QList<ZeDicomImage*> images, bool bFull,
+                                           ZeThread::StopMode stopMode)
 {
     if (closing) {
         releaseImages(images);
@@ -211,7 +211,8 @@ void ZeCoreController::getImagesFromThread(QList<ZeDicomImage*> images, bool bFu
     requestLayoutImages();
 }
 
-bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode)
+bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFull,
+                                   ZeThread::StopMode stopMode)
 {
     if (m_exportQueue.isEmpty() || images.size() != 1)
         return false;

@@ -1,7 +1,6 @@
 #include "ZeGrid.h"
 
-ZeGrid::ZeGrid(QGraphicsItem* parent)
-    : QGraphicsItemGroup(parent)
+ZeGrid::ZeGrid(QGraphicsItem* parent) : QGraphicsItemGroup(parent)
 {
     setHandlesChildEvents(false);
 }

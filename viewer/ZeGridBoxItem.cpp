@@ -23,31 +23,17 @@
 ZeGridBoxItem::ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotations, bool localizerLines,
                              bool rules, bool colorTable, QColor gridBackground, QFont annotationFont,
                              QColor annotationColor, QPen rulesPen, int measureFontSize, int measurePrecision,
-                             bool splineLine, bool randomMeasureColor, QColor measureColor, QColor selectionColor,
-                             QColor selectedMeasureColor, double gridThickness, bool openGL, ZeBoxHost* window,
-                             QWidget* parent, Qt::WindowFlags flags)
-    : QFrame(parent, flags)
-    , ZeBoxObject(boxNumber)
-    , m_seriesList(seriesList)
-    , m_colorTableShown(colorTable)
-    , m_annotationsShown(annotations)
-    , m_localizerShown(localizerLines)
-    , m_initialLocalizerShown(localizerLines)
-    , m_rulesShown(rules)
-    , m_gridColor(gridBackground)
-    , m_measureFontSize(measureFontSize)
-    , m_measurePrecision(measurePrecision)
-    , m_splineLine(splineLine)
-    , m_randomMeasureColor(randomMeasureColor)
-    , m_measureColor(measureColor)
-    , m_selectionColor(selectionColor)
-    , m_selectedMeasureColor(selectedMeasureColor)
-    , m_gridThickness(gridThickness)
-    , m_annotationColor(annotationColor)
-    , m_rulesPen(rulesPen)
-    , m_annotationFont(annotationFont)
-    , m_window(window)
-    , m_openGL(openGL)
+                             bool splineLine, bool randomMeasureColor, QColor measureColor,
+                             QColor selectionColor, QColor selectedMeasureColor, double gridThickness,
+                             bool openGL, ZeBoxHost* window, QWidget* parent, Qt::WindowFlags flags)
+    : QFrame(parent, flags), ZeBoxObject(boxNumber), m_seriesList(seriesList), m_colorTableShown(colorTable),
+      m_annotationsShown(annotations), m_localizerShown(localizerLines),
+      m_initialLocalizerShown(localizerLines), m_rulesShown(rules), m_gridColor(gridBackground),
+      m_measureFontSize(measureFontSize), m_measurePrecision(measurePrecision), m_splineLine(splineLine),
+      m_randomMeasureColor(randomMeasureColor), m_measureColor(measureColor),
+      m_selectionColor(selectionColor), m_selectedMeasureColor(selectedMeasureColor),
+      m_gridThickness(gridThickness), m_annotationColor(annotationColor), m_rulesPen(rulesPen),
+      m_annotationFont(annotationFont), m_window(window), m_openGL(openGL)
 {
     setObjectName(QStringLiteral("box"));
     QSizePolicy policy = sizePolicy();
@@ -231,9 +217,7 @@ void ZeGridBoxItem::setLoadingSeriesForPrint(bool on)
     emit isLoadingSeriesForPrint(on, boxNumber());
 }
 
-void ZeGridBoxItem::showProgressIndicator()
-{
-}
+void ZeGridBoxItem::showProgressIndicator() {}
 
 void ZeGridBoxItem::setAskingInformation(bool on)
 {
@@ -288,15 +272,15 @@ QList<ZeDicomDirNode*> ZeGridBoxItem::currentNodes() const
     return *m_seriesList.at(m_currentSeries);
 }
 
-bool ZeGridBoxItem::findElementPosition(const QString& sSOP, int iFrameNumber, const QString& sType, int* series,
-                                        int* index) const
+bool ZeGridBoxItem::findElementPosition(const QString& sSOP, int iFrameNumber, const QString& sType,
+                                        int* series, int* index) const
 {
     for (int s = 0; s < m_seriesList.size(); ++s) {
         const QList<ZeDicomDirNode*>& nodes = *m_seriesList.at(s);
         for (int i = 0; i < nodes.size(); ++i) {
             const ZeDicomDirNode* node = nodes.at(i);
-            if (node->referencedSopInstanceUid() == sSOP && node->frameNumber() == iFrameNumber
-                && node->directoryRecordType() == sType) {
+            if (node->referencedSopInstanceUid() == sSOP && node->frameNumber() == iFrameNumber &&
+                node->directoryRecordType() == sType) {
                 if (series)
                     *series = s;
                 if (index)
@@ -414,61 +398,33 @@ void ZeGridBoxItem::refreshSeriesList(QList<QList<ZeDicomDirNode*>*> lists, tag_
     emit currentLayoutChanged();
 }
 
-void ZeGridBoxItem::syncDisplayTogglesWithWindow()
-{
-}
+void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
 
-void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage*, int)
-{
-}
+void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage*, int) {}
 
-void ZeGridBoxItem::imageSelection(tag_BUFFER_ELEMENT, bool)
-{
-}
+void ZeGridBoxItem::imageSelection(tag_BUFFER_ELEMENT, bool) {}
 
-void ZeGridBoxItem::filterScrollEvent(int)
-{
-}
+void ZeGridBoxItem::filterScrollEvent(int) {}
 
-void ZeGridBoxItem::jumpToImage(int)
-{
-}
+void ZeGridBoxItem::jumpToImage(int) {}
 
-void ZeGridBoxItem::switchToShowMode(QAction*)
-{
-}
+void ZeGridBoxItem::switchToShowMode(QAction*) {}
 
-void ZeGridBoxItem::switchToBackwardCineLoop(bool)
-{
-}
+void ZeGridBoxItem::switchToBackwardCineLoop(bool) {}
 
-void ZeGridBoxItem::playCineLoop(int)
-{
-}
+void ZeGridBoxItem::playCineLoop(int) {}
 
-void ZeGridBoxItem::syncLinkedBoxes()
-{
-}
+void ZeGridBoxItem::syncLinkedBoxes() {}
 
-void ZeGridBoxItem::checkCurrentSeriesActions(QList<ZeDicomDirNode*>)
-{
-}
+void ZeGridBoxItem::checkCurrentSeriesActions(QList<ZeDicomDirNode*>) {}
 
-void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent*)
-{
-}
+void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent*) {}
 
-void ZeGridBoxItem::mouseMoveEventHandler(QGraphicsSceneMouseEvent*)
-{
-}
+void ZeGridBoxItem::mouseMoveEventHandler(QGraphicsSceneMouseEvent*) {}
 
-void ZeGridBoxItem::mouseReleaseEventHandler(QGraphicsSceneMouseEvent*)
-{
-}
+void ZeGridBoxItem::mouseReleaseEventHandler(QGraphicsSceneMouseEvent*) {}
 
-void ZeGridBoxItem::mouseDoubleClickEventHandler(QPointF)
-{
-}
+void ZeGridBoxItem::mouseDoubleClickEventHandler(QPointF) {}
 
 bool ZeGridBoxItem::hasLocalizers() const
 {
@@ -481,9 +437,7 @@ bool ZeGridBoxItem::hasLocalizers() const
     return false;
 }
 
-void ZeGridBoxItem::createLocalizerImage()
-{
-}
+void ZeGridBoxItem::createLocalizerImage() {}
 
 QList<tag_BUFFER_ELEMENT> ZeGridBoxItem::getMissingLocalizers()
 {

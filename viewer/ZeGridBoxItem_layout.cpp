@@ -99,8 +99,8 @@ void ZeGridBoxItem::resizeLayouts(double width, double height)
 
 void ZeGridBoxItem::checkForPageFirstElement(QString& sSOP, int& index, int& iFrameNumber, QString& sType)
 {
-    if (m_currentLayouts.isEmpty() || m_seriesList.isEmpty() || m_currentSeries < 0
-        || m_currentSeries >= m_seriesList.size() || m_currentSeries >= m_currentLayouts.size())
+    if (m_currentLayouts.isEmpty() || m_seriesList.isEmpty() || m_currentSeries < 0 ||
+        m_currentSeries >= m_seriesList.size() || m_currentSeries >= m_currentLayouts.size())
         return;
     const QList<ZeDicomDirNode*>& nodes = *m_seriesList.at(m_currentSeries);
     if (nodes.isEmpty())

@@ -15,8 +15,8 @@ namespace {
 
 bool sameIdentity(const ZeDicomDirNode* a, const ZeDicomDirNode* b)
 {
-    return a->referencedSopInstanceUid() == b->referencedSopInstanceUid() && a->frameNumber() == b->frameNumber()
-        && a->directoryRecordType() == b->directoryRecordType();
+    return a->referencedSopInstanceUid() == b->referencedSopInstanceUid() &&
+           a->frameNumber() == b->frameNumber() && a->directoryRecordType() == b->directoryRecordType();
 }
 
 } // namespace
@@ -288,10 +288,6 @@ void ZeGridBoxItem::emitLayoutChange()
 
 // ---- Least forms of later steps that this step already calls ------------------
 
-void ZeGridBoxItem::updateLinkButton()
-{
-}
+void ZeGridBoxItem::updateLinkButton() {}
 
-void ZeGridBoxItem::stopCine()
-{
-}
+void ZeGridBoxItem::stopCine() {}

@@ -18,7 +18,8 @@ QRectF visibleArea(ZeView* view)
     if (!view)
         return QRectF();
     const QPointF topLeft = view->mapToScene(QPoint(0, 0));
-    const QPointF bottomRight = view->mapToScene(QPoint(view->viewport()->width(), view->viewport()->height()));
+    const QPointF bottomRight =
+        view->mapToScene(QPoint(view->viewport()->width(), view->viewport()->height()));
     return QRectF(topLeft, bottomRight);
 }
 
@@ -91,8 +92,8 @@ QRectF ZeGridBoxItem::getCurrentViewGeometry(QString sopInstanceUid, int frameNu
     const double s = m_gridThickness;
     const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
     for (ZeGridItem* cell : cells) {
-        if (cell->sopInstanceUid() == sopInstanceUid && cell->frameNumber() == frameNumber
-            && cell->directoryRecordType() == recordType) {
+        if (cell->sopInstanceUid() == sopInstanceUid && cell->frameNumber() == frameNumber &&
+            cell->directoryRecordType() == recordType) {
             const QRectF bounds = cell->boundingRect();
             const QPointF pos = cell->scenePos();
             return QRectF(pos.x() - s, pos.y() - s, (layout.cols + 1) * s + layout.cols * bounds.width(),
@@ -106,7 +107,8 @@ QRectF ZeGridBoxItem::getCurrentViewGeometry(ZeDicomImage* image)
 {
     if (!image)
         return QRectF(0, 0, 0, 0);
-    return getCurrentViewGeometry(image->sopInstanceUid(), image->frameNumber(), image->directoryRecordType());
+    return getCurrentViewGeometry(image->sopInstanceUid(), image->frameNumber(),
+                                  image->directoryRecordType());
 }
 
 ZeGridItem* ZeGridBoxItem::getGridItem(ZeDicomImage* image)
@@ -115,9 +117,9 @@ ZeGridItem* ZeGridBoxItem::getGridItem(ZeDicomImage* image)
         return nullptr;
     const QList<ZeGridItem*> cells = allGridItems();
     for (ZeGridItem* cell : cells) {
-        if (cell->sopInstanceUid() == image->sopInstanceUid()
-            && cell->directoryRecordType() == image->directoryRecordType()
-            && cell->frameNumber() == image->frameNumber())
+        if (cell->sopInstanceUid() == image->sopInstanceUid() &&
+            cell->directoryRecordType() == image->directoryRecordType() &&
+            cell->frameNumber() == image->frameNumber())
             return cell;
     }
     return nullptr;
@@ -129,9 +131,9 @@ ZeGridItem* ZeGridBoxItem::getGridItem(ZeDicomDirNode* node)
         return nullptr;
     const QList<ZeGridItem*> cells = allGridItems();
     for (ZeGridItem* cell : cells) {
-        if (cell->sopInstanceUid() == node->referencedSopInstanceUid()
-            && cell->directoryRecordType() == node->directoryRecordType()
-            && cell->frameNumber() == node->frameNumber())
+        if (cell->sopInstanceUid() == node->referencedSopInstanceUid() &&
+            cell->directoryRecordType() == node->directoryRecordType() &&
+            cell->frameNumber() == node->frameNumber())
             return cell;
     }
     return nullptr;
@@ -200,9 +202,9 @@ void ZeGridBoxItem::clearUnmeasuredRegions(ZeDicomImage* image)
     if (!image)
         return;
     for (const ZeMeasureRecord* record : measureRecords) {
-        if (record->sopInstanceUid == image->sopInstanceUid()
-            && record->directoryRecordType == image->directoryRecordType()
-            && record->frameNumber == image->frameNumber())
+        if (record->sopInstanceUid == image->sopInstanceUid() &&
+            record->directoryRecordType == image->directoryRecordType() &&
+            record->frameNumber == image->frameNumber())
             return;
     }
     image->removeMeasureRegions();

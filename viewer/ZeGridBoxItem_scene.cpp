@@ -56,6 +56,8 @@ QPointer<ZeBaseItem> ZeGridBoxItem::buildPage(int setCurrent)
             m_currentElement = nodeElement(nodes.first());
     }
     setBaseItem(base);
+    if (m_scrollBar)
+        m_scrollBar->setEnabled(!m_seriesList.isEmpty());
     centerOn(QPointF(0, 0));
     return base;
 }
@@ -76,8 +78,8 @@ QPointer<ZeBaseItem> ZeGridBoxItem::createBaseItem(ZeScene* scene, int nodeCount
         return nullptr;
     const double s = m_gridThickness;
     QRectF rect;
-    const bool hasLayout = !m_seriesList.isEmpty() && m_currentSeries >= 0
-        && m_currentSeries < m_currentLayouts.size() && rows > 0 && cols > 0;
+    const bool hasLayout = !m_seriesList.isEmpty() && m_currentSeries >= 0 &&
+                           m_currentSeries < m_currentLayouts.size() && rows > 0 && cols > 0;
     if (hasLayout) {
         const ZeGridLayout layout = m_currentLayouts.at(m_currentSeries);
         const int r = rowsNeeded(nodeCount, rows, cols);
@@ -88,7 +90,8 @@ QPointer<ZeBaseItem> ZeGridBoxItem::createBaseItem(ZeScene* scene, int nodeCount
         rect = QRectF(QPointF(0, 0), sceneSize(nodeCount, rows, cols));
     }
     scene->setSceneRect(rect);
-    auto* base = new ZeBaseItem(rect, QFont(QStringLiteral("Times"), 12), QColor(Qt::white), QColor(Qt::black), 0);
+    auto* base =
+        new ZeBaseItem(rect, QFont(QStringLiteral("Times"), 12), QColor(Qt::white), QColor(Qt::black), 0);
     if (addToScene)
         scene->addItem(base);
     if (hasLayout) {

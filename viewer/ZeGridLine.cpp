@@ -2,8 +2,7 @@
 
 #include <QPen>
 
-ZeGridLine::ZeGridLine(const QRectF& rect, QGraphicsItem* parent)
-    : QGraphicsRectItem(rect, parent)
+ZeGridLine::ZeGridLine(const QRectF& rect, QGraphicsItem* parent) : QGraphicsRectItem(rect, parent)
 {
     setPen(Qt::NoPen);
     setBrush(Qt::NoBrush);

@@ -2,10 +2,7 @@
 
 #include <QGraphicsSceneMouseEvent>
 
-ZeScene::ZeScene(const QRectF& sceneRect, QObject* parent)
-    : QGraphicsScene(sceneRect, parent)
-{
-}
+ZeScene::ZeScene(const QRectF& sceneRect, QObject* parent) : QGraphicsScene(sceneRect, parent) {}
 
 void ZeScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {

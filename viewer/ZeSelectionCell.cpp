@@ -3,8 +3,7 @@
 #include <QPen>
 
 ZeSelectionCell::ZeSelectionCell(const QRectF& rect, QGraphicsItem* parent)
-    : QObject(nullptr)
-    , QGraphicsRectItem(rect, parent)
+    : QObject(nullptr), QGraphicsRectItem(rect, parent)
 {
     setBrush(Qt::NoBrush);
 }

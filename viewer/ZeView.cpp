@@ -7,10 +7,9 @@
 #include <QResizeEvent>
 #include <QWheelEvent>
 
-ZeView::ZeView(QGraphicsScene* scene, ZeBoxHost* window, ZeGridBoxItem* box, QWidget* viewport, QWidget* parent)
-    : QGraphicsView(scene, parent)
-    , window(window)
-    , box(box)
+ZeView::ZeView(QGraphicsScene* scene, ZeBoxHost* window, ZeGridBoxItem* box, QWidget* viewport,
+               QWidget* parent)
+    : QGraphicsView(scene, parent), window(window), box(box)
 {
     if (viewport)
         setViewport(viewport);

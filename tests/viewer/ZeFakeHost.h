@@ -29,8 +29,8 @@ public:
     QList<tag_BUFFER_ELEMENT> previews; // dropped once delivered
     QThread* worker = nullptr;
 
-    QStringList messages;   // "title: text"
-    QStringList calls;      // names of the services called
+    QStringList messages;         // "title: text"
+    QStringList calls;            // names of the services called
     QList<QPair<int, int>> grids; // changeGridOnBox rows, cols
     QList<ZeGridBoxItem*> gridBoxesChanged;
     QList<QList<QList<ZeDicomDirNode*>*>> receivedLists;
@@ -54,7 +54,10 @@ public:
     void enableOrDisableWidgetsForLoadingNewPatient(bool, int) override {}
     void enableOrDisableWidgetsForLoadingPreviews(bool, int) override {}
     void enableOrDisableWidgetsForRefreshing(bool, int) override {}
-    void enableOrDisableWidgetsForAskingInformation(bool on, int n) override { askingInformation.append({on, n}); }
+    void enableOrDisableWidgetsForAskingInformation(bool on, int n) override
+    {
+        askingInformation.append({on, n});
+    }
     void enableOrDisableWidgetsForLoadingSeriesForPrint(bool, int) override {}
     void stopProgressIndicator() override {}
     void showStatusMessage(const QString&) override {}
@@ -110,10 +113,9 @@ public:
 };
 
 // A box with the constructor arguments the window passes by default.
-template<class Box = ZeGridBoxItem>
-Box* makeBox(FakeHost* host, int number, bool openGL = false)
+template <class Box = ZeGridBoxItem> Box* makeBox(FakeHost* host, int number, bool openGL = false)
 {
     return new Box(number, {}, true, true, true, true, QColor(Qt::black), QFont(QStringLiteral("Arial")),
-                   QColor(Qt::white), QPen(Qt::green), 10, 2, false, false, QColor(Qt::green), QColor(Qt::blue),
-                   QColor(Qt::blue), 4.0, openGL, host);
+                   QColor(Qt::white), QPen(Qt::green), 10, 2, false, false, QColor(Qt::green),
+                   QColor(Qt::blue), QColor(Qt::blue), 4.0, openGL, host);
 }

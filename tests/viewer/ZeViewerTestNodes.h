@@ -36,13 +36,14 @@ inline QList<ZeDicomDirNode*>* viewerSeries(const QString& folder, int count, in
 {
     auto* series = new QList<ZeDicomDirNode*>;
     for (int k = 1; k <= count; ++k)
-        series->append(viewerNode(QStringLiteral("%1/IM%2").arg(folder).arg(k, 4, 10, QLatin1Char('0')), k - 1,
-                                  seriesIndex));
+        series->append(viewerNode(QStringLiteral("%1/IM%2").arg(folder).arg(k, 4, 10, QLatin1Char('0')),
+                                  k - 1, seriesIndex));
     return series;
 }
 
 // Nodes without files, for the tests that need no pixels.
-inline ZeDicomDirNode* plainNode(const QString& uid, int position, const QString& modality = QStringLiteral("CT"))
+inline ZeDicomDirNode* plainNode(const QString& uid, int position,
+                                 const QString& modality = QStringLiteral("CT"))
 {
     auto* node = new ZeDicomDirNode;
     node->setDirectoryRecordType(QStringLiteral("IMAGE"));
@@ -52,7 +53,8 @@ inline ZeDicomDirNode* plainNode(const QString& uid, int position, const QString
     return node;
 }
 
-inline QList<ZeDicomDirNode*>* plainSeries(const QString& prefix, int count, const QString& modality = QStringLiteral("CT"))
+inline QList<ZeDicomDirNode*>* plainSeries(const QString& prefix, int count,
+                                           const QString& modality = QStringLiteral("CT"))
 {
     auto* series = new QList<ZeDicomDirNode*>;
     for (int k = 0; k < count; ++k)

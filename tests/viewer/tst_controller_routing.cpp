@@ -54,7 +54,8 @@ struct Images
     explicit Images(int count)
     {
         for (int k = 1; k <= count; ++k) {
-            auto* dicom = new ZeDicom(viewerFixture(QStringLiteral("ct/IM%1").arg(k, 4, 10, QLatin1Char('0'))));
+            auto* dicom =
+                new ZeDicom(viewerFixture(QStringLiteral("ct/IM%1").arg(k, 4, 10, QLatin1Char('0'))));
             dicom->load();
             auto* image = new ZeDicomImage(dicom);
             image->setDirectoryRecordType(QStringLiteral("IMAGE"));
@@ -110,19 +111,20 @@ void TstControllerRouting::routing_data()
     QTest::addColumn<bool>("stopFirst");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("display") << "" << QList<int>{0, 1} << true << int(ZeThread::ListComplete) << false << "images 2";
-    QTest::newRow("partial during export") << "export" << QList<int>{0} << false << int(ZeThread::ListPartial) << false
-                                           << "images 1";
+    QTest::newRow("display") << "" << QList<int>{0, 1} << true << int(ZeThread::ListComplete) << false
+                             << "images 2";
+    QTest::newRow("partial during export")
+        << "export" << QList<int>{0} << false << int(ZeThread::ListPartial) << false << "images 1";
     QTest::newRow("single image not the export head")
         << "export" << QList<int>{1} << true << int(ZeThread::ListComplete) << false << "images 1";
     QTest::newRow("export head") << "export" << QList<int>{0} << true << int(ZeThread::ListComplete) << false
                                  << "export 1 1";
-    QTest::newRow("export cut short") << "export" << QList<int>{0} << false << int(ZeThread::ListIncomplete)
-                                      << false << "export 1 0";
-    QTest::newRow("after stopExport") << "export" << QList<int>{0} << true << int(ZeThread::ListComplete) << true
-                                      << "images 1";
-    QTest::newRow("print matches") << "print" << QList<int>{0, 1} << true << int(ZeThread::ListComplete) << false
-                                   << "print 2 1";
+    QTest::newRow("export cut short")
+        << "export" << QList<int>{0} << false << int(ZeThread::ListIncomplete) << false << "export 1 0";
+    QTest::newRow("after stopExport")
+        << "export" << QList<int>{0} << true << int(ZeThread::ListComplete) << true << "images 1";
+    QTest::newRow("print matches") << "print" << QList<int>{0, 1} << true << int(ZeThread::ListComplete)
+                                   << false << "print 2 1";
     QTest::newRow("print of the same size that does not match")
         << "print" << QList<int>{2, 3} << true << int(ZeThread::ListComplete) << false << "images 2";
     QTest::newRow("mismatch is a display answer")

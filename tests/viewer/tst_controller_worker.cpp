@@ -91,7 +91,8 @@ struct Rig
     QList<QList<tag_BUFFER_ELEMENT>> requests;
     bool closed = false;
 
-    Rig(const QList<QList<ZeDicomDirNode*>*>& lists, const QString& gridIni, int boxCount, bool startNow = true)
+    Rig(const QList<QList<ZeDicomDirNode*>*>& lists, const QString& gridIni, int boxCount,
+        bool startNow = true)
     {
         ZeCacheTimings timings;
         timings.preloadMs = 600000;
@@ -101,7 +102,8 @@ struct Rig
         worker = new ZeCacheHandler(cloneSeriesListsUnloaded(lists), nullptr, &probe, timings,
                                     temp.path() + QStringLiteral("/ZELVANO"));
         host.worker = thread;
-        QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker, &ZeCacheHandler::loadCache);
+        QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker,
+                         &ZeCacheHandler::loadCache);
         QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker,
                          &ZeCacheHandler::notePendingWork, Qt::DirectConnection);
         QObject::connect(&controller, &ZeCoreController::requestImagesToThread, &controller,
@@ -113,7 +115,8 @@ struct Rig
                                  uids << (image ? image->sopInstanceUid() : QString());
                              answers << Answer{uids, full, mode};
                          });
-        QObject::connect(worker, &ZeCacheHandler::listIsLoad, &controller, &ZeCoreController::getImagesFromThread);
+        QObject::connect(worker, &ZeCacheHandler::listIsLoad, &controller,
+                         &ZeCoreController::getImagesFromThread);
         QObject::connect(worker, &ZeCacheHandler::closeParentThread, thread, &QThread::quit);
         QObject::connect(thread, &QThread::finished, thread, [this]() { closed = true; });
         worker->moveToThread(thread);
@@ -154,7 +157,10 @@ struct Rig
         delete worker;
         delete thread;
     }
-    bool waitAnswers(int n) { return QTest::qWaitFor([&]() { return answers.size() >= n; }, 60000); }
+    bool waitAnswers(int n)
+    {
+        return QTest::qWaitFor([&]() { return answers.size() >= n; }, 60000);
+    }
     int filledCells(ZeGridBoxItem* box) const
     {
         int n = 0;

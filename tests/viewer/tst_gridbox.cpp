@@ -33,11 +33,7 @@ protected:
 class Probe : public QGraphicsRectItem
 {
 public:
-    Probe()
-        : QGraphicsRectItem(0, 0, 100, 100)
-    {
-        setAcceptHoverEvents(true);
-    }
+    Probe() : QGraphicsRectItem(0, 0, 100, 100) { setAcceptHoverEvents(true); }
     int moves = 0;
     int hovers = 0;
 
@@ -51,8 +47,8 @@ protected:
 class WheelView : public ZeView
 {
 public:
-    using ZeView::ZeView;
     using ZeView::wheelEvent;
+    using ZeView::ZeView;
 };
 
 void sendSceneMouse(QGraphicsScene* scene, QEvent::Type type, QPointF pos)
@@ -82,7 +78,8 @@ ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*>* seri
     box->setSeriesList({series}, true);
     const QSize v = box->view()->viewport()->size();
     const double s = box->gridThickness();
-    box->setGridLayouts({{rows, cols, (v.width() - (cols + 1) * s) / cols, (v.height() - (rows + 1) * s) / rows}});
+    box->setGridLayouts(
+        {{rows, cols, (v.width() - (cols + 1) * s) / cols, (v.height() - (rows + 1) * s) / rows}});
     box->resetView(1);
     return box;
 }
@@ -102,10 +99,7 @@ class TstGridBox : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qRegisterMetaType<ZeDicomImage*>();
-    }
+    void initTestCase() { qRegisterMetaType<ZeDicomImage*>(); }
     // Construction
     void initialState();
     void loadingSeriesReachesAskingInformation();
@@ -352,8 +346,8 @@ void TstGridBox::wheelIsPassedOn()
     view.show();
     QSignalSpy scrolled(&view, &ZeView::scrollEvent);
     const int before = view.verticalScrollBar()->value();
-    QWheelEvent wheel(QPointF(50, 50), view.mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), view.mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     wheel.accept();
     view.wheelEvent(&wheel);
     QCOMPARE(scrolled.count(), 1);
@@ -394,26 +388,29 @@ void TstGridBox::cellLayouts_data()
     QTest::addColumn<int>("cols");
     QTest::addColumn<double>("cellWidth");
     QTest::addColumn<double>("cellHeight");
-    const QString ct22 = QStringLiteral("[CT]\nrows=2\ncols=2\n[MG]\nrows=3\ncols=3\n[DEFAULT]\nrows=3\ncols=3\n");
+    const QString ct22 =
+        QStringLiteral("[CT]\nrows=2\ncols=2\n[MG]\nrows=3\ncols=3\n[DEFAULT]\nrows=3\ncols=3\n");
     const double W = 600, H = 400, t = 4;
-    QTest::newRow("one image") << ct22 << "CT" << 1 << false << false << false << 1 << 1 << W - 2 * t << H - 2 * t;
-    QTest::newRow("multi-frame") << ct22 << "CT" << 5 << true << false << false << 1 << 1 << W - 2 * t << H - 2 * t;
-    QTest::newRow("3 images, 2x2") << ct22 << "CT" << 3 << false << false << false << 2 << 2 << (W - 3 * t) / 2
-                                   << (H - 3 * t) / 2;
-    QTest::newRow("2 images, 2x2") << ct22 << "CT" << 2 << false << false << false << 1 << 2 << (W - 3 * t) / 2
-                                   << H - 2 * t;
-    QTest::newRow("3 images, 4x2") << QStringLiteral("[CT]\nrows=4\ncols=2\n") << "CT" << 3 << false << false << false
-                                   << 4 << 1 << W - 2 * t << (H - 5 * t) / 4;
-    QTest::newRow("unknown modality") << ct22 << "XA" << 12 << false << false << false << 3 << 3 << (W - 4 * t) / 3
-                                      << (H - 4 * t) / 3;
+    QTest::newRow("one image") << ct22 << "CT" << 1 << false << false << false << 1 << 1 << W - 2 * t
+                               << H - 2 * t;
+    QTest::newRow("multi-frame") << ct22 << "CT" << 5 << true << false << false << 1 << 1 << W - 2 * t
+                                 << H - 2 * t;
+    QTest::newRow("3 images, 2x2") << ct22 << "CT" << 3 << false << false << false << 2 << 2
+                                   << (W - 3 * t) / 2 << (H - 3 * t) / 2;
+    QTest::newRow("2 images, 2x2") << ct22 << "CT" << 2 << false << false << false << 1 << 2
+                                   << (W - 3 * t) / 2 << H - 2 * t;
+    QTest::newRow("3 images, 4x2") << QStringLiteral("[CT]\nrows=4\ncols=2\n") << "CT" << 3 << false << false
+                                   << false << 4 << 1 << W - 2 * t << (H - 5 * t) / 4;
+    QTest::newRow("unknown modality")
+        << ct22 << "XA" << 12 << false << false << false << 3 << 3 << (W - 4 * t) / 3 << (H - 4 * t) / 3;
     QTest::newRow("MG hanging on") << ct22 << "MG" << 4 << false << true << false << 1 << 2 << (W - 3 * t) / 2
                                    << H - 2 * t;
-    QTest::newRow("MG hanging off") << ct22 << "MG" << 4 << false << false << false << 3 << 3 << (W - 4 * t) / 3
-                                    << (H - 4 * t) / 3;
-    QTest::newRow("layout 3 with OpenGL") << ct22 << "CT" << 1 << false << false << true << 1 << 2
-                                          << (W - 3 * t) / 2 << H - 2 * t;
-    QTest::newRow("0x0 preset") << QStringLiteral("[CT]\nrows=0\ncols=0\n") << "CT" << 5 << false << false << false
-                                << 1 << 1 << W - 2 * t << H - 2 * t;
+    QTest::newRow("MG hanging off") << ct22 << "MG" << 4 << false << false << false << 3 << 3
+                                    << (W - 4 * t) / 3 << (H - 4 * t) / 3;
+    QTest::newRow("layout 3 with OpenGL")
+        << ct22 << "CT" << 1 << false << false << true << 1 << 2 << (W - 3 * t) / 2 << H - 2 * t;
+    QTest::newRow("0x0 preset") << QStringLiteral("[CT]\nrows=0\ncols=0\n") << "CT" << 5 << false << false
+                                << false << 1 << 1 << W - 2 * t << H - 2 * t;
 }
 
 void TstGridBox::cellLayouts()
@@ -498,7 +495,8 @@ void TstGridBox::sceneSizeAndGeometry()
     box->setGridLayouts({{2, 3, 100, 80}});
     QCOMPARE(box->sceneSize(10, 2, 3), QSizeF(308, 330));
     QCOMPARE(box->sceneSize(6, 2, 3), QSizeF(308, 2 * 80 + 3 * 2));
-    QCOMPARE(box->getCurrentViewGeometry(QStringLiteral("none"), 0, QStringLiteral("IMAGE")), QRectF(0, 0, 0, 0));
+    QCOMPARE(box->getCurrentViewGeometry(QStringLiteral("none"), 0, QStringLiteral("IMAGE")),
+             QRectF(0, 0, 0, 0));
 }
 
 void TstGridBox::visibleCells()
@@ -610,7 +608,9 @@ void TstGridBox::linkWaitsForInformationOfBothBoxes()
     QVERIFY(host.grids.isEmpty());
 
     // The worker answers with the nodes and their information.
-    auto answer = [&](ZeGridBoxItem* box) { controller.listOfDicomLoad(cloneSeriesListsUnloaded(box->seriesList())); };
+    auto answer = [&](ZeGridBoxItem* box) {
+        controller.listOfDicomLoad(cloneSeriesListsUnloaded(box->seriesList()));
+    };
     answer(boxes.at(0));
     QVERIFY(!boxes.at(0)->needInformation());
     QCOMPARE(asks.count(), 2);
@@ -637,7 +637,8 @@ void TstGridBox::notASeriesEntryIsIgnored()
     QCOMPARE(reload.count(), 0);
     QCOMPARE(box->seriesNumber(), -2);
     QAction entry;
-    entry.setData(QVariant::fromValue(tag_BUFFER_ELEMENT{QStringLiteral("1"), 0, 0, QStringLiteral("IMAGE"), 0, 0}));
+    entry.setData(
+        QVariant::fromValue(tag_BUFFER_ELEMENT{QStringLiteral("1"), 0, 0, QStringLiteral("IMAGE"), 0, 0}));
     box->loadSeriesOnBox(&entry);
     QCOMPARE(reload.count(), 1);
     QCOMPARE(box->seriesNumber(), 0);
@@ -648,8 +649,9 @@ void TstGridBox::informationAnswerOwnership()
     FakeHost host;
     QScopedPointer<ZeGridBoxItem> box(makeBox(&host, 0));
     // Two nodes of one identity, and one of another.
-    auto* series = new QList<ZeDicomDirNode*>{plainNode(QStringLiteral("A"), 0), plainNode(QStringLiteral("A"), 1),
-                                              plainNode(QStringLiteral("B"), 2)};
+    auto* series =
+        new QList<ZeDicomDirNode*>{plainNode(QStringLiteral("A"), 0), plainNode(QStringLiteral("A"), 1),
+                                   plainNode(QStringLiteral("B"), 2)};
     box->setSeriesList({series}, true);
     ZeDicomDirNode* oldSecond = series->at(1);
     // One delivered A, one delivered B, and nodes that match nothing.
