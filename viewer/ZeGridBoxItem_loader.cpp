@@ -218,7 +218,7 @@ void ZeGridBoxItem::manageLocalizers(QList<ZeDicomImage*> list)
 {
     m_reloadOnResize = true;
     for (ZeDicomImage* image : list) {
-        if (!image || !isLocalizer(image))
+        if (!image)
             continue;
         ZeGridItem* cell = getGridItem(image);
         if (cell && !cell->dicomImage())
