@@ -12,14 +12,20 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 
+# Smoke run of the cache worker benchmark (figures only, no thresholds).
+cmake --build build --target bench_cache_worker_smoke_medium
+DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic build/bench/bench_cache_worker/bench_cache_worker --series 1 --slices 20
+
 # The sanitizer build reuses the fixtures of the main build and compiles only
 # the tests labelled "asan".
 asan_tests=$(cd build && ctest -N -L asan | awk '/Test +#/ {print $3}')
 if [ -n "$asan_tests" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZE_SANITIZE=ON \
         -DZE_BUILD_BENCH=OFF -DZE_FIXTURES_DIR="$root/build/fixtures" -DZE_MEDIUM_DIR="$root/build/medium"
+  # The fixture generators built here run sanitized too; their leaks at exit
+  # must not fail the build.
   # shellcheck disable=SC2086
-  cmake --build build-asan --parallel "$jobs" --target $asan_tests
+  ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan --parallel "$jobs" --target $asan_tests
   (cd build-asan && ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
      ctest --output-on-failure --parallel "$jobs" --timeout 900 -L asan)
 fi

@@ -27,6 +27,22 @@ QString waitForWindow(ZeXSession& session, const QString& pattern, int timeoutMs
     return QString();
 }
 
+// Focuses the window and presses the key until no window of that name is left;
+// a window that has just been mapped may not take the first key yet.
+bool pressUntilGone(ZeXSession& session, const QString& id, const QString& pattern, const QString& key)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
+        session.run("xdotool", {"key", "--window", id, key}, 5000);
+        for (int i = 0; i < 8; ++i) {
+            QTest::qWait(250);
+            if (session.findWindows(pattern).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
 QRect windowGeometry(ZeXSession& session, const QString& id)
 {
     QByteArray out;
@@ -93,8 +109,7 @@ private slots:
         // Return opens the first patient.
         const QString dialog = waitForWindow(session, "Study Selection", 60000);
         QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
-        QVERIFY(session.run("xdotool", {"windowfocus", "--sync", dialog}));
-        QVERIFY(session.run("xdotool", {"key", "--window", dialog, "Return"}));
+        QVERIFY2(pressUntilGone(session, dialog, "Study Selection", "Return"), "Return did not open the patient");
 
         const QString id = waitForWindow(session, "^ZELVANO$", 60000);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
@@ -144,10 +159,10 @@ private slots:
 
         const QString dialog = waitForWindow(session, "Select a DICOMDIR", 60000);
         QVERIFY2(!dialog.isEmpty(), "the file dialog never appeared");
-        QVERIFY(session.run("xdotool", {"windowfocus", "--sync", dialog}));
-        QVERIFY(session.run("xdotool", {"key", "--window", dialog, "Escape"}));
+        QVERIFY2(pressUntilGone(session, dialog, "Select a DICOMDIR", "Escape"), "Escape did not close the dialog");
 
-        QVERIFY2(viewer.waitForFinished(30000), "the program did not end after the dialog was cancelled");
+        QVERIFY2(viewer.state() == QProcess::NotRunning || viewer.waitForFinished(30000),
+                 "the program did not end after the dialog was cancelled");
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 1);
         QVERIFY(session.findWindows("^Error$").isEmpty());
