@@ -131,6 +131,7 @@ private slots:
     void notASeriesEntryIsIgnored();
     void informationAnswerOwnership();
     void resizeAsksAgainOnlyAfterDelivery();
+    void printAndExportAnswers();
 };
 
 void TstGridBox::initialState()
@@ -687,6 +688,26 @@ void TstGridBox::resizeAsksAgainOnlyAfterDelivery()
     QCOMPARE(first.count(), 1);
     QCOMPARE(layout.count(), 1);
     QCOMPARE(box->allGridItems().size(), 6);
+}
+
+void TstGridBox::printAndExportAnswers()
+{
+    FakeHost host;
+    QScopedPointer<ZeGridBoxItem> box(makeBox(&host, 0));
+    host.boxes << box.data();
+    box->setLoadingSeriesForPrint(true);
+    box->managePrint({}, false, ZeThread::ListPartial);
+    box->managePrint({}, false, ZeThread::ListIncomplete);
+    box->manageExport({}, false, ZeThread::ListPartial);
+    box->manageExport({}, false, ZeThread::ListIncomplete);
+    QCOMPARE(host.messages,
+             (QStringList{QStringLiteral("WARNING: The memory is not available to print the series"),
+                          QStringLiteral("WARNING: The memory is not available to export the series")}));
+    QVERIFY(host.calls.isEmpty());
+    box->setExportDir(QStringLiteral("/tmp/export"));
+    box->exportDone();
+    QCOMPARE(host.exportsDone, QStringList{QStringLiteral("/tmp/export")});
+    QVERIFY(box->exportDir().isEmpty());
 }
 
 QTEST_MAIN(TstGridBox)
