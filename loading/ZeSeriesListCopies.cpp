@@ -4,7 +4,11 @@
 
 #include <QThread>
 
-QList<QList<ZeDicomDirNode*>*> cloneSeriesListsUnloaded(const QList<QList<ZeDicomDirNode*>*>& lists)
+namespace {
+
+// New lists holding a copy, made by `copyNode`, of every node of every series.
+template <typename CopyNode>
+QList<QList<ZeDicomDirNode*>*> copySeriesLists(const QList<QList<ZeDicomDirNode*>*>& lists, CopyNode copyNode)
 {
     QList<QList<ZeDicomDirNode*>*> copy;
     copy.reserve(lists.size());
@@ -14,7 +18,7 @@ QList<QList<ZeDicomDirNode*>*> cloneSeriesListsUnloaded(const QList<QList<ZeDico
             newSeries->reserve(series->size());
             for (const ZeDicomDirNode* node : *series) {
                 if (node)
-                    newSeries->append(node->cloneUnloaded());
+                    newSeries->append(copyNode(node));
             }
         }
         copy.append(newSeries);
@@ -22,26 +26,22 @@ QList<QList<ZeDicomDirNode*>*> cloneSeriesListsUnloaded(const QList<QList<ZeDico
     return copy;
 }
 
+} // namespace
+
+QList<QList<ZeDicomDirNode*>*> cloneSeriesListsUnloaded(const QList<QList<ZeDicomDirNode*>*>& lists)
+{
+    return copySeriesLists(lists, [](const ZeDicomDirNode* node) { return node->cloneUnloaded(); });
+}
+
 QList<QList<ZeDicomDirNode*>*> cloneSeriesListsForThread(const QList<QList<ZeDicomDirNode*>*>& lists,
                                                          QThread* thread)
 {
-    QList<QList<ZeDicomDirNode*>*> copy;
-    copy.reserve(lists.size());
-    for (const QList<ZeDicomDirNode*>* series : lists) {
-        auto* newSeries = new QList<ZeDicomDirNode*>;
-        if (series) {
-            newSeries->reserve(series->size());
-            for (const ZeDicomDirNode* node : *series) {
-                if (!node)
-                    continue;
-                ZeDicomDirNode* nodeCopy = node->clone();
-                nodeCopy->setDicom(nullptr);
-                nodeCopy->setImage(nullptr);
-                newSeries->append(nodeCopy);
-            }
-        }
-        copy.append(newSeries);
-    }
+    QList<QList<ZeDicomDirNode*>*> copy = copySeriesLists(lists, [](const ZeDicomDirNode* node) {
+        ZeDicomDirNode* nodeCopy = node->clone();
+        nodeCopy->setDicom(nullptr);
+        nodeCopy->setImage(nullptr);
+        return nodeCopy;
+    });
     moveSeriesListsToThread(copy, thread);
     return copy;
 }

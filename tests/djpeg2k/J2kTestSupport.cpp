@@ -47,11 +47,11 @@ static bool readPnm(const QString& path, Samples* s)
     return true;
 }
 
-bool readReference(const QString& spec, Samples* out)
+bool readReference(const QString& request, Samples* out)
 {
     *out = Samples();
-    const QString kind = spec.section(':', 0, 0);
-    const QString rest = spec.section(':', 1);
+    const QString kind = request.section(':', 0, 0);
+    const QString rest = request.section(':', 1);
     if (kind == "pnm") {
         for (const QString& name : rest.split(',')) {
             Samples frame;

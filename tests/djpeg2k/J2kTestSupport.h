@@ -27,7 +27,7 @@ struct Samples
 /// Reads a reference description: "pnm:a.pgm" or "pnm:a.pgm,b.pgm" (frames),
 /// "rawl:a.rawl@WxHxS/B" (opj_decompress planes, B bytes per sample), "dcm:a.dcm"
 /// (uncompressed pixel data, read as stored). Fails the test on error.
-bool readReference(const QString& spec, Samples* out);
+bool readReference(const QString& request, Samples* out);
 
 /// The bytes a decoder must write for these samples: 1 or 2 bytes per sample in host
 /// order, three samples by pixel or by plane.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeGenSpec.h"
+#include "ZeGenRequest.h"
 
 // Position and orientation of one slice or frame: the patient coordinates of
 // pixel (column, row) are origin + column * colSpacing * rowDir + row * rowSpacing * colDir.
@@ -8,8 +8,8 @@ class ZeGenGeometry
 {
 public:
     // Geometry of slice (or frame) `index` of `total`, stacked along the normal
-    // around the spec's slice offset, or from its explicit position.
-    ZeGenGeometry(const ZeGenSpec& spec, int index, int total);
+    // around the request's slice offset, or from its explicit position.
+    ZeGenGeometry(const ZeGenRequest& request, int index, int total);
 
     void point(double column, double row, double out[3]) const;
     // Distance of the slice along the normal, SliceLocation.

@@ -47,7 +47,7 @@ bool ZeGenOptions::parseNumbers(const std::string& text, double* out, int count)
     return n == count;
 }
 
-bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenSpec& s, std::string& error)
+bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, std::string& error)
 {
     using Setter = std::function<bool(const std::string&)>;
     auto str = [](std::string& field) {
@@ -187,7 +187,7 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenSpec& s, std
     return true;
 }
 
-bool ZeGenOptions::complete(ZeGenSpec& s, std::string& error)
+bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
 {
     struct Defaults
     {

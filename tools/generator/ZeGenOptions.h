@@ -1,21 +1,21 @@
 #pragma once
 
-#include "ZeGenSpec.h"
+#include "ZeGenRequest.h"
 
 #include <string>
 #include <vector>
 
 // Command-line parsing for the image-making subcommands and the modality
-// defaults that complete a partly given specification.
+// defaults that complete a partly given description.
 class ZeGenOptions
 {
 public:
-    // Parses "--name value" pairs and flags into spec. Returns false and sets
+    // Parses "--name value" pairs and flags into request. Returns false and sets
     // error on an unknown option, a missing or malformed value.
-    static bool parse(const std::vector<std::string>& args, ZeGenSpec& spec, std::string& error);
+    static bool parse(const std::vector<std::string>& args, ZeGenRequest& request, std::string& error);
     // Fills every unset field from the modality's defaults and checks the
     // combination. Returns false and sets error when it cannot be written.
-    static bool complete(ZeGenSpec& spec, std::string& error);
+    static bool complete(ZeGenRequest& request, std::string& error);
     // Usage text of the image options.
     static const char* imageHelp();
 

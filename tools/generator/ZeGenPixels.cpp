@@ -4,32 +4,32 @@
 #include <cmath>
 #include <cstring>
 
-ZeGenPixels::ZeGenPixels(const ZeGenSpec& spec) : m_spec(spec)
+ZeGenPixels::ZeGenPixels(const ZeGenRequest& request) : m_request(request)
 {
-    if (spec.pixelRepresentation == 1) {
-        m_min = -(1 << (spec.bitsStored - 1));
-        m_max = (1 << (spec.bitsStored - 1)) - 1;
+    if (request.pixelRepresentation == 1) {
+        m_min = -(1 << (request.bitsStored - 1));
+        m_max = (1 << (request.bitsStored - 1)) - 1;
     } else {
         m_min = 0;
-        m_max = static_cast<int>((1u << spec.bitsStored) - 1u);
+        m_max = static_cast<int>((1u << request.bitsStored) - 1u);
     }
 }
 
 size_t ZeGenPixels::frameBytes() const
 {
-    return static_cast<size_t>(m_spec.rows) * m_spec.cols * m_spec.samples * (m_spec.bitsAllocated / 8);
+    return static_cast<size_t>(m_request.rows) * m_request.cols * m_request.samples * (m_request.bitsAllocated / 8);
 }
 
 double ZeGenPixels::noiseAt(int frame, int column, int row) const
 {
-    if (m_spec.noise == 0)
+    if (m_request.noise == 0)
         return 0;
     uint32_t h = static_cast<uint32_t>(column) * 73856093u ^ static_cast<uint32_t>(row) * 19349663u ^
-                 static_cast<uint32_t>(frame + m_spec.instanceNumber * 131) * 83492791u;
+                 static_cast<uint32_t>(frame + m_request.instanceNumber * 131) * 83492791u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
-    return ((h & 0xffff) / 32767.5 - 1.0) * m_spec.noise;
+    return ((h & 0xffff) / 32767.5 - 1.0) * m_request.noise;
 }
 
 int ZeGenPixels::clampStored(double v) const
@@ -40,7 +40,7 @@ int ZeGenPixels::clampStored(double v) const
 
 double ZeGenPixels::grey(const ZeGenGeometry& g, int frame, int column, int row) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     const double range = static_cast<double>(m_max) - m_min;
     double v = 0;
     if (s.pattern == "phantom") {
@@ -76,7 +76,7 @@ double ZeGenPixels::grey(const ZeGenGeometry& g, int frame, int column, int row)
 
 void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row, int rgb[3]) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     const int top = m_max;
     if (s.pattern == "phantom") {
         double p[3];
@@ -125,7 +125,7 @@ void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row,
 
 void ZeGenPixels::fill(const ZeGenGeometry& g, int frame, uint8_t* dest) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     const size_t plane = static_cast<size_t>(s.rows) * s.cols;
     const bool words = s.bitsAllocated == 16;
     auto put = [&](size_t index, int value) {

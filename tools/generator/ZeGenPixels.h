@@ -2,17 +2,17 @@
 
 #include "ZeGenGeometry.h"
 #include "ZeGenPhantom.h"
-#include "ZeGenSpec.h"
+#include "ZeGenRequest.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// Synthesises the stored pixel values of one frame from the spec's pattern:
+// Synthesises the stored pixel values of one frame from the request's pattern:
 // the analytic phantom sampled on the frame's plane, or a test pattern.
 class ZeGenPixels
 {
 public:
-    explicit ZeGenPixels(const ZeGenSpec& spec);
+    explicit ZeGenPixels(const ZeGenRequest& request);
 
     // Bytes of one frame: rows * cols * samples * bitsAllocated / 8.
     size_t frameBytes() const;
@@ -29,7 +29,7 @@ private:
     double noiseAt(int frame, int column, int row) const;
     int clampStored(double v) const;
 
-    const ZeGenSpec& m_spec;
+    const ZeGenRequest& m_request;
     ZeGenPhantom m_phantom;
     int m_min;
     int m_max;

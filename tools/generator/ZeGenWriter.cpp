@@ -77,14 +77,14 @@ std::string patientOrientation(const ZeGenGeometry& g)
 
 } // namespace
 
-ZeGenWriter::ZeGenWriter(const ZeGenSpec& spec) : m_spec(spec)
+ZeGenWriter::ZeGenWriter(const ZeGenRequest& request) : m_request(request)
 {
-    if (m_spec.studyUid.empty())
-        m_spec.studyUid = newUid();
-    if (m_spec.seriesUid.empty())
-        m_spec.seriesUid = newUid();
-    if (m_spec.frameOfReferenceUid.empty())
-        m_spec.frameOfReferenceUid = newUid();
+    if (m_request.studyUid.empty())
+        m_request.studyUid = newUid();
+    if (m_request.seriesUid.empty())
+        m_request.seriesUid = newUid();
+    if (m_request.frameOfReferenceUid.empty())
+        m_request.frameOfReferenceUid = newUid();
 }
 
 std::string ZeGenWriter::newUid()
@@ -96,7 +96,7 @@ std::string ZeGenWriter::newUid()
 
 std::string ZeGenWriter::sopClassUid() const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     if (!s.sopClass.empty())
         return s.sopClass;
     const std::string& m = s.modality;
@@ -128,7 +128,7 @@ std::string ZeGenWriter::sopClassUid() const
 
 void ZeGenWriter::defaultWindow(double& center, double& width) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     if (s.haveWindow) {
         center = s.windowCenter;
         width = s.windowWidth;
@@ -148,7 +148,7 @@ void ZeGenWriter::defaultWindow(double& center, double& width) const
 
 void ZeGenWriter::patientStudySeries(DcmDataset* ds) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     if (!s.charset.empty())
         put(ds, DCM_SpecificCharacterSet, s.charset);
     put(ds, DCM_PatientName, s.patientName);
@@ -193,13 +193,13 @@ void ZeGenWriter::planeModule(DcmItem* item, const ZeGenGeometry& g) const
     put(item, DCM_PixelSpacing, triple(spacing, 2));
     put(item, DCM_ImageOrientationPatient, triple(orient, 6));
     put(item, DCM_ImagePositionPatient, triple(g.origin, 3));
-    put(item, DCM_SliceThickness, num(m_spec.thickness));
+    put(item, DCM_SliceThickness, num(m_request.thickness));
     put(item, DCM_SliceLocation, num(g.location()));
 }
 
 void ZeGenWriter::imageModules(DcmDataset* ds, const ZeGenGeometry& first, int instance) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     put(ds, DCM_SOPClassUID, sopClassUid());
     put(ds, DCM_SOPInstanceUID, s.sopUid.empty() || s.count > 1 ? newUid() : s.sopUid);
     put(ds, DCM_InstanceCreationDate, s.studyDate);
@@ -229,7 +229,7 @@ void ZeGenWriter::imageModules(DcmDataset* ds, const ZeGenGeometry& first, int i
 
 void ZeGenWriter::modalityModule(DcmDataset* ds, const ZeGenGeometry& first, int index, int total) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     const std::string& m = s.modality;
     if (m == "CT") {
         put(ds, DCM_KVP, "120");
@@ -299,7 +299,7 @@ void ZeGenWriter::modalityModule(DcmDataset* ds, const ZeGenGeometry& first, int
 
 void ZeGenWriter::multiFrameModule(DcmDataset* ds) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     const bool multi = s.frames > 1 || s.enhanced;
     if (!multi)
         return;
@@ -315,7 +315,7 @@ void ZeGenWriter::multiFrameModule(DcmDataset* ds) const
 
 void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     const bool ct = s.modality == "CT";
     const bool mr = !ct && s.modality != "XA";
     double center, width;
@@ -519,7 +519,7 @@ void ZeGenWriter::functionalGroups(DcmDataset* ds, int index, int total) const
 
 void ZeGenWriter::pixelModule(DcmDataset* ds, int index, int total) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     ds->putAndInsertUint16(DCM_SamplesPerPixel, static_cast<Uint16>(s.samples));
     put(ds, DCM_PhotometricInterpretation, s.photometric);
     if (s.samples == 3)
@@ -572,7 +572,7 @@ void ZeGenWriter::pixelModule(DcmDataset* ds, int index, int total) const
 
 bool ZeGenWriter::applyEdits(DcmDataset* ds, std::string& error) const
 {
-    for (const std::string& path : m_spec.deletes) {
+    for (const std::string& path : m_request.deletes) {
         DcmPathProcessor proc;
         Uint32 deleted = 0;
         const OFCondition c = proc.findOrDeletePath(ds, path.c_str(), deleted);
@@ -581,7 +581,7 @@ bool ZeGenWriter::applyEdits(DcmDataset* ds, std::string& error) const
             return false;
         }
     }
-    for (const auto& kv : m_spec.sets) {
+    for (const auto& kv : m_request.sets) {
         DcmPathProcessor proc;
         OFCondition c = proc.findOrCreatePath(ds, kv.first.c_str(), OFTrue);
         if (c.good()) {
@@ -608,7 +608,7 @@ bool ZeGenWriter::applyEdits(DcmDataset* ds, std::string& error) const
 
 bool ZeGenWriter::write(const std::string& path, int index, int total, std::string& error) const
 {
-    const ZeGenSpec& s = m_spec;
+    const ZeGenRequest& s = m_request;
     DcmFileFormat file;
     DcmDataset* ds = file.getDataset();
     const ZeGenGeometry first(s, index * s.frames, total * s.frames);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZeGenSpec.h"
+#include "ZeGenRequest.h"
 
 #include <string>
 
@@ -8,20 +8,20 @@ class DcmDataset;
 class DcmItem;
 class ZeGenGeometry;
 
-// Builds real DICOM instances from a completed spec with DCMTK: patient,
+// Builds real DICOM instances from a completed request with DCMTK: patient,
 // study, series, equipment, image plane, pixel and the modality's own modules,
 // or the functional groups of an enhanced multi-frame object.
 class ZeGenWriter
 {
 public:
-    // The spec must have been completed (ZeGenOptions::complete). Missing
+    // The request must have been completed (ZeGenOptions::complete). Missing
     // study, series and frame-of-reference UIDs are generated here, once.
-    explicit ZeGenWriter(const ZeGenSpec& spec);
+    explicit ZeGenWriter(const ZeGenRequest& request);
 
     // Writes instance `index` of `total` (a slice of a series) to path.
     bool write(const std::string& path, int index, int total, std::string& error) const;
 
-    const ZeGenSpec& spec() const { return m_spec; }
+    const ZeGenRequest& request() const { return m_request; }
     static std::string newUid();
     std::string sopClassUid() const;
 
@@ -36,5 +36,5 @@ private:
     bool applyEdits(DcmDataset* ds, std::string& error) const;
     void defaultWindow(double& center, double& width) const;
 
-    ZeGenSpec m_spec;
+    ZeGenRequest m_request;
 };

@@ -54,45 +54,45 @@ int fail(const std::string& message)
     return 1;
 }
 
-bool prepare(const std::vector<std::string>& args, ZeGenSpec& spec, std::string& error)
+bool prepare(const std::vector<std::string>& args, ZeGenRequest& request, std::string& error)
 {
-    return ZeGenOptions::parse(args, spec, error) && ZeGenOptions::complete(spec, error);
+    return ZeGenOptions::parse(args, request, error) && ZeGenOptions::complete(request, error);
 }
 
 int cmdImage(const std::vector<std::string>& args)
 {
-    ZeGenSpec spec;
+    ZeGenRequest request;
     std::string error;
-    if (!prepare(args, spec, error))
+    if (!prepare(args, request, error))
         return fail(error);
-    if (spec.out.empty())
+    if (request.out.empty())
         return fail("image needs --out FILE");
-    spec.count = 1;
-    const ZeGenWriter writer(spec);
-    return writer.write(spec.out, 0, 1, error) ? 0 : fail(error);
+    request.count = 1;
+    const ZeGenWriter writer(request);
+    return writer.write(request.out, 0, 1, error) ? 0 : fail(error);
 }
 
 int cmdSeries(const std::vector<std::string>& args)
 {
-    ZeGenSpec spec;
+    ZeGenRequest request;
     std::string error;
-    if (!prepare(args, spec, error))
+    if (!prepare(args, request, error))
         return fail(error);
-    if (spec.outDir.empty())
+    if (request.outDir.empty())
         return fail("series needs --out-dir DIR");
-    if (!spec.sopUid.empty())
+    if (!request.sopUid.empty())
         return fail("--sop-uid names one instance; a series makes new ones");
-    for (size_t slash = spec.outDir.find('/', 1); slash != std::string::npos;
-         slash = spec.outDir.find('/', slash + 1))
-        ::mkdir(spec.outDir.substr(0, slash).c_str(), 0755);
-    ::mkdir(spec.outDir.c_str(), 0755);
+    for (size_t slash = request.outDir.find('/', 1); slash != std::string::npos;
+         slash = request.outDir.find('/', slash + 1))
+        ::mkdir(request.outDir.substr(0, slash).c_str(), 0755);
+    ::mkdir(request.outDir.c_str(), 0755);
     struct stat st;
-    if (::stat(spec.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return fail("cannot create " + spec.outDir);
+    if (::stat(request.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail("cannot create " + request.outDir);
 
-    const ZeGenWriter writer(spec);
-    const int count = spec.count;
-    int jobs = spec.jobs > 0 ? spec.jobs : static_cast<int>(std::thread::hardware_concurrency());
+    const ZeGenWriter writer(request);
+    const int count = request.count;
+    int jobs = request.jobs > 0 ? request.jobs : static_cast<int>(std::thread::hardware_concurrency());
     jobs = std::max(1, std::min(jobs, count));
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
@@ -100,8 +100,8 @@ int cmdSeries(const std::vector<std::string>& args)
     auto work = [&]() {
         for (int k = next++; k < count && !failed; k = next++) {
             char name[16];
-            std::snprintf(name, sizeof name, "%0*d", spec.digits, k + 1);
-            const std::string path = spec.outDir + "/" + spec.prefix + name;
+            std::snprintf(name, sizeof name, "%0*d", request.digits, k + 1);
+            const std::string path = request.outDir + "/" + request.prefix + name;
             std::string e;
             if (!writer.write(path, k, count, e)) {
                 std::lock_guard<std::mutex> lock(errorLock);
@@ -120,31 +120,31 @@ int cmdSeries(const std::vector<std::string>& args)
 
 int cmdPnm(const std::vector<std::string>& args)
 {
-    ZeGenSpec spec;
+    ZeGenRequest request;
     std::string error;
-    if (!prepare(args, spec, error))
+    if (!prepare(args, request, error))
         return fail(error);
-    if (spec.out.empty())
+    if (request.out.empty())
         return fail("pnm needs --out FILE");
-    if (spec.pixelRepresentation != 0)
+    if (request.pixelRepresentation != 0)
         return fail("PGM/PPM holds unsigned samples only; add --unsigned");
-    if (spec.frameIndex < 0 || spec.frameIndex >= spec.frames)
+    if (request.frameIndex < 0 || request.frameIndex >= request.frames)
         return fail("--frame must lie in 0..frames-1");
-    spec.planar = 0;
-    if (spec.photometric == "YBR_FULL")
-        spec.photometric = "RGB";
-    const ZeGenPixels pixels(spec);
+    request.planar = 0;
+    if (request.photometric == "YBR_FULL")
+        request.photometric = "RGB";
+    const ZeGenPixels pixels(request);
     std::vector<uint8_t> data(pixels.frameBytes());
-    const ZeGenGeometry g(spec, spec.frameIndex, spec.frames);
-    pixels.fill(g, spec.frameIndex, data.data());
-    if (spec.bitsAllocated == 16) // PNM stores words most significant byte first
+    const ZeGenGeometry g(request, request.frameIndex, request.frames);
+    pixels.fill(g, request.frameIndex, data.data());
+    if (request.bitsAllocated == 16) // PNM stores words most significant byte first
         for (size_t i = 0; i + 1 < data.size(); i += 2)
             std::swap(data[i], data[i + 1]);
-    std::ofstream out(spec.out, std::ios::binary);
-    out << (spec.samples == 3 ? "P6\n" : "P5\n") << spec.cols << " " << spec.rows << "\n"
-        << ((1u << spec.bitsStored) - 1u) << "\n";
+    std::ofstream out(request.out, std::ios::binary);
+    out << (request.samples == 3 ? "P6\n" : "P5\n") << request.cols << " " << request.rows << "\n"
+        << ((1u << request.bitsStored) - 1u) << "\n";
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return out ? 0 : fail("cannot write " + spec.out);
+    return out ? 0 : fail("cannot write " + request.out);
 }
 
 int cmdPdf(const std::vector<std::string>& args)

@@ -7,7 +7,7 @@
 // Everything one generated DICOM image (or series of them) is made from. The
 // option parser fills it; unset values (empty strings, negative numbers) are
 // completed from the modality's defaults by ZeGenOptions::complete().
-struct ZeGenSpec
+struct ZeGenRequest
 {
     // Image kind
     std::string modality = "CT";
