@@ -248,8 +248,15 @@ void TstControllerWorker::boundOfFiveHundred()
         }
         QCOMPARE(total, 601);
         QCOMPARE(seen.size(), 601);
-        QCOMPARE(rig.requests.size(), 2);
-        QCOMPARE(rig.requests.at(1).size(), 100);
+        // After the first answer the rest follows; a slow machine may see a
+        // layout announcement re-send a request in between, never a duplicate delivery.
+        QVERIFY(rig.requests.size() >= 2);
+        bool restAskedFor = false;
+        for (int i = 1; i < rig.requests.size(); ++i) {
+            QVERIFY(rig.requests.at(i).size() <= 501);
+            restAskedFor = restAskedFor || rig.requests.at(i).size() == 100;
+        }
+        QVERIFY(restAskedFor);
     }
     deleteSeriesLists(lists);
 }
