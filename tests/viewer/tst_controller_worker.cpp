@@ -211,8 +211,10 @@ void TstControllerWorker::orderAndDuplicates()
         QCOMPARE(rig.answers.first().mode, ZeThread::ListComplete);
         QVERIFY(rig.answers.first().full);
         for (TestBox* box : rig.boxes) {
+            // The boxes get the answer through the controller, after the rig saw it.
+            QVERIFY(QTest::qWaitFor([box]() { return !box->delivered.isEmpty(); }, 20000));
             QCOMPARE(box->delivered.first(), expected);
-            QCOMPARE(rig.filledCells(box), 8);
+            QVERIFY(QTest::qWaitFor([&rig, box]() { return rig.filledCells(box) == 8; }, 20000));
         }
         // Everything was delivered once: nothing more is asked for.
         QTest::qWait(200);
