@@ -466,8 +466,9 @@ void ZeDicomImage::setFrame(int frame)
 
 void ZeDicomImage::setLocalizerImage(QPointer<ZeLocalizerImage> image)
 {
-    // Ownership rules of the localizer picture come with the display pipeline.
+    // The item that is given the picture owns it; a clone only links to it.
     m_localizerImage = image;
+    m_ownsLocalizerImage = !image.isNull();
 }
 
 void ZeDicomImage::window(double* center, double* width) const

@@ -304,6 +304,10 @@ public slots:
 
 private:
     void paintTenBit(QPainter* painter);
+    // Renders the presentation state for the current frame into buffer (size
+    // bytes; none when null) and gives the bitmap's size; false when the state
+    // cannot be used for this image.
+    bool renderPresentationState(uchar* buffer, int size, int* width, int* height);
     void deleteTexture();
     void setPlaceholderBounds();
     void setVideoBounds();
@@ -311,6 +315,11 @@ private:
     void mirrorChildren(bool horizontal);
     void moveMeasurementTexts(bool horizontal, bool on);
     void keepRightEdge(ZeAnnotationText* text, const QString& newText);
+    // The window the texts show: the current one for monochrome images, the
+    // default one for colour images.
+    void ownWindow(double* center, double* width) const;
+    // The text of the slot, made (code 0, no parent) when missing.
+    ZeAnnotationText* ensureText(QPointer<ZeAnnotationText>& slot);
     void placeRotationText();
     void placeZoomText();
     ZeAnnotationText* createStatusMark(const QString& text, const QColor& colour);
@@ -420,8 +429,11 @@ private:
     // The frame could not be made: the undecodable placeholder is shown.
     bool m_undecodable = false;
     QString m_frameError;
-    // Bytes written by the last outputData().
+    // Bytes written by the last outputData(), and the size of a presentation
+    // state's bitmap when it wrote one (0 otherwise).
     int m_outputBytes = 0;
+    int m_outputWidth = 0;
+    int m_outputHeight = 0;
 };
 
 ZeVector3 rotateAroundAxis(double vx, double vy, double vz, double angle, double ax, double ay, double az);

@@ -1,19 +1,54 @@
 // Display operations of the image object: window and level, VOI, presentation
 // state, colour tables, inversion, flips, subtraction and pixel queries.
 // bitsStored() and prefersStoredVoiLut() live with construction
-// (ZeDicomImage.cpp); the other bodies are filled in by the display pipeline.
+// (ZeDicomImage.cpp).
 #include "ZeDicomImage.h"
 
 #include "ZeFileLock.h"
+#include "ZeMeasure.h"
+#include "ZeMeasureRegion.h"
+#include "ZeSceneText.h"
+#include "ZeTextItem.h"
 
 #include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
+#include "dcmtk/dcmimgle/dipixel.h"
+#include "dcmtk/dcmpstat/dvpstat.h"
 
-// Built ahead of the other display operations: the rendering relies on the
-// user's window living in the item.
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const int kWindowStep = 20;
+
+bool isMonochromeText(const QString& photometric)
+{
+    return photometric == QLatin1String("MONOCHROME1") || photometric == QLatin1String("MONOCHROME2");
+}
+
+// Pixel (column, row) of a position, or false when it lies outside the frame.
+bool pixelIndex(const QPointF& position, int columns, int rows, qint64* index)
+{
+    const double x = std::round(position.x());
+    const double y = std::round(position.y());
+    if (!std::isfinite(x) || !std::isfinite(y) || x < 0.0 || y < 0.0 || x >= columns || y >= rows)
+        return false;
+    *index = qint64(y) * columns + qint64(x);
+    return true;
+}
+
+} // namespace
+
+// --- Window and level ----------------------------------------------------------
+
 QImage ZeDicomImage::setWindow(double center, double width, bool updateTexts)
 {
-    if (!m_monochrome)
+    if (!m_monochrome || isPlaceholder() || m_mpegVideo)
         return QImage();
     setVoiLutApplied(false);
     DicomImage* image = dicomImage();
@@ -38,31 +73,156 @@ QImage ZeDicomImage::setWindow(double center, double width, bool updateTexts)
     return rendered;
 }
 
-bool ZeDicomImage::shiftWindow(int, int)
+bool ZeDicomImage::shiftWindow(int dx, int dy)
 {
-    return false; // display pipeline
+    if (isPlaceholder())
+        return false;
+    setVoiLutApplied(false);
+    DicomImage* image = dicomImage();
+    if (!image)
+        return false;
+    const double width = m_windowWidth + double(kWindowStep) * dx;
+    const double center = m_windowCenter + double(kWindowStep) * dy;
+    bool accepted = false;
+    {
+        ZeFileLock lock(m_dicomObject.data());
+        accepted = image->setWindow(center, width) != 0;
+        if (!accepted && m_windowWidth >= 1.0)
+            image->setWindow(m_windowCenter, m_windowWidth);
+    }
+    if (!accepted)
+        return false;
+    m_windowCenter = center;
+    m_windowWidth = width;
+    updateWindowLevelText(center, width);
+    return true;
 }
 
-QImage ZeDicomImage::dragWindow(const QPoint&, const QPoint&)
+QImage ZeDicomImage::dragWindow(const QPoint& p1, const QPoint& p2)
 {
-    return QImage(); // display pipeline
+    if (m_mpegVideo || isPlaceholder() || !m_monochrome)
+        return QImage();
+    shiftWindow(p1.x() - p2.x(), p1.y() - p2.y());
+    QImage rendered = toQImage(outputData(), true);
+    m_subtracted = false;
+    applyTransforms(rendered);
+    return rendered;
 }
 
-QImage ZeDicomImage::setVoiLut(bool, int)
-{
-    return QImage(); // display pipeline
-}
+// --- VOI lookup table --------------------------------------------------------------
 
 void ZeDicomImage::setVoiLutApplied(bool on)
 {
-    m_voiLutApplied = on; // the status text comes with the display pipeline
+    if (m_voiLutApplied == on)
+        return;
+    m_voiLutApplied = on;
+    createVoiLutText();
+    if (m_voiLutTextItem)
+        m_voiLutTextItem->setVisible(on);
+    if (on) {
+        updateWindowLevelText(0.0, 0.0);
+    } else {
+        double center = 0.0, width = 0.0;
+        if (m_dicomImage && m_monochrome) {
+            ZeFileLock lock(m_dicomObject.data());
+            if (!m_dicomImage->getWindow(center, width)) {
+                center = 0.0;
+                width = 0.0;
+            }
+        }
+        updateWindowLevelText(center, width);
+    }
+    update();
 }
 
-void ZeDicomImage::applyPresentationState(bool) {} // display pipeline
+QImage ZeDicomImage::setVoiLut(bool use, int index)
+{
+    if (m_mpegVideo || isPlaceholder() || !m_monochrome)
+        return QImage();
+    DicomImage* image = dicomImage();
+    if (!image)
+        return QImage();
+    {
+        ZeFileLock lock(m_dicomObject.data());
+        if (use)
+            image->setVoiLut(index < 0 ? 0 : (unsigned long)index, ELM_IgnoreValue);
+        else
+            image->setMinMaxWindow(0);
+    }
+    QImage rendered = toQImage(outputData(), true);
+    m_subtracted = false;
+    applyTransforms(rendered);
+    setVoiLutApplied(use);
+    return rendered;
+}
+
+// --- Presentation state ------------------------------------------------------------
+
+void ZeDicomImage::applyPresentationState(bool on)
+{
+    if (m_presentationStateEnabled == on)
+        return;
+    m_presentationStateEnabled = on;
+    createGspsEightBitText();
+    if (m_gspsTextItem)
+        m_gspsTextItem->setVisible(on);
+    QImage rendered = renderImage(false, false);
+    m_subtracted = false;
+    applyTransforms(rendered);
+    setDisplayImage(rendered);
+    update();
+}
+
+bool ZeDicomImage::renderPresentationState(uchar* buffer, int size, int* width, int* height)
+{
+    if (!m_dicomObject || m_presentationStatePath.isEmpty() || !QFileInfo(m_presentationStatePath).isFile())
+        return false;
+    DcmFileFormat stateFile;
+    const QByteArray path = m_presentationStatePath.toLatin1();
+    if (stateFile.loadFile(path.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).bad())
+        return false;
+    DVPresentationState state;
+    if (state.read(*stateFile.getDataset()).bad())
+        return false;
+
+    ZeFileLock lock(m_dicomObject.data());
+    DcmFileFormat* own = m_dicomObject->fileFormat();
+    if (!own || state.attachImage(own, OFFalse).bad())
+        return false;
+    bool ok = true;
+    unsigned long frames = 0;
+    if (state.getImageNumberOfFrames(frames).good() && frames > 1) {
+        // The state renders frame 1 unless told otherwise.
+        ok = m_frameNumber >= 0 && (unsigned long)m_frameNumber < frames &&
+             state.selectImageFrameNumber((unsigned long)m_frameNumber + 1).good();
+    } else if (m_frameNumber > 0) {
+        ok = false; // the state's image has fewer frames than this item's
+    }
+    const void* pixels = nullptr;
+    unsigned long w = 0, h = 0;
+    if (ok)
+        ok = state.getPixelData(pixels, w, h).good() && pixels && w > 0 && h > 0 && w < 65536 && h < 65536;
+    if (ok && buffer) {
+        // The state may rotate the image: the bitmap is h x w then.
+        const unsigned long bytes = w * h;
+        if (bytes > (unsigned long)size)
+            ok = false;
+        else
+            memcpy(buffer, pixels, bytes);
+    }
+    state.detachImage();
+    if (!ok)
+        return false;
+    if (width)
+        *width = int(w);
+    if (height)
+        *height = int(h);
+    return true;
+}
 
 bool ZeDicomImage::checkPresentationState()
 {
-    return false; // display pipeline
+    return renderPresentationState(nullptr, 0, nullptr, nullptr);
 }
 
 void ZeDicomImage::setPresentationStatePath(const QString& path)
@@ -71,29 +231,232 @@ void ZeDicomImage::setPresentationStatePath(const QString& path)
     m_presentationStateApplies = checkPresentationState();
 }
 
-void ZeDicomImage::setColorTable(const QVector<QRgb>&, int) {} // display pipeline
+// --- Colour tables and inversion ---------------------------------------------------------
 
-void ZeDicomImage::invert() {} // display pipeline
-
-void ZeDicomImage::setHorizontalFlip(bool) {} // display pipeline
-
-void ZeDicomImage::setVerticalFlip(bool) {} // display pipeline
-
-void ZeDicomImage::mirrorChildren(bool) {} // display pipeline
-
-void ZeDicomImage::moveMeasurementTexts(bool, bool) {} // display pipeline
-
-bool ZeDicomImage::subtract(const QImage&)
+void ZeDicomImage::setColorTable(const QVector<QRgb>& table, int index)
 {
-    return false; // display pipeline
+    if (!m_dicomObject)
+        return;
+    m_currentColorTable.clear();
+    QString photometric;
+    m_dicomObject->readString("PhotometricInterpretation", &photometric);
+    const bool tenBit = m_tenBitMode && bitsStored() > 8;
+    if (isMonochromeText(photometric) && !tenBit) {
+        m_currentColorTable = table.isEmpty() ? m_greyTable : table;
+        if (!m_displayImage.isNull()) {
+            if (m_displayImage.format() != QImage::Format_Indexed8) {
+                QImage rendered = renderImage(false, false);
+                m_subtracted = false;
+                applyTransforms(rendered);
+                setDisplayImage(rendered);
+            } else {
+                m_displayImage.setColorTable(m_currentColorTable);
+            }
+        }
+    }
+    if (index == -1) {
+        invert();
+    } else if (index == -2 && m_inverted) {
+        m_inverted = false;
+        if (!(m_monochrome && m_displayImage.format() == QImage::Format_Indexed8) && !m_displayImage.isNull())
+            m_displayImage.invertPixels(QImage::InvertRgb);
+    }
+    m_colorTableIndex = index;
+    if (tenBit)
+        deleteTexture();
+    update();
 }
 
-qint64 ZeDicomImage::pixelValue(const QPointF&)
+void ZeDicomImage::invert()
 {
-    return 0; // display pipeline
+    if (!m_dicomObject)
+        return;
+    if (m_monochrome && m_displayImage.format() == QImage::Format_Indexed8) {
+        m_inverted = true;
+        return;
+    }
+    if (m_inverted)
+        return;
+    if (!m_displayImage.isNull())
+        m_displayImage.invertPixels(QImage::InvertRgb);
+    m_inverted = true;
+    if (m_tenBitMode && bitsStored() > 8)
+        deleteTexture();
+    update();
 }
 
-QRgb ZeDicomImage::displayPixelAt(const QPoint&) const
+// --- Flips -------------------------------------------------------------------------------
+
+void ZeDicomImage::mirrorChildren(bool horizontal)
 {
-    return 0; // display pipeline
+    const double w = m_boundingRectangle.width();
+    const double h = m_boundingRectangle.height();
+    QTransform mirror;
+    mirror.translate(w / 2.0, h / 2.0);
+    mirror.scale(horizontal ? -1.0 : 1.0, horizontal ? 1.0 : -1.0);
+    mirror.translate(-w / 2.0, -h / 2.0);
+    const QList<QGraphicsItem*> children = childItems();
+    for (QGraphicsItem* child : children) {
+        // A text keeps reading left to right: only its place follows the flip.
+        if (dynamic_cast<QGraphicsTextItem*>(child))
+            continue;
+        // The mirror acts in the image's coordinates, after the child's own
+        // transform and position.
+        const QPointF pos = child->pos();
+        const QTransform toParent = child->transform() * QTransform::fromTranslate(pos.x(), pos.y());
+        const QTransform mirrored = toParent * mirror * QTransform::fromTranslate(-pos.x(), -pos.y());
+        child->setTransform(mirrored);
+    }
+}
+
+void ZeDicomImage::moveMeasurementTexts(bool horizontal, bool on)
+{
+    const double sign = on ? 1.0 : -1.0;
+    auto shift = [&](QGraphicsTextItem* text) {
+        const QFontMetrics metrics(text->font());
+        const QString plain = text->toPlainText();
+        if (horizontal) {
+            const QString first = plain.split(QLatin1Char('\n')).value(0);
+            text->setPos(text->pos() + QPointF(sign * metrics.boundingRect(first).width(), 0.0));
+        } else {
+            const QRect all = metrics.boundingRect(QRect(0, 0, 0, 0), 0, plain);
+            text->setPos(text->pos() + QPointF(0.0, sign * all.height()));
+        }
+    };
+    auto walkMeasure = [&](QGraphicsItem* measure) {
+        const QList<QGraphicsItem*> parts = measure->childItems();
+        for (QGraphicsItem* part : parts) {
+            if (auto* label = dynamic_cast<ZeSceneText*>(part))
+                shift(label);
+            else if (auto* note = dynamic_cast<ZeTextItem*>(part))
+                shift(note);
+        }
+    };
+    const double w = m_boundingRectangle.width();
+    const double h = m_boundingRectangle.height();
+    const QList<QGraphicsItem*> children = childItems();
+    for (QGraphicsItem* child : children) {
+        if (dynamic_cast<ZeMeasureRegion*>(child) ||
+            (m_noteRegion && child == static_cast<QGraphicsItem*>(m_noteRegion.data()))) {
+            const QList<QGraphicsItem*> measures = child->childItems();
+            for (QGraphicsItem* measure : measures) {
+                if (dynamic_cast<ZeMeasure*>(measure))
+                    walkMeasure(measure);
+            }
+        } else if (auto* note = dynamic_cast<ZeTextItem*>(child)) {
+            const QPointF p = note->pos();
+            note->setPos(horizontal ? QPointF(w - p.x(), p.y()) : QPointF(p.x(), h - p.y()));
+        }
+    }
+}
+
+void ZeDicomImage::setHorizontalFlip(bool on)
+{
+    if (m_horizontalFlip == on)
+        return;
+    m_horizontalFlip = on;
+    mirrorChildren(true);
+    moveMeasurementTexts(true, on);
+    if (!m_displayImage.isNull())
+        setDisplayImage(m_displayImage.mirrored(true, false));
+    if (m_modality == QLatin1String("MR") || m_modality == QLatin1String("CT") ||
+        m_modality == QLatin1String("DX"))
+        updateOrientationMarkers();
+    createHorizontalFlipMark();
+    if (m_horizontalFlipItem)
+        m_horizontalFlipItem->setVisible(on);
+    update();
+}
+
+void ZeDicomImage::setVerticalFlip(bool on)
+{
+    if (m_verticalFlip == on)
+        return;
+    m_verticalFlip = on;
+    mirrorChildren(false);
+    moveMeasurementTexts(false, on);
+    if (!m_displayImage.isNull()) {
+        setDisplayImage(m_displayImage.mirrored(false, true));
+        updateDisplayImage();
+    }
+    if (m_modality == QLatin1String("MR") || m_modality == QLatin1String("CT") ||
+        m_modality == QLatin1String("DX"))
+        updateOrientationMarkers();
+    createVerticalFlipMark();
+    if (m_verticalFlipItem)
+        m_verticalFlipItem->setVisible(on);
+    update();
+}
+
+// --- Subtraction ---------------------------------------------------------------------------
+
+bool ZeDicomImage::subtract(const QImage& other)
+{
+    if (m_displayImage.isNull())
+        return false;
+    const QImage::Format format =
+        m_displayImage.format() == QImage::Format_RGB30 ? QImage::Format_RGB30 : QImage::Format_ARGB32;
+    QImage result(m_displayImage.size(), format);
+    if (result.isNull())
+        return false;
+    {
+        QPainter painter(&result);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(result.rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(0, 0, m_displayImage);
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        painter.drawImage(0, 0, other);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter.fillRect(result.rect(), Qt::white);
+    }
+    setDisplayImage(result);
+    m_subtracted = true;
+    update();
+    return true;
+}
+
+// --- Pixel queries -------------------------------------------------------------------------
+
+qint64 ZeDicomImage::pixelValue(const QPointF& position)
+{
+    if (!m_monochrome || isPlaceholder() || m_mpegVideo)
+        return 0;
+    DicomImage* image = dicomImage();
+    if (!image)
+        return 0;
+    qint64 index = 0;
+    if (!pixelIndex(position, m_columns, m_rows, &index))
+        return 0;
+    ZeFileLock lock(m_dicomObject.data());
+    const DiPixel* inter = image->getInterData();
+    if (!inter || !inter->getData() || index >= qint64(inter->getCount()))
+        return 0;
+    const void* data = inter->getData();
+    switch (inter->getRepresentation()) {
+    case EPR_Uint8:
+        return static_cast<const Uint8*>(data)[index];
+    case EPR_Sint8:
+        return static_cast<const Sint8*>(data)[index];
+    case EPR_Uint16:
+        return static_cast<const Uint16*>(data)[index];
+    case EPR_Sint16:
+        return static_cast<const Sint16*>(data)[index];
+    case EPR_Uint32:
+        return static_cast<const Uint32*>(data)[index];
+    case EPR_Sint32:
+        return static_cast<const Sint32*>(data)[index];
+    }
+    return 0;
+}
+
+QRgb ZeDicomImage::displayPixelAt(const QPoint& p) const
+{
+    if (m_columns <= 0 || m_rows <= 0 || m_displayImage.isNull())
+        return 0;
+    const double x = std::round(double(p.x()) * m_displayImage.width() / m_columns);
+    const double y = std::round(double(p.y()) * m_displayImage.height() / m_rows);
+    if (x < 0.0 || y < 0.0 || x >= m_displayImage.width() || y >= m_displayImage.height())
+        return 0;
+    return m_displayImage.pixel(int(x), int(y));
 }

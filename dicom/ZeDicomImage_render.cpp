@@ -37,6 +37,19 @@ QImage blackPlaceholder()
     return image;
 }
 
+// The black placeholder with a white text at the given size over the whole square.
+QImage textPlaceholder(const QString& text, int pointSize, int flags)
+{
+    QImage image = blackPlaceholder();
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSize(pointSize);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1), flags, text);
+    return image;
+}
+
 } // namespace
 
 int ZeDicomImage::outputDepth(DicomImage* image, int* size)
@@ -71,7 +84,15 @@ std::unique_ptr<uchar[]> ZeDicomImage::outputData(DicomImage* image)
     if (!buffer)
         return nullptr;
 
-    // The presentation-state branch comes with the display pipeline.
+    if (m_presentationStateApplies && m_presentationStateEnabled) {
+        int width = 0, height = 0;
+        if (renderPresentationState(buffer.get(), size, &width, &height)) {
+            m_outputBytes = width * height;
+            m_outputWidth = width;
+            m_outputHeight = height;
+            return buffer;
+        }
+    }
 
     ZeFileLock lock(m_dicomObject.data());
     if (!image->getOutputData(buffer.get(), (unsigned long)size, depth, 0, 0))
@@ -84,7 +105,11 @@ QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTa
                               double height)
 {
     const int outputBytes = m_outputBytes;
+    const int stateWidth = m_outputWidth;
+    const int stateHeight = m_outputHeight;
     m_outputBytes = 0;
+    m_outputWidth = 0;
+    m_outputHeight = 0;
     if (m_mpegVideo) {
         QImage video(int(m_pixelColumns), int(m_pixelRows), QImage::Format_ARGB32);
         if (!video.isNull())
@@ -93,7 +118,12 @@ QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTa
     }
     if (m_rawData || m_notOnMedium || !buffer || !m_dicomObject)
         return QImage();
-    if (width == 0 || height == 0) {
+    const bool fromState = stateWidth > 0 && stateHeight > 0;
+    if ((width == 0 || height == 0) && fromState) {
+        // The presentation state's bitmap, turned by its rotation.
+        width = stateWidth;
+        height = stateHeight;
+    } else if (width == 0 || height == 0) {
         if (!m_dicomImage)
             return QImage();
         ZeFileLock lock(m_dicomObject.data());
@@ -108,10 +138,10 @@ QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTa
 
     QString photometric;
     m_dicomObject->readString("PhotometricInterpretation", &photometric);
-    const bool monochrome =
-        photometric == QLatin1String("MONOCHROME1") || photometric == QLatin1String("MONOCHROME2");
+    const bool monochrome = fromState || photometric == QLatin1String("MONOCHROME1") ||
+                            photometric == QLatin1String("MONOCHROME2");
 
-    if (monochrome && bitsStored() > 8 && m_tenBitMode) {
+    if (monochrome && !fromState && bitsStored() > 8 && m_tenBitMode) {
         if (outputBytes < pixels * 2)
             return QImage();
         std::unique_ptr<quint32[]> words(new (std::nothrow) quint32[size_t(pixels)]);
@@ -269,15 +299,7 @@ void ZeDicomImage::updateDisplayImage()
 
 QImage ZeDicomImage::rawDataPlaceholder()
 {
-    QImage image = blackPlaceholder();
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPointSize(16);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1), Qt::AlignCenter,
-                     tr("No image available\nin RAW DATA type"));
-    return image;
+    return textPlaceholder(tr("No image available\nin RAW DATA type"), 16, Qt::AlignCenter);
 }
 
 QImage ZeDicomImage::noImageOnMediumPlaceholder()
@@ -304,16 +326,8 @@ QImage ZeDicomImage::noImageOnMediumPlaceholder()
 
 QImage ZeDicomImage::undecodablePlaceholder()
 {
-    QImage image = blackPlaceholder();
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPointSize(10);
-    painter.setFont(font);
     QString text = tr("Image cannot be displayed");
     if (!m_frameError.isEmpty())
         text += QLatin1Char('\n') + m_frameError;
-    painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1),
-                     Qt::AlignCenter | Qt::TextWordWrap, text);
-    return image;
+    return textPlaceholder(text, 10, Qt::AlignCenter | Qt::TextWordWrap);
 }

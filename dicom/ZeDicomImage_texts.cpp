@@ -1,48 +1,211 @@
-// Overlay texts, the zoom step and the rule grid of the image object. Filled
-// in by the display pipeline.
+// Overlay texts, the zoom step and the rule grid of the image object.
 #include "ZeDicomImage.h"
+
+#include "ZeGridItem.h"
+#include "ZeRuleGrid.h"
+#include "ZeRuleGridLine.h"
+
+#include <QFontMetrics>
+#include <QGraphicsScene>
+
+#include <cmath>
+
+namespace {
+
+// No run of the rule grid needs more lines than this on any screen.
+const double kMaxGridLines = 4096.0;
+
+QString windowNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+int plainWidth(const QGraphicsTextItem* text, const QString& plain)
+{
+    return QFontMetrics(text->font()).boundingRect(plain).width();
+}
+
+// Right minus left of the text's bounding rectangle in the item's font.
+int spanWidth(const QGraphicsTextItem* text, const QString& plain)
+{
+    const QRect r = QFontMetrics(text->font()).boundingRect(plain);
+    return r.right() - r.left();
+}
+
+void deleteGrid(ZeRuleGrid* grid)
+{
+    if (!grid)
+        return;
+    if (QGraphicsScene* scene = grid->scene())
+        scene->removeItem(grid);
+    delete grid;
+}
+
+} // namespace
+
+// --- Window texts ----------------------------------------------------------------
+
+void ZeDicomImage::ownWindow(double* center, double* width) const
+{
+    *center = m_monochrome ? m_windowCenter : m_defaultWindowCenter;
+    *width = m_monochrome ? m_windowWidth : m_defaultWindowWidth;
+}
+
+ZeAnnotationText* ZeDicomImage::ensureText(QPointer<ZeAnnotationText>& slot)
+{
+    if (!slot)
+        slot = new ZeAnnotationText(0, nullptr);
+    return slot.data();
+}
+
+void ZeDicomImage::keepRightEdge(ZeAnnotationText* text, const QString& newText)
+{
+    if (!text)
+        return;
+    const int oldWidth = text->parentItem() ? plainWidth(text, text->toPlainText()) : 0;
+    text->setPlainText(newText);
+    if (oldWidth != 0) {
+        const int newWidth = plainWidth(text, newText);
+        text->setPos(text->x() - (newWidth - oldWidth), text->y());
+    }
+}
 
 QPointer<ZeAnnotationText> ZeDicomImage::windowLevelText()
 {
-    return m_windowLevelText; // display pipeline
+    if (isPlaceholder() || m_mpegVideo)
+        return QPointer<ZeAnnotationText>();
+    if (!m_windowLevelText) {
+        ensureText(m_windowLevelText);
+        updateWindowLevelText(0.0, 0.0);
+    }
+    return m_windowLevelText;
 }
 
 QPointer<ZeAnnotationText> ZeDicomImage::windowMinText()
 {
-    return m_windowMinText; // display pipeline
+    if (isPlaceholder() || m_mpegVideo)
+        return QPointer<ZeAnnotationText>();
+    if (!m_windowMinText) {
+        ensureText(m_windowMinText);
+        updateWindowMinText();
+    }
+    return m_windowMinText;
 }
 
 QPointer<ZeAnnotationText> ZeDicomImage::windowCenterText()
 {
-    return m_windowCenterText; // display pipeline
+    if (isPlaceholder() || m_mpegVideo)
+        return QPointer<ZeAnnotationText>();
+    if (!m_windowCenterText) {
+        ensureText(m_windowCenterText);
+        updateWindowCenterText();
+    }
+    return m_windowCenterText;
 }
 
 QPointer<ZeAnnotationText> ZeDicomImage::windowMaxText()
 {
-    return m_windowMaxText; // display pipeline
+    if (isPlaceholder() || m_mpegVideo)
+        return QPointer<ZeAnnotationText>();
+    if (!m_windowMaxText) {
+        ensureText(m_windowMaxText);
+        updateWindowMaxText();
+    }
+    return m_windowMaxText;
 }
 
-void ZeDicomImage::updateWindowLevelText(double, double) {} // display pipeline
+void ZeDicomImage::updateWindowLevelText(double center, double width)
+{
+    ZeAnnotationText* text = ensureText(m_windowLevelText);
+    double c = center, w = width;
+    if (c == 0.0 && w == 0.0 && !m_voiLutApplied)
+        ownWindow(&c, &w);
+    keepRightEdge(text, QStringLiteral("WC: ") + windowNumber(c) + QStringLiteral(" WW: ") + windowNumber(w));
+    updateWindowMinText();
+    updateWindowCenterText();
+    updateWindowMaxText();
+}
 
-void ZeDicomImage::updateWindowMinText() {} // display pipeline
+void ZeDicomImage::updateWindowMinText()
+{
+    double c = 0.0, w = 0.0;
+    ownWindow(&c, &w);
+    keepRightEdge(ensureText(m_windowMinText), windowNumber(c - w / 2.0));
+}
 
-void ZeDicomImage::updateWindowCenterText() {} // display pipeline
+void ZeDicomImage::updateWindowCenterText()
+{
+    double c = 0.0, w = 0.0;
+    ownWindow(&c, &w);
+    keepRightEdge(ensureText(m_windowCenterText), windowNumber(c));
+}
 
-void ZeDicomImage::updateWindowMaxText() {} // display pipeline
+void ZeDicomImage::updateWindowMaxText()
+{
+    double c = 0.0, w = 0.0;
+    ownWindow(&c, &w);
+    keepRightEdge(ensureText(m_windowMaxText), windowNumber(c + w / 2.0));
+}
+
+// --- Angle and zoom ------------------------------------------------------------------
 
 QPointer<ZeAnnotationText> ZeDicomImage::rotationText()
 {
-    return m_rotationText; // display pipeline
+    if (isPlaceholder() || m_mpegVideo)
+        return QPointer<ZeAnnotationText>();
+    ensureText(m_rotationText);
+    return m_rotationText;
 }
 
 QPointer<ZeAnnotationText> ZeDicomImage::zoomText()
 {
-    return m_zoomText; // display pipeline
+    if (isPlaceholder() || m_mpegVideo)
+        return QPointer<ZeAnnotationText>();
+    ensureText(m_zoomText);
+    return m_zoomText;
 }
 
-void ZeDicomImage::updateRotationText(int) {} // display pipeline
+void ZeDicomImage::updateRotationText(int degrees)
+{
+    if (isPlaceholder() || m_mpegVideo)
+        return;
+    ensureText(m_rotationText);
+    m_rotationText->setPlainText(QStringLiteral("%1: %2").arg(tr("Angle")).arg(degrees));
+    placeRotationText();
+    updateZoomText();
+}
 
-void ZeDicomImage::updateZoomText() {} // display pipeline
+void ZeDicomImage::placeRotationText()
+{
+    if (!m_rotationText || !parentItem())
+        return;
+    const double cellWidth = parentItem()->boundingRect().width();
+    const int w = spanWidth(m_rotationText, m_rotationText->toPlainText());
+    m_rotationText->setPos(cellWidth - (w + 11), m_rotationText->y());
+}
+
+void ZeDicomImage::updateZoomText()
+{
+    if (isPlaceholder() || m_mpegVideo)
+        return;
+    ensureText(m_zoomText);
+    const int percent = std::isfinite(m_displayedZoom) && std::fabs(m_displayedZoom) < 1e7
+                            ? int(m_displayedZoom * 100.0)
+                            : 0;
+    m_zoomText->setPlainText(
+        QStringLiteral("%1: %2  ").arg(tr("Zoom")).arg(QString::number(percent) + QLatin1Char('%')));
+    placeZoomText();
+}
+
+void ZeDicomImage::placeZoomText()
+{
+    if (!m_zoomText || !parentItem())
+        return;
+    const double cellWidth = parentItem()->boundingRect().width();
+    const QString angle = m_rotationText ? m_rotationText->toPlainText() : QString();
+    const int w = spanWidth(m_zoomText, m_zoomText->toPlainText() + QLatin1Char(' ') + angle);
+    m_zoomText->setPos(cellWidth - (w + 11), m_zoomText->y());
+}
 
 void ZeDicomImage::setDisplayedZoom(double zoom)
 {
@@ -50,35 +213,178 @@ void ZeDicomImage::setDisplayedZoom(double zoom)
     updateZoomText();
 }
 
-void ZeDicomImage::createGspsEightBitText() {} // display pipeline
+// --- Status marks --------------------------------------------------------------------
 
-void ZeDicomImage::createVoiLutText() {} // display pipeline
-
-void ZeDicomImage::createHorizontalFlipMark() {} // display pipeline
-
-void ZeDicomImage::createVerticalFlipMark() {} // display pipeline
-
-ZeAnnotationText* ZeDicomImage::createStatusMark(const QString&, const QColor&)
+ZeAnnotationText* ZeDicomImage::createStatusMark(const QString& text, const QColor& colour)
 {
-    return nullptr; // display pipeline
+    auto* mark = new ZeAnnotationText(7, this);
+    mark->setPlainText(text);
+    mark->setDefaultTextColor(colour);
+    mark->hide();
+    return mark;
 }
 
-void ZeDicomImage::keepRightEdge(ZeAnnotationText*, const QString&) {} // display pipeline
+void ZeDicomImage::createGspsEightBitText()
+{
+    if (!m_gspsTextItem)
+        m_gspsTextItem = createStatusMark(tr("GSPS 8-bit applied"), Qt::red);
+}
 
-void ZeDicomImage::placeRotationText() {} // display pipeline
+void ZeDicomImage::createVoiLutText()
+{
+    if (!m_voiLutTextItem)
+        m_voiLutTextItem = createStatusMark(tr("VOI LUT applied"), Qt::red);
+}
 
-void ZeDicomImage::placeZoomText() {} // display pipeline
+void ZeDicomImage::createHorizontalFlipMark()
+{
+    if (!m_horizontalFlipItem)
+        m_horizontalFlipItem = createStatusMark(tr("HF"), Qt::yellow);
+}
 
-void ZeDicomImage::scaleToFit(int, int, bool) {} // display pipeline
+void ZeDicomImage::createVerticalFlipMark()
+{
+    if (!m_verticalFlipItem)
+        m_verticalFlipItem = createStatusMark(tr("VF"), Qt::yellow);
+}
+
+// --- Zoom step -------------------------------------------------------------------------
+
+void ZeDicomImage::scaleToFit(int width, int height, bool withRulers)
+{
+    if (m_displaySize.width() <= 0.0 || m_displaySize.height() <= 0.0 || m_boundingRectangle.width() <= 0.0)
+        return;
+    const QSizeF fitted = m_displaySize.scaled(QSizeF(width, height), Qt::KeepAspectRatio);
+    if (!(fitted.width() >= 20.0) || !(fitted.height() >= 20.0))
+        return;
+    const double f = fitted.width() / m_displaySize.width();
+    m_displaySize = fitted;
+    const double z = fitted.width() / m_boundingRectangle.width();
+    const int cx = int(m_boundingRectangle.width() / 2.0);
+    const int cy = int(m_boundingRectangle.height() / 2.0);
+    QTransform step;
+    step.translate(cx, cy);
+    step.scale(f, f);
+    step.translate(-cx, -cy);
+    setTransform(step, true);
+    m_fitScale = f;
+    m_scaleFactor *= f;
+
+    m_displayedZoom = z;
+    updateZoomText();
+
+    if (withRulers) {
+        for (ZeRules* ruler : {m_firstRuler.data(), m_secondRuler.data()}) {
+            if (!ruler)
+                continue;
+            QTransform about;
+            about.translate(ruler->anchorX, ruler->anchorY);
+            about.scale(f, f);
+            about.translate(-ruler->anchorX, -ruler->anchorY);
+            ruler->setTransform(about, true);
+            ruler->update();
+        }
+    }
+    if (m_ruleGridVisible) {
+        deleteGrid(m_ruleGrid.data());
+        m_ruleGrid.clear();
+        createRuleGrid();
+    }
+    if (parentItem())
+        parentItem()->update();
+}
+
+// --- Rule grid ---------------------------------------------------------------------------
 
 void ZeDicomImage::setRuleGridVisible(bool on)
 {
-    m_ruleGridVisible = on; // the grid itself comes with the display pipeline
+    if (m_ruleGridVisible == on)
+        return;
+    m_ruleGridVisible = on;
+    if (on) {
+        if (m_ruleGrid)
+            m_ruleGrid->show();
+        else
+            createRuleGrid();
+    } else {
+        deleteGrid(m_ruleGrid.data());
+        m_ruleGrid.clear();
+    }
 }
-
-void ZeDicomImage::createRuleGrid() {} // display pipeline
 
 bool ZeDicomImage::hasRuleGrid() const
 {
-    return false; // display pipeline
+    const QList<QGraphicsItem*> children = childItems();
+    for (QGraphicsItem* child : children) {
+        if (dynamic_cast<ZeRuleGrid*>(child))
+            return true;
+    }
+    return false;
+}
+
+void ZeDicomImage::createRuleGrid()
+{
+    ZeGridItem* gridCell = cell();
+    if (!gridCell || hasRuleGrid() || m_measurementRegions.size() != 1)
+        return;
+    const ZeCalibrationRegion& record = m_measurementRegions.at(0);
+    if (record.physicalDeltaX == -1.0 || record.physicalDeltaY == -1.0)
+        return;
+    // A quarter centimetre in image pixels.
+    const double sx = 10.0 / record.physicalDeltaX / 4.0;
+    const double sy = 10.0 / record.physicalDeltaY / 4.0;
+    const double cx = m_boundingRectangle.x() + m_boundingRectangle.width() / 2.0;
+    const double cy = m_boundingRectangle.y() + m_boundingRectangle.height() / 2.0;
+    const QRectF cellRect = gridCell->boundingRect();
+    const QPointF bottomRight = mapFromItem(gridCell, cellRect.bottomRight());
+    const QPointF topLeft = mapFromItem(gridCell, cellRect.topLeft());
+    const double xMax = bottomRight.x(), yMax = bottomRight.y();
+    const double xMin = topLeft.x(), yMin = topLeft.y();
+
+    // A spacing of 0, below 0, not a number or so fine that a run would need
+    // thousands of lines gives no grid: the runs would never end.
+    auto runLength = [](double from, double to, double step) {
+        return to >= from ? std::floor((to - from) / step) + 1.0 : 0.0;
+    };
+    if (!std::isfinite(sx) || !std::isfinite(sy) || !(sx > 0.0) || !(sy > 0.0) || !std::isfinite(xMax) ||
+        !std::isfinite(yMax) || !std::isfinite(xMin) || !std::isfinite(yMin))
+        return;
+    if (runLength(cx, xMax, sx) > kMaxGridLines || runLength(cy, yMax, sy) > kMaxGridLines ||
+        runLength(xMin, cx - sx, sx) > kMaxGridLines || runLength(yMin, cy - sy, sy) > kMaxGridLines)
+        return;
+
+    auto* grid = new ZeRuleGrid(0, this);
+    m_ruleGrid = grid;
+    grid->setVisible(m_ruleGridVisible);
+    const QPen pen(Qt::lightGray);
+    auto addLine = [&](int index, bool vertical, double at) {
+        auto* line = new ZeRuleGridLine(index, pen, gridCell, vertical, this);
+        line->setVisible(index % 8 == 0);
+        if (vertical)
+            line->setLine(at, 0.0, at, 200.0);
+        else
+            line->setLine(0.0, at, 200.0, at);
+        grid->addToGroup(line);
+    };
+    int last = -1;
+    int index = 0;
+    for (double x = cx; x <= xMax; x += sx)
+        addLine(index++, true, x);
+    last = index - 1;
+    grid->number = qMax(grid->number, last);
+    index = 0;
+    for (double y = cy; y <= yMax; y += sy)
+        addLine(index++, false, y);
+    last = index - 1;
+    grid->number = qMax(grid->number, last);
+    index = 1;
+    for (double x = cx - sx; x >= xMin; x -= sx)
+        addLine(index++, true, x);
+    last = index - 1;
+    grid->number = qMax(grid->number, last);
+    index = 1;
+    for (double y = cy - sy; y >= yMin; y -= sy)
+        addLine(index++, false, y);
+    last = index - 1;
+    grid->number = qMax(grid->number, last);
 }

@@ -1,3 +1,8 @@
 #include "ZeTextItem.h"
 
-ZeTextItem::ZeTextItem(QGraphicsItem* parent) : QGraphicsTextItem(parent) {}
+ZeTextItem::ZeTextItem(QGraphicsItem* parent) : QGraphicsTextItem(parent)
+{
+    // Drawn at screen size and never mirrored: a flipped image keeps its
+    // texts readable and only moves them.
+    setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
+}

@@ -161,6 +161,7 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, 
         {"--unsigned", [&s] { s.pixelRepresentation = 0; }},
         {"--enhanced", [&s] { s.enhanced = true; }},
         {"--no-geometry", [&s] { s.geometry = false; }},
+        {"--voi-lut", [&s] { s.voiLut = true; }},
     };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -222,7 +223,7 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
         if (s.photometric.empty())
             s.samples = def.samples;
         else
-            s.samples = s.photometric.rfind("MONO", 0) == 0 ? 1 : 3;
+            s.samples = (s.photometric.rfind("MONO", 0) == 0 || s.photometric == "PALETTE COLOR") ? 1 : 3;
     }
     if (s.bitsStored < 0)
         s.bitsStored = s.samples == 3 ? 8 : def.bits;
@@ -272,12 +273,26 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
         error = "pixel data above 2 GiB; use fewer frames or a smaller matrix";
         return false;
     }
-    if (s.samples == 3 && (s.photometric != "RGB" && s.photometric != "YBR_FULL")) {
-        error = "colour images are RGB or YBR_FULL";
+    if (s.samples == 3 && s.photometric != "RGB" && s.photometric != "YBR_FULL" &&
+        s.photometric != "YBR_FULL_422") {
+        error = "colour images are RGB, YBR_FULL or YBR_FULL_422";
         return false;
     }
-    if (s.samples == 1 && s.photometric != "MONOCHROME1" && s.photometric != "MONOCHROME2") {
-        error = "grey images are MONOCHROME1 or MONOCHROME2";
+    if (s.photometric == "YBR_FULL_422" && (s.bitsAllocated != 8 || s.planar != 0 || s.cols % 2 != 0)) {
+        error = "YBR_FULL_422 needs 8 bits, --planar 0 and an even number of columns";
+        return false;
+    }
+    if (s.samples == 1 && s.photometric != "MONOCHROME1" && s.photometric != "MONOCHROME2" &&
+        s.photometric != "PALETTE COLOR") {
+        error = "one-sample images are MONOCHROME1, MONOCHROME2 or PALETTE COLOR";
+        return false;
+    }
+    if (s.photometric == "PALETTE COLOR" && (s.bitsAllocated != 8 || s.pixelRepresentation != 0)) {
+        error = "PALETTE COLOR images are 8-bit unsigned (256-entry tables of 16-bit entries)";
+        return false;
+    }
+    if (s.voiLut && (s.samples != 1 || s.photometric == "PALETTE COLOR")) {
+        error = "--voi-lut needs a monochrome image";
         return false;
     }
     if (s.frames > 1 && !s.enhanced && (s.modality == "CT" || s.modality == "MR") && s.sopClass.empty()) {
@@ -323,7 +338,10 @@ const char* ZeGenOptions::imageHelp()
   --rows N --cols N      matrix (CT 512x512, MR 256x256, US 480x640)
   --bits N               BitsStored (CT 16, MR 12, US/XA/SC 8); --bits-allocated 8|16
   --signed | --unsigned  PixelRepresentation (CT signed)
-  --samples 1|3  --photometric MONOCHROME1|MONOCHROME2|RGB|YBR_FULL  --planar 0|1
+  --samples 1|3  --photometric MONOCHROME1|MONOCHROME2|PALETTE COLOR|RGB|YBR_FULL|YBR_FULL_422
+                         --planar 0|1 (PALETTE COLOR: 8-bit indices, 256-entry tables of 16-bit
+                         entries; YBR_FULL_422: 8-bit, pixel pairs share their chroma)
+  --voi-lut              a VOI LUT Sequence with one table over the stored range, no window
   --frames N             NumberOfFrames (multi-frame when N > 1 or --enhanced)
   --pattern phantom|gradient|checker|bars|constant   (phantom); --value V for constant
   --noise A              deterministic noise of amplitude A

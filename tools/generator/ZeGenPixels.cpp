@@ -17,6 +17,8 @@ ZeGenPixels::ZeGenPixels(const ZeGenRequest& request) : m_request(request)
 
 size_t ZeGenPixels::frameBytes() const
 {
+    if (m_request.photometric == "YBR_FULL_422") // Y Y Cb Cr for every two pixels
+        return static_cast<size_t>(m_request.rows) * m_request.cols * 2;
     return static_cast<size_t>(m_request.rows) * m_request.cols * m_request.samples * (m_request.bitsAllocated / 8);
 }
 
@@ -115,7 +117,7 @@ void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row,
     } else {
         rgb[0] = rgb[1] = rgb[2] = clampStored(s.value);
     }
-    if (s.photometric == "YBR_FULL") {
+    if (s.photometric == "YBR_FULL" || s.photometric == "YBR_FULL_422") {
         const double r = rgb[0], gr = rgb[1], b = rgb[2], half = (top + 1) / 2.0;
         rgb[0] = clampStored(0.299 * r + 0.587 * gr + 0.114 * b);
         rgb[1] = clampStored(-0.168736 * r - 0.331264 * gr + 0.5 * b + half);
@@ -136,6 +138,21 @@ void ZeGenPixels::fill(const ZeGenGeometry& g, int frame, uint8_t* dest) const
             dest[index] = static_cast<uint8_t>(value & 0xff);
         }
     };
+    if (s.photometric == "YBR_FULL_422") {
+        size_t out = 0;
+        for (int r = 0; r < s.rows; ++r) {
+            for (int c = 0; c + 1 < s.cols; c += 2) {
+                int a[3], b[3];
+                colour(g, frame, c, r, a);
+                colour(g, frame, c + 1, r, b);
+                dest[out++] = static_cast<uint8_t>(a[0]);
+                dest[out++] = static_cast<uint8_t>(b[0]);
+                dest[out++] = static_cast<uint8_t>((a[1] + b[1] + 1) / 2);
+                dest[out++] = static_cast<uint8_t>((a[2] + b[2] + 1) / 2);
+            }
+        }
+        return;
+    }
     for (int r = 0; r < s.rows; ++r) {
         for (int c = 0; c < s.cols; ++c) {
             const size_t i = static_cast<size_t>(r) * s.cols + c;

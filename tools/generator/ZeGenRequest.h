@@ -23,8 +23,9 @@ struct ZeGenRequest
     int bitsAllocated = -1;
     int pixelRepresentation = -1; // 0 unsigned, 1 signed
     int samples = -1;             // 1 or 3
-    std::string photometric;      // MONOCHROME1/2, RGB, YBR_FULL
+    std::string photometric;      // MONOCHROME1/2, PALETTE COLOR, RGB, YBR_FULL, YBR_FULL_422
     int planar = 0;               // PlanarConfiguration for colour
+    bool voiLut = false;          // a VOI LUT Sequence (one table) in place of a window
     int frames = 1;
 
     // Content

@@ -11,6 +11,9 @@
 #include "dcmtk/dcmdata/dcpixel.h"
 #include "dcmtk/dcmdata/dcsequen.h"
 #include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmdata/dcvrobow.h"
+#include "dcmtk/dcmdata/dcvrss.h"
+#include "dcmtk/dcmdata/dcvrus.h"
 #include "dcmtk/dcmdata/dcxfer.h"
 
 #include <algorithm>
@@ -545,14 +548,18 @@ void ZeGenWriter::pixelModule(DcmDataset* ds, int index, int total) const
             else if (s.modality != "CT" && s.modality != "PT")
                 put(ds, DCM_RescaleType, "US");
         }
-        if (s.haveWindow || s.modality == "CT" || s.modality == "MR" || s.modality == "DX") {
+        if (s.voiLut) {
+            voiLutSequence(ds);
+        } else if (s.haveWindow || s.modality == "CT" || s.modality == "MR" || s.modality == "DX") {
             double center, width;
             defaultWindow(center, width);
             put(ds, DCM_WindowCenter, num(center));
             put(ds, DCM_WindowWidth, num(width));
         }
     }
-    if (s.samples == 1 && s.modality != "CT" && s.modality != "MR" && s.modality != "PT" && !s.enhanced)
+    if (s.photometric == "PALETTE COLOR")
+        paletteTables(ds);
+    else if (s.samples == 1 && s.modality != "CT" && s.modality != "MR" && s.modality != "PT" && !s.enhanced)
         put(ds, DCM_PresentationLUTShape, s.photometric == "MONOCHROME1" ? "INVERSE" : "IDENTITY");
 
     const ZeGenPixels pixels(s);
@@ -568,6 +575,56 @@ void ZeGenWriter::pixelModule(DcmDataset* ds, int index, int total) const
                                     static_cast<unsigned long>(total8 / 2));
     else
         ds->putAndInsertUint8Array(DCM_PixelData, data.data(), static_cast<unsigned long>(total8));
+}
+
+void ZeGenWriter::paletteTables(DcmDataset* ds) const
+{
+    // 256 entries of 16 bits, first mapped value 0: a red-yellow-blue ramp.
+    const Uint16 descriptor[3] = {256, 0, 16};
+    std::vector<Uint16> red(256), green(256), blue(256);
+    for (int i = 0; i < 256; ++i) {
+        red[i] = static_cast<Uint16>(std::min(255, 2 * i) * 257);
+        green[i] = static_cast<Uint16>(((i * i) / 255) * 257);
+        blue[i] = static_cast<Uint16>((255 - i) * 257);
+    }
+    ds->putAndInsertUint16Array(DCM_RedPaletteColorLookupTableDescriptor, descriptor, 3);
+    ds->putAndInsertUint16Array(DCM_GreenPaletteColorLookupTableDescriptor, descriptor, 3);
+    ds->putAndInsertUint16Array(DCM_BluePaletteColorLookupTableDescriptor, descriptor, 3);
+    ds->putAndInsertUint16Array(DCM_RedPaletteColorLookupTableData, red.data(), 256);
+    ds->putAndInsertUint16Array(DCM_GreenPaletteColorLookupTableData, green.data(), 256);
+    ds->putAndInsertUint16Array(DCM_BluePaletteColorLookupTableData, blue.data(), 256);
+}
+
+void ZeGenWriter::voiLutSequence(DcmDataset* ds) const
+{
+    // One table over the whole stored range (after rescale), 16-bit entries,
+    // a square-root curve so that it differs from any linear window.
+    const ZeGenRequest& s = m_request;
+    const ZeGenPixels pixels(s);
+    const long first = std::lround(pixels.minValue() * s.slope + s.intercept);
+    const long last = std::lround(pixels.maxValue() * s.slope + s.intercept);
+    const long count = std::min<long>(65535, std::max<long>(2, last - first + 1));
+    std::vector<Uint16> data(static_cast<size_t>(count));
+    for (long i = 0; i < count; ++i)
+        data[size_t(i)] = static_cast<Uint16>(std::lround(std::sqrt(double(i) / double(count - 1)) * 65535.0));
+    DcmItem* item = nullptr;
+    ds->findOrCreateSequenceItem(DCM_VOILUTSequence, item, -2);
+    DcmElement* descriptor = nullptr;
+    // The first mapped value is signed for signed data (VR SS), else US.
+    if (first < 0) {
+        descriptor = new DcmSignedShort(DcmTag(DCM_LUTDescriptor, EVR_SS));
+        const Sint16 values[3] = {static_cast<Sint16>(count == 65536 ? 0 : count), static_cast<Sint16>(first), 16};
+        descriptor->putSint16Array(values, 3);
+    } else {
+        descriptor = new DcmUnsignedShort(DcmTag(DCM_LUTDescriptor, EVR_US));
+        const Uint16 values[3] = {static_cast<Uint16>(count), static_cast<Uint16>(first), 16};
+        descriptor->putUint16Array(values, 3);
+    }
+    item->insert(descriptor, OFTrue);
+    item->putAndInsertString(DCM_LUTExplanation, "SQRT");
+    DcmElement* lut = new DcmOtherByteOtherWord(DcmTag(DCM_LUTData, EVR_OW));
+    lut->putUint16Array(data.data(), static_cast<unsigned long>(count));
+    item->insert(lut, OFTrue);
 }
 
 bool ZeGenWriter::applyEdits(DcmDataset* ds, std::string& error) const

@@ -33,6 +33,8 @@ private:
     void multiFrameModule(DcmDataset* ds) const;
     void functionalGroups(DcmDataset* ds, int index, int total) const;
     void pixelModule(DcmDataset* ds, int index, int total) const;
+    void paletteTables(DcmDataset* ds) const;
+    void voiLutSequence(DcmDataset* ds) const;
     bool applyEdits(DcmDataset* ds, std::string& error) const;
     void defaultWindow(double& center, double& width) const;
 

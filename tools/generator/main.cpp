@@ -131,7 +131,7 @@ int cmdPnm(const std::vector<std::string>& args)
     if (request.frameIndex < 0 || request.frameIndex >= request.frames)
         return fail("--frame must lie in 0..frames-1");
     request.planar = 0;
-    if (request.photometric == "YBR_FULL")
+    if (request.photometric == "YBR_FULL" || request.photometric == "YBR_FULL_422")
         request.photometric = "RGB";
     const ZeGenPixels pixels(request);
     std::vector<uint8_t> data(pixels.frameBytes());

@@ -1,0 +1,5 @@
+#include "ZeRuleGrid.h"
+
+ZeRuleGrid::ZeRuleGrid(int number, QGraphicsItem* parent) : ZeRuleGridObject(number), QGraphicsItemGroup(parent)
+{
+}

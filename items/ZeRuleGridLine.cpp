@@ -1,0 +1,27 @@
+#include "ZeRuleGridLine.h"
+
+#include <QPainter>
+
+ZeRuleGridLine::ZeRuleGridLine(int number, QPen pen, ZeGridItem* cell, bool vertical, QGraphicsItem* parent)
+    : ZeRuleGridObject(number), QGraphicsLineItem(parent), m_image(parent), m_cell(cell), m_vertical(vertical)
+{
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    setPen(pen);
+}
+
+void ZeRuleGridLine::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (!m_image || !m_cell)
+        return;
+    // The segment runs 200 units along the line's direction, keeping its place across.
+    const QLineF segment = m_vertical ? QLineF(line().x1(), 0.0, line().x1(), 200.0)
+                                      : QLineF(0.0, line().y1(), 200.0, line().y1());
+    if (segment != line())
+        setLine(segment);
+    QPen cosmetic(pen().color(), 1);
+    cosmetic.setCosmetic(true);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(cosmetic);
+    painter->drawLine(line());
+}

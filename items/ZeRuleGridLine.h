@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ZeRuleGridObject.h"
+
+#include <QGraphicsLineItem>
+#include <QPen>
+
+class ZeGridItem;
+
+// One line of the rule grid: vertical lines run from (x, 0) to (x, 200),
+// horizontal ones from (0, y) to (200, y), in the image's coordinates. The pen
+// is one pixel wide and cosmetic; the index is the line's distance from the
+// image centre in steps of 2.5 mm.
+class ZeRuleGridLine : public ZeRuleGridObject, public QGraphicsLineItem
+{
+    Q_OBJECT
+
+public:
+    ZeRuleGridLine(int number, QPen pen, ZeGridItem* cell, bool vertical, QGraphicsItem* parent = nullptr);
+
+    bool isVertical() const { return m_vertical; }
+    QGraphicsItem* image() const { return m_image; }
+    ZeGridItem* cell() const { return m_cell; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QGraphicsItem* m_image = nullptr;
+    ZeGridItem* m_cell = nullptr;
+    bool m_vertical = true;
+};
