@@ -3,27 +3,148 @@
 #include "ZeBufferElement.h"
 #include "ZeRectItem.h"
 
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QPen>
 #include <QPointer>
 
+class QThread;
 class ZeDicomImage;
+class ZeLocalizerImage;
+class ZeMeasureRegion;
 
-// An image cell: the parent item of the image it shows. It keeps the identity
-// of the element it was made for.
-class ZeGridItem : public ZeRectItem
+// An image cell of a grid box: a rectangle of the box's scene that shows at
+// most one image as a direct child, with what is drawn around it (overlay
+// texts, rulers, colour bar, the localizer picture in a corner, the progress
+// indicator while the image loads). Children are clipped at the cell border.
+//
+// The box takes one reference on the image it hands to the cell; the cell
+// gives it back in removeItems. When the image already belongs to another
+// item the cell shows a copy of its own instead, and every later step (the
+// box's reference included) acts on that copy, which the cell deletes once
+// the last reference on it is gone.
+class ZeGridItem : public QObject, public ZeRectItem
 {
-public:
-    explicit ZeGridItem(const QRectF& rect, QGraphicsItem* parent = nullptr);
+    Q_OBJECT
+    Q_PROPERTY(double rot READ rot WRITE setRot)
 
+public:
+    // What a cell asks of the box it belongs to.
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        // The cache worker's thread while a worker runs, else null: images
+        // the cell lets go of return to it so that the worker may evict them.
+        virtual QThread* cacheThread() const = 0;
+        // Whether the box keeps `image` as one of its localizer images.
+        virtual bool hasLocalizer(ZeDicomImage* image) const = 0;
+    };
+
+    ZeGridItem(const QRectF& rect, int seriesImageCount, Owner* owner, bool annotationMode,
+               bool localizerMode, bool rulesMode, bool colorTableMode, const QColor& fill,
+               const QFont& annotationFont, const QColor& annotationColour, const QPen& rulesPen,
+               QGraphicsItem* parent = nullptr);
+    // A cell with the default display settings and no owner.
+    explicit ZeGridItem(const QRectF& rect, QGraphicsItem* parent = nullptr);
+    ~ZeGridItem() override;
+
+    // ---- Element ------------------------------------------------------------
+    void setElement(const QString& sopInstanceUid, int frameNumber, int imageNumber, int originalNumber,
+                    const QString& directoryRecordType);
+    void setElement(const tag_BUFFER_ELEMENT& element);
     tag_BUFFER_ELEMENT element() const { return m_element; }
-    void setElement(const tag_BUFFER_ELEMENT& element) { m_element = element; }
     QString sopInstanceUid() const { return m_element.sSOP; }
     int frameNumber() const { return m_element.iFrameNumber; }
     int seriesIndex() const { return m_element.iIndex; }
+    int imageNumber() const { return m_imageNumber; }
+    int originalNumber() const { return m_originalNumber; }
     QString directoryRecordType() const { return m_element.sType; }
+    int seriesImageCount() const { return m_seriesImageCount; }
 
-    // The image the cell shows: its first child that is an image object, or null.
+    // ---- Image --------------------------------------------------------------
+    // Shows `image` (already referenced by the box for the cell); returns the
+    // item placed, which is a copy when the image belongs to another item.
+    // The user level is accepted for the overlay and not used here.
+    ZeDicomImage* setImage(ZeDicomImage* image, QPointer<ZeLocalizerImage> localizerImage, int showMode,
+                           int userLevel, bool naturalSize);
+    // Builds the cell again around the image it holds, keeping natural size.
+    void resetImage(int showMode, int userLevel, QPointer<ZeLocalizerImage> localizerImage);
+    // Empties the cell and gives back its reference on the image.
+    void removeItems();
+    // Puts `image` in the cell, unrotated and centred; returns the item placed.
+    ZeDicomImage* addDicomImage(ZeDicomImage* image);
     ZeDicomImage* dicomImage() const;
+    ZeLocalizerImage* localizerImage() const;
+    void removeLocalizerImage();
+    void addLocalizerImage(int corner, ZeLocalizerImage* localizerImage);
+    // Top-left position of a w x h picture in `corner` (0 top-left, 1 top-right,
+    // 2 bottom-left, 3 bottom-right) of the cell.
+    QPointF cornerPosition(int corner, double w, double h) const;
+    int localizerCorner() const { return m_localizerCorner; }
+    bool naturalSize() const { return m_naturalSize; }
+    QList<ZeMeasureRegion*> measureRegions() const;
+    // Whether the image shown is a copy the cell made.
+    bool showsOwnCopy() const;
+    // Takes the image out of the cell together with the cell's reference on
+    // it; *ownCopy tells whether it is the cell's own copy. Null when empty.
+    ZeDicomImage* takeImage(bool* ownCopy);
+    // Shows an image taken from another cell, with the reference it carries.
+    void putImage(ZeDicomImage* image, bool ownCopy);
+
+    // ---- Style ----------------------------------------------------------------
+    QColor nextMeasureColor();
+    QFont annotationFont() const { return ZeRectItem::annotationFont(); }
+    QPen rulesPen() const { return m_rulesPen; }
+    void setAnnotationStyle(const QFont& font, const QColor& colour);
+    void setRulesPen(const QPen& pen);
+    bool annotationMode() const { return m_annotationMode; }
+    bool localizerMode() const { return m_localizerMode; }
+    bool rulesMode() const { return m_rulesMode; }
+    bool colorTableMode() const { return m_colorTableMode; }
+
+    // ---- Decorations (overlay, rulers, colour bar, progress indicator) ----------
+    void addAnnotations(ZeDicomImage* image);
+    void removeAnnotations();
+    void addRules(ZeDicomImage* image);
+    void addColorTable();
+    void startProgressIndicator();
+    void stopProgressIndicator();
+
+    double rot() const { return m_rot; }
+    void setRot(double angle);
+
+signals:
+    void imageSelected(tag_BUFFER_ELEMENT element, bool selected);
+
+public slots:
+    void setAnnotationMode(bool on) { m_annotationMode = on; }
+    void setLocalizerMode(bool on) { m_localizerMode = on; }
+    void setRulesMode(bool on) { m_rulesMode = on; }
+    void setColorTableMode(bool bColorTable) { m_colorTableMode = bColorTable; }
+    void selection(bool selected);
 
 private:
+    void giveBack(ZeDicomImage* image);
+
     tag_BUFFER_ELEMENT m_element;
+    int m_imageNumber = 0;
+    int m_seriesImageCount = 0;
+    bool m_annotationMode = false;
+    bool m_rulesMode = false;
+    bool m_colorTableMode = false;
+    bool m_localizerMode = false;
+    int m_originalNumber = 0;
+    bool m_naturalSize = false;
+    QPointer<ZeLocalizerImage> m_localizerImage;
+    int m_localizerCorner = 2;
+    QPen m_rulesPen;
+    double m_rot = 0.0;
+    QList<QColor> m_measureColors;
+    int m_nextColor = 0;
+    Owner* m_owner = nullptr;
+    // The copy shown when the image handed over belonged to another item.
+    QPointer<ZeDicomImage> m_ownCopy;
 };

@@ -16,6 +16,9 @@ public:
     QColor color() const { return m_fill; }
     QFont annotationFont() const { return m_font; }
     QColor annotationColor() const { return m_annotationColour; }
+    // Stored for the texts drawn later; nothing is redrawn.
+    void setAnnotationFont(const QFont& font) { m_font = font; }
+    void setAnnotationColor(const QColor& colour) { m_annotationColour = colour; }
 
 private:
     QFont m_font;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QAction;
 class QThread;
 class ZeDicomDirNode;
 class ZeDicomImage;
@@ -30,6 +31,14 @@ public:
     virtual bool layoutIsOpenGL() const = 0;
     virtual bool mammographyHanging() const = 0;
     virtual int windowWidth() const = 0;
+    // Setup "HANGING_PROTOCOL": "MG_type" (0 hangs mammography images by
+    // their laterality) and whether "3DCF" is 1.
+    virtual int mammographyHangingType() const = 0;
+    virtual bool craniofacialHanging() const = 0;
+    // ZeWindow::User of the window (0 simple, 1 advanced).
+    virtual int currentUserLevel() const = 0;
+    // Whether the main window is shown.
+    virtual bool mainWindowVisible() const = 0;
 
     // Box state reported to the window.
     virtual void updateMenus(ZeDicomImage* image, int boxNumber) = 0;
@@ -43,6 +52,11 @@ public:
     virtual void enableOrDisableWidgetsForAskingInformation(bool on, int boxNumber) = 0;
     virtual void enableOrDisableWidgetsForLoadingSeriesForPrint(bool on, int boxNumber) = 0;
     virtual void stopProgressIndicator() = 0;
+    // The busy indicator of box `boxNumber` (-1: the window's own) with a text.
+    virtual void showProgressIndicator(int boxNumber, const QString& text) = 0;
+    // The progress dialog ("Abort") over `count` elements of box `boxNumber`;
+    // with stopController the abort also stops the controller's export.
+    virtual void showProgressDialog(int boxNumber, int count, bool stopController, const QString& text) = 0;
     virtual void showStatusMessage(const QString& text) = 0;
     // A modal message box ("Error", "ERROR", "WARNING", "EXPORT").
     virtual void showMessage(const QString& title, const QString& text) = 0;
@@ -65,6 +79,8 @@ public:
     virtual int numberOfMainBoxes() const = 0;
     // Lays `box` out with rows x cols (the window's change of grid).
     virtual void changeGridOnBox(ZeGridBoxItem* box, int rows, int cols) = 0;
+    // An entry of a box's "Link with" submenu was chosen (its data: the box number).
+    virtual void linkedBox(QAction* action) = 0;
     // Position of the series holding `element` among the patient's series (-1: none).
     virtual int seriesPositionOf(const tag_BUFFER_ELEMENT& element) const = 0;
 

@@ -175,8 +175,12 @@ void ZeGridBoxItem::setCurrentImage(ZeDicomImage* image)
 
 // ---- Loading states --------------------------------------------------------
 
+// Each loading flag announces itself only when it changes.
 void ZeGridBoxItem::setLoading(bool on)
 {
+    if (m_loadingImages == on)
+        return;
+    m_loadingImages = on;
     emit isLoadingImages(on, boxNumber());
 }
 
@@ -187,32 +191,48 @@ void ZeGridBoxItem::setLoadingFirstTime(bool on)
 
 void ZeGridBoxItem::setLoadingOtherBox(bool on)
 {
+    if (m_loadingOtherBox == on)
+        return;
+    m_loadingOtherBox = on;
     emit isLoadingImagesOnOtherBox(on, boxNumber());
 }
 
 void ZeGridBoxItem::setLoadingNewPatient(bool on)
 {
+    if (m_loadingNewPatient == on)
+        return;
     m_loadingNewPatient = on;
     emit isLoadingNewPatient(on, boxNumber());
 }
 
 void ZeGridBoxItem::setLoadingPreviews(bool on)
 {
+    if (m_loadingPreviews == on)
+        return;
+    m_loadingPreviews = on;
     emit isLoadingPreviews(on, boxNumber());
 }
 
 void ZeGridBoxItem::setRefreshing(bool on)
 {
+    if (m_refreshing == on)
+        return;
+    m_refreshing = on;
     emit isRefreshing(on, boxNumber());
 }
 
 void ZeGridBoxItem::setLoadingSeriesOnBox(bool on)
 {
+    if (m_loadingSeriesOnBox == on)
+        return;
+    m_loadingSeriesOnBox = on;
     emit isLoadingSeriesOnBox(on, boxNumber());
 }
 
 void ZeGridBoxItem::setLoadingSeriesForPrint(bool on)
 {
+    if (m_loadingSeriesForPrint == on)
+        return;
     m_loadingSeriesForPrint = on;
     emit isLoadingSeriesForPrint(on, boxNumber());
 }
@@ -301,28 +321,6 @@ ZeDicomDirNode* ZeGridBoxItem::findNodeOfElement(const tag_BUFFER_ELEMENT& eleme
     return m_seriesList.at(s)->at(i);
 }
 
-void ZeGridBoxItem::updateCurrentElement(QString sSOP, int iFrameNumber, QString sType)
-{
-    if (ZeDicomDirNode* node = findNodeOfElement({sSOP, iFrameNumber, 0, sType, 0, 0}))
-        m_currentElement = nodeElement(node);
-}
-
-void ZeGridBoxItem::updateLayout(QString sSOP, int iFrameNumber, QString sType, bool, bool)
-{
-    if (m_lowMemory) {
-        if (m_window)
-            m_window->setLowMemory(false);
-        m_lowMemory = false;
-    }
-    int s = 0;
-    int i = 0;
-    const bool found = findElementPosition(sSOP, iFrameNumber, sType, &s, &i);
-    if (found) {
-        setCurrentSeries(s);
-        m_currentElement = nodeElement(m_seriesList.at(s)->at(i));
-    }
-}
-
 bool ZeGridBoxItem::needInformation() const
 {
     for (const auto* series : m_seriesList) {
@@ -355,15 +353,6 @@ void ZeGridBoxItem::deleteLayoutArrays()
     m_currentLayouts.clear();
     m_savedLayouts.clear();
     m_previousLayouts.clear();
-}
-
-void ZeGridBoxItem::setGridThickness(double thickness)
-{
-    if (thickness == m_gridThickness)
-        return;
-    m_gridThickness = thickness;
-    if (m_view)
-        resizeScene();
 }
 
 void ZeGridBoxItem::reloadAll(int patientIndex, int seriesNumber, bool)
@@ -411,10 +400,6 @@ void ZeGridBoxItem::jumpToImage(int) {}
 void ZeGridBoxItem::switchToShowMode(QAction*) {}
 
 void ZeGridBoxItem::switchToBackwardCineLoop(bool) {}
-
-void ZeGridBoxItem::playCineLoop(int) {}
-
-void ZeGridBoxItem::syncLinkedBoxes() {}
 
 void ZeGridBoxItem::checkCurrentSeriesActions(QList<ZeDicomDirNode*>) {}
 

@@ -4,6 +4,7 @@
 #include "ZeBoxObject.h"
 #include "ZeBufferElement.h"
 #include "ZeChanges.h"
+#include "ZeGridItem.h"
 #include "ZeGridLayout.h"
 #include "ZeLoaderRecords.h"
 #include "ZeTextItem.h"
@@ -13,12 +14,14 @@
 #include <QFont>
 #include <QFrame>
 #include <QList>
+#include <QMenu>
 #include <QPen>
 #include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QTimer>
+#include <QToolButton>
 #include <QVector>
 
 class QAction;
@@ -26,6 +29,7 @@ class QActionGroup;
 class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
 class QMenu;
+class QThread;
 class QScrollBar;
 class QToolButton;
 class QMouseEvent;
@@ -33,7 +37,6 @@ class ZeBoxHost;
 class ZeDicomDirNode;
 class ZeDicomImage;
 class ZeGrid;
-class ZeGridItem;
 class ZeLocalizerImage;
 class ZeScene;
 class ZeView;
@@ -46,7 +49,7 @@ class ZeSelectionCell;
 // The box owns its series lists and nodes, its layouts, its recorded changes
 // and its measurement records; the images of its cells are reference-counted
 // and never deleted by the box.
-class ZeGridBoxItem : public QFrame, public ZeBoxObject
+class ZeGridBoxItem : public QFrame, public ZeBoxObject, public ZeGridItem::Owner
 {
     Q_OBJECT
 
@@ -80,6 +83,8 @@ public:
     // Makes `image` (not owned) the selected image and announces it.
     void setCurrentImage(ZeDicomImage* image);
     bool lowMemory() const { return m_lowMemory; }
+    bool singleCellView() const { return m_singleCellView; }
+    bool isSyncing() const { return m_syncing; }
     bool loadingFirstTime() const { return m_loadingFirstTime; }
     void setLoadingFirstTimeFlag(bool on) { m_loadingFirstTime = on; }
     int sortMode() const { return m_sortMode; }
@@ -117,6 +122,18 @@ public:
     QString exportDir() const { return m_exportDir; }
     void setExportDir(const QString& folder) { m_exportDir = folder; }
     QCursor lastCursor() const { return m_lastCursor; }
+    tag_BUFFER_ELEMENT viewElement() const { return m_viewElement; }
+    QPointer<ZeSelectionCell> selectionCell() const { return m_selectionCell; }
+    QPointer<QToolButton> linkButton() const { return m_linkButton; }
+    QPointer<QMenu> linkMenu() const { return m_linkMenu; }
+    QPointer<QMenu> linkWithMenu() const { return m_linkWithMenu; }
+    void setNaturalSizeList(const QList<tag_BUFFER_ELEMENT>& list) { m_naturalSizeList = list; }
+    // Images the box keeps as localizer images (one reference each).
+    QList<ZeDicomImage*> localizerImages() const { return m_localizerImages; }
+    QList<tag_BUFFER_ELEMENT> localizerElements() const { return m_localizerElements; }
+
+    // ---- What the cells ask of their box -------------------------------------
+    QThread* cacheThread() const override;
 
     // ---- Layout arrays -----------------------------------------------------
     QVector<ZeGridLayout> computedLayouts() const { return m_computedLayouts; }
@@ -151,8 +168,9 @@ public:
     void removeChildItems(QList<ZeGridItem*> keep, bool onlyImages);
     void removeSceneItem(QGraphicsItem* item);
     void cleanChildItems();
-    // Takes a reference on `image` and shows it in `cell`.
-    void placeImage(ZeDicomImage* image, ZeGridItem* cell);
+    // Shows `image` in `cell` and takes the box's reference on the item
+    // placed (a copy when the image is shown elsewhere); returns that item.
+    ZeDicomImage* placeImage(ZeDicomImage* image, ZeGridItem* cell);
     static int rowsNeeded(int count, int rows, int cols);
 
     // ---- Lookups -----------------------------------------------------------
@@ -171,7 +189,7 @@ public:
     bool findElementPosition(const QString& sSOP, int iFrameNumber, const QString& sType, int* series,
                              int* index) const;
     ZeDicomDirNode* findNodeOfElement(const tag_BUFFER_ELEMENT& element) const;
-    bool hasLocalizer(ZeDicomImage* image) const;
+    bool hasLocalizer(ZeDicomImage* image) const override;
     bool isLocalizer(ZeDicomImage* image) const;
 
     // ---- Series lists ------------------------------------------------------
@@ -182,6 +200,9 @@ public:
     void updateCurrentElement(QString sSOP, int iFrameNumber, QString sType);
     void updateLayout(QString sSOP, int iFrameNumber, QString sType, bool moveTo, bool force);
     void setViewElement(tag_BUFFER_ELEMENT element) { m_viewElement = element; }
+    // Frames the cell of `element` and makes its image current; false when
+    // no cell shows it.
+    bool selectElementImage(const tag_BUFFER_ELEMENT& element);
     void setSelectedElement();
     bool needInformation() const;
     void resetBox();
@@ -203,6 +224,9 @@ public:
     void updateLinkMenu();
     void resetLink();
     void syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node);
+    // The node of this box's current series that a linked box showing `node`
+    // brings this box to: nearest slice location, else the same image index.
+    ZeDicomDirNode* syncTarget(const ZeDicomDirNode* node) const;
     void showDump();
     void updateCurrentMenuActions();
     void updateBoxIdentity();
@@ -218,7 +242,6 @@ public:
     void updateScene(bool all, tag_BUFFER_ELEMENT* element, tag_CHANGES::Mode mode);
     void setSingleGrid(ZeGridItem* cell);
     void setSingleGridWithAnimation(ZeGridItem* cell);
-    void selectElementImage(const tag_BUFFER_ELEMENT& element);
     void addLocalizerLines(ZeDicomImage* image);
     void applyMeasures(ZeDicomImage* image);
     void arrangeMammographyOrientation(ZeDicomImage* image);
@@ -244,16 +267,18 @@ public:
     void resetShowLocalizer();
     void resetFirstAngleItem();
     void sortImages();
-    double pageTopOfImage(ZeDicomImage* image);
+    QRectF pageTopOfImage(ZeDicomImage* image);
     QList<tag_BUFFER_ELEMENT> selectionList() const;
-    QList<tag_BUFFER_ELEMENT> naturalSizeList() const;
+    QList<tag_BUFFER_ELEMENT> naturalSizeList() const { return m_naturalSizeList; }
     void loadingImagesForPrint();
-    void loadingImagesForExport(const QString& folder);
-    void loadingExamsForExport(const QString& folder);
+    void loadingImagesForExport();
+    void loadingExamsForExport();
     void recordWindowLevelChange(ZeDicomImage* image, double center, double width);
     void recordZoomChange(ZeDicomImage* image, double zoom);
-    void recordHorizontalFlip(ZeDicomImage* image);
-    void recordVerticalFlip(ZeDicomImage* image);
+    void recordHorizontalFlip(ZeDicomImage* image, bool on);
+    void recordVerticalFlip(ZeDicomImage* image, bool on);
+    void applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode = tag_CHANGES::All, bool paint = true);
+    void enablePlayCinebar(bool on);
     void updateBarButtons();
     void updateProcessingActions();
     int findExpandedSeries(const tag_ESPANSION& record) const;
@@ -330,6 +355,10 @@ public slots:
     void setRefreshing(bool on);
     void setLoadingSeriesOnBox(bool on);
     void setLoadingSeriesForPrint(bool on);
+    bool loadingNewPatient() const { return m_loadingNewPatient; }
+    bool loadingOtherBox() const { return m_loadingOtherBox; }
+    bool loadingSeriesOnBox() const { return m_loadingSeriesOnBox; }
+    bool loadingSeriesForPrint() const { return m_loadingSeriesForPrint; }
     void showProgressIndicator();
 
     // Frame and scene.
@@ -358,8 +387,13 @@ protected:
 private:
     void connectWindow();
     void emitLayoutChange();
+    void setScrollPositions(int positions);
+    void moveSliderTo(int position);
+    int seriesSizeOf(const tag_BUFFER_ELEMENT& element) const;
+    QMenu* createLinkMenu();
+    QToolButton* createLinkButton();
+    QMenu* createLinkWithMenu();
     tag_BUFFER_ELEMENT nodeElement(const ZeDicomDirNode* node) const;
-    void giveBackImage(ZeDicomImage* image);
     QList<ZeDicomDirNode*> currentNodes() const;
 
     QPointer<ZeGridBoxItem> m_linkedBox;
@@ -375,6 +409,10 @@ private:
     QPointer<ZeBaseItem> m_baseItem;
     ZeGrid* m_grid = nullptr; // child item of the base item
     QPointer<ZeSelectionCell> m_selectionCell;
+    QPointer<QToolButton> m_linkButton;
+    QPointer<QMenu> m_linkMenu;
+    QPointer<QMenu> m_linkWithMenu;
+    QPointer<QMenu> m_seriesMenu;
     tag_BUFFER_ELEMENT m_currentElement;
     tag_BUFFER_ELEMENT m_viewElement;
     int m_currentSeries = 0;
@@ -416,6 +454,14 @@ private:
     bool m_openGL;
     int m_viewportBits = 0;
     bool m_lowMemory = false;
+    bool m_singleCellView = false;
+    bool m_syncing = false;
+    bool m_sliderValid = true;
+    bool m_loadingOtherBox = false;
+    bool m_loadingSeriesOnBox = false;
+    bool m_loadingImages = false;
+    bool m_loadingPreviews = false;
+    bool m_refreshing = false;
     bool m_loadingFirstTime = false;
     bool m_loadingNewPatient = false;
     bool m_loadingSeriesForPrint = false;
@@ -424,8 +470,8 @@ private:
     int m_sortMode = 0;
     QString m_presetFolder;
     QList<tag_BUFFER_ELEMENT> m_localizerElements;
-    // Copies the box made of images that another box's cell already shows.
-    QList<ZeDicomImage*> m_ownCopies;
+    QList<ZeDicomImage*> m_localizerImages;
+    QList<tag_BUFFER_ELEMENT> m_naturalSizeList;
     // Step flags of the measurement tools (the ellipse tool starts armed).
     bool m_distanceStep = false;
     bool m_arrowStep = false;

@@ -11,6 +11,7 @@
 #include "ZeGridLine.h"
 #include "ZeScene.h"
 #include "ZeSelectionCell.h"
+#include "ZeUtilities.h"
 #include "ZeView.h"
 
 #include <QGLFormat>
@@ -113,8 +114,10 @@ void ZeGridBoxItem::createGridItems(const QList<ZeDicomDirNode*>& nodes, int row
     const double s = m_gridThickness;
     const double w = layout.cellWidth;
     const double h = layout.cellHeight;
-    const int pointSize = int(qMin(w, h)) / 50;
-    if (pointSize > 0)
+    // Cells under 50 pixels would give a point size of 0, which a font
+    // refuses: the font keeps its size then.
+    const int pointSize = annotationPointSize(int(w), int(h));
+    if (pointSize >= 1)
         m_annotationFont.setPointSize(pointSize);
     for (int i = 0; i < rows * cols; ++i) {
         const int c = i % cols;
@@ -126,10 +129,15 @@ void ZeGridBoxItem::createGridItems(const QList<ZeDicomDirNode*>& nodes, int row
             m_grid->addToGroup(line);
         }
         if (i < nodes.size()) {
-            auto* cell = new ZeGridItem(QRectF(0, 0, w, h), base);
-            cell->setColor(m_gridColor);
+            const ZeDicomDirNode* node = nodes.at(i);
+            auto* cell = new ZeGridItem(QRectF(0, 0, w, h), nodes.size(), this, m_annotationsShown,
+                                        m_localizerShown, m_rulesShown, m_colorTableShown, m_gridColor,
+                                        m_annotationFont, m_annotationColor, m_rulesPen, base);
             cell->setPos(pos);
-            cell->setElement(nodeElement(nodes.at(i)));
+            connect(cell, &ZeGridItem::imageSelected, this, &ZeGridBoxItem::imageSelection);
+            cell->setElement(nodeElement(node));
+            cell->setElement(node->referencedSopInstanceUid(), node->frameNumber(), node->imageNumber(),
+                             node->originalNumber(), node->directoryRecordType());
         }
     }
 }
@@ -188,25 +196,6 @@ void ZeGridBoxItem::centerOn(QPointF point)
     syncLinkedBoxes();
 }
 
-void ZeGridBoxItem::giveBackImage(ZeDicomImage* image)
-{
-    if (!image)
-        return;
-    if (QGraphicsScene* owner = image->scene())
-        owner->removeItem(image);
-    image->setParentItem(nullptr);
-    if (m_ownCopies.contains(image)) {
-        if (!image->release()) {
-            m_ownCopies.removeAll(image);
-            delete image;
-        }
-        return;
-    }
-    if (m_window && m_window->cacheThread() && !hasLocalizer(image))
-        image->moveToThreadLocked(m_window->cacheThread());
-    image->release();
-}
-
 void ZeGridBoxItem::detachImages()
 {
     if (m_selectionCell) {
@@ -225,8 +214,8 @@ void ZeGridBoxItem::detachImages()
         return;
     const QList<ZeGridItem*> cells = allGridItems();
     for (ZeGridItem* cell : cells) {
-        if (ZeDicomImage* image = cell->dicomImage())
-            giveBackImage(image);
+        if (cell->dicomImage())
+            cell->removeItems();
     }
     // Overlay texts that the images keep at the top of the scene belong to the
     // images: they leave the scene without being deleted.
@@ -248,7 +237,54 @@ void ZeGridBoxItem::resetView(int setCurrent)
         emit imageSelectedChanged(nullptr, boxNumber());
     }
     buildPage(setCurrent);
-    m_viewElement = tag_BUFFER_ELEMENT();
+    if (!m_viewElement.sSOP.isEmpty()) {
+        const tag_BUFFER_ELEMENT element = m_viewElement;
+        m_viewElement = tag_BUFFER_ELEMENT();
+        selectElementImage(element);
+    } else {
+        const QList<ZeDicomDirNode*> nodes = currentNodes();
+        if (!nodes.isEmpty())
+            selectElementImage(nodeElement(nodes.first()));
+    }
+}
+
+bool ZeGridBoxItem::selectElementImage(const tag_BUFFER_ELEMENT& element)
+{
+    ZeGridItem* cell = nullptr;
+    const QList<ZeGridItem*> cells = allGridItems();
+    for (ZeGridItem* candidate : cells) {
+        if (sameElement(candidate->element(), element)) {
+            cell = candidate;
+            break;
+        }
+    }
+    if (!cell)
+        return false;
+    // The frame lies in the spacing around the cell.
+    const double t = m_gridThickness;
+    const QRectF bounds = cell->boundingRect();
+    const QRectF frameRect(t / 2, t / 2, bounds.width() + t, bounds.height() + t);
+    const QPointF position = cell->pos() - QPointF(t, t);
+    if (m_selectionCell && m_selectionCell->rect() != frameRect) {
+        if (m_scene && m_selectionCell->scene() == m_scene)
+            m_scene->removeItem(m_selectionCell.data());
+        delete m_selectionCell.data();
+    }
+    if (!m_selectionCell) {
+        auto* frame = new ZeSelectionCell(frameRect);
+        frame->setPen(QPen(QBrush(m_selectionColor), qMax(1.0, t), Qt::DotLine));
+        frame->setZValue(10000);
+        m_selectionCell = frame;
+    }
+    if (m_selectionCell->parentItem() != cell->parentItem())
+        m_selectionCell->setParentItem(cell->parentItem());
+    m_selectionCell->setPos(position);
+    ZeDicomImage* image = cell->dicomImage();
+    if (!image)
+        return false;
+    setCurrentImage(image);
+    setOriginalWindowLevel(image);
+    return true;
 }
 
 void ZeGridBoxItem::removeChildItems(QList<ZeGridItem*> keep, bool onlyImages)
@@ -264,7 +300,7 @@ void ZeGridBoxItem::removeChildItems(QList<ZeGridItem*> keep, bool onlyImages)
                 m_currentImage = nullptr;
                 emit imageSelectedChanged(nullptr, boxNumber());
             }
-            giveBackImage(image);
+            cell->removeItems();
         }
     }
 }
@@ -284,8 +320,8 @@ void ZeGridBoxItem::cleanChildItems()
     if (m_scene) {
         const QList<ZeGridItem*> cells = allGridItems();
         for (ZeGridItem* cell : cells) {
-            if (ZeDicomImage* image = cell->dicomImage())
-                giveBackImage(image);
+            if (cell->dicomImage())
+                cell->removeItems();
         }
     }
     if (m_currentImage) {
@@ -299,24 +335,13 @@ void ZeGridBoxItem::cleanChildItems()
     m_grid = nullptr;
     qDeleteAll(m_localizers);
     m_localizers.clear();
-}
-
-void ZeGridBoxItem::placeImage(ZeDicomImage* image, ZeGridItem* cell)
-{
-    if (!image || !cell)
-        return;
-    // One item shows in one scene: a second box shows a copy of its own.
-    if (image->scene()) {
-        image = image->clone(true);
-        m_ownCopies.append(image);
+    for (ZeDicomImage* image : qAsConst(m_localizerImages)) {
+        if (cacheThread())
+            image->moveToThreadLocked(cacheThread());
+        image->release();
     }
-    image->addRef();
-    if (m_viewportBits == 8)
-        image->setTenBitMode(false);
-    image->setParentItem(cell);
-    const QRectF bounds = image->boundingRect();
-    image->setPos(cell->rect().center() - bounds.center());
-    clearUnmeasuredRegions(image);
+    m_localizerImages.clear();
+    m_localizerElements.clear();
 }
 
 void ZeGridBoxItem::resizeScene()

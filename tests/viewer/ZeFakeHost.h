@@ -28,6 +28,12 @@ public:
     QList<ZeGridBoxItem*> boxes;
     QList<tag_BUFFER_ELEMENT> previews; // dropped once delivered
     QThread* worker = nullptr;
+    int mgType = 0;
+    bool craniofacial = false;
+    int user = 0;
+    bool visible = true;
+    int linked = 0;
+    QStringList progress; // indicator and dialog calls
 
     QStringList messages;         // "title: text"
     QStringList calls;            // names of the services called
@@ -46,6 +52,19 @@ public:
     bool layoutIsOpenGL() const override { return mode == 3 && openGL; }
     bool mammographyHanging() const override { return mg; }
     int windowWidth() const override { return 1000; }
+    int mammographyHangingType() const override { return mgType; }
+    bool craniofacialHanging() const override { return craniofacial; }
+    int currentUserLevel() const override { return user; }
+    bool mainWindowVisible() const override { return visible; }
+    void showProgressIndicator(int boxNumber, const QString& text) override
+    {
+        progress << QStringLiteral("%1 %2").arg(boxNumber).arg(text);
+    }
+    void showProgressDialog(int boxNumber, int count, bool stopController, const QString& text) override
+    {
+        progress << QStringLiteral("%1 %2 %3 %4").arg(boxNumber).arg(count).arg(stopController).arg(text);
+    }
+    void linkedBox(QAction*) override { ++linked; }
     void updateMenus(ZeDicomImage*, int) override { ++menus; }
     void checkCurrentBoxNumber() override { ++pressed; }
     void enableOrDisableWidgetsForLoading(bool, int) override {}

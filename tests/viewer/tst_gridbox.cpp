@@ -535,15 +535,18 @@ void TstGridBox::lowMemoryAsksForVisibleCellsOnly()
 {
     FakeHost host;
     QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, plainSeries(QStringLiteral("9.7."), 10), 2, 2));
+    // Cine mode keeps its page and asks for the visible cells only.
+    box->setCurrentMode(ZeGridBoxItem::Cine);
     QSignalSpy layout(box.data(), &ZeGridBoxItem::layoutChanged);
     QVERIFY(box->manageLowMemory());
     QVERIFY(host.low);
     QCOMPARE(layout.count(), 1);
     QCOMPARE(indicesOf(box->getImages()), (QList<int>{0, 1, 2, 3}));
     QVERIFY(!box->manageLowMemory());
-    // In cine mode too, only the visible cells.
-    box->setCurrentMode(ZeGridBoxItem::Cine);
-    QCOMPARE(box->getImages().size(), 4);
+    // Still mode falls back to the single-cell view of one image.
+    QScopedPointer<ZeGridBoxItem> still(shownBox(&host, 1, plainSeries(QStringLiteral("9.7.1."), 10), 2, 2));
+    QVERIFY(still->manageLowMemory());
+    QCOMPARE(indicesOf(still->getImages()), QList<int>{0});
 }
 
 void TstGridBox::scrollByOneRow()
