@@ -291,6 +291,8 @@ void ZeDicomImage::mirrorChildren(bool horizontal)
 {
     const double w = m_boundingRectangle.width();
     const double h = m_boundingRectangle.height();
+    if (w <= 0.0 || h <= 0.0)
+        return; // nothing shown yet: no centre to mirror about
     QTransform mirror;
     mirror.translate(w / 2.0, h / 2.0);
     mirror.scale(horizontal ? -1.0 : 1.0, horizontal ? 1.0 : -1.0);
@@ -311,6 +313,8 @@ void ZeDicomImage::mirrorChildren(bool horizontal)
 
 void ZeDicomImage::moveMeasurementTexts(bool horizontal, bool on)
 {
+    if (m_boundingRectangle.width() <= 0.0 || m_boundingRectangle.height() <= 0.0)
+        return;
     const double sign = on ? 1.0 : -1.0;
     auto shift = [&](QGraphicsTextItem* text) {
         const QFontMetrics metrics(text->font());
