@@ -138,7 +138,17 @@ void ZeDicomImage::setManualCalibration(double x, double y)
     record.id = 1;
     record.color = m_measurementRegions.at(0).color;
     m_measurementRegions[0] = record;
-    updatePixelSpacingTexts(!(x == -1.0 && y == -1.0));
+    if (x == -1.0 && y == -1.0) {
+        // Not calibrated again: no calibration texts.
+        m_calibratedManually = false;
+        for (ZeAnnotationText* text : {m_calibrationTextItem.data(), m_calibrationPsXItem.data(),
+                                       m_calibrationPsYItem.data()}) {
+            if (text)
+                text->hide();
+        }
+        return;
+    }
+    updatePixelSpacingTexts(true);
 }
 
 void ZeDicomImage::updatePixelSpacingTexts(bool manual)
