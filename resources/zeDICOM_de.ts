@@ -28,6 +28,34 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <source>Image cannot be displayed</source>
         <translation>Das Bild kann nicht angezeigt werden</translation>
     </message>
+    <message>
+        <source>Angle</source>
+        <translation>Winkel</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>GSPS 8-bit applied</source>
+        <translation>GSPS 8 bit unterstützt</translation>
+    </message>
+    <message>
+        <source>VOI LUT applied</source>
+        <translation>VOI LUT unterstützt</translation>
+    </message>
+    <message>
+        <source>HF</source>
+        <translation>FO</translation>
+    </message>
+    <message>
+        <source>VF</source>
+        <translation>FV</translation>
+    </message>
+    <message>
+        <source>Calibrated manually</source>
+        <translation>manuelle Kalibrierung</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>

@@ -28,6 +28,34 @@ CHE LE SONO STATI FORNITI.</translation>
         <source>Image cannot be displayed</source>
         <translation>Impossibile visualizzare l&apos;immagine</translation>
     </message>
+    <message>
+        <source>Angle</source>
+        <translation>Angolo</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>GSPS 8-bit applied</source>
+        <translation>GSPS 8 bit applicata</translation>
+    </message>
+    <message>
+        <source>VOI LUT applied</source>
+        <translation>VOI LUT applicata</translation>
+    </message>
+    <message>
+        <source>HF</source>
+        <translation>FO</translation>
+    </message>
+    <message>
+        <source>VF</source>
+        <translation>FV</translation>
+    </message>
+    <message>
+        <source>Calibrated manually</source>
+        <translation>Calibraz. manuale</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>
