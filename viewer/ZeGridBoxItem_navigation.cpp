@@ -260,11 +260,11 @@ void ZeGridBoxItem::syncLinkedBoxes()
     // Marked while its partners follow, so that nothing they do brings this
     // box back in.
     m_syncing = true;
-    const QPointer<ZeGridBoxItem> partners[] = {m_linkedBox, m_linkingBox};
-    for (const QPointer<ZeGridBoxItem>& box : partners) {
-        if (box && box.data() != this)
-            syncBoxTo(box.data(), node);
-    }
+    if (m_linkedBox && m_linkedBox.data() != this)
+        syncBoxTo(m_linkedBox.data(), node);
+    // A box linked both ways follows once.
+    if (m_linkingBox && m_linkingBox.data() != this && m_linkingBox != m_linkedBox)
+        syncBoxTo(m_linkingBox.data(), node);
     m_syncing = false;
 }
 
