@@ -47,6 +47,9 @@ int main(int argc, char** argv)
     const QRect screen = availableArea();
     auto* window = new ZeWindow(screen.width(), screen.height(), splash.data());
     app.setActivationWindow(window, true);
+    // The window deletes itself when it closes; the run ends with it, also
+    // when it closes before it was ever shown (a fatal error at start).
+    QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
     if (splash) {
         QObject::connect(window, SIGNAL(enableSplashScreen()), splash.data(), SIGNAL(closeSplashScreen()));
         QObject::connect(splash.data(), SIGNAL(closed()), window, SLOT(showWindow()));

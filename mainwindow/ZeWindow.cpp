@@ -1,55 +1,156 @@
+// Construction and destruction of the main window, and the setup values it
+// reads (each section by its own reader, in a fixed order).
 #include "ZeWindow.h"
 
+#include "ZeCacheHandler.h"
+#include "ZeCoreController.h"
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
+#include "ZeGridBoxItem.h"
+#include "ZeLoaderRecords.h"
 #include "ZePatientDialog.h"
+#include "ZeSetup.h"
 #include "ZeSplashScreen.h"
 #include "ZeTempFolders.h"
+#include "ZeUtilities.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QMessageBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
 #include <QScreen>
-#include <QSettings>
-#include <QWindow>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 
 namespace {
-bool fatalErrorSeen = false;
+ZeSetup* setupOverride = nullptr;
+
+ZeSetup* setupReader()
+{
+    return setupOverride ? setupOverride : ZeSetup::instance();
 }
 
-bool ZeWindow::lastRunFailed()
+// A Qt global colour number of the setup file, or `fallback` when invalid.
+QColor setupColor(const QMap<QString, int>& section, const QString& key, int fallback)
 {
-    return fatalErrorSeen;
+    int n = zeSetupValue(section, key, fallback);
+    if (!isValidGlobalColor(n))
+        n = fallback;
+    return QColor(Qt::GlobalColor(n));
+}
+} // namespace
+
+void ZeWindow::setSetupReader(ZeSetup* setup)
+{
+    setupOverride = setup;
 }
 
 ZeWindow::ZeWindow(int width, int height, ZeSplashScreen* splashScreen)
-    : QMainWindow(nullptr), splash(splashScreen), windowWidth(width), windowHeight(height)
+    : QMainWindow(nullptr), splash(splashScreen), screenWidth(width), screenHeight(height)
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screenNumber = QGuiApplication::screens().indexOf(screen);
+    readSetupSections();
+    loadColorLuts();
+    registerMetaTypes();
+
+    reopenWithStartPatient = false;
+    reopenWithOpenPatient = false;
+    fullScreenOn = false;
+    keyObjectPanelShown = true;
+    expansionDone = false;
+    lowMemory = false;
+    closing = false;
+    currentActionValue = 20;
+
+    setNullMembers();
+    setStyleFont();
     resize(width, height);
-    setCentralWidget(new QWidget(this));
+
+    // Docks, actions, menus and tool bars of later steps keep their place here.
+    createReportsDock();
+    createMiniaturesDock();
+    createPrintPreviewDock();
+    createActions();
+    createMenus();
+    createUserToolbar();
+
+    setCentralWidget(createCentralWidget());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ZELVANO"));
+    setCursor(Qt::OpenHandCursor);
+    createLoadingProgressBar();
+    setIcon();
     setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 ZeWindow::~ZeWindow()
 {
+    destroying = true;
+    // Normally the worker's thread has ended before the window goes (the close
+    // sequence waits for it); when the window is destroyed without closing,
+    // stop it here so that nothing is deleted under a running thread.
+    stopWorkerNow();
+
+    // The boxes give their image references back before the worker frees the
+    // images nobody holds; each box deletes its own copies of the series.
+    const QList<ZeGridBoxItem*> boxes = gridBoxList;
+    gridBoxList.clear();
+    for (ZeGridBoxItem* box : boxes) {
+        if (coreController)
+            coreController->removeBoxToControl(box);
+        delete box;
+    }
     removeDirectoryRecursively(ZeTempFolders::folder());
     removeDirectoryRecursively(ZeTempFolders::tmpFolder());
-    delete patientDialog;
+    delete cacheHandler.data();
+    delete moveTimer.data();
+    for (const QPointer<QThread>& thread : printThreads) {
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
+    }
+    printThreads.clear();
+    delete coreController.data();
+    delete patientDialog.data();
     deletePatients(fullPatientList);
-    delete dicomDir;
+    delete dicomDir.data();
+}
+
+void ZeWindow::stopWorkerNow()
+{
+    if (!loaderThread || !loaderThread->isRunning())
+        return;
+    disconnect(loaderThread.data(), &QThread::finished, this, &ZeWindow::threadClosed);
+    if (coreController)
+        coreController->setClosing(true);
+    emit stopCacheHandler();
+    // The worker hands itself back to this thread and then ends its own, which
+    // takes queued calls to this thread: let them through while waiting.
+    QDeadlineTimer deadline(30000);
+    while (loaderThread && loaderThread->isRunning() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        loaderThread->wait(20);
+    }
+    if (loaderThread && !loaderThread->isRunning())
+        delete loaderThread.data();
+}
+
+void ZeWindow::deleteSeries(PatientSeries& series)
+{
+    for (SeriesList* list : series) {
+        qDeleteAll(*list);
+        delete list;
+    }
+    series.clear();
 }
 
 void ZeWindow::deletePatients(PatientList& list)
 {
     for (PatientSeries* patient : list) {
-        for (SeriesList* series : *patient) {
-            qDeleteAll(*series);
-            delete series;
-        }
+        deleteSeries(*patient);
         delete patient;
     }
     list.clear();
@@ -61,56 +162,262 @@ void ZeWindow::updateStep(const QString& text)
         splash->updateStep(text);
 }
 
-void ZeWindow::showWindow()
+// ---- Setup sections ----------------------------------------------------------
+
+void ZeWindow::readSetupSections()
 {
-    show();
-    // The outer frame fills the screen size the window was given.
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const int w = windowWidth - (frame.width() - client.width());
-    const int h = windowHeight - (frame.height() - client.height());
-    if (w > 0 && h > 0) {
-        resize(w, h);
-        setMaximumWidth(w);
-        setMinimumWidth(w);
-        setMaximumHeight(h);
+    loadToolbarSettings();
+    loadButtonSettings();
+    loadMagnifyingGlassSettings();
+    loadHangingProtocolSettings();
+    loadPrintSettings();
+    loadMeasureSettings();
+    loadExportSettings();
+    loadOpenGLSettings();
+    loadLayoutSettings();
+    loadCoordinateSettings();
+    loadReportSettings();
+    loadPrivateDbSettings();
+}
+
+void ZeWindow::loadToolbarSettings()
+{
+    const QMap<QString, int> s = setupReader()->toolbarSettings();
+    expert = zeSetupValue(s, QStringLiteral("expert"), 0);
+    showTextOnToolbarIcons = zeSetupValue(s, QStringLiteral("showTextOnToolbarIcons"), 1);
+    askBeforeQuit = zeSetupValue(s, QStringLiteral("askBeforeQuit"), 1) != 0;
+}
+
+void ZeWindow::loadButtonSettings()
+{
+    const QMap<QString, int> s = setupReader()->buttonSettings();
+    buttonBox = zeSetupValue(s, QStringLiteral("box"), 1);
+    buttonInverse = zeSetupValue(s, QStringLiteral("inverse"), 1);
+    buttonExport = zeSetupValue(s, QStringLiteral("export"), 1);
+    buttonKeyObject = zeSetupValue(s, QStringLiteral("keyObject"), 1);
+}
+
+void ZeWindow::loadMagnifyingGlassSettings()
+{
+    const QMap<QString, int> s = setupReader()->magnifyingGlassSettings();
+    lensBorder = zeSetupValue(s, QStringLiteral("magnifyingGlassBorder"), 3);
+    if (lensBorder < 0 || lensBorder > 100)
+        lensBorder = 3;
+    lensImagePixelSize = zeSetupValue(s, QStringLiteral("magnifyingGlassImagePixelSize"), 0);
+    if (lensImagePixelSize <= 0)
+        lensImagePixelSize = 90;
+    lensPixelSize = zeSetupValue(s, QStringLiteral("magnifyingGlassPixelSize"), 0);
+}
+
+void ZeWindow::loadHangingProtocolSettings()
+{
+    const QMap<QString, int> s = setupReader()->hangingProtocolSettings();
+    hangingMg = zeSetupValue(s, QStringLiteral("MG"), 0);
+    hangingMgType = zeSetupValue(s, QStringLiteral("MG_type"), 0);
+    if (hangingMgType < 0 || hangingMgType > 2)
+        hangingMgType = 0;
+    hanging3dcf = zeSetupValue(s, QStringLiteral("3DCF"), 0);
+    hangingGsps = zeSetupValue(s, QStringLiteral("GSPS"), 0) == 1;
+}
+
+void ZeWindow::loadPrintSettings()
+{
+    const QMap<QString, int> s = setupReader()->printSettings();
+    printRows = zeSetupValue(s, QStringLiteral("preview_row"), 2);
+    printColumns = zeSetupValue(s, QStringLiteral("preview_col"), 2);
+    printOrientation = zeSetupValue(s, QStringLiteral("preview_orientation"), 0);
+    printAnnotations = zeSetupValue(s, QStringLiteral("preview_print_annotation"), 1) != 0;
+    printLocalizer = zeSetupValue(s, QStringLiteral("preview_print_localizer"), 1) != 0;
+}
+
+void ZeWindow::loadMeasureSettings()
+{
+    const QMap<QString, int> s = setupReader()->measureSettings();
+    measureFontSize = zeSetupValue(s, QStringLiteral("measure_font_size"), 10);
+    showLineResizer = zeSetupValue(s, QStringLiteral("show_line_resizer"), 0) != 0 ? 1 : 0;
+    splineLine = zeSetupValue(s, QStringLiteral("spline_line"), 0) != 0;
+    measurePrecision = zeSetupValue(s, QStringLiteral("measure_precision"), 2);
+    if (measurePrecision < 1 || measurePrecision > 4)
+        measurePrecision = 2;
+}
+
+void ZeWindow::loadExportSettings()
+{
+    const QMap<QString, int> s = setupReader()->exportSettings();
+    exportMeasure = zeSetupValue(s, QStringLiteral("measure"), 1);
+    if (exportMeasure != 0 && exportMeasure != 1)
+        exportMeasure = 1;
+    exportAnnotation = zeSetupValue(s, QStringLiteral("annotation"), 0);
+    if (exportAnnotation != 0 && exportAnnotation != 1)
+        exportAnnotation = 0;
+    exportBitrate = zeSetupValue(s, QStringLiteral("bitrate"), 4000000);
+    if (exportBitrate < 1000001 || exportBitrate > 10000000)
+        exportBitrate = 4000000;
+}
+
+void ZeWindow::loadOpenGLSettings()
+{
+    const QMap<QString, int> s = setupReader()->openglSettings();
+    openGlOption = zeSetupValue(s, QStringLiteral("opengl"), 0) == 1;
+}
+
+void ZeWindow::loadLayoutSettings()
+{
+    const QMap<QString, int> s = setupReader()->layoutSettings();
+    showLocalizer = zeSetupValue(s, QStringLiteral("localizer"), 1) != 0;
+
+    layoutModeValue = zeSetupValue(s, QStringLiteral("layoutMode"), 0);
+    if (layoutModeValue == 3 && !openGlOption)
+        layoutModeValue = 2;
+    else if (layoutModeValue == 3)
+        expert = 1;
+    if (layoutModeValue < 0 || layoutModeValue > 3)
+        layoutModeValue = 0;
+
+    fixedGeometry = zeSetupValue(s, QStringLiteral("coordinate"), 0) == 1 && openGlOption;
+    showColorTable = zeSetupValue(s, QStringLiteral("color_table"), 1) != 0;
+    pdfViewerMinWidth = zeSetupValue(s, QStringLiteral("pdfViewerMinWidth"), 40);
+    if (pdfViewerMinWidth < 10 || pdfViewerMinWidth > 40)
+        pdfViewerMinWidth = 40;
+    if (pdfViewerMinWidth > 30)
+        pdfViewerMinWidth = 30;
+    randomColor = zeSetupValue(s, QStringLiteral("randomColor"), 0);
+    gridThickness = zeSetupValue(s, QStringLiteral("gridThickness"), 4);
+    if (gridThickness <= 0)
+        gridThickness = 4.0;
+    selectionColor = setupColor(s, QStringLiteral("selectionColor"), Qt::blue);
+    gridBackgroundColor = setupColor(s, QStringLiteral("gridBackgroundColor"), Qt::black);
+    annotationColor = setupColor(s, QStringLiteral("annotationColor"), Qt::white);
+    misureColor = setupColor(s, QStringLiteral("misureColor"), Qt::green);
+    rulesPen = QPen(setupColor(s, QStringLiteral("rulesColor"), Qt::green), 1.0, Qt::SolidLine, Qt::SquareCap,
+                    Qt::BevelJoin);
+    multiframeLevelAnnotations = zeSetupValue(s, QStringLiteral("multiframeLevelAnnotations"), 100);
+    if (multiframeLevelAnnotations < 1)
+        multiframeLevelAnnotations = 100;
+    rows = 1;
+    columns = 1;
+    boxCount = 1;
+    deriveSelectedMeasureColor();
+}
+
+// Selected measures are gray over blue measures, else blue. Set after the
+// LAYOUT reader and after the display start values, on every path.
+void ZeWindow::deriveSelectedMeasureColor()
+{
+    selectedMisureColor = misureColor == QColor(Qt::blue) ? QColor(Qt::gray) : QColor(Qt::blue);
+}
+
+void ZeWindow::loadCoordinateSettings()
+{
+    const QMap<QString, int> s = setupReader()->coordinateSettings();
+    fixedLeft = zeSetupValue(s, QStringLiteral("left"), 0);
+    fixedTop = zeSetupValue(s, QStringLiteral("top"), 0);
+    fixedRight = zeSetupValue(s, QStringLiteral("right"), 1024);
+    fixedBottom = zeSetupValue(s, QStringLiteral("bottom"), 768);
+}
+
+void ZeWindow::loadReportSettings()
+{
+    const QMap<QString, int> s = setupReader()->reportSettings();
+    reportOrder = zeSetupValue(s, QStringLiteral("reportOrder"), 0);
+    if (reportOrder != 0 && reportOrder != 1)
+        reportOrder = 0;
+}
+
+void ZeWindow::loadPrivateDbSettings()
+{
+    const QMap<QString, double> s = setupReader()->privateDbSettings();
+    smoothingRatio = zeSetupValue(s, QStringLiteral("smoothingRatio"), 2.5);
+    if (smoothingRatio < 1.0)
+        smoothingRatio = 2.5;
+}
+
+// The colour tables come with the colour LUT menu.
+void ZeWindow::loadColorLuts() {}
+
+void ZeWindow::registerMetaTypes()
+{
+    registerLoaderMetaTypes();
+}
+
+void ZeWindow::setNullMembers()
+{
+    gridBoxList.clear();
+    rowSplitters.clear();
+    printThreads.clear();
+    if (!layoutIsOpenGL() && !fixedGeometry) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &ZeWindow::moveTimerFired);
+        moveTimer = timer;
     }
-    move(0, 0);
-    update();
-    raise();
 }
 
-void ZeWindow::showErrorBox(const QString& text)
+void ZeWindow::setStyleFont()
 {
-    QMessageBox box(QMessageBox::Critical, tr("Error"), text, QMessageBox::Close);
-    box.exec();
+    currentActionValue = 20;
+    lastAction = 20;
+    applyToValue = 0;
+    userLevel = 0;
+    currentBoxIndex = 0;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screenNumber = QGuiApplication::screens().indexOf(screen);
+    annotationFont = QFont(QStringLiteral("Arial"));
+    deriveSelectedMeasureColor();
 }
 
-void ZeWindow::handleError(QString error)
+// ---- Docks, actions, menus and tool bars ---------------------------------------
+// Their items build them; the window checks every pointer they set.
+
+void ZeWindow::createReportsDock() {}
+
+void ZeWindow::createMiniaturesDock() {}
+
+void ZeWindow::createPrintPreviewDock() {}
+
+void ZeWindow::createActions()
 {
-    // One box per run: further fatal texts that arrive while the window is
-    // already closing for an error are dropped.
-    if (closingOnError)
-        return;
-    closingOnError = true;
-    fatalErrorSeen = true;
-    if (!error.isEmpty())
-        showErrorBox(error);
-    closing = true;
-    close();
+    // The two actions that opening a patient already drives.
+    auto* keyObject = new QAction(tr("Key Object"), this);
+    keyObject->setCheckable(true);
+    keyObjectAction = keyObject;
+    auto* status = new QAction(tr("Statusbar"), this);
+    status->setCheckable(true);
+    status->setShortcut(QKeySequence(tr("Shift+B")));
+    statusBarAction = status;
 }
 
-void ZeWindow::writeSettings()
+void ZeWindow::createMenus()
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("MainWindow"));
-    settings.setValue(QStringLiteral("screenNumber"), screenNumber);
-    settings.setValue(QStringLiteral("geometry"), saveGeometry());
-    settings.endGroup();
+    // The box-layout entries, checked by changeBoxCount.
+    boxLayoutEntries.clear();
+    for (const char* name : {"1x1", "1x2", "2x1", "1x3", "3x1", "2x2"}) {
+        auto* entry = new QAction(QString::fromLatin1(name), this);
+        entry->setCheckable(true);
+        entry->setData(QString::fromLatin1(name));
+        boxLayoutEntries.append(entry);
+    }
+    if (QAction* one = boxLayoutEntry(QStringLiteral("1x1")))
+        one->setChecked(true);
 }
 
-void ZeWindow::closeEvent(QCloseEvent* event)
+void ZeWindow::createUserToolbar() {}
+
+void ZeWindow::createLoadingProgressBar() {}
+
+void ZeWindow::setIcon()
 {
-    writeSettings();
-    event->accept();
+    QDir::setSearchPaths(
+        QStringLiteral("icon"),
+        {QCoreApplication::applicationDirPath() + QStringLiteral("/../res"), QStringLiteral(":/resources")});
+    setWindowIcon(QIcon(QStringLiteral("icon:icon.ico")));
+}
+
+QAction* ZeWindow::boxLayoutEntry(const QString& name) const
+{
+    for (const QPointer<QAction>& entry : boxLayoutEntries) {
+        if (entry && entry->text() == name)
+            return entry;
+    }
+    return nullptr;
 }

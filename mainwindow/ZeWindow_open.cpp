@@ -5,14 +5,19 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
+#include "ZeCoreController.h"
+#include "ZeGridBoxItem.h"
+#include "ZeSeriesLists.h"
 #include "ZePatientDialog.h"
 #include "ZeSplashScreen.h"
 #include "ZeTempFolders.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTreeWidget>
 
 bool ZeWindow::init(QString path, QString& error, Source source)
 {
@@ -57,8 +62,8 @@ bool ZeWindow::init(QString path, QString& error, Source source)
 
     const QString folder = copyFilesToTempFolder(files);
     QString writerError;
-    if (!folder.isEmpty() && createDicomDir(QDir(folder), writerError)
-        && checkDicomDir(folder + QStringLiteral("/DICOMDIR"))) {
+    if (!folder.isEmpty() && createDicomDir(QDir(folder), writerError) &&
+        checkDicomDir(folder + QStringLiteral("/DICOMDIR"))) {
         looseFilesFolder = folder;
         return true;
     }
@@ -159,13 +164,195 @@ QVariantList ZeWindow::runPatientDialog(ZePatientDialog* dialog)
     return dialog->choice();
 }
 
-void ZeWindow::setPatient(int patientIndex, int /*seriesIndex*/)
+void ZeWindow::setPatient(int patientIndex, int seriesIndex)
 {
     if (patientIndex < 0 || patientIndex >= fullPatientList.size())
         return;
+    if (hangingMg == 1)
+        arrangeSrSeries(fullPatientList.at(patientIndex));
+    // The box gets its own copy; it never shares a node with the patient list.
+    PatientSeries copy = clearPatientSeries(*fullPatientList.at(patientIndex));
+
+    ZeGridBoxItem* target = nullptr;
+    if (layoutModeValue == 1) {
+        initKeyObjectBox(copy, patientIndex, seriesIndex);
+        target = gridBoxList.size() >= 2 ? gridBoxList.at(1) : nullptr;
+    } else {
+        target = getCurrentBox();
+    }
+    if (target) {
+        target->setPatientIndex(patientIndex);
+        target->setSeriesNumber(seriesIndex);
+        target->setSeriesList(copy, true);
+    } else {
+        deleteSeries(copy);
+    }
+
+    if (patientDialog) {
+        patientDialog->setAllSeriesEnabled(true);
+        patientDialog->enableOnlyPatient(patientIndex);
+    }
+}
+
+void ZeWindow::initKeyObjectBox(PatientSeries& series, int patient, int)
+{
+    if (keyObjectBox) {
+        keyObjectBox->setPatientIndex(patient);
+        keyObjectBox->setSeriesNumber(-1);
+    }
+    PatientSeries keyObjects;
+    for (int s = series.size() - 1; s >= 0; --s) {
+        SeriesList* list = series.at(s);
+        if (!list->isEmpty() && list->first()->directoryRecordType() == QLatin1String("KEY OBJECT DOC"))
+            keyObjects.prepend(series.takeAt(s));
+    }
+    const bool found = !keyObjects.isEmpty();
+    if (keyObjectBox)
+        keyObjectBox->setSeriesList(keyObjects, true);
+    else
+        deleteSeries(keyObjects);
+
+    if (!found) {
+        keyObjectPanelShown = false;
+        if (keyObjectBox) {
+            if (keyObjectPanel)
+                keyObjectPanel->hide();
+            if (buttonKeyObjectTool) {
+                buttonKeyObjectTool->hide();
+                buttonKeyObjectTool->setEnabled(false);
+            }
+            if (keyObjectAction) {
+                keyObjectAction->setEnabled(false);
+                keyObjectAction->setVisible(false);
+                keyObjectAction->setChecked(false);
+            }
+        }
+    } else if (!gridBoxList.isEmpty()) {
+        keyObjectPanelShown = buttonKeyObject == 1;
+        if (keyObjectPanel)
+            keyObjectPanel->setVisible(keyObjectPanelShown);
+        if (buttonKeyObjectTool) {
+            buttonKeyObjectTool->show();
+            buttonKeyObjectTool->setEnabled(true);
+        }
+        if (keyObjectAction) {
+            keyObjectAction->setEnabled(true);
+            keyObjectAction->setVisible(true);
+            keyObjectAction->setChecked(buttonKeyObject == 1);
+        }
+    }
+}
+
+void ZeWindow::orderSeriesByDefault()
+{
+    auto sortBox = [](ZeGridBoxItem* box) {
+        if (!box)
+            return;
+        PatientSeries lists = box->seriesList();
+        sortSeriesNodes(&lists, 0);
+        box->setSeriesList(lists, false);
+    };
+    if (layoutModeValue == 1) {
+        sortBox(keyObjectBox);
+        sortBox(gridBoxList.value(1));
+    } else {
+        sortBox(getCurrentBox());
+    }
 }
 
 void ZeWindow::startPatient(int patientIndex)
 {
+    if (patientIndex < 0 || patientIndex >= fullPatientList.size())
+        return;
     currentPatientIndex = patientIndex;
+    getReportFolder(patientIndex);
+    updateReportViewer();
+    orderSeriesByDefault();
+    // The worker's own copy, which it owns from here on.
+    const PatientSeries copy = clearPatientSeries(*fullPatientList.at(patientIndex));
+    if (statusBarAction)
+        statusBarAction->setChecked(true);
+    updateLoadingBar(copy);
+    createCacheHandler(copy);
+    createPreviewsBarListMenuActions();
+    initBoxes();
+    createPreviewsToolbox(true);
+    if (layoutModeValue == 1) {
+        for (ZeGridBoxItem* box : gridBoxList) {
+            if (box)
+                box->setLoadingFirstTime(true);
+        }
+    } else if (ZeGridBoxItem* box = getCurrentBox()) {
+        box->setLoadingFirstTime(true);
+    }
+    if (coreController)
+        coreController->fillPreviews(true);
+    if (layoutModeValue == 1) {
+        currentBoxIndex = 1;
+        emit currentBoxChanged();
+    }
+    if (expert == 1 && userLevel != 1)
+        addAdvancedMenu();
 }
+
+void ZeWindow::initBox(ZeGridBoxItem* box)
+{
+    if (!box || box->seriesList().isEmpty())
+        return;
+    box->initLayout();
+    const SeriesList* first = box->seriesList().first();
+    if (!first->isEmpty()) {
+        const ZeDicomDirNode* node = first->first();
+        box->updateLayout(node->referencedSopInstanceUid(), node->frameNumber(), node->directoryRecordType(),
+                          false, false);
+    }
+    box->resetView(1);
+}
+
+void ZeWindow::initBoxes()
+{
+    if (layoutModeValue == 1) {
+        initBox(keyObjectBox);
+        initBox(gridBoxList.value(1));
+    } else {
+        initBox(gridBoxList.value(0));
+    }
+}
+
+ZePatientDialog* ZeWindow::studyDialog() const
+{
+    return patientDialog;
+}
+
+void ZeWindow::createPatientDialog()
+{
+    delete patientDialog.data();
+    if (!fullPatientList.isEmpty())
+        patientDialog = new ZePatientDialog(&fullPatientList, this);
+    updatePatientDialog();
+}
+
+void ZeWindow::updatePatientDialog()
+{
+    if (!patientDialog)
+        return;
+    if (fullPatientList.size() >= 2 && !gridBoxList.isEmpty() && gridBoxList.first())
+        patientDialog->lockToPatient(gridBoxList.first()->patientIndex());
+    patientDialog->clearSelection();
+    for (ZeGridBoxItem* box : gridBoxList) {
+        if (box && box->seriesNumber() >= -1)
+            patientDialog->itemSelection(box->patientIndex(), box->seriesNumber());
+    }
+}
+
+// Reports, previews and the advanced tool bar come with their own items; the
+// patient start calls them at their place.
+void ZeWindow::getReportFolder(int) {}
+
+void ZeWindow::updateReportViewer() {}
+
+void ZeWindow::createPreviewsBarListMenuActions() {}
+
+void ZeWindow::createPreviewsToolbox(bool) {}
+
+void ZeWindow::addAdvancedMenu() {}
