@@ -1,6 +1,6 @@
 #include "ZeGrid.h"
 
-ZeGrid::ZeGrid(QGraphicsItem* parent) : QGraphicsItemGroup(parent)
+ZeGrid::ZeGrid(QGraphicsItem* parentItem, QObject* parent) : QObject(parent), QGraphicsItemGroup(parentItem)
 {
     setHandlesChildEvents(false);
 }

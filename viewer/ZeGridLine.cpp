@@ -4,7 +4,8 @@
 
 ZeGridLine::ZeGridLine(const QRectF& rect, QGraphicsItem* parent) : QGraphicsRectItem(rect, parent)
 {
-    setPen(Qt::NoPen);
+    // A frame that draws nothing: the box gives it its place.
+    setPen(QPen(QBrush(Qt::transparent), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     setBrush(Qt::NoBrush);
     setAcceptedMouseButtons(Qt::NoButton);
 }
