@@ -211,8 +211,8 @@ void TstCell::measureColoursCycle()
     QList<QColor> colours;
     for (int i = 0; i < 6; ++i)
         colours << cell.nextMeasureColor();
-    QCOMPARE(colours, (QList<QColor>{QColor(Qt::green), QColor(Qt::red), QColor(Qt::magenta), QColor(Qt::cyan),
-                                     QColor(Qt::yellow), QColor(Qt::green)}));
+    QCOMPARE(colours, (QList<QColor>{QColor(Qt::green), QColor(Qt::red), QColor(Qt::magenta),
+                                     QColor(Qt::cyan), QColor(Qt::yellow), QColor(Qt::green)}));
 }
 
 void TstCell::annotationStyleKeptWhileOff()

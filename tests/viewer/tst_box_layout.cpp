@@ -29,14 +29,18 @@ ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*>* seri
 
 tag_BUFFER_ELEMENT elementOf(const ZeDicomDirNode* node)
 {
-    return {node->referencedSopInstanceUid(), node->frameNumber(), node->originalNumber(),
-            node->directoryRecordType(), 0, 0};
+    return {node->referencedSopInstanceUid(),
+            node->frameNumber(),
+            node->originalNumber(),
+            node->directoryRecordType(),
+            0,
+            0};
 }
 
 void moveTo(ZeGridBoxItem* box, const ZeDicomDirNode* node, bool force = false)
 {
-    box->updateLayout(node->referencedSopInstanceUid(), node->frameNumber(), node->directoryRecordType(), false,
-                      force);
+    box->updateLayout(node->referencedSopInstanceUid(), node->frameNumber(), node->directoryRecordType(),
+                      false, force);
 }
 
 // A series whose nodes lie at the given slice locations (NaN: none).
@@ -94,7 +98,8 @@ void TstBoxLayout::scrollPositions()
     QFETCH(int, cols);
     QFETCH(int, positions);
     FakeHost host;
-    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, plainSeries(QStringLiteral("7.1."), count), rows, cols));
+    QScopedPointer<ZeGridBoxItem> box(
+        shownBox(&host, 0, plainSeries(QStringLiteral("7.1."), count), rows, cols));
     const ZeDicomDirNode* last = box->seriesList().first()->last();
     moveTo(box.data(), last);
     QCOMPARE(box->scrollBar()->minimum(), 1);

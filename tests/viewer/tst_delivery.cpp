@@ -152,7 +152,8 @@ void TstDelivery::secondShortageIsFatal()
     QVERIFY(!controller.isClosing());
     // The shortage comes back although both boxes run on one image.
     controller.getImagesFromThread({}, false, ZeThread::ListIncomplete);
-    QCOMPARE(host.messages.filter(QStringLiteral("ERROR")), QStringList{QStringLiteral("ERROR: missing memory")});
+    QCOMPARE(host.messages.filter(QStringLiteral("ERROR")),
+             QStringList{QStringLiteral("ERROR: missing memory")});
     QVERIFY(controller.isClosing());
     qDeleteAll(boxes);
 }
