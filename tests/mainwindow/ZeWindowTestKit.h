@@ -1,0 +1,110 @@
+#pragma once
+
+// What the main window tests share: a window whose dialogs are scripted, a
+// setup file of the test's own, and media made with the generator and dcmmkdir.
+
+#include "ZeSetup.h"
+#include "ZePatientDialog.h"
+#include "ZeWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+#include <QVariantList>
+
+#include <memory>
+
+// The window with the user's answers scripted and every message recorded.
+class ScriptedWindow : public ZeWindow
+{
+public:
+    ScriptedWindow(int width = 800, int height = 600) : ZeWindow(width, height, nullptr) {}
+
+    QStringList filesToPick;
+    QVariantList dialogAnswer;
+    QStringList errorBoxes;
+    QStringList messages; // "title: text"
+    int dialogRuns = 0;
+    int exitQuestions = 0;
+    bool exitAnswer = true;
+    // Also receives the error texts, for tests that outlive the window.
+    QStringList* errorLog = nullptr;
+
+    using ZeWindow::checkCurrentBoxNumberFrom;
+    using ZeWindow::closeGridBoxFrom;
+
+    void showMessage(const QString& title, const QString& text) override { messages << title + ": " + text; }
+
+protected:
+    QStringList askForFiles() override { return filesToPick; }
+    void showErrorBox(const QString& text) override
+    {
+        errorBoxes << text;
+        if (errorLog)
+            *errorLog << text;
+    }
+    bool confirmExit() override
+    {
+        ++exitQuestions;
+        return exitAnswer;
+    }
+    QVariantList runPatientDialog(ZePatientDialog*) override
+    {
+        ++dialogRuns;
+        return dialogAnswer;
+    }
+};
+
+inline bool runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A series of `count` images of the generator under <medium>/<folder>.
+inline bool makeSeries(const QString& medium, const QString& folder, int count,
+                       const QStringList& options = {})
+{
+    QStringList args{
+        "series", "--out-dir", medium + "/" + folder, "--count", QString::number(count), "--rows", "16",
+        "--cols", "16"};
+    return runTool(QStringLiteral(ZE_ZEGEN), args + options);
+}
+
+inline bool makeDicomDir(const QString& medium)
+{
+    return runTool("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"});
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A setup file of the test's own: <root>/bin is the executable folder, so
+// <root>/config/setup.ini is read first. Windows made while it lives read it.
+class TestSetup
+{
+public:
+    TestSetup(const QString& root, const QByteArray& ini)
+    {
+        QDir().mkpath(root + "/bin");
+        QDir().mkpath(root + "/config");
+        QFile f(root + "/config/setup.ini");
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(ini);
+        f.close();
+        setup.reset(new ZeSetup(root + "/bin"));
+        ZeWindow::setSetupReader(setup.get());
+    }
+    ~TestSetup() { ZeWindow::setSetupReader(nullptr); }
+
+private:
+    std::unique_ptr<ZeSetup> setup;
+};

@@ -1,0 +1,255 @@
+// The main window's settings, its close sequence through the cache worker's
+// shutdown, and media whose files the worker cannot load.
+#include "ZeCacheHandler.h"
+#include "ZeCoreController.h"
+#include "ZeGridBoxItem.h"
+#include "ZeResources.h"
+#include "ZeWindowTestKit.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QThread>
+
+class TestWindowLifetime : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString medium; // one patient: CT 3 + MR 2
+
+    // Opens the medium's DICOMDIR in a fresh shown window and starts the patient.
+    ScriptedWindow* openWindow(const QString& dicomDir)
+    {
+        auto* window = new ScriptedWindow(900, 700);
+        QString error;
+        if (!window->init(dicomDir, error, ZeWindow::SourceCommandLine)) {
+            qWarning() << "init failed:" << error;
+            delete window;
+            return nullptr;
+        }
+        window->show();
+        window->openPatient();
+        return window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(work.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path() + "/settings");
+        medium = work.path() + "/medium";
+        QVERIFY(makeSeries(medium, "CT", 3, {"--patient", "DOE^JOHN", "--patient-id", "P1"}));
+        QVERIFY(
+            makeSeries(medium, "MR", 2, {"--modality", "MR", "--patient", "DOE^JOHN", "--patient-id", "P1"}));
+        QVERIFY(makeDicomDir(medium));
+    }
+
+    void settings_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("expert");
+        QTest::addColumn<bool>("selectedGray");
+        QTest::addColumn<double>("thickness");
+        QTest::addColumn<int>("precision");
+
+        QTest::newRow("defaults") << QByteArray() << 0 << 0 << false << 4.0 << 2;
+        QTest::newRow("3 without OpenGL")
+            << QByteArray("[LAYOUT]\nlayoutMode=3\n") << 2 << 0 << false << 4.0 << 2;
+        QTest::newRow("3 with OpenGL")
+            << QByteArray("[OPENGL]\nopengl=1\n[LAYOUT]\nlayoutMode=3\n") << 3 << 1 << false << 4.0 << 2;
+        QTest::newRow("7") << QByteArray("[LAYOUT]\nlayoutMode=7\n") << 0 << 0 << false << 4.0 << 2;
+        QTest::newRow("-1") << QByteArray("[LAYOUT]\nlayoutMode=-1\n") << 0 << 0 << false << 4.0 << 2;
+        QTest::newRow("blue measures, bounds")
+            << QByteArray(
+                   "[LAYOUT]\nlayoutMode=1\nmisureColor=9\ngridThickness=0\n[MEASURE]\nmeasure_precision=5\n")
+            << 1 << 0 << true << 4.0 << 2;
+        QTest::newRow("invalid colour, precision 4")
+            << QByteArray("[LAYOUT]\nmisureColor=42\ngridThickness=6\n[MEASURE]\nmeasure_precision=4\n") << 0
+            << 0 << false << 6.0 << 4;
+    }
+
+    void settings()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, mode);
+        QFETCH(int, expert);
+        QFETCH(bool, selectedGray);
+        QFETCH(double, thickness);
+        QFETCH(int, precision);
+
+        QTemporaryDir root;
+        TestSetup setup(root.path(), ini);
+        ScriptedWindow window;
+        QCOMPARE(window.layoutModeSetting(), mode);
+        QCOMPARE(window.layoutMode(), mode);
+        QCOMPARE(window.expertLevel(), expert);
+        QCOMPARE(window.selectedMeasureColor(), selectedGray ? QColor(Qt::gray) : QColor(Qt::blue));
+        QCOMPARE(window.measureColor(), selectedGray ? QColor(Qt::blue) : QColor(Qt::green));
+        QCOMPARE(window.gridThicknessSetting(), thickness);
+        QCOMPARE(window.measurePrecisionSetting(), precision);
+        QCOMPARE(window.numberOfMainBoxes(), mode == 1 ? 2 : 1);
+        // Every box there is gets the window's values.
+        QCOMPARE(window.gridBoxes().size(), mode == 1 ? 2 : 1);
+    }
+
+    void closeWithoutWorker()
+    {
+        const QString file = QSettings(QStringLiteral("Zelvano"), QStringLiteral("Zelvano")).fileName();
+        QFile::remove(file);
+        auto* window = new ScriptedWindow;
+        QPointer<ScriptedWindow> guard(window);
+        window->show();
+        QVERIFY(window->close());
+        QCOMPARE(window->exitQuestions, 1);
+        QTRY_VERIFY(guard.isNull()); // it deletes itself
+        QSettings settings(QStringLiteral("Zelvano"), QStringLiteral("Zelvano"));
+        QVERIFY(!settings.value(QStringLiteral("MainWindow/geometry")).toByteArray().isEmpty());
+        QVERIFY(settings.contains(QStringLiteral("MainWindow/screenNumber")));
+        QVERIFY(!ZeWindow::lastRunFailed());
+    }
+
+    void declinedExitKeepsWindow()
+    {
+        ScriptedWindow window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        window.exitAnswer = false;
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+    }
+
+    void closeWithWorker()
+    {
+        ScriptedWindow* window = openWindow(medium + "/DICOMDIR");
+        QVERIFY(window);
+        QPointer<ScriptedWindow> guard(window);
+        QPointer<ZeCacheHandler> worker = window->worker();
+        QPointer<QThread> thread = window->cacheThread();
+        QVERIFY(worker && thread);
+        QVERIFY(thread->isRunning());
+        QVERIFY(worker->thread() == thread.data());
+        QVERIFY(window->controller());
+        QCOMPARE(window->controller()->registeredBoxes(), window->gridBoxes());
+
+        QVERIFY(!window->close()); // refused while the worker stops
+        QCOMPARE(window->exitQuestions, 1);
+        QVERIFY(window->isClosing());
+        QCOMPARE(window->progressText(), QStringLiteral("Cleaning before closing..."));
+        QVERIFY(window->controller()->isClosing());
+        for (ZeGridBoxItem* box : window->gridBoxes())
+            QVERIFY(box->seriesList().isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000); // closed on threadClosed, deleted
+        QTRY_VERIFY(thread.isNull());
+        QVERIFY(worker.isNull());
+        QVERIFY(!ZeWindow::lastRunFailed());
+    }
+
+    void destroyedWhileLoading()
+    {
+        // A window destroyed without the close sequence still stops its worker first.
+        ScriptedWindow* window = openWindow(medium + "/DICOMDIR");
+        QVERIFY(window);
+        QPointer<QThread> thread = window->cacheThread();
+        QPointer<ZeCacheHandler> worker = window->worker();
+        delete window;
+        QVERIFY(worker.isNull());
+        QVERIFY(thread.isNull() || !thread->isRunning());
+    }
+
+    void lowMemoryMessage()
+    {
+        ScriptedWindow window;
+        window.setLowMemory(true);
+        QVERIFY(window.isLowMemory());
+        QCOMPARE(
+            window.statusBar()->currentMessage(),
+            QStringLiteral("The memory size is not enough to display multiple views. Single image view was "
+                           "enabled"));
+        window.statusBar()->clearMessage();
+        window.setLowMemory(true); // no change, no second message
+        QVERIFY(window.statusBar()->currentMessage().isEmpty());
+        window.setLowMemory(false);
+        QVERIFY(!window.isLowMemory());
+    }
+
+    // Runs last: a fatal error marks the whole process as failed.
+    void badMedium_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("mustFail");
+
+        QTest::newRow("every file of the series missing") << "missing" << true;
+        QTest::newRow("a file replaced by random bytes") << "random" << true;
+        QTest::newRow("a file cut short in its header") << "header" << true;
+        QTest::newRow("a file whose pixel data is cut short") << "pixels" << false;
+    }
+
+    void badMedium()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, mustFail);
+
+        QTemporaryDir dir;
+        const QString bad = dir.path() + "/bad";
+        QVERIFY(makeSeries(
+            bad, "CT", 3, {"--patient", "BAD^MEDIUM", "--patient-id", "B1", "--rows", "64", "--cols", "64"}));
+        QVERIFY(makeDicomDir(bad));
+        const QStringList files = QDir(bad + "/CT").entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 3);
+        const QString first = bad + "/CT/" + files.first();
+        QFile original(first);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        if (damage == "missing") {
+            for (const QString& name : files)
+                QVERIFY(QFile::remove(bad + "/CT/" + name));
+        } else if (damage == "random") {
+            QByteArray noise(bytes.size(), '\0');
+            quint32 x = 12345;
+            for (char& c : noise) {
+                x = x * 1103515245u + 12345u;
+                c = char(x >> 24);
+            }
+            writeBytes(first, noise);
+        } else if (damage == "header") {
+            writeBytes(first, bytes.left(300));
+        } else {
+            writeBytes(first, bytes.left(bytes.size() - 2000));
+        }
+
+        QStringList errors;
+        ScriptedWindow* window = openWindow(bad + "/DICOMDIR");
+        QVERIFY(window);
+        window->errorLog = &errors;
+        QPointer<ScriptedWindow> guard(window);
+        if (mustFail) {
+            // The loader's text in one box, then the window closes through the loader's shutdown.
+            QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 60000);
+            QCOMPARE(errors.size(), 1);
+            if (damage == "missing")
+                QVERIFY2(errors.first().contains(" FILE: " + bad + "/CT/"), qPrintable(errors.first()));
+            else
+                QVERIFY2(errors.first().endsWith(" FILE: " + first), qPrintable(errors.first()));
+            QVERIFY(ZeWindow::lastRunFailed());
+        } else {
+            // No crash: the run goes on (a placeholder) or ends with the loader's message.
+            QTest::qWait(3000);
+            QVERIFY(errors.size() <= 1);
+            if (guard) {
+                guard->close();
+                QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestWindowLifetime)
+#include "tst_window_lifetime.moc"
