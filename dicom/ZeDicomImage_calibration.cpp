@@ -141,8 +141,8 @@ void ZeDicomImage::setManualCalibration(double x, double y)
     if (x == -1.0 && y == -1.0) {
         // Not calibrated again: no calibration texts.
         m_calibratedManually = false;
-        for (ZeAnnotationText* text : {m_calibrationTextItem.data(), m_calibrationPsXItem.data(),
-                                       m_calibrationPsYItem.data()}) {
+        for (ZeAnnotationText* text :
+             {m_calibrationTextItem.data(), m_calibrationPsXItem.data(), m_calibrationPsYItem.data()}) {
             if (text)
                 text->hide();
         }

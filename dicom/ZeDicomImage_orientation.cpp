@@ -20,7 +20,8 @@ const char* const kXRay3DCraniofacial = "1.2.840.10008.5.1.4.1.1.13.1.2";
 
 bool computesMarkers(const QString& modality)
 {
-    return modality == QLatin1String("MR") || modality == QLatin1String("CT") || modality == QLatin1String("DX");
+    return modality == QLatin1String("MR") || modality == QLatin1String("CT") ||
+           modality == QLatin1String("DX");
 }
 
 ZeVector3 cross(const ZeVector3& a, const ZeVector3& b)
@@ -296,7 +297,8 @@ void ZeDicomImage::readLocalizerReference(const QString& uid)
             if (data->findAndGetSequence(DCM_ReferencedImageSequence, sequence, OFTrue).good() && sequence &&
                 sequence->card() > 0) {
                 DcmItem* item = sequence->getItem(0);
-                if (item && item->findAndGetString(DCM_ReferencedSOPInstanceUID, text, OFFalse).good() && text)
+                if (item && item->findAndGetString(DCM_ReferencedSOPInstanceUID, text, OFFalse).good() &&
+                    text)
                     value = QString::fromLatin1(text);
             }
         } else if (data->findAndGetString(DCM_FrameOfReferenceUID, text, OFFalse).good() && text) {

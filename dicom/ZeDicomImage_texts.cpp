@@ -189,9 +189,8 @@ void ZeDicomImage::updateZoomText()
     if (isPlaceholder() || m_mpegVideo)
         return;
     ensureText(m_zoomText);
-    const int percent = std::isfinite(m_displayedZoom) && std::fabs(m_displayedZoom) < 1e7
-                            ? int(m_displayedZoom * 100.0)
-                            : 0;
+    const int percent =
+        std::isfinite(m_displayedZoom) && std::fabs(m_displayedZoom) < 1e7 ? int(m_displayedZoom * 100.0) : 0;
     m_zoomText->setPlainText(
         QStringLiteral("%1: %2  ").arg(tr("Zoom")).arg(QString::number(percent) + QLatin1Char('%')));
     placeZoomText();

@@ -1,5 +1,6 @@
 #include "ZeRuleGrid.h"
 
-ZeRuleGrid::ZeRuleGrid(int number, QGraphicsItem* parent) : ZeRuleGridObject(number), QGraphicsItemGroup(parent)
+ZeRuleGrid::ZeRuleGrid(int number, QGraphicsItem* parent)
+    : ZeRuleGridObject(number), QGraphicsItemGroup(parent)
 {
 }

@@ -96,7 +96,8 @@ bool writeMultiFrameCopy(const QString& source, const QString& target, int frame
 void benchmark(const QString& label, const QString& path, int repeat, const QTemporaryDir& dir)
 {
     if (!QFileInfo(path).isFile()) {
-        std::printf("%s: %s is missing (build the fixtures_display target)\n", qPrintable(label), qPrintable(path));
+        std::printf("%s: %s is missing (build the fixtures_display target)\n", qPrintable(label),
+                    qPrintable(path));
         return;
     }
     double center = 0.0, width = 0.0;
@@ -116,8 +117,8 @@ void benchmark(const QString& label, const QString& path, int repeat, const QTem
             bytes += item->setWindow(center + i % 50, width, true).sizeInBytes();
         const double ms = timer.nsecsElapsed() / 1e6 / repeat;
         std::printf("%-22s %4d x %4d  %s  window/level: %8.1f frames/s  %7.2f ms/frame  (%lld bytes out)\n",
-                    qPrintable(label), item->columns(), item->rows(), tenBit ? "10-bit" : " 8-bit", 1000.0 / ms,
-                    ms, bytes / repeat);
+                    qPrintable(label), item->columns(), item->rows(), tenBit ? "10-bit" : " 8-bit",
+                    1000.0 / ms, ms, bytes / repeat);
     }
 
     const QStringList window = {"+Ww", QString::number(center), QString::number(width), "+op"};

@@ -49,7 +49,8 @@ QImage runTool(const QString& tool, const QStringList& arguments, QString* error
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         if (error)
-            *error = tool + QLatin1String(": ") + QString::fromLocal8Bit(process.readAll()) + process.errorString();
+            *error = tool + QLatin1String(": ") + QString::fromLocal8Bit(process.readAll()) +
+                     process.errorString();
         return QImage();
     }
     return readPnm(arguments.last());

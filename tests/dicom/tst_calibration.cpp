@@ -72,6 +72,7 @@ private slots:
     void spacing();
     void ultrasoundRegions();
     void manualCalibration();
+    void removeMeasurementItems();
     void gridLines();
     void noGrid_data();
     void noGrid();
@@ -153,11 +154,13 @@ void tst_Calibration::manualCalibration()
     QCOMPARE(item->calibrationPsXItem()->defaultTextColor(), QColor(Qt::red));
 
     // A longer value keeps the text's right edge once it stands on the image.
-    const double right = item->calibrationPsXItem()->x() +
-                         QFontMetrics(item->calibrationPsXItem()->font()).boundingRect("Ps X: 0.2 mm").width();
+    const double right =
+        item->calibrationPsXItem()->x() +
+        QFontMetrics(item->calibrationPsXItem()->font()).boundingRect("Ps X: 0.2 mm").width();
     item->setManualCalibration(0.3125, 0.2);
-    const double after = item->calibrationPsXItem()->x() +
-                         QFontMetrics(item->calibrationPsXItem()->font()).boundingRect("Ps X: 0.3125 mm").width();
+    const double after =
+        item->calibrationPsXItem()->x() +
+        QFontMetrics(item->calibrationPsXItem()->font()).boundingRect("Ps X: 0.3125 mm").width();
     QCOMPARE(item->calibrationPsXItem()->toPlainText(), QStringLiteral("Ps X: 0.3125 mm"));
     QCOMPARE(after, right);
 
@@ -172,6 +175,20 @@ void tst_Calibration::manualCalibration()
     QCOMPARE(two->measurementRegions().size(), before.size());
     QCOMPARE(two->measurementRegions().at(0).id, 2);
     QVERIFY(!two->calibratedManually());
+}
+
+void tst_Calibration::removeMeasurementItems()
+{
+    QScopedPointer<ZeDicomImage> item(makeItem("us.dcm"));
+    QPointer<QGraphicsObject> inRegion = new QGraphicsTextItem(item->measureRegion(2));
+    QPointer<QGraphicsObject> inNotes = new QGraphicsTextItem(item->noteRegion());
+    QPointer<QGraphicsObject> elsewhere = new QGraphicsTextItem(item.data());
+    item->removeMeasureRegions();
+    QVERIFY(inRegion.isNull());
+    QVERIFY(inNotes.isNull());
+    QVERIFY(!elsewhere.isNull());
+    // The regions themselves stay.
+    QVERIFY(item->measureRegion(1) && item->measureRegion(2) && item->noteRegion());
 }
 
 void tst_Calibration::gridLines()
@@ -264,7 +281,8 @@ void tst_Calibration::gridFollowsZoomStep()
     double xMax = -1e9;
     for (ZeRuleGridLine* line : lines(after, true))
         xMax = qMax(xMax, line->line().x1());
-    const QPointF cellCorner = placed.item->mapFromItem(placed.cell, placed.cell->boundingRect().bottomRight());
+    const QPointF cellCorner =
+        placed.item->mapFromItem(placed.cell, placed.cell->boundingRect().bottomRight());
     QVERIFY(xMax <= cellCorner.x() && xMax > cellCorner.x() - 5.0);
 }
 

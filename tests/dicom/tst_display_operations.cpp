@@ -331,9 +331,10 @@ void tst_DisplayOperations::flipMirrorsMeasurementTexts()
     const QRectF before = textRect(label);
     item->setVerticalFlip(true);
     const QRectF after = textRect(label);
-    QVERIFY(qAbs(after.top() - (h - before.top() - QFontMetrics(label->font())
-                                                     .boundingRect(QRect(), 0, label->toPlainText())
-                                                     .height())) <= 1.0);
+    QVERIFY(qAbs(after.top() -
+                 (h - before.top() -
+                  QFontMetrics(label->font()).boundingRect(QRect(), 0, label->toPlainText()).height())) <=
+            1.0);
     QVERIFY(item->verticalFlipItem()->isVisible());
 }
 

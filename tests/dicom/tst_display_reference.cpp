@@ -25,7 +25,11 @@ class tst_DisplayReference : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_codecs.reset(new ZeCodecScope); QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        m_codecs.reset(new ZeCodecScope);
+        QVERIFY(m_dir.isValid());
+    }
     void cleanupTestCase() { m_codecs.reset(); }
     void againstDcmj2pnm_data();
     void againstDcmj2pnm();
@@ -46,12 +50,14 @@ void tst_DisplayReference::againstDcmj2pnm_data()
     QTest::addColumn<double>("b");
     QTest::addColumn<QStringList>("options");
 
-    QTest::newRow("CT 16-bit, intercept -1024") << "ct.dcm" << Window << 40.0 << 400.0
-                                                 << QStringList{"+Ww", "40", "400"};
-    QTest::newRow("CR MONOCHROME1 8-bit") << "cr-mono1.dcm" << Window << 128.0 << 256.0
-                                          << QStringList{"+Ww", "128", "256"};
-    QTest::newRow("signed 16-bit") << "signed.dcm" << Window << 0.0 << 2000.0 << QStringList{"+Ww", "0", "2000"};
-    QTest::newRow("slope 2.5") << "slope.dcm" << Window << 100.0 << 1000.0 << QStringList{"+Ww", "100", "1000"};
+    QTest::newRow("CT 16-bit, intercept -1024")
+        << "ct.dcm" << Window << 40.0 << 400.0 << QStringList{"+Ww", "40", "400"};
+    QTest::newRow("CR MONOCHROME1 8-bit")
+        << "cr-mono1.dcm" << Window << 128.0 << 256.0 << QStringList{"+Ww", "128", "256"};
+    QTest::newRow("signed 16-bit") << "signed.dcm" << Window << 0.0 << 2000.0
+                                   << QStringList{"+Ww", "0", "2000"};
+    QTest::newRow("slope 2.5") << "slope.dcm" << Window << 100.0 << 1000.0
+                               << QStringList{"+Ww", "100", "1000"};
     QTest::newRow("VOI LUT Sequence") << "voilut.dcm" << VoiLut << 0.0 << 0.0 << QStringList{"+Wl", "1"};
     QTest::newRow("CT min-max") << "ct.dcm" << MinMax << 0.0 << 0.0 << QStringList{"+Wm"};
     QTest::newRow("PALETTE COLOR") << "palette.dcm" << Plain << 0.0 << 0.0 << QStringList();
@@ -60,12 +66,12 @@ void tst_DisplayReference::againstDcmj2pnm_data()
     QTest::newRow("YBR_FULL") << "ybr.dcm" << Plain << 0.0 << 0.0 << QStringList();
     QTest::newRow("YBR_FULL_422") << "ybr422.dcm" << Plain << 0.0 << 0.0 << QStringList();
     QTest::newRow("JPEG baseline YBR_FULL_422") << "jpeg422.dcm" << Plain << 0.0 << 0.0 << QStringList();
-    QTest::newRow("CT flipped horizontally") << "ct.dcm" << FlipHorizontal << 40.0 << 400.0
-                                             << QStringList{"+Ww", "40", "400", "+Lh"};
-    QTest::newRow("CT flipped vertically") << "ct.dcm" << FlipVertical << 40.0 << 400.0
-                                           << QStringList{"+Ww", "40", "400", "+Lv"};
-    QTest::newRow("multi-frame, frame 3, stored window") << "mf.dcm" << Frame << 2.0 << 0.0
-                                                          << QStringList{"+F", "3", "+Wi", "1"};
+    QTest::newRow("CT flipped horizontally")
+        << "ct.dcm" << FlipHorizontal << 40.0 << 400.0 << QStringList{"+Ww", "40", "400", "+Lh"};
+    QTest::newRow("CT flipped vertically")
+        << "ct.dcm" << FlipVertical << 40.0 << 400.0 << QStringList{"+Ww", "40", "400", "+Lv"};
+    QTest::newRow("multi-frame, frame 3, stored window")
+        << "mf.dcm" << Frame << 2.0 << 0.0 << QStringList{"+F", "3", "+Wi", "1"};
 }
 
 void tst_DisplayReference::againstDcmj2pnm()
@@ -113,7 +119,8 @@ void tst_DisplayReference::againstDcmj2pnm()
 
     const QString out = output(QString(QTest::currentDataTag()).replace(' ', '_') + ".pnm");
     QString error;
-    const QImage reference = runTool("dcmj2pnm", QStringList(options) << "+op" << fixture(file) << out, &error);
+    const QImage reference =
+        runTool("dcmj2pnm", QStringList(options) << "+op" << fixture(file) << out, &error);
     QVERIFY2(!reference.isNull(), qPrintable(error));
     const int difference = maxDifference(ours, reference);
     qInfo("%s: largest difference %d", QTest::currentDataTag(), difference);
@@ -128,9 +135,12 @@ void tst_DisplayReference::presentationStateAgainstDcmp2pgm_data()
     QTest::addColumn<int>("frame");
     QTest::addColumn<bool>("turned");
 
-    QTest::newRow("multi-frame, frame 1") << "mf.dcm" << "ps-mf.dcm" << 1 << false;
-    QTest::newRow("multi-frame, frame 3") << "mf.dcm" << "ps-mf.dcm" << 3 << false;
-    QTest::newRow("ImageRotation 90") << "ct.dcm" << "ps-rot.dcm" << 1 << true;
+    QTest::newRow("multi-frame, frame 1") << "mf.dcm"
+                                          << "ps-mf.dcm" << 1 << false;
+    QTest::newRow("multi-frame, frame 3") << "mf.dcm"
+                                          << "ps-mf.dcm" << 3 << false;
+    QTest::newRow("ImageRotation 90") << "ct.dcm"
+                                      << "ps-rot.dcm" << 1 << true;
 }
 
 void tst_DisplayReference::presentationStateAgainstDcmp2pgm()
@@ -149,8 +159,8 @@ void tst_DisplayReference::presentationStateAgainstDcmp2pgm()
 
     const QString out = output(QString(QTest::currentDataTag()).replace(' ', '_') + ".pgm");
     QString error;
-    const QImage reference = runTool(
-        "dcmp2pgm", {"-p", fixture(state), "-f", QString::number(frame), fixture(file), out}, &error);
+    const QImage reference =
+        runTool("dcmp2pgm", {"-p", fixture(state), "-f", QString::number(frame), fixture(file), out}, &error);
     QVERIFY2(!reference.isNull(), qPrintable(error));
     const int difference = maxDifference(ours, reference);
     qInfo("%s: largest difference %d", QTest::currentDataTag(), difference);

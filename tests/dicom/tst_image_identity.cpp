@@ -138,7 +138,8 @@ void tst_ImageIdentity::localizerOwnership()
     QObject context;
     context.moveToThread(&thread);
     printed->moveToThreadLocked(&thread);
-    QMetaObject::invokeMethod(&context, [printed] { delete printed; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [printed] { delete printed; }, Qt::BlockingQueuedConnection);
     thread.quit();
     QVERIFY(thread.wait(10000));
     QCoreApplication::processEvents();

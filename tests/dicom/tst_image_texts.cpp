@@ -6,6 +6,7 @@
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
 #include "ZeResources.h"
+#include "ZeRules.h"
 #include "ZeStartup.h"
 
 #include <QCoreApplication>
@@ -64,11 +65,11 @@ void tst_ImageTexts::windowTexts_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("CT 40/400") << "ct.dcm" << 40.0 << 400.0
                                << QStringList{"WC: 40 WW: 400", "-160", "40", "240"};
-    QTest::newRow("six significant digits") << "ct.dcm" << 1234567.0 << 400.0
-                                            << QStringList{"WC: 1.23457e+06 WW: 400", "1.23437e+06",
-                                                           "1.23457e+06", "1.23477e+06"};
-    QTest::newRow("US colour: the default window") << "us-one.dcm" << 0.0 << 0.0
-                                                   << QStringList{"WC: 127 WW: 255", "-0.5", "127", "254.5"};
+    QTest::newRow("six significant digits")
+        << "ct.dcm" << 1234567.0 << 400.0
+        << QStringList{"WC: 1.23457e+06 WW: 400", "1.23437e+06", "1.23457e+06", "1.23477e+06"};
+    QTest::newRow("US colour: the default window")
+        << "us-one.dcm" << 0.0 << 0.0 << QStringList{"WC: 127 WW: 255", "-0.5", "127", "254.5"};
 }
 
 void tst_ImageTexts::windowTexts()
@@ -146,7 +147,13 @@ void tst_ImageTexts::scaleToFit()
     QCOMPARE(item->displayedZoom(), 1.0);
 
     item->setScaleFactor(1.5);
-    item->scaleToFit(128, 300, false);
+    auto* ruler = new ZeRules(item.data());
+    ruler->anchorX = 10;
+    ruler->anchorY = 0;
+    item->setFirstRuler(ruler);
+    item->scaleToFit(128, 300, true);
+    QCOMPARE(ruler->transform().map(QPointF(10, 0)), QPointF(10, 0));
+    QCOMPARE(ruler->transform().map(QPointF(20, 5)), QPointF(30, 10));
     QCOMPARE(item->displaySize(), QSizeF(128, 128));
     QCOMPARE(item->fitScale(), 2.0);
     QCOMPARE(item->scaleFactor(), 3.0);
@@ -164,10 +171,20 @@ void tst_ImageTexts::translations_data()
     QTest::addColumn<QString>("angle");
     QTest::addColumn<QString>("voiLut");
     QTest::addColumn<QString>("calibrated");
-    QTest::newRow("German") << "de_DE" << "FO" << "Winkel: 90" << QString::fromUtf8("VOI LUT unterstu\xcc\x88tzt")
+    QTest::newRow("German") << "de_DE"
+                            << "FO"
+                            << "Winkel: 90" << QString::fromUtf8("VOI LUT unterstu\xcc\x88tzt")
                             << "manuelle Kalibrierung";
-    QTest::newRow("Italian") << "it_IT" << "FO" << "Angolo: 90" << "VOI LUT applicata" << "Calibraz. manuale";
-    QTest::newRow("English") << "en_GB" << "HF" << "Angle: 90" << "VOI LUT applied" << "Calibrated manually";
+    QTest::newRow("Italian") << "it_IT"
+                             << "FO"
+                             << "Angolo: 90"
+                             << "VOI LUT applicata"
+                             << "Calibraz. manuale";
+    QTest::newRow("English") << "en_GB"
+                             << "HF"
+                             << "Angle: 90"
+                             << "VOI LUT applied"
+                             << "Calibrated manually";
 }
 
 void tst_ImageTexts::translations()

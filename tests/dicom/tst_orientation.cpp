@@ -62,10 +62,12 @@ void tst_Orientation::letters_data()
 
     QTest::newRow("axial") << "ct.dcm" << None << QStringList{"R", "L", "A", "P"};
     QTest::newRow("axial, rotated by 90") << "ct.dcm" << Rotate90 << QStringList{"P", "A", "R", "L"};
-    QTest::newRow("axial, flipped horizontally") << "ct.dcm" << FlipHorizontal << QStringList{"L", "R", "A", "P"};
+    QTest::newRow("axial, flipped horizontally")
+        << "ct.dcm" << FlipHorizontal << QStringList{"L", "R", "A", "P"};
     QTest::newRow("axial, flipped vertically") << "ct.dcm" << FlipVertical << QStringList{"R", "L", "P", "A"};
     QTest::newRow("coronal") << "mr-coronal.dcm" << None << QStringList{"R", "L", "H", "F"};
-    QTest::newRow("oblique row, small z left out") << "ct-oblique.dcm" << None << QStringList{"RA", "LP", "AL", "PR"};
+    QTest::newRow("oblique row, small z left out")
+        << "ct-oblique.dcm" << None << QStringList{"RA", "LP", "AL", "PR"};
     QTest::newRow("no orientation") << "ct-noorient.dcm" << Rotate90 << QStringList{"", "", "", ""};
     QTest::newRow("zero orientation") << "ct-zeroorient.dcm" << FlipHorizontal << QStringList{"", "", "", ""};
 }
@@ -135,7 +137,8 @@ void tst_Orientation::letterRules()
 void tst_Orientation::xRay3DFrames()
 {
     const QStringList expected[3] = {{"R", "L", "A", "P"}, {"R", "L", "H", "F"}, {"A", "P", "H", "F"}};
-    const std::array<double, 6> rows[3] = {{{1, 0, 0, 0, 1, 0}}, {{1, 0, 0, 0, 0, -1}}, {{0, 1, 0, 0, 0, -1}}};
+    const std::array<double, 6> rows[3] = {
+        {{1, 0, 0, 0, 1, 0}}, {{1, 0, 0, 0, 0, -1}}, {{0, 1, 0, 0, 0, -1}}};
     for (int k = 0; k < 3; ++k) {
         QScopedPointer<ZeDicomImage> item(makeItem("xr3d.dcm", k));
         QCOMPARE(item->imageOrientation(), rows[k]);

@@ -19,7 +19,8 @@ size_t ZeGenPixels::frameBytes() const
 {
     if (m_request.photometric == "YBR_FULL_422") // Y Y Cb Cr for every two pixels
         return static_cast<size_t>(m_request.rows) * m_request.cols * 2;
-    return static_cast<size_t>(m_request.rows) * m_request.cols * m_request.samples * (m_request.bitsAllocated / 8);
+    return static_cast<size_t>(m_request.rows) * m_request.cols * m_request.samples *
+           (m_request.bitsAllocated / 8);
 }
 
 double ZeGenPixels::noiseAt(int frame, int column, int row) const

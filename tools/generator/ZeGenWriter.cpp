@@ -606,14 +606,16 @@ void ZeGenWriter::voiLutSequence(DcmDataset* ds) const
     const long count = std::min<long>(65535, std::max<long>(2, last - first + 1));
     std::vector<Uint16> data(static_cast<size_t>(count));
     for (long i = 0; i < count; ++i)
-        data[size_t(i)] = static_cast<Uint16>(std::lround(std::sqrt(double(i) / double(count - 1)) * 65535.0));
+        data[size_t(i)] =
+            static_cast<Uint16>(std::lround(std::sqrt(double(i) / double(count - 1)) * 65535.0));
     DcmItem* item = nullptr;
     ds->findOrCreateSequenceItem(DCM_VOILUTSequence, item, -2);
     DcmElement* descriptor = nullptr;
     // The first mapped value is signed for signed data (VR SS), else US.
     if (first < 0) {
         descriptor = new DcmSignedShort(DcmTag(DCM_LUTDescriptor, EVR_SS));
-        const Sint16 values[3] = {static_cast<Sint16>(count == 65536 ? 0 : count), static_cast<Sint16>(first), 16};
+        const Sint16 values[3] = {static_cast<Sint16>(count == 65536 ? 0 : count), static_cast<Sint16>(first),
+                                  16};
         descriptor->putSint16Array(values, 3);
     } else {
         descriptor = new DcmUnsignedShort(DcmTag(DCM_LUTDescriptor, EVR_US));
