@@ -13,6 +13,7 @@
 #include <QScopedPointer>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 using namespace display;
@@ -193,7 +194,10 @@ void tst_Calibration::removeMeasurementItems()
 
 void tst_Calibration::gridLines()
 {
-    Placed placed("ct-grid.dcm"); // 64 x 64 at 0.5 mm a pixel, centre (32, 32)
+    // 64 x 64 at 0.5 mm a pixel, centred in a 256 x 256 cell: the image's
+    // centre (32, 32), the cell from -96 to 160 in image coordinates.
+    Placed placed("ct-grid.dcm", QRectF(0, 0, 256, 256));
+    placed.item->setPos(96, 96);
     placed.item->setRuleGridVisible(true);
     QCOMPARE(grids(placed.item).size(), 1);
     ZeRuleGrid* grid = grids(placed.item).at(0);
@@ -201,33 +205,28 @@ void tst_Calibration::gridLines()
 
     // Every 2.5 mm = 5 pixels, visible every 20 mm = 40 pixels, both ways
     // from the centre out to the cell's edges.
-    QList<double> visibleX;
-    QList<double> allX;
-    for (ZeRuleGridLine* line : lines(grid, true)) {
-        allX.append(line->line().x1());
-        QCOMPARE(line->line(), QLineF(line->line().x1(), 0, line->line().x1(), 200));
-        QCOMPARE(line->isVisible(), line->number % 8 == 0);
-        if (line->isVisible())
-            visibleX.append(line->line().x1());
-        QVERIFY(line->pen().isCosmetic());
-    }
-    std::sort(allX.begin(), allX.end());
-    QCOMPARE(allX.first(), 2.0);
-    QCOMPARE(allX.last(), 62.0);
-    QCOMPARE(allX.size(), 13);
-    QCOMPARE(visibleX, QList<double>({32.0}));
-    const QList<ZeRuleGridLine*> horizontal = lines(grid, false);
-    QCOMPARE(horizontal.size(), 13);
-    int centre = 0;
-    for (ZeRuleGridLine* line : horizontal) {
-        if (line->line().y1() == 32.0) {
-            ++centre;
-            QVERIFY(line->isVisible());
-            QCOMPARE(line->number, 0);
+    for (bool vertical : {true, false}) {
+        QList<double> visible;
+        QList<double> all;
+        for (ZeRuleGridLine* line : lines(grid, vertical)) {
+            const double at = vertical ? line->line().x1() : line->line().y1();
+            all.append(at);
+            QCOMPARE(line->line(), vertical ? QLineF(at, 0, at, 200) : QLineF(0, at, 200, at));
+            QCOMPARE(line->number, int(std::lround(std::fabs(at - 32.0) / 5.0)));
+            QCOMPARE(line->isVisible(), line->number % 8 == 0);
+            if (line->isVisible())
+                visible.append(at);
+            QVERIFY(line->pen().isCosmetic());
+            QCOMPARE(line->pen().color(), QColor(Qt::lightGray));
         }
+        std::sort(all.begin(), all.end());
+        std::sort(visible.begin(), visible.end());
+        QCOMPARE(all.first(), -93.0);
+        QCOMPARE(all.last(), 157.0);
+        QCOMPARE(all.size(), 51); // the centre line once
+        QCOMPARE(visible, QList<double>({-88.0, -48.0, -8.0, 32.0, 72.0, 112.0, 152.0}));
     }
-    QCOMPARE(centre, 1);
-    QCOMPARE(grid->number, 6);
+    QCOMPARE(grid->number, 25);
 }
 
 void tst_Calibration::noGrid_data()
