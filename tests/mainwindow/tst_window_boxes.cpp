@@ -1,0 +1,320 @@
+// The arrangement of the main window's boxes: the flat grid and the splitters
+// of layout mode 1, equal splitter sizes, the cell grid of one box, closing a
+// box and box layouts chosen before the medium is analysed.
+#include "ZeDicomDirNode.h"
+#include "ZeGridBoxItem.h"
+#include "ZeResources.h"
+#include "ZeView.h"
+#include "ZeWindowTestKit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray modeIni(int mode)
+{
+    return QByteArray("[LAYOUT]\nlayoutMode=") + QByteArray::number(mode) + "\n";
+}
+
+QList<QList<ZeDicomDirNode*>*> plainLists(int count)
+{
+    auto* series = new QList<ZeDicomDirNode*>;
+    for (int k = 0; k < count; ++k) {
+        auto* node = new ZeDicomDirNode;
+        node->setDirectoryRecordType(QStringLiteral("IMAGE"));
+        node->setReferencedSopInstanceUid(QStringLiteral("1.2.3.%1").arg(k + 1));
+        node->setOriginalNumber(k);
+        node->setModality(QStringLiteral("CT"));
+        series->append(node);
+    }
+    return {series};
+}
+
+} // namespace
+
+class TestWindowBoxes : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root;
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(root.isValid());
+    }
+
+    void flatGridPositions()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        window.setGrid(2, 2, 3);
+        window.rebuildGrid();
+        const QList<ZeGridBoxItem*> boxes = window.gridBoxes();
+        QCOMPARE(boxes.size(), 3);
+        QGridLayout* layout = window.gridLayoutOfBoxes();
+        QVERIFY(layout);
+        QCOMPARE(layout->itemAtPosition(0, 0)->widget(), boxes.at(0));
+        QCOMPARE(layout->itemAtPosition(0, 1)->widget(), boxes.at(1));
+        QCOMPARE(layout->itemAtPosition(1, 0)->widget(), boxes.at(2));
+        QVERIFY(!layout->itemAtPosition(1, 1));
+        for (int i = 0; i < boxes.size(); ++i)
+            QCOMPARE(boxes.at(i)->boxNumber(), i);
+        QVERIFY(!window.centralSplitterWidget());
+    }
+
+    void splitterRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("rowSizes"); // boxes in each row splitter
+
+        QTest::newRow("1x2, 2 boxes") << 1 << 2 << 2 << QList<int>{2};
+        QTest::newRow("2x2, 3 boxes") << 2 << 2 << 3 << QList<int>{2, 1};
+        QTest::newRow("3x1, 2 boxes: no empty row") << 3 << 1 << 2 << QList<int>{1, 1};
+        QTest::newRow("2x3, 3 boxes: no empty row") << 2 << 3 << 3 << QList<int>{3};
+    }
+
+    void splitterRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(int, count);
+        QFETCH(QList<int>, rowSizes);
+
+        TestSetup setup(root.path() + "/m1", modeIni(1));
+        ScriptedWindow window;
+        window.setGrid(rows, cols, count);
+        window.rebuildGrid();
+        const QList<ZeGridBoxItem*> boxes = window.gridBoxes();
+        QCOMPARE(boxes.size(), count + 1);
+        QSplitter* central = window.centralSplitterWidget();
+        QVERIFY(central);
+        QCOMPARE(central->count(), 1 + rowSizes.size());
+        QCOMPARE(central->widget(0), window.mainBoxSplitterWidget());
+        QCOMPARE(window.mainBoxSplitterWidget()->widget(0), boxes.at(0));
+        int next = 1;
+        const QList<QSplitter*> splitters = window.rowSplitterList();
+        QCOMPARE(splitters.size(), rowSizes.size());
+        for (int r = 0; r < rowSizes.size(); ++r) {
+            QCOMPARE(splitters.at(r)->count(), rowSizes.at(r));
+            for (int c = 0; c < rowSizes.at(r); ++c)
+                QCOMPARE(splitters.at(r)->widget(c), boxes.at(next++));
+        }
+        window.adaptCentralSplitter(); // no row without widgets to divide by
+    }
+
+    void adaptCentralSplitter_data()
+    {
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<QList<int>>("widths");
+
+        QTest::newRow("two boxes") << 2 << QList<int>{450, 450};
+        QTest::newRow("three boxes") << 3 << QList<int>{300, 300, 300};
+    }
+
+    void adaptCentralSplitter()
+    {
+        QFETCH(int, cols);
+        QFETCH(QList<int>, widths);
+
+        TestSetup setup(root.path() + "/m1", modeIni(1));
+        ScriptedWindow window;
+        window.setGrid(1, cols, cols);
+        window.rebuildGrid();
+        window.centralWidget()->resize(900, 601);
+        // Splitters without handles, as large as the sizes asked of them, keep those sizes.
+        window.centralSplitterWidget()->setHandleWidth(0);
+        window.centralSplitterWidget()->resize(900, 600);
+        window.rowSplitterList().first()->setHandleWidth(0);
+        window.rowSplitterList().first()->resize(900, 300);
+        QList<int> uneven{800};
+        while (uneven.size() < cols)
+            uneven.append(50);
+        window.rowSplitterList().first()->setSizes(uneven);
+        window.centralSplitterWidget()->setSizes({100, 500});
+        QVERIFY(window.rowSplitterList().first()->sizes() != widths);
+        window.adaptCentralSplitter();
+        QCOMPARE(window.rowSplitterList().first()->sizes(), widths);
+        QCOMPARE(window.centralSplitterWidget()->sizes(), (QList<int>{300, 300}));
+    }
+
+    void changeGridOnBox()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        box->setSeriesList(plainLists(10), true);
+        box->initLayout();
+        box->resetView(1);
+        QVERIFY(!box->currentLayouts().isEmpty());
+        box->view()->resize(800, 600);
+        QSignalSpy layoutChanged(box, &ZeGridBoxItem::layoutChanged);
+        const QVector<ZeGridLayout> before = box->currentLayouts();
+
+        window.changeGridOnBox(2, 3);
+        const QVector<ZeGridLayout> after = box->currentLayouts();
+        QCOMPARE(after.size(), before.size());
+        for (const ZeGridLayout& layout : after) {
+            QCOMPARE(layout.rows, 2);
+            QCOMPARE(layout.cols, 3);
+            QVERIFY(qAbs(layout.cellWidth - 784.0 / 3) < 1e-9);
+            QCOMPARE(layout.cellHeight, 294.0);
+        }
+        QCOMPARE(box->previousLayouts().first().rows, before.first().rows);
+        QCOMPARE(box->previousLayouts().first().cols, before.first().cols);
+        QVERIFY(layoutChanged.count() >= 1);
+
+        // A box without series is left alone.
+        ScriptedWindow empty;
+        ZeGridBoxItem* bare = empty.getCurrentBox();
+        empty.changeGridOnBox(2, 3);
+        QVERIFY(bare->currentLayouts().isEmpty() || bare->currentLayouts().first().rows != 2);
+    }
+
+    void closeBox_data()
+    {
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("closed");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("newCols");
+
+        QTest::newRow("box 0 of 2") << 2 << 0 << 0 << 1;
+        QTest::newRow("box 2 of 3") << 3 << 2 << 1 << 2;
+    }
+
+    void closeBox()
+    {
+        QFETCH(int, cols);
+        QFETCH(int, closed);
+        QFETCH(int, current);
+        QFETCH(int, newCols);
+
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        window.setGrid(1, cols, cols);
+        window.rebuildGrid();
+        QList<ZeGridBoxItem*> before = window.gridBoxes();
+        QCOMPARE(before.size(), cols);
+        window.checkCurrentBoxNumberFrom(before.at(closed));
+        QCOMPARE(window.currentBoxIndexValue(), closed);
+        QPointer<ZeGridBoxItem> gone = before.at(closed);
+
+        window.closeGridBoxFrom(before.at(closed));
+        before.removeAt(closed);
+        QCOMPARE(window.gridBoxes(), before);
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(before.at(i)->boxNumber(), i);
+        QCOMPARE(window.currentBoxIndexValue(), current);
+        QCOMPARE(window.gridRows(), 1);
+        QCOMPARE(window.gridColumns(), newCols);
+        QCOMPARE(window.gridBoxCount(), newCols);
+        QTRY_VERIFY(gone.isNull());
+        QGridLayout* layout = window.gridLayoutOfBoxes();
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(layout->itemAtPosition(0, i)->widget(), before.at(i));
+
+        // A close that no box widget sent does nothing.
+        window.closeGridBoxFrom(&window);
+        QCOMPARE(window.gridBoxes(), before);
+    }
+
+    void currentBox()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        window.setGrid(1, 2, 2);
+        window.rebuildGrid();
+        QSignalSpy changed(&window, &ZeWindow::currentBoxChanged);
+        emit window.gridBoxes().at(1)->gridBoxItemPressed();
+        QCOMPARE(window.currentBoxIndexValue(), 1);
+        QCOMPARE(window.currentBoxNumber(), 1);
+        QCOMPARE(changed.count(), 1);
+        emit window.gridBoxes().at(1)->gridBoxItemPressed(); // already current
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void layoutChoiceBeforeExpansion()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        QAction* one = window.boxLayoutEntry("1x1");
+        QAction* threeByOne = window.boxLayoutEntry("3x1");
+        QVERIFY(one && threeByOne);
+        threeByOne->setChecked(true);
+        one->setChecked(false);
+        window.changeBoxChoice(threeByOne);
+        QVERIFY(!threeByOne->isChecked());
+        QVERIFY(one->isChecked());
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY(window.messages.first().startsWith(
+            "WARNING: It is possible to use this feature once the CD content is analyzed."));
+        QCOMPARE(window.gridBoxes().size(), 1);
+
+        // Once analysed, the choice takes effect.
+        window.enableFromEspansionDone();
+        window.changeBoxChoice(window.boxLayoutEntry("1x2"));
+        QCOMPARE(window.gridBoxes().size(), 2);
+    }
+
+    void changeBoxCount()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        const QStringList names{"1x1", "1x2", "2x1", "1x3", "3x1", "2x2"};
+        auto checked = [&]() {
+            QStringList on;
+            for (const QString& name : names)
+                if (window.boxLayoutEntry(name)->isChecked())
+                    on << name;
+            return on;
+        };
+        const QStringList before = checked();
+        window.changeBoxCount(2, 3);
+        QCOMPARE(checked(), before);
+        window.changeBoxCount(2, 2);
+        QVERIFY(checked().contains("2x2"));
+    }
+
+    void newGrid_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected"); // rows x cols (count)
+
+        QTest::newRow("1x2") << 1 << 2 << 2 << "1x1 (1)";
+        QTest::newRow("2x2 of 4") << 2 << 2 << 4 << "2x2 (3)";
+        QTest::newRow("2x2 of 3") << 2 << 2 << 3 << "1x2 (2)";
+        QTest::newRow("2x3 of 5") << 2 << 3 << 5 << "2x2 (4)";
+        QTest::newRow("4x2 of 7") << 4 << 2 << 7 << "3x2 (6)";
+        QTest::newRow("5x5 unchanged") << 5 << 5 << 25 << "5x5 (25)";
+    }
+
+    void newGrid()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+
+        ScriptedWindow window;
+        window.setGrid(rows, cols, count);
+        int r = rows;
+        int c = cols;
+        window.getNewGrid(&r, &c);
+        QCOMPARE(QString("%1x%2 (%3)").arg(r).arg(c).arg(window.gridBoxCount()), expected);
+    }
+};
+
+QTEST_MAIN(TestWindowBoxes)
+#include "tst_window_boxes.moc"
