@@ -1,41 +1,26 @@
 // Opening a medium through the main window: the three sources of the DICOMDIR,
 // DICOMDIRs written for loose files, and the texts of every failure.
 #include "ZeDicom.h"
+#include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
+#include "ZeGridBoxItem.h"
 #include "ZeWindow.h"
+#include "ZeWindowTestKit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 
 namespace {
-
-// The window with the user's answers scripted and the error boxes recorded.
-class ScriptedWindow : public ZeWindow
-{
-public:
-    ScriptedWindow() : ZeWindow(800, 600, nullptr) {}
-
-    QStringList filesToPick;
-    QVariantList dialogAnswer;
-    QStringList errorBoxes;
-    int dialogRuns = 0;
-
-protected:
-    QStringList askForFiles() override { return filesToPick; }
-    void showErrorBox(const QString& text) override { errorBoxes << text; }
-    QVariantList runPatientDialog(ZePatientDialog*) override
-    {
-        ++dialogRuns;
-        return dialogAnswer;
-    }
-};
 
 bool run(const QString& program, const QStringList& args)
 {
@@ -79,18 +64,19 @@ private slots:
         QVERIFY(work.isValid());
         const QString zegen = QStringLiteral(ZE_ZEGEN);
         medium = work.path() + "/medium";
-        QVERIFY(run(zegen, {"series", "--out-dir", medium + "/SE1", "--count", "3", "--rows", "16", "--cols",
-                            "16", "--patient", "DOE^JOHN", "--patient-id", "P1", "--study-uid", "1.2.3.4.1"}));
-        QVERIFY(run(zegen, {"series", "--out-dir", medium + "/SE2", "--count", "2", "--modality", "MR", "--rows",
-                            "16", "--cols", "16", "--patient", "DOE^JOHN", "--patient-id", "P1", "--study-uid",
-                            "1.2.3.4.1"}));
+        QVERIFY(
+            run(zegen, {"series", "--out-dir", medium + "/SE1", "--count", "3", "--rows", "16", "--cols",
+                        "16", "--patient", "DOE^JOHN", "--patient-id", "P1", "--study-uid", "1.2.3.4.1"}));
+        QVERIFY(run(zegen, {"series", "--out-dir", medium + "/SE2", "--count", "2", "--modality", "MR",
+                            "--rows", "16", "--cols", "16", "--patient", "DOE^JOHN", "--patient-id", "P1",
+                            "--study-uid", "1.2.3.4.1"}));
         QVERIFY(run("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"}));
 
         twoPatients = work.path() + "/two";
-        QVERIFY(run(zegen, {"series", "--out-dir", twoPatients + "/PA", "--count", "1", "--rows", "16", "--cols",
-                            "16", "--patient", "A^A", "--patient-id", "A"}));
-        QVERIFY(run(zegen, {"series", "--out-dir", twoPatients + "/PB", "--count", "1", "--rows", "16", "--cols",
-                            "16", "--patient", "B^B", "--patient-id", "B"}));
+        QVERIFY(run(zegen, {"series", "--out-dir", twoPatients + "/PA", "--count", "1", "--rows", "16",
+                            "--cols", "16", "--patient", "A^A", "--patient-id", "A"}));
+        QVERIFY(run(zegen, {"series", "--out-dir", twoPatients + "/PB", "--count", "1", "--rows", "16",
+                            "--cols", "16", "--patient", "B^B", "--patient-id", "B"}));
         QVERIFY(run("dcmmkdir", {"+id", twoPatients, "+r", "+D", twoPatients + "/DICOMDIR"}));
 
         for (const QString& name : QDir(medium + "/SE1").entryList(QDir::Files))
@@ -114,14 +100,22 @@ private slots:
         QTest::addColumn<QString>("content"); // what the DICOMDIR (or the picked files) hold
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("no DICOMDIR on the medium") << 0 << "none" << "No DICOMDIR";
-        QTest::newRow("medium DICOMDIR is an image") << 0 << "image" << "DICOMDIR is not valid";
-        QTest::newRow("medium DICOMDIR is garbage") << 0 << "garbage" << "DICOMDIR is not valid";
-        QTest::newRow("command-line DICOMDIR is garbage") << 1 << "garbage" << "No DICOMDIR or wrong DICOM file";
-        QTest::newRow("command-line path is missing") << 1 << "none" << "No DICOMDIR or wrong DICOM file";
-        QTest::newRow("one picked text file") << 2 << "text1" << "No DICOMDIR or wrong DICOM file";
-        QTest::newRow("two picked text files") << 2 << "text2" << "Impossible to create DICOMDIR. Wrong DICOM files";
-        QTest::newRow("file dialog cancelled") << 2 << "cancel" << "";
+        QTest::newRow("no DICOMDIR on the medium") << 0 << "none"
+                                                   << "No DICOMDIR";
+        QTest::newRow("medium DICOMDIR is an image") << 0 << "image"
+                                                     << "DICOMDIR is not valid";
+        QTest::newRow("medium DICOMDIR is garbage") << 0 << "garbage"
+                                                    << "DICOMDIR is not valid";
+        QTest::newRow("command-line DICOMDIR is garbage") << 1 << "garbage"
+                                                          << "No DICOMDIR or wrong DICOM file";
+        QTest::newRow("command-line path is missing") << 1 << "none"
+                                                      << "No DICOMDIR or wrong DICOM file";
+        QTest::newRow("one picked text file") << 2 << "text1"
+                                              << "No DICOMDIR or wrong DICOM file";
+        QTest::newRow("two picked text files") << 2 << "text2"
+                                               << "Impossible to create DICOMDIR. Wrong DICOM files";
+        QTest::newRow("file dialog cancelled") << 2 << "cancel"
+                                               << "";
     }
 
     void failures()
@@ -150,7 +144,8 @@ private slots:
                 window.filesToPick << path;
             }
         }
-        const int numberedBefore = QDir(ZeTempFolders::tmpFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        const int numberedBefore =
+            QDir(ZeTempFolders::tmpFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 
         QString error = "unchanged";
         const QString path = source == 0 ? folder.path() + "/" : dicomDir;
@@ -237,34 +232,199 @@ private slots:
         QCOMPARE(window.patients().size(), 2);
     }
 
+    void patientChoice_data()
+    {
+        QTest::addColumn<QString>("dicomDir");
+        QTest::addColumn<QVariantList>("answer");
+        QTest::addColumn<int>("dialogRuns");
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<int>("seriesNumber");
+
+        QTest::newRow("one patient: no dialog") << "medium" << QVariantList{} << 0 << 0 << -1;
+        QTest::newRow("several, cancelled: the first, all series") << "two" << QVariantList{} << 1 << 0 << -1;
+        QTest::newRow("several, the second chosen") << "two" << QVariantList{1, -1} << 1 << 1 << -1;
+        QTest::newRow("several, one series chosen") << "two" << QVariantList{1, 0} << 1 << 1 << 0;
+    }
+
     void patientChoice()
     {
-        {
-            ScriptedWindow window;
-            QVERIFY(window.checkDicomDir(medium + "/DICOMDIR"));
-            QSignalSpy done(&window, &ZeWindow::enableSplashScreen);
-            window.openPatient();
-            QCOMPARE(window.dialogRuns, 0); // one patient: no dialog
-            QCOMPARE(window.currentPatient(), 0);
-            QCOMPARE(done.count(), 1);
-        }
-        {
-            ScriptedWindow window;
-            QVERIFY(window.checkDicomDir(twoPatients + "/DICOMDIR"));
-            window.openPatient(); // cancelled: the first patient
-            QCOMPARE(window.dialogRuns, 1);
-            QCOMPARE(window.currentPatient(), 0);
+        QFETCH(QString, dicomDir);
+        QFETCH(QVariantList, answer);
+        QFETCH(int, dialogRuns);
+        QFETCH(int, patient);
+        QFETCH(int, seriesNumber);
 
-            window.dialogAnswer = {1, -1};
-            window.openPatient();
-            QCOMPARE(window.currentPatient(), 1);
+        ScriptedWindow window;
+        QVERIFY(window.checkDicomDir((dicomDir == "medium" ? medium : twoPatients) + "/DICOMDIR"));
+        window.dialogAnswer = answer;
+        QSignalSpy done(&window, &ZeWindow::enableSplashScreen);
+        window.openPatient();
+        QCOMPARE(window.dialogRuns, dialogRuns);
+        QCOMPARE(window.currentPatient(), patient);
+        QCOMPARE(done.count(), 1);
+        QVERIFY(!window.studyDialog()); // deleted after the choice
+
+        // The box shows the patient's series as copies of its own.
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        QCOMPARE(box->patientIndex(), patient);
+        QCOMPARE(box->seriesNumber(), seriesNumber);
+        const auto& series = *window.patients().at(patient);
+        QCOMPARE(box->seriesList().size(), series.size());
+        for (int s = 0; s < series.size(); ++s) {
+            QCOMPARE(box->seriesList().at(s)->size(), series.at(s)->size());
+            for (int n = 0; n < series.at(s)->size(); ++n) {
+                QVERIFY(box->seriesList().at(s)->at(n) != series.at(s)->at(n));
+                QCOMPARE(box->seriesList().at(s)->at(n)->referencedSopInstanceUid(),
+                         series.at(s)->at(n)->referencedSopInstanceUid());
+            }
+        }
+        QVERIFY(window.worker());
+        QVERIFY(window.controller());
+        QCOMPARE(window.controller()->registeredBoxes(), window.gridBoxes());
+    }
+
+    void keyObjectBox_data()
+    {
+        QTest::addColumn<bool>("withKeyObject");
+        QTest::addColumn<int>("keyObjectSetting");
+        QTest::addColumn<bool>("panelShown");
+        QTest::addColumn<bool>("actionEnabled");
+        QTest::addColumn<bool>("actionChecked");
+
+        QTest::newRow("no key object series") << false << 1 << false << false << false;
+        QTest::newRow("key objects, keyObject 0") << true << 0 << false << true << false;
+        QTest::newRow("key objects, keyObject 1") << true << 1 << true << true << true;
+    }
+
+    void keyObjectBox()
+    {
+        QFETCH(bool, withKeyObject);
+        QFETCH(int, keyObjectSetting);
+        QFETCH(bool, panelShown);
+        QFETCH(bool, actionEnabled);
+        QFETCH(bool, actionChecked);
+
+        QTemporaryDir root;
+        const QString media = root.path() + "/ko";
+        QVERIFY(makeSeries(media, "CT", 2, {"--patient", "K^O", "--patient-id", "K1"}));
+        if (withKeyObject) {
+            QVERIFY(QDir().mkpath(media + "/KO"));
+            QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"ko", "--out", media + "/KO/KO0001", "--ref",
+                                                       media + "/CT/IM0001", "--series-number", "90"}));
+        }
+        QVERIFY(makeDicomDir(media));
+        TestSetup setup(root.path() + "/setup", "[LAYOUT]\nlayoutMode=1\n[BUTTON]\nkeyObject=" +
+                                                    QByteArray::number(keyObjectSetting) + "\n");
+        ScriptedWindow window;
+        QCOMPARE(window.layoutMode(), 1);
+        QVERIFY(window.checkDicomDir(media + "/DICOMDIR"));
+        window.openPatient();
+
+        QCOMPARE(window.gridBoxes().size(), 2);
+        ZeGridBoxItem* keyObjects = window.gridBoxes().at(0);
+        ZeGridBoxItem* study = window.gridBoxes().at(1);
+        QCOMPARE(keyObjects->seriesList().size(), withKeyObject ? 1 : 0);
+        QCOMPARE(study->seriesList().size(), 1);
+        QCOMPARE(study->seriesList().first()->first()->directoryRecordType(), QStringLiteral("IMAGE"));
+        QCOMPARE(window.currentBoxIndexValue(), 1);
+        QVERIFY(window.keyObjectPanelWidget());
+        QCOMPARE(!window.keyObjectPanelWidget()->isHidden(), panelShown);
+        QVERIFY(window.keyObjectToggle());
+        QCOMPARE(window.keyObjectToggle()->isEnabled(), actionEnabled);
+        QCOMPARE(window.keyObjectToggle()->isChecked(), actionChecked);
+    }
+
+    void freshDialogAfterExpansion()
+    {
+        ScriptedWindow window;
+        QVERIFY(window.checkDicomDir(twoPatients + "/DICOMDIR"));
+        window.createPatientDialog();
+        QPointer<ZePatientDialog> first = window.studyDialog();
+        QVERIFY(first);
+        // The expanded lists of patient 1 replace its entry; the window owns them.
+        window.updateListOfSeries(ZeWindow::clearPatientSeries(*window.patients().at(1)), 1);
+        QVERIFY(first.isNull());
+        window.createPatientDialog();
+        QVERIFY(window.studyDialog());
+        QCOMPARE(window.studyDialog()->treeWidget->topLevelItemCount(), 2);
+        // An index that names no patient changes nothing and leaks nothing.
+        const int images = imageCount(window.patients());
+        window.updateListOfSeries(ZeWindow::clearPatientSeries(*window.patients().at(0)), 7);
+        QCOMPARE(imageCount(window.patients()), images);
+    }
+
+    void arrangeSrSeries_data()
+    {
+        QTest::addColumn<QStringList>("series"); // kind:count, MG mammography, SR report, CT image
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("two MG series and one SR")
+            << QStringList{"MG:4", "MG:4", "SR:1"} << QStringList{"MG:8", "SR:1"};
+        QTest::newRow("SR at 1 and 3 go last, the later first")
+            << QStringList{"CT:1", "SR:1", "CT:2", "SR:2"} << QStringList{"CT:1", "CT:2", "SR:2", "SR:1"};
+        QTest::newRow("neither MG nor SR") << QStringList{"CT:2", "CT:3"} << QStringList{"CT:2", "CT:3"};
+        QTest::newRow("an empty series") << QStringList{"CT:0", "MG:2"} << QStringList{"CT:0", "MG:2"};
+        QTest::newRow("nothing") << QStringList{} << QStringList{};
+    }
+
+    void arrangeSrSeries()
+    {
+        QFETCH(QStringList, series);
+        QFETCH(QStringList, expected);
+
+        ZeWindow::PatientSeries lists;
+        for (const QString& entry : series) {
+            const QString kind = entry.section(':', 0, 0);
+            auto* list = new ZeWindow::SeriesList;
+            for (int k = 0; k < entry.section(':', 1).toInt(); ++k) {
+                auto* node = new ZeDicomDirNode;
+                node->setReferencedSopInstanceUid(QString("%1.%2.%3").arg(lists.size()).arg(k).arg(kind));
+                if (kind == "SR") {
+                    node->setDirectoryRecordType("SR DOCUMENT");
+                } else {
+                    node->setDirectoryRecordType("IMAGE");
+                    node->setModality(kind);
+                    if (kind == "MG")
+                        node->setReferencedSopClassUid("1.2.840.10008.5.1.4.1.1.1.2");
+                }
+                list->append(node);
+            }
+            lists.append(list);
+        }
+        ZeWindow::PatientSeries copy = ZeWindow::clearPatientSeries(lists);
+        QCOMPARE(copy.size(), lists.size());
+
+        ScriptedWindow window;
+        window.arrangeSrSeries(&copy);
+        QStringList got;
+        for (const auto* list : copy) {
+            QString kind = list->isEmpty() ? "CT"
+                           : list->first()->directoryRecordType() == "SR DOCUMENT"
+                               ? "SR"
+                               : list->first()->modality();
+            got << QString("%1:%2").arg(kind).arg(list->size());
+        }
+        QCOMPARE(got, expected);
+        for (const auto* list : copy) {
+            if (!list->isEmpty() && list->first()->modality() == "MG" && series.count("MG:4") == 2) {
+                for (int k = 0; k < list->size(); ++k) {
+                    QCOMPARE(list->at(k)->originalNumber(), k);
+                    QCOMPARE(int(list->at(k)->seriesIndex()), 0);
+                }
+            }
+        }
+        for (ZeWindow::PatientSeries* each : {&copy, &lists}) {
+            for (auto* list : *each) {
+                qDeleteAll(*list);
+                delete list;
+            }
         }
     }
 
     void oneErrorBoxPerRun()
     {
         auto* window = new ScriptedWindow;
-        QPointer<ScriptedWindow> guard(window);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->handleError("first FILE: /cd/IM1");
         window->handleError("second FILE: /cd/IM2");
