@@ -13,7 +13,8 @@
 namespace {
 
 // No run of the rule grid needs more lines than this on any screen.
-const double kMaxGridLines = 4096.0;
+const int kMaxLines = 4096;
+const double kMaxGridLines = kMaxLines;
 
 QString windowNumber(double value)
 {
@@ -367,22 +368,22 @@ void ZeDicomImage::createRuleGrid()
     };
     int last = -1;
     int index = 0;
-    for (double x = cx; x <= xMax; x += sx)
+    for (double x = cx; x <= xMax && index < kMaxLines; x += sx)
         addLine(index++, true, x);
     last = index - 1;
     grid->number = qMax(grid->number, last);
     index = 0;
-    for (double y = cy; y <= yMax; y += sy)
+    for (double y = cy; y <= yMax && index < kMaxLines; y += sy)
         addLine(index++, false, y);
     last = index - 1;
     grid->number = qMax(grid->number, last);
     index = 1;
-    for (double x = cx - sx; x >= xMin; x -= sx)
+    for (double x = cx - sx; x >= xMin && index <= kMaxLines; x -= sx)
         addLine(index++, true, x);
     last = index - 1;
     grid->number = qMax(grid->number, last);
     index = 1;
-    for (double y = cy - sy; y >= yMin; y -= sy)
+    for (double y = cy - sy; y >= yMin && index <= kMaxLines; y -= sy)
         addLine(index++, false, y);
     last = index - 1;
     grid->number = qMax(grid->number, last);
