@@ -74,7 +74,7 @@ QImage ZeXSession::screenshot()
 {
     const QString file = root.path() + "/tmp/screen.png";
     QFile::remove(file);
-    if (!run("import", {"-window", "root", file}))
+    if (!run("import", {"-window", "root", "PNG24:" + file}))
         return QImage();
     return QImage(file);
 }

@@ -1,17 +1,31 @@
 // The real program under Xvfb: it finds the sample medium by itself, shows its
-// main window after the splash screen, hands over to the running instance on a
-// second start, and ends quietly when the user cancels the file dialog.
+// main window after the splash screen, shows the chosen patient's images in its
+// boxes, hands over to the running instance on a second start, ends with an
+// "Error" box and exit code 1 on a damaged medium, and ends quietly when the
+// user cancels the file dialog. Everything is read from screenshots: the
+// images of the end-to-end media carry a white frame and a pattern of their
+// patient, so no hook in the program is needed.
+#include "ZeScreenAnalysis.h"
 #include "ZeXSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QSettings>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QString program = QStringLiteral(ZE_PROGRAM);
+const QString media = QStringLiteral(ZE_FIXTURES_DIR "/e2e");
+
+// Generous guards: they end a hung run, they measure nothing.
+const int Guard = 60000;
 
 // Waits until a visible window matches the name; its id, or empty.
 QString waitForWindow(ZeXSession& session, const QString& pattern, int timeoutMs)
@@ -54,27 +68,31 @@ QRect windowGeometry(ZeXSession& session, const QString& id)
         if (kv.size() != 2)
             continue;
         const int v = kv[1].toInt();
-        if (kv[0] == "X") x = v;
-        else if (kv[0] == "Y") y = v;
-        else if (kv[0] == "WIDTH") w = v;
-        else if (kv[0] == "HEIGHT") h = v;
+        if (kv[0] == "X")
+            x = v;
+        else if (kv[0] == "Y")
+            y = v;
+        else if (kv[0] == "WIDTH")
+            w = v;
+        else if (kv[0] == "HEIGHT")
+            h = v;
     }
     return QRect(x, y, w, h);
 }
 
-double meanGrey(const QImage& image, const QRect& area)
+// Spread of the grey levels over an area: 0 for one flat colour.
+double greySpread(const QImage& image, const QRect& area)
 {
-    const QRect r = area.intersected(image.rect());
-    if (r.isEmpty())
+    const QVector<double> v = ZeScreenAnalysis::greys(image, area);
+    double sum = 0, squares = 0;
+    for (double x : v) {
+        sum += x;
+        squares += x * x;
+    }
+    if (v.isEmpty())
         return 0;
-    double sum = 0;
-    qint64 n = 0;
-    for (int y = r.top(); y <= r.bottom(); y += 4)
-        for (int x = r.left(); x <= r.right(); x += 4) {
-            sum += qGray(image.pixel(x, y));
-            ++n;
-        }
-    return n ? sum / n : 0;
+    const double mean = sum / v.size();
+    return std::sqrt(std::max(0.0, squares / v.size() - mean * mean));
 }
 
 void stop(QProcess& process)
@@ -83,6 +101,88 @@ void stop(QProcess& process)
         return;
     process.kill();
     process.waitForFinished(10000);
+}
+
+// Presses the keys in the window until it is gone. The first try sends
+// `first`; a window that has just been mapped may lose keys, so later tries
+// send `again`, which must give the same result from any state.
+bool pressKeysUntilGone(ZeXSession& session, const QString& id, const QString& pattern,
+                        const QStringList& first, const QStringList& again)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
+        session.run("xdotool", QStringList{"key", "--window", id} + (attempt == 0 ? first : again), 5000);
+        for (int i = 0; i < 8; ++i) {
+            QTest::qWait(250);
+            if (session.findWindows(pattern).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The first grid of image cells for a modality, as the program reads it: the
+// configuration folder's grid.ini before the built-in one.
+QSize firstGrid(const QString& modality)
+{
+    QString file = QStringLiteral(ZE_APP_DIR "/config/grid.ini");
+    if (!QFileInfo::exists(file))
+        file = QStringLiteral(ZE_SOURCE_DIR "/resources/grid.ini");
+    QSettings grid(file, QSettings::IniFormat);
+    const QString group = grid.childGroups().contains(modality) ? modality : QStringLiteral("DEFAULT");
+    return QSize(grid.value(group + "/cols", 1).toInt(), grid.value(group + "/rows", 1).toInt());
+}
+
+// Framed images with a picture inside: an image whose inside is one flat grey
+// is a cell that was not painted.
+QList<QRect> picturesOnScreen(const QImage& screen)
+{
+    QList<QRect> found;
+    for (const QRect& frame : ZeScreenAnalysis::findFramedImages(screen))
+        if (ZeScreenAnalysis::stdDevInside(screen, frame) > 8)
+            found.append(frame);
+    return found;
+}
+
+void saveScreen(const QImage& screen, const QString& name)
+{
+    if (!screen.isNull())
+        screen.save(QStringLiteral(ZE_BINARY_DIR "/tests/") + name + ".png");
+}
+
+QString describe(const QList<QRect>& frames)
+{
+    QStringList parts;
+    for (const QRect& r : frames)
+        parts << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join("; ");
+}
+
+// Polls the screen until `count` pictures are on it. firstAt and allAt are the
+// clock's times of the screenshots that showed the first picture and all of
+// them; the last screenshot and its pictures are kept.
+bool waitForPictures(ZeXSession& session, const QProcess& viewer, const QElapsedTimer& clock, int count,
+                     qint64& firstAt, qint64& allAt, QImage& screen, QList<QRect>& pictures)
+{
+    firstAt = allAt = -1;
+    QElapsedTimer guard;
+    guard.start();
+    while (guard.elapsed() < Guard && viewer.state() == QProcess::Running) {
+        const qint64 takenAt = clock.elapsed();
+        const QImage shot = session.screenshot();
+        if (!shot.isNull()) {
+            screen = shot;
+            pictures = picturesOnScreen(shot);
+            if (!pictures.isEmpty() && firstAt < 0)
+                firstAt = takenAt;
+            if (pictures.size() >= count) {
+                allAt = takenAt;
+                return true;
+            }
+        }
+        QTest::qWait(100);
+    }
+    return false;
 }
 
 } // namespace
@@ -109,21 +209,27 @@ private slots:
         // Return opens the first patient.
         const QString dialog = waitForWindow(session, "Study Selection", 60000);
         QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
-        QVERIFY2(pressUntilGone(session, dialog, "Study Selection", "Return"), "Return did not open the patient");
+        QVERIFY2(pressUntilGone(session, dialog, "Study Selection", "Return"),
+                 "Return did not open the patient");
 
         const QString id = waitForWindow(session, "^ZELVANO$", 60000);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
         qInfo("main window shown after %lld ms", clock.elapsed());
         QCOMPARE(viewer.state(), QProcess::Running);
 
-        QTest::qWait(500);
-        const QImage screen = session.screenshot();
-        QVERIFY(!screen.isNull());
-        screen.save(QStringLiteral(ZE_BINARY_DIR) + "/tests/e2e-main-window.png");
         const QRect area = windowGeometry(session, id);
         QVERIFY(area.width() > 400 && area.height() > 300);
-        // The root window of Xvfb is black; the painted window is not.
-        QVERIFY2(meanGrey(screen, area) > 60, "the main window is not painted");
+        // The root window of Xvfb is one flat black; the window shows its
+        // frame, its box and the first image.
+        QImage screen;
+        QElapsedTimer painted;
+        painted.start();
+        do {
+            QTest::qWait(250);
+            screen = session.screenshot();
+        } while ((screen.isNull() || greySpread(screen, area) <= 10) && painted.elapsed() < Guard);
+        saveScreen(screen, "e2e-main-window");
+        QVERIFY2(greySpread(screen, area) > 10, "the main window is not painted");
 
         // A second start hands over to the first and ends with code 0.
         QProcess second;
@@ -137,6 +243,164 @@ private slots:
         QCOMPARE(viewer.state(), QProcess::Running);
 
         stop(viewer);
+    }
+
+    // Three patients: Down and Return in the study selection choose the
+    // second, whose first CT images fill every cell of the box.
+    void showsChosenPatientImages()
+    {
+        const QImage own = QImage(media + "/ref/PAT2.pgm");
+        const QImage first = QImage(media + "/ref/PAT1.pgm");
+        QVERIFY2(!own.isNull() && !first.isNull(), "no reference renderings");
+
+        ZeXSession session;
+        QVERIFY2(session.start(), "Xvfb did not start");
+        QElapsedTimer clock;
+        clock.start();
+        QProcess viewer;
+        viewer.setProcessEnvironment(session.environment());
+        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
+        viewer.start(program, {media + "/good/DICOMDIR"});
+        QVERIFY(viewer.waitForStarted());
+
+        const QString pattern = QStringLiteral("^Zelvano - Study Selection");
+        const QString dialog = waitForWindow(session, pattern, Guard);
+        QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
+        QVERIFY2(pressKeysUntilGone(session, dialog, pattern, {"Down", "Return"}, {"Home", "Down", "Return"}),
+                 "Down and Return did not open a patient");
+        const qint64 chosenAt = clock.elapsed();
+        const QString id = waitForWindow(session, "^ZELVANO$", Guard);
+        QVERIFY2(!id.isEmpty(), "the main window never appeared");
+
+        // The CT series (6 images) comes first and fills the first grid.
+        const QSize grid = firstGrid("CT");
+        const int cells = qMin(grid.width() * grid.height(), 6);
+        qint64 firstAt = -1, allAt = -1;
+        QImage screen;
+        QList<QRect> pictures;
+        const bool filled = waitForPictures(session, viewer, clock, cells, firstAt, allAt, screen, pictures);
+        saveScreen(screen, "e2e-patient-images");
+        QVERIFY2(filled, qPrintable(QStringLiteral("%1 of %2 cells show an image: %3")
+                                        .arg(pictures.size())
+                                        .arg(cells)
+                                        .arg(describe(pictures))));
+        qInfo("BENCH e2e start to first framed image: %lld ms (%lld ms after the patient was chosen)",
+              firstAt, firstAt - chosenAt);
+        qInfo(
+            "BENCH e2e start to all %d visible cells filled: %lld ms (%lld ms after the patient was chosen)",
+            cells, allAt, allAt - chosenAt);
+
+        // The pictures stand in the box's grid: as many rows and columns as the
+        // grid, all of one size.
+        QCOMPARE(pictures.size(), cells);
+        QSet<int> tops, lefts;
+        for (const QRect& r : pictures) {
+            tops.insert(r.top());
+            lefts.insert(r.left());
+            QVERIFY2(qAbs(r.width() - pictures.first().width()) <= 2, qPrintable(describe(pictures)));
+        }
+        QVERIFY2(tops.size() <= grid.height() && lefts.size() <= grid.width(),
+                 qPrintable(describe(pictures)));
+        QVERIFY2(pictures.first().width() >= 100, qPrintable(describe(pictures)));
+
+        // The top-left cell is the chosen patient's first CT image, as DCMTK
+        // renders it with the file's window, and not the first patient's.
+        const QRect topLeft = pictures.first();
+        const ZeScreenAnalysis::Match match = ZeScreenAnalysis::compare(screen, topLeft, own);
+        const ZeScreenAnalysis::Match other = ZeScreenAnalysis::compare(screen, topLeft, first);
+        qInfo("top-left cell %s: mean %.1f (reference %.1f), correlation %.3f; first patient's %.3f",
+              qPrintable(describe({topLeft})), match.screenMean, match.referenceMean, match.correlation,
+              other.correlation);
+        QVERIFY(match.valid && other.valid);
+        QVERIFY2(qAbs(match.screenMean - match.referenceMean) <= 4, "the window differs from DCMTK's");
+        QVERIFY2(match.correlation >= 0.9, "the top-left cell is not the chosen patient's first image");
+        QVERIFY2(other.correlation < 0.5 && match.correlation - other.correlation > 0.4,
+                 "the top-left cell looks like the first patient's image too");
+
+        // A second start hands over to the first and ends with code 0.
+        QProcess second;
+        second.setProcessEnvironment(session.environment());
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(program, {media + "/good/DICOMDIR"});
+        QVERIFY(second.waitForFinished(Guard));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(session.findWindows("^ZELVANO$").size(), 1);
+        QCOMPARE(viewer.state(), QProcess::Running);
+
+        stop(viewer);
+    }
+
+    // A damaged medium: an "Error" box, Return dismisses it, and the program
+    // ends by itself with code 1. Pixel data cut short may instead show a
+    // placeholder beside the intact images, without a crash.
+    void damagedMediumEndsWithError_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<bool>("mayOpen");
+        QTest::newRow("files of a series missing") << "missing" << false;
+        QTest::newRow("file of random bytes") << "garbage" << false;
+        QTest::newRow("file cut in its header") << "header" << false;
+        QTest::newRow("DICOMDIR of random bytes") << "baddir" << false;
+        QTest::newRow("pixel data cut short") << "pixels" << true;
+    }
+
+    void damagedMediumEndsWithError()
+    {
+        QFETCH(QString, medium);
+        QFETCH(bool, mayOpen);
+        ZeXSession session;
+        QVERIFY2(session.start(), "Xvfb did not start");
+        QProcess viewer;
+        viewer.setProcessEnvironment(session.environment());
+        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
+        viewer.start(program, {media + "/" + medium + "/DICOMDIR"});
+        QVERIFY(viewer.waitForStarted());
+
+        // Either the error box, or (where allowed) the window with the intact
+        // images of the series (3 of its 4 first cells).
+        QString error;
+        bool opened = false;
+        QElapsedTimer guard;
+        guard.start();
+        QImage screen;
+        while (guard.elapsed() < Guard && viewer.state() == QProcess::Running) {
+            const QStringList boxes = session.findWindows("^Error$");
+            if (!boxes.isEmpty()) {
+                error = boxes.first();
+                break;
+            }
+            if (mayOpen && !session.findWindows("^ZELVANO$").isEmpty()) {
+                screen = session.screenshot();
+                if (picturesOnScreen(screen).size() >= 3) {
+                    opened = true;
+                    break;
+                }
+            }
+            QTest::qWait(250);
+        }
+        if (opened) {
+            QTest::qWait(1000);
+            const QStringList boxes = session.findWindows("^Error$");
+            if (!boxes.isEmpty())
+                error = boxes.first(); // the damaged file's message came late
+            else {
+                qInfo("the damaged image left the intact ones on screen, without an error");
+                saveScreen(screen, "e2e-damaged-" + medium);
+                QCOMPARE(viewer.state(), QProcess::Running);
+                stop(viewer);
+                return;
+            }
+        }
+        QVERIFY2(!error.isEmpty(), viewer.state() == QProcess::Running
+                                       ? "no error box appeared"
+                                       : "the program ended without an error box");
+        QVERIFY2(pressUntilGone(session, error, "^Error$", "Return"), "Return did not dismiss the error box");
+        QVERIFY2(viewer.state() == QProcess::NotRunning || viewer.waitForFinished(Guard),
+                 "the program did not end after the error");
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 1);
+        QVERIFY(session.findWindows("^ZELVANO$").isEmpty());
     }
 
     void cancelledFileDialogEndsQuietly()
@@ -159,7 +423,8 @@ private slots:
 
         const QString dialog = waitForWindow(session, "Select a DICOMDIR", 60000);
         QVERIFY2(!dialog.isEmpty(), "the file dialog never appeared");
-        QVERIFY2(pressUntilGone(session, dialog, "Select a DICOMDIR", "Escape"), "Escape did not close the dialog");
+        QVERIFY2(pressUntilGone(session, dialog, "Select a DICOMDIR", "Escape"),
+                 "Escape did not close the dialog");
 
         QVERIFY2(viewer.state() == QProcess::NotRunning || viewer.waitForFinished(30000),
                  "the program did not end after the dialog was cancelled");
