@@ -249,6 +249,23 @@ private slots:
             }
         }
     }
+
+    void missingMemoryEndsRun()
+    {
+        // Every box answering false reaches the window; one "ERROR", then the window closes.
+        auto* window = new ScriptedWindow;
+        QPointer<ScriptedWindow> guard(window);
+        QStringList* messages = &window->messages;
+        window->showErrorMissingMemory();
+        QCOMPARE(*messages,
+                 QStringList{"ERROR: There is not enough memory to load the images. The application "
+                             "will close."});
+        QVERIFY(window->isClosing());
+        window->showErrorMissingMemory();
+        QCOMPARE(messages->size(), 1);
+        QVERIFY(ZeWindow::lastRunFailed());
+        QTRY_VERIFY(guard.isNull());
+    }
 };
 
 QTEST_MAIN(TestWindowLifetime)
