@@ -158,13 +158,17 @@ QString describe(const QList<QRect>& frames)
     return parts.isEmpty() ? QStringLiteral("none") : parts.join("; ");
 }
 
-// Polls the screen until `count` pictures are on it. firstAt and allAt are the
-// clock's times of the screenshots that showed the first picture and all of
-// them; the last screenshot and its pictures are kept.
+// Polls the screen until `count` pictures are on it and stay where they are
+// on the next screenshot (the box may lay its cells out again once the window
+// has its final size). firstAt is the clock's time of the first screenshot
+// with a picture, allAt that of the first screenshot of the settled screen;
+// the last screenshot and its pictures are kept.
 bool waitForPictures(ZeXSession& session, const QProcess& viewer, const QElapsedTimer& clock, int count,
                      qint64& firstAt, qint64& allAt, QImage& screen, QList<QRect>& pictures)
 {
     firstAt = allAt = -1;
+    QList<QRect> previous;
+    qint64 previousAt = -1;
     QElapsedTimer guard;
     guard.start();
     while (guard.elapsed() < Guard && viewer.state() == QProcess::Running) {
@@ -175,10 +179,12 @@ bool waitForPictures(ZeXSession& session, const QProcess& viewer, const QElapsed
             pictures = picturesOnScreen(shot);
             if (!pictures.isEmpty() && firstAt < 0)
                 firstAt = takenAt;
-            if (pictures.size() >= count) {
-                allAt = takenAt;
+            if (pictures.size() >= count && pictures == previous) {
+                allAt = previousAt;
                 return true;
             }
+            previous = pictures;
+            previousAt = takenAt;
         }
         QTest::qWait(100);
     }
@@ -301,7 +307,12 @@ private slots:
         }
         QVERIFY2(tops.size() <= grid.height() && lefts.size() <= grid.width(),
                  qPrintable(describe(pictures)));
-        QVERIFY2(pictures.first().width() >= 100, qPrintable(describe(pictures)));
+        // Each image is fitted into its cell: the cells share the window's
+        // height (less its bars) among the grid's rows.
+        const QRect window = windowGeometry(session, id);
+        QVERIFY2(pictures.first().height() >= 0.7 * window.height() / grid.height(),
+                 qPrintable(describe(pictures) +
+                            QStringLiteral(" in a window of height %1").arg(window.height())));
 
         // The top-left cell is the chosen patient's first CT image, as DCMTK
         // renders it with the file's window, and not the first patient's.
