@@ -28,11 +28,11 @@ QString fixture(const QString& name)
 }
 
 // An image object as the worker builds it.
-ZeDicomImage* loadImage(const QString& name, bool notOnMedium = false)
+ZeDicomImage* loadImage(const QString& name, bool notOnMedium = false, bool rawData = false)
 {
     auto* dicom = new ZeDicom(fixture(name));
     dicom->load();
-    auto* image = new ZeDicomImage(dicom, notOnMedium);
+    auto* image = new ZeDicomImage(dicom, notOnMedium, rawData);
     image->setDirectoryRecordType(QStringLiteral("IMAGE"));
     image->setFrame(0);
     return image;
@@ -57,6 +57,8 @@ private slots:
     void sharedImageIsShownAsCopy();
     void removedImageGoesBackToWorker();
     void localizerPicture();
+    void fitting_data();
+    void fitting();
     void cornerPositions_data();
     void cornerPositions();
     void measureColoursCycle();
@@ -183,6 +185,36 @@ void TstCell::localizerPicture()
     QCOMPARE(missing->displayedZoom(), zoom);
     missing->setParentItem(nullptr);
     delete third.data();
+}
+
+void TstCell::fitting_data()
+{
+    QTest::addColumn<bool>("naturalSize");
+    QTest::addColumn<bool>("rawData");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("fitted to the cell") << false << false << true;
+    QTest::newRow("natural size") << true << false << false;
+    QTest::newRow("raw data") << false << true << false;
+}
+
+void TstCell::fitting()
+{
+    QFETCH(bool, naturalSize);
+    QFETCH(bool, rawData);
+    QFETCH(bool, fitted);
+    FakeOwner owner;
+    QGraphicsScene scene;
+    ZeGridItem* cell = makeCell(&owner, &scene);
+    QScopedPointer<ZeDicomImage> image(loadImage(QStringLiteral("ct/IM0004"), false, rawData));
+    image->setScaleFactor(2.5);
+    image->setDisplayedZoom(3.0);
+    cell->setImage(image.data(), nullptr, 0, 0, naturalSize)->addRef();
+    QCOMPARE(cell->naturalSize(), naturalSize);
+    // Fitting starts the accumulated scale again; otherwise both are kept.
+    QCOMPARE(image->scaleFactor(), fitted ? 1.0 : 2.5);
+    if (!fitted)
+        QCOMPARE(image->displayedZoom(), 3.0);
+    cell->removeItems();
 }
 
 void TstCell::cornerPositions_data()

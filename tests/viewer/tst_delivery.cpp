@@ -84,6 +84,8 @@ private slots:
     void shortageCell();
     void mammographyHanging_data();
     void mammographyHanging();
+    void craniofacialHanging_data();
+    void craniofacialHanging();
     void collectors();
     void animatedSingleCell();
 };
@@ -262,6 +264,55 @@ void TstDelivery::mammographyHanging()
     box->manageImages({image});
     QCOMPARE(countChanges(box.data(), tag_CHANGES::HorizontalFlip), horizontal);
     QCOMPARE(countChanges(box.data(), tag_CHANGES::VerticalFlip), vertical);
+    box.reset();
+    dropDelivered({image});
+}
+
+void TstDelivery::craniofacialHanging_data()
+{
+    QTest::addColumn<bool>("hanging");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("bottom");
+    QTest::addColumn<int>("horizontal");
+    QTest::addColumn<int>("vertical");
+    QTest::newRow("L | R over A") << true << "L"
+                                  << "R"
+                                  << "A" << 1 << 1;
+    QTest::newRow("P | A over H") << true << "P"
+                                  << "A"
+                                  << "H" << 1 << 1;
+    QTest::newRow("R | L over F") << true << "R"
+                                  << "L"
+                                  << "F" << 0 << 0;
+    QTest::newRow("no letters left") << true << ""
+                                     << "R"
+                                     << "" << 0 << 0;
+    QTest::newRow("hanging off") << false << "L"
+                                 << "R"
+                                 << "A" << 0 << 0;
+}
+
+void TstDelivery::craniofacialHanging()
+{
+    QFETCH(bool, hanging);
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(QString, bottom);
+    QFETCH(int, horizontal);
+    QFETCH(int, vertical);
+    FakeHost host;
+    host.craniofacial = hanging;
+    const QString file = QStringLiteral("cf/CF01");
+    auto* series = new QList<ZeDicomDirNode*>{viewerNode(file, 0)};
+    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 1));
+    ZeDicomImage* image = deliveredImage(file);
+    image->setOrientationMarkers(left, right, QString(), bottom);
+    box->manageImages({image});
+    QCOMPARE(box->getGridItem(image)->dicomImage(), image);
+    QCOMPARE(countChanges(box.data(), tag_CHANGES::HorizontalFlip), horizontal);
+    QCOMPARE(countChanges(box.data(), tag_CHANGES::VerticalFlip), vertical);
+    QCOMPARE(image->isCraniofacialArranged(), hanging);
     box.reset();
     dropDelivered({image});
 }
