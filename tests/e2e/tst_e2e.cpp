@@ -406,9 +406,17 @@ private slots:
         QVERIFY2(!error.isEmpty(), viewer.state() == QProcess::Running
                                        ? "no error box appeared"
                                        : "the program ended without an error box");
+        QCOMPARE(session.findWindows("^Error$").size(), 1);
         QVERIFY2(pressUntilGone(session, error, "^Error$", "Return"), "Return did not dismiss the error box");
-        QVERIFY2(viewer.state() == QProcess::NotRunning || viewer.waitForFinished(Guard),
-                 "the program did not end after the error");
+        // One box per run: after it the program closes without another.
+        QElapsedTimer closing;
+        closing.start();
+        while (viewer.state() == QProcess::Running && closing.elapsed() < Guard) {
+            viewer.waitForFinished(250);
+            if (viewer.state() == QProcess::Running && !session.findWindows("^Error$").isEmpty())
+                QFAIL("a second error box appeared");
+        }
+        QVERIFY2(viewer.state() == QProcess::NotRunning, "the program did not end after the error");
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 1);
         QVERIFY(session.findWindows("^ZELVANO$").isEmpty());
