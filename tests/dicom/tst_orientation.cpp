@@ -109,7 +109,8 @@ void tst_Orientation::bothFlipsEqualHalfTurn()
         QScopedPointer<ZeDicomImage> turned(makeItem(file));
         turned->rotateBy(180);
         QCOMPARE(markers(flipped.data()), markers(turned.data()));
-        QVERIFY(markers(turned.data()) != markers(makeItem(file)));
+        QScopedPointer<ZeDicomImage> plain(makeItem(file));
+        QVERIFY(markers(turned.data()) != markers(plain.data()));
     }
 }
 
