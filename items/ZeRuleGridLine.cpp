@@ -1,10 +1,19 @@
 #include "ZeRuleGridLine.h"
 
+#include "ZeDicomImage.h"
+#include "ZeGridItem.h"
+
 #include <QPainter>
 
 ZeRuleGridLine::ZeRuleGridLine(int number, QPen pen, ZeGridItem* cell, bool vertical, QGraphicsItem* parent)
-    : ZeRuleGridObject(number), QGraphicsLineItem(parent), m_image(parent), m_cell(cell), m_vertical(vertical)
+    : ZeRuleGridObject(number), QGraphicsLineItem(parent), m_cell(cell), m_vertical(vertical)
 {
+    // The image it hangs under, and that image's cell when it has one.
+    m_image = dynamic_cast<ZeDicomImage*>(parent);
+    if (m_image) {
+        if (auto* imageCell = dynamic_cast<ZeGridItem*>(m_image->parentItem()))
+            m_cell = imageCell;
+    }
     pen.setWidth(1);
     pen.setCosmetic(true);
     setPen(pen);

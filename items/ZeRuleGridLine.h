@@ -5,12 +5,13 @@
 #include <QGraphicsLineItem>
 #include <QPen>
 
+class ZeDicomImage;
 class ZeGridItem;
 
-// One line of the rule grid: vertical lines run from (x, 0) to (x, 200),
-// horizontal ones from (0, y) to (200, y), in the image's coordinates. The pen
-// is one pixel wide and cosmetic; the index is the line's distance from the
-// image centre in steps of 2.5 mm.
+// One line of the rule grid, made with the image as its parent: vertical
+// lines run from (x, 0) to (x, 200), horizontal ones from (0, y) to (200, y),
+// in the image's coordinates. The pen is one pixel wide and cosmetic; the
+// index is the line's distance from the image centre in steps of 2.5 mm.
 class ZeRuleGridLine : public ZeRuleGridObject, public QGraphicsLineItem
 {
     Q_OBJECT
@@ -19,13 +20,13 @@ public:
     ZeRuleGridLine(int number, QPen pen, ZeGridItem* cell, bool vertical, QGraphicsItem* parent = nullptr);
 
     bool isVertical() const { return m_vertical; }
-    QGraphicsItem* image() const { return m_image; }
+    ZeDicomImage* image() const { return m_image; }
     ZeGridItem* cell() const { return m_cell; }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    QGraphicsItem* m_image = nullptr;
+    ZeDicomImage* m_image = nullptr;
     ZeGridItem* m_cell = nullptr;
     bool m_vertical = true;
 };
