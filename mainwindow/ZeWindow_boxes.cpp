@@ -264,6 +264,7 @@ void ZeWindow::changeGridOnBox(int rowCount, int columnCount, ZeGridBoxItem* box
         layout.cellHeight = (viewSize.height() - (rowCount + 1) * t) / rowCount;
     }
     box->setGridLayouts(layouts);
+    box->setSelectedElement();
 
     tag_BUFFER_ELEMENT e = box->currentElement();
     box->checkForPageFirstElement(e.sSOP, e.iIndex, e.iFrameNumber, e.sType);

@@ -52,8 +52,11 @@ void ZeWindow::showWindow()
 
 void ZeWindow::adjustFromResize(int screen)
 {
+    // The outer frame fills the stored screen size: the client area is that
+    // size less what the decorations add.
     const QRect frame = frameGeometry();
-    resize(2 * screenWidth - frame.width(), 2 * screenHeight - frame.height());
+    const QRect client = geometry();
+    resize(screenWidth - (frame.width() - client.width()), screenHeight - (frame.height() - client.height()));
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screen > 0 && screen < screens.size())
         move(screens.at(screen)->geometry().topLeft());

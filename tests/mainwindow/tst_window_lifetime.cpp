@@ -163,6 +163,19 @@ private slots:
         QVERIFY(thread.isNull() || !thread->isRunning());
     }
 
+    void adjustFromResize()
+    {
+        // The frame fills the stored screen size, whatever the window's size was.
+        ScriptedWindow window(1500, 1200);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        window.resize(1100, 1050);
+        window.move(40, 30);
+        window.adjustFromResize(0);
+        QCOMPARE(window.frameGeometry().size(), QSize(1500, 1200));
+        QCOMPARE(window.frameGeometry().topLeft(), QPoint(0, 0));
+    }
+
     void lowMemoryMessage()
     {
         ScriptedWindow window;
