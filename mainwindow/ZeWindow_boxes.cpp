@@ -88,7 +88,11 @@ ZeGridBoxItem* ZeWindow::createGridBox(int number, const PatientSeries& series)
     connect(box, &ZeGridBoxItem::gridBoxItemPressed, this, [this, box]() { checkCurrentBoxNumberFrom(box); });
     // A box asks to be closed from inside its own code: close it from the event loop.
     connect(
-        box, &ZeGridBoxItem::closeMySelf, this, [this, box]() { closeGridBoxFrom(box); },
+        box, &ZeGridBoxItem::closeMySelf, this,
+        [this, guarded = QPointer<ZeGridBoxItem>(box)]() {
+            if (guarded)
+                closeGridBoxFrom(guarded);
+        },
         Qt::QueuedConnection);
     return box;
 }

@@ -197,10 +197,13 @@ void ZeWindow::handleError(QString error)
         return;
     closingOnError = true;
     fatalErrorSeen = true;
+    closing = true;
+    // The loader may end while the box is open and the window close meanwhile.
+    QPointer<ZeWindow> self(this);
     if (!error.isEmpty())
         showErrorBox(error);
-    closing = true;
-    close();
+    if (self)
+        close();
 }
 
 void ZeWindow::showErrorMissingMemory()
@@ -209,10 +212,12 @@ void ZeWindow::showErrorMissingMemory()
         return;
     closingOnError = true;
     fatalErrorSeen = true;
+    closing = true;
+    QPointer<ZeWindow> self(this);
     showMessage(QStringLiteral("ERROR"),
                 tr("There is not enough memory to load the images. The application will close."));
-    closing = true;
-    close();
+    if (self)
+        close();
 }
 
 void ZeWindow::showErrorClosingBox()
@@ -247,8 +252,10 @@ void ZeWindow::showMessage(const QString& title, const QString& text)
     } else if (title == QLatin1String("EXPORT")) {
         icon = QMessageBox::Information;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    // On the heap: a box with the window as parent goes with the window.
+    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->exec();
+    delete box.data();
 }
 
 void ZeWindow::showStatusMessage(const QString& text)
