@@ -151,7 +151,8 @@ void ZeWindow::closeEvent(QCloseEvent* event)
     stopCine();
     stopProgressIndicator();
 
-    if (!cacheHandler || cacheHandler->thread() == thread()) {
+    // The worker is back in this thread once it stopped (or its thread is gone).
+    if (!cacheHandler || cacheHandler->thread() == thread() || !loaderThread || loaderThread->isFinished()) {
         writeSettings();
         event->accept();
         return;
