@@ -47,7 +47,7 @@ void ZeWindow::showWindow()
     }
     move(0, 0);
     update();
-    raise();
+    doAdjustToolbars();
 }
 
 void ZeWindow::adjustFromResize(int screen)
@@ -68,6 +68,11 @@ void ZeWindow::adjustFromResize(int screen)
 
 void ZeWindow::doAdjustToolbars()
 {
+    if (expert == 1 && userLevel != 1)
+        addAdvancedMenu();
+    // The report panel's share of the width comes with the reports dock.
+    if ((layoutModeValue == 1 || layoutModeValue == 2 || layoutIsOpenGL()) && centralWidget())
+        centralWidget()->setMinimumWidth(screenWidth / 2);
     raise();
 }
 
