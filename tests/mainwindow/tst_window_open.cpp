@@ -180,6 +180,26 @@ private slots:
         QCOMPARE(found, lower.path() + "/dicomdir");
     }
 
+    void failedCopyReadsTheMedium()
+    {
+        // A folder in the way of the temporary copy: the reader works on the medium's file.
+        const QString inTheWay = ZeTempFolders::folder() + "/DICOMDIR";
+        QVERIFY(QDir().mkpath(inTheWay));
+        ScriptedWindow window;
+        QString found;
+        QScopedPointer<ZeDicom> reader(window.getDicomDir(medium + "/", &found));
+        QVERIFY(reader);
+        QCOMPARE(reader->fileName(), medium + "/DICOMDIR");
+        QString error;
+        QVERIFY2(window.init(medium + "/", error, ZeWindow::SourceMedium), qPrintable(error));
+        QCOMPARE(imageCount(window.patients()), 5);
+        QVERIFY(QDir(inTheWay).removeRecursively());
+
+        // Normally the reader works on the copy.
+        reader.reset(window.getDicomDir(medium + "/", &found));
+        QCOMPARE(reader->fileName(), ZeTempFolders::folder() + "/DICOMDIR");
+    }
+
     void looseFiles_data()
     {
         QTest::addColumn<int>("ctCount");
