@@ -5,7 +5,7 @@
 #include "ZeCodecs.h"
 #include "ZeDicomImage.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     tst_TenBitPaint test;
     return QTest::qExec(&test, argc, argv);
 }
