@@ -31,6 +31,7 @@ public:
     bool exitAnswer = true;
     // Also receives the error texts, for tests that outlive the window.
     QStringList* errorLog = nullptr;
+    int* questionLog = nullptr; // counts the exit questions, likewise
 
     using ZeWindow::checkCurrentBoxNumberFrom;
     using ZeWindow::closeGridBoxFrom;
@@ -48,6 +49,8 @@ protected:
     bool confirmExit() override
     {
         ++exitQuestions;
+        if (questionLog)
+            ++*questionLog;
         return exitAnswer;
     }
     QVariantList runPatientDialog(ZePatientDialog*) override

@@ -137,8 +137,10 @@ private slots:
         QVERIFY(window->controller());
         QCOMPARE(window->controller()->registeredBoxes(), window->gridBoxes());
 
+        int questions = 0;
+        window->questionLog = &questions;
         QVERIFY(!window->close()); // refused while the worker stops
-        QCOMPARE(window->exitQuestions, 1);
+        QCOMPARE(questions, 1);
         QVERIFY(window->isClosing());
         QCOMPARE(window->progressText(), QStringLiteral("Cleaning before closing..."));
         QVERIFY(window->controller()->isClosing());
@@ -146,6 +148,7 @@ private slots:
             QVERIFY(box->seriesList().isEmpty());
 
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000); // closed on threadClosed, deleted
+        QCOMPARE(questions, 1);                          // without a second question
         QTRY_VERIFY(thread.isNull());
         QVERIFY(worker.isNull());
         QVERIFY(!ZeWindow::lastRunFailed());
