@@ -328,6 +328,19 @@ private slots:
         QVERIFY2(other.correlation < 0.5 && match.correlation - other.correlation > 0.4,
                  "the top-left cell looks like the first patient's image too");
 
+        // The cells show the series' images in order: each image of the medium
+        // is 150 stored values brighter than the one before, 150 * 255 / 4095
+        // grey levels through the file's window.
+        for (int i = 0; i < pictures.size(); ++i) {
+            const ZeScreenAnalysis::Match cell = ZeScreenAnalysis::compare(screen, pictures[i], own);
+            const double step = (cell.screenMean - cell.referenceMean) / (150.0 * 255.0 / 4095.0);
+            QVERIFY2(cell.correlation >= 0.9 && qAbs(step - i) < 0.4,
+                     qPrintable(QStringLiteral("cell %1 looks like image %2 (correlation %3)")
+                                    .arg(i + 1)
+                                    .arg(step + 1, 0, 'f', 2)
+                                    .arg(cell.correlation, 0, 'f', 3)));
+        }
+
         // A second start hands over to the first and ends with code 0.
         QProcess second;
         second.setProcessEnvironment(session.environment());
