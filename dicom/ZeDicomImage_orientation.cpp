@@ -10,6 +10,8 @@
 #include "dcmtk/dcmdata/dcsequen.h"
 #include "dcmtk/dcmdata/dcstack.h"
 
+#include <QApplication>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -211,6 +213,9 @@ void ZeDicomImage::setOrientationMarkers(const QString& left, const QString& rig
         {right, m_rightOrientation, m_rightOrientationText, &ZeDicomImage::setRightOrientationText},
         {bottom, m_bottomOrientation, m_bottomOrientationText, &ZeDicomImage::setBottomOrientationText},
     };
+    // Text items need the widgets' application object; a process without
+    // one (a command-line tool loading images) keeps the letters only.
+    const bool canMakeText = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     for (Edge& edge : edges) {
         if (edge.letters.isEmpty())
             continue;
@@ -218,7 +223,7 @@ void ZeDicomImage::setOrientationMarkers(const QString& left, const QString& rig
             edge.first = edge.letters;
         if (edge.marker) {
             edge.marker->setPlainText(edge.letters);
-        } else {
+        } else if (canMakeText) {
             auto* marker = new ZeAnnotationFixedText(0, nullptr);
             marker->setParent(this);
             marker->setPlainText(edge.letters);
