@@ -355,6 +355,30 @@ private slots:
         QCOMPARE(window.keyObjectToggle()->isChecked(), actionChecked);
     }
 
+    void dialogMirrorsTheBoxes()
+    {
+        // The dialog built later shows what the box holds: its patient, locked, and its series.
+        ScriptedWindow window;
+        QVERIFY(window.checkDicomDir(twoPatients + "/DICOMDIR"));
+        window.dialogAnswer = {1, 0};
+        window.openPatient();
+        window.createPatientDialog();
+        ZePatientDialog* dialog = window.studyDialog();
+        QVERIFY(dialog);
+        QTreeWidget* tree = dialog->treeWidget;
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QTreeWidgetItem* other = tree->topLevelItem(0);
+        QTreeWidgetItem* shown = tree->topLevelItem(1);
+        QVERIFY(shown->isExpanded());
+        QVERIFY(shown->isSelected());
+        QVERIFY(!other->isExpanded());
+        QVERIFY(other->childCount() > 0);
+        QVERIFY(!(other->child(0)->flags() & Qt::ItemIsEnabled));
+        QVERIFY(shown->childCount() > 0);
+        QVERIFY(shown->child(0)->isSelected());
+        QVERIFY(!(shown->child(0)->flags() & Qt::ItemIsEnabled)); // the shown series is locked
+    }
+
     void freshDialogAfterExpansion()
     {
         ScriptedWindow window;
