@@ -455,8 +455,15 @@ bool ZeDicom::unusablePixelData(QString* reason)
         data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad())
         return false; // DCMTK reports the missing attribute itself
     data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    // 4:2:2 colour stores two luminance samples and one pair of chrominance
+    // samples for every two pixels: two samples a pixel.
+    qint64 samplesStored = qMax<Uint16>(samples, 1);
+    OFString photometric;
+    if (samples == 3 && data->findAndGetOFString(DCM_PhotometricInterpretation, photometric).good() &&
+        (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422"))
+        samplesStored = 2;
     const qint64 frames = qMax(1, numberOfFrames());
-    const qint64 bits = qint64(rows) * columns * qMax<Uint16>(samples, 1) * bitsAllocated * frames;
+    const qint64 bits = qint64(rows) * columns * samplesStored * bitsAllocated * frames;
     const qint64 needed = (bits + 7) / 8;
     const qint64 length = qint64(pixelData->getLength());
     if (length >= needed)

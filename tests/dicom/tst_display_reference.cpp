@@ -95,10 +95,6 @@ void tst_DisplayReference::againstDcmj2pnm()
         ours = item->setVoiLut(false, 0);
         break;
     case Plain:
-        // Frame access measures uncompressed pixel data as three samples per
-        // pixel, which YBR_FULL_422 (two bytes a pixel) falls short of.
-        if (file == QLatin1String("ybr422.dcm"))
-            QEXPECT_FAIL("", "frame access refuses uncompressed YBR_FULL_422 as too short", Abort);
         ours = item->renderImage(false, false);
         break;
     case FlipHorizontal:
