@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 class TestWindowLifetime : public QObject
 {
@@ -177,6 +178,23 @@ private slots:
         window.adjustFromResize(0);
         QCOMPARE(window.frameGeometry().size(), QSize(1500, 1200));
         QCOMPARE(window.frameGeometry().topLeft(), QPoint(0, 0));
+    }
+
+    void moveWithinTheScreen()
+    {
+        // Moves restart the 1000 ms wait; on the same screen nothing changes when it ends.
+        ScriptedWindow window(1500, 1200);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        auto* timer = window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(timer);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+        window.move(20, 10);
+        QTRY_VERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        const QRect before = window.geometry();
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+        QCOMPARE(window.geometry(), before);
     }
 
     void lowMemoryMessage()
