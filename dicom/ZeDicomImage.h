@@ -117,6 +117,7 @@ public:
     QImage toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTable, double width = 0,
                     double height = 0);
     void applyTransforms(QImage& image);
+    QImage renderTransformed();
     bool setDisplayImage(const QImage& image);
     void updateDisplayImage();
     QImage displayImage() const { return m_displayImage; }

@@ -67,10 +67,7 @@ QImage ZeDicomImage::setWindow(double center, double width, bool updateTexts)
     m_windowWidth = width;
     if (updateTexts)
         updateWindowLevelText(center, width);
-    QImage rendered = toQImage(outputData(), true);
-    m_subtracted = false;
-    applyTransforms(rendered);
-    return rendered;
+    return renderTransformed();
 }
 
 bool ZeDicomImage::shiftWindow(int dx, int dy)
@@ -98,15 +95,22 @@ bool ZeDicomImage::shiftWindow(int dx, int dy)
     return true;
 }
 
+// The current frame through the window just set, flipped and inverted as
+// shown; a fresh render is never the subtracted one.
+QImage ZeDicomImage::renderTransformed()
+{
+    QImage rendered = toQImage(outputData(), true);
+    m_subtracted = false;
+    applyTransforms(rendered);
+    return rendered;
+}
+
 QImage ZeDicomImage::dragWindow(const QPoint& p1, const QPoint& p2)
 {
     if (m_mpegVideo || isPlaceholder() || !m_monochrome)
         return QImage();
     shiftWindow(p1.x() - p2.x(), p1.y() - p2.y());
-    QImage rendered = toQImage(outputData(), true);
-    m_subtracted = false;
-    applyTransforms(rendered);
-    return rendered;
+    return renderTransformed();
 }
 
 // --- VOI lookup table --------------------------------------------------------------
@@ -149,9 +153,7 @@ QImage ZeDicomImage::setVoiLut(bool use, int index)
         else
             image->setMinMaxWindow(0);
     }
-    QImage rendered = toQImage(outputData(), true);
-    m_subtracted = false;
-    applyTransforms(rendered);
+    QImage rendered = renderTransformed();
     setVoiLutApplied(use);
     return rendered;
 }

@@ -277,6 +277,7 @@ public:
     void recordZoomChange(ZeDicomImage* image, double zoom);
     void recordHorizontalFlip(ZeDicomImage* image, bool on);
     void recordVerticalFlip(ZeDicomImage* image, bool on);
+    void recordFlip(ZeDicomImage* image, tag_CHANGES::Mode mode, bool on);
     void applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode = tag_CHANGES::All, bool paint = true);
     void enablePlayCinebar(bool on);
     void updateBarButtons();

@@ -270,43 +270,38 @@ void ZeGridBoxItem::arrangeCraniofacialOrientation(ZeDicomImage* image)
 
 void ZeGridBoxItem::recordHorizontalFlip(ZeDicomImage* image, bool on)
 {
-    if (!image)
-        return;
-    if (!on) {
-        image->setHorizontalFlip(false);
-        removeChanges(image, tag_CHANGES::HorizontalFlip);
-        applyChanges(image, tag_CHANGES::All, true);
-        return;
-    }
-    image->setHorizontalFlip(true);
-    for (const tag_CHANGES* change : m_changes) {
-        if (change->mode == tag_CHANGES::HorizontalFlip && sameElement(elementOfImage(image), *change))
-            return;
-    }
-    auto* change = new tag_CHANGES;
-    static_cast<tag_BUFFER_ELEMENT&>(*change) = elementOfImage(image);
-    change->mode = tag_CHANGES::HorizontalFlip;
-    m_changes.append(change);
+    recordFlip(image, tag_CHANGES::HorizontalFlip, on);
 }
 
 void ZeGridBoxItem::recordVerticalFlip(ZeDicomImage* image, bool on)
 {
+    recordFlip(image, tag_CHANGES::VerticalFlip, on);
+}
+
+// Flips the image and keeps the box's record of it: one change per image
+// while the flip is on; switching it off drops the record and replays the
+// image's other changes.
+void ZeGridBoxItem::recordFlip(ZeDicomImage* image, tag_CHANGES::Mode mode, bool on)
+{
     if (!image)
         return;
+    if (mode == tag_CHANGES::HorizontalFlip)
+        image->setHorizontalFlip(on);
+    else
+        image->setVerticalFlip(on);
     if (!on) {
-        image->setVerticalFlip(false);
-        removeChanges(image, tag_CHANGES::VerticalFlip);
+        removeChanges(image, mode);
         applyChanges(image, tag_CHANGES::All, true);
         return;
     }
-    image->setVerticalFlip(true);
+    const tag_BUFFER_ELEMENT element = elementOfImage(image);
     for (const tag_CHANGES* change : m_changes) {
-        if (change->mode == tag_CHANGES::VerticalFlip && sameElement(elementOfImage(image), *change))
+        if (change->mode == mode && sameElement(element, *change))
             return;
     }
     auto* change = new tag_CHANGES;
-    static_cast<tag_BUFFER_ELEMENT&>(*change) = elementOfImage(image);
-    change->mode = tag_CHANGES::VerticalFlip;
+    static_cast<tag_BUFFER_ELEMENT&>(*change) = element;
+    change->mode = mode;
     m_changes.append(change);
 }
 

@@ -7,8 +7,10 @@
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeSeriesListCopies.h"
+#include "ZeView.h"
 
 #include <QStringList>
+#include <QTest>
 
 class FakeHost : public ZeBoxHost
 {
@@ -137,4 +139,20 @@ template <class Box = ZeGridBoxItem> Box* makeBox(FakeHost* host, int number, bo
     return new Box(number, {}, true, true, true, true, QColor(Qt::black), QFont(QStringLiteral("Arial")),
                    QColor(Qt::white), QPen(Qt::green), 10, 2, false, false, QColor(Qt::green),
                    QColor(Qt::blue), QColor(Qt::blue), 4.0, openGL, host);
+}
+
+// A shown box over `series` with one layout of rows x cols filling its view.
+inline ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*>* series, int rows, int cols)
+{
+    ZeGridBoxItem* box = makeBox(host, number);
+    box->resize(420, 320);
+    box->show();
+    QTest::qWait(120);
+    box->setSeriesList({series}, true);
+    const QSize v = box->view()->viewport()->size();
+    const double s = box->gridThickness();
+    box->setGridLayouts(
+        {{rows, cols, (v.width() - (cols + 1) * s) / cols, (v.height() - (rows + 1) * s) / rows}});
+    box->resetView(1);
+    return box;
 }

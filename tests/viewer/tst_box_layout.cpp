@@ -12,21 +12,6 @@
 
 namespace {
 
-ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*>* series, int rows, int cols)
-{
-    ZeGridBoxItem* box = makeBox(host, number);
-    box->resize(420, 320);
-    box->show();
-    QTest::qWait(120);
-    box->setSeriesList({series}, true);
-    const QSize v = box->view()->viewport()->size();
-    const double s = box->gridThickness();
-    box->setGridLayouts(
-        {{rows, cols, (v.width() - (cols + 1) * s) / cols, (v.height() - (rows + 1) * s) / rows}});
-    box->resetView(1);
-    return box;
-}
-
 tag_BUFFER_ELEMENT elementOf(const ZeDicomDirNode* node)
 {
     return {node->referencedSopInstanceUid(),

@@ -68,22 +68,6 @@ QAction* numberAction(int n)
     return action;
 }
 
-// A shown box over `series` with one layout of rows x cols filling its view.
-ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*>* series, int rows, int cols)
-{
-    ZeGridBoxItem* box = makeBox(host, number);
-    box->resize(420, 320);
-    box->show();
-    QTest::qWait(120);
-    box->setSeriesList({series}, true);
-    const QSize v = box->view()->viewport()->size();
-    const double s = box->gridThickness();
-    box->setGridLayouts(
-        {{rows, cols, (v.width() - (cols + 1) * s) / cols, (v.height() - (rows + 1) * s) / rows}});
-    box->resetView(1);
-    return box;
-}
-
 QList<int> indicesOf(const QList<tag_BUFFER_ELEMENT>& list)
 {
     QList<int> out;
