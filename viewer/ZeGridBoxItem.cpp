@@ -258,10 +258,28 @@ void ZeGridBoxItem::setSeriesList(SeriesLists lists, bool deleteOld)
         m_localizerShown = hasLocalizers();
 }
 
+// The box's part of a patient's series: all of them, except in layout mode 1,
+// where box 0 shows the key-object documents (in their order) and the other
+// boxes the rest. The box takes what it keeps; the rest is deleted.
 void ZeGridBoxItem::assignSeriesList(SeriesLists* series)
 {
-    if (series)
-        setSeriesList(*series, true);
+    if (!series)
+        return;
+    SeriesLists kept = *series;
+    series->clear();
+    if (m_window && m_window->layoutMode() == 1) {
+        const bool keyObjectBox = boxNumber() == 0;
+        SeriesLists dropped;
+        for (int i = kept.size() - 1; i >= 0; --i) {
+            QList<ZeDicomDirNode*>* list = kept.at(i);
+            const bool keyObject =
+                !list->isEmpty() && list->first()->directoryRecordType() == QLatin1String("KEY OBJECT DOC");
+            if (keyObject != keyObjectBox)
+                dropped.append(kept.takeAt(i));
+        }
+        deleteSeriesLists(dropped);
+    }
+    setSeriesList(kept, true);
 }
 
 void ZeGridBoxItem::setCurrentSeries(int n)
@@ -375,7 +393,7 @@ void ZeGridBoxItem::refreshSeriesList(QList<QList<ZeDicomDirNode*>*> lists, tag_
     if (m_scene)
         m_scene->clear();
     m_grid = nullptr;
-    setSeriesList(lists, true);
+    assignSeriesList(&lists);
     int s = 0;
     if (!findElementPosition(current.sSOP, current.iFrameNumber, current.sType, &s, nullptr))
         s = qMin(m_currentSeries, m_seriesList.size() - 1);

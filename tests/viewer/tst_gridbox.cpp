@@ -91,6 +91,8 @@ private slots:
     void closeRequestByLayoutMode();
     void destroyingKeepsSharedImagesAlive();
     void cleanUpAnnouncesNoImage();
+    void refreshSplitsKeyObjectsByLayoutMode_data();
+    void refreshSplitsKeyObjectsByLayoutMode();
     // View and scene
     void doubleClickBounds_data();
     void doubleClickBounds();
@@ -218,6 +220,36 @@ void TstGridBox::cleanUpAnnouncesNoImage()
     QCOMPARE(selected.first().at(0).value<ZeDicomImage*>(), nullptr);
     QCOMPARE(selected.first().at(1).toInt(), 1);
     QCOMPARE(host.menus, 2);
+}
+
+void TstGridBox::refreshSplitsKeyObjectsByLayoutMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("boxNumber");
+    QTest::addColumn<QStringList>("shown"); // first UIDs of the series kept
+    QTest::newRow("mode 0, box 0: all") << 0 << 0 << QStringList{"ko0", "ct0", "mr0"};
+    QTest::newRow("mode 1, box 0: key objects") << 1 << 0 << QStringList{"ko0"};
+    QTest::newRow("mode 1, box 1: the study") << 1 << 1 << QStringList{"ct0", "mr0"};
+}
+
+void TstGridBox::refreshSplitsKeyObjectsByLayoutMode()
+{
+    QFETCH(int, mode);
+    QFETCH(int, boxNumber);
+    QFETCH(QStringList, shown);
+    FakeHost host;
+    host.mode = mode;
+    QScopedPointer<ZeGridBoxItem> box(makeBox(&host, boxNumber));
+    box->setSeriesNumber(-1);
+    auto* keyObjects = plainSeries(QStringLiteral("ko"), 1);
+    keyObjects->first()->setDirectoryRecordType(QStringLiteral("KEY OBJECT DOC"));
+    // What the box does not keep is freed (checked by the sanitizer build).
+    box->refreshSeriesList({keyObjects, plainSeries(QStringLiteral("ct"), 2), plainSeries(QStringLiteral("mr"), 1)},
+                           tag_ESPANSION());
+    QStringList kept;
+    for (const QList<ZeDicomDirNode*>* series : box->seriesList())
+        kept << series->first()->referencedSopInstanceUid();
+    QCOMPARE(kept, shown);
 }
 
 void TstGridBox::doubleClickBounds_data()
