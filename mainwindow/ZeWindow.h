@@ -156,7 +156,7 @@ public:
     void showProgressDialog(int boxNumber, int count, bool stopController, const QString& text) override;
     void linkedBox(QAction* action) override;
     void updateMenus(ZeDicomImage* image, int boxNumber) override;
-    void checkCurrentBoxNumber() override;
+    void checkCurrentBoxNumber();
     void enableOrDisableWidgetsForLoading(bool on, int boxNumber) override;
     void enableOrDisableWidgetsForLoadingFirstTime(bool on, int boxNumber) override;
     void enableOrDisableWidgetsForLoadingOtherBox(bool on, int boxNumber) override;
@@ -221,7 +221,7 @@ protected:
 
     // The sender of a box signal as a box widget's number (-1: not a box widget).
     // Tests call the box slots with an explicit sender through these.
-    void checkCurrentBoxNumberFrom(QObject* sender);
+    void checkCurrentBoxNumberFrom(QObject* sender) override;
     void closeGridBoxFrom(QObject* sender);
 
 private slots:

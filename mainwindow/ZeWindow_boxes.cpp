@@ -84,8 +84,6 @@ ZeGridBoxItem* ZeWindow::createGridBox(int number, const PatientSeries& series)
         if (first)
             box->setPatientIndex(first->patientIndex());
     }
-    // The host interface names no box: the window hears the box's own signals.
-    connect(box, &ZeGridBoxItem::gridBoxItemPressed, this, [this, box]() { checkCurrentBoxNumberFrom(box); });
     // A box asks to be closed from inside its own code: close it from the event loop.
     connect(
         box, &ZeGridBoxItem::closeMySelf, this,

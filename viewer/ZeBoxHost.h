@@ -6,6 +6,7 @@
 #include <QString>
 
 class QAction;
+class QObject;
 class QThread;
 class ZeDicomDirNode;
 class ZeDicomImage;
@@ -42,7 +43,8 @@ public:
 
     // Box state reported to the window.
     virtual void updateMenus(ZeDicomImage* image, int boxNumber) = 0;
-    virtual void checkCurrentBoxNumber() = 0;
+    // Makes the box of `sender` (a box widget or the box itself) the current box.
+    virtual void checkCurrentBoxNumberFrom(QObject* sender) = 0;
     virtual void enableOrDisableWidgetsForLoading(bool on, int boxNumber) = 0;
     virtual void enableOrDisableWidgetsForLoadingFirstTime(bool on, int boxNumber) = 0;
     virtual void enableOrDisableWidgetsForLoadingOtherBox(bool on, int boxNumber) = 0;

@@ -84,7 +84,7 @@ void ZeGridBoxItem::connectWindow()
     ZeBoxHost* w = m_window;
     connect(this, &ZeGridBoxItem::imageSelectedChanged, this,
             [w](ZeDicomImage* image, int n) { w->updateMenus(image, n); });
-    connect(this, &ZeGridBoxItem::gridBoxItemPressed, this, [w]() { w->checkCurrentBoxNumber(); });
+    connect(this, &ZeGridBoxItem::gridBoxItemPressed, this, [w, this]() { w->checkCurrentBoxNumberFrom(this); });
     connect(this, &ZeGridBoxItem::isLoadingImages, this,
             [w](bool on, int n) { w->enableOrDisableWidgetsForLoading(on, n); });
     connect(this, &ZeGridBoxItem::isLoadingFirstTime, this,

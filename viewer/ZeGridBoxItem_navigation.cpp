@@ -327,7 +327,7 @@ QToolButton* ZeGridBoxItem::createLinkButton()
     button->setPopupMode(QToolButton::InstantPopup);
     if (m_window) {
         ZeBoxHost* w = m_window;
-        connect(button, &QToolButton::clicked, this, [w]() { w->checkCurrentBoxNumber(); });
+        connect(button, &QToolButton::clicked, this, [w, this]() { w->checkCurrentBoxNumberFrom(this); });
     }
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         box->insertWidget(0, button, 0, Qt::AlignLeft);

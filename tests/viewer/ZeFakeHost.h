@@ -68,7 +68,7 @@ public:
     }
     void linkedBox(QAction*) override { ++linked; }
     void updateMenus(ZeDicomImage*, int) override { ++menus; }
-    void checkCurrentBoxNumber() override { ++pressed; }
+    void checkCurrentBoxNumberFrom(QObject*) override { ++pressed; }
     void enableOrDisableWidgetsForLoading(bool, int) override {}
     void enableOrDisableWidgetsForLoadingFirstTime(bool, int) override {}
     void enableOrDisableWidgetsForLoadingOtherBox(bool, int) override {}
