@@ -65,6 +65,7 @@ private slots:
     void annotationStyleKeptWhileOff();
     void selectionNeedsAnImage();
     void rotTurnsAboutHorizontalCentreLine();
+    void imageEntersUnrotated();
 };
 
 void TstCell::sharedImageIsShownAsCopy()
@@ -292,6 +293,31 @@ void TstCell::rotTurnsAboutHorizontalCentreLine()
     // Writing the angle again replaces the transform.
     cell.setProperty("rot", 0.0);
     QVERIFY(cell.transform().isIdentity());
+}
+
+void TstCell::imageEntersUnrotated()
+{
+    FakeOwner owner;
+    QGraphicsScene scene;
+    ZeGridItem* turned = makeCell(&owner, &scene);
+    ZeGridItem* cell = makeCell(&owner, &scene);
+    ZeDicomImage* image = loadImage(QStringLiteral("ct/IM0001"));
+    image->addRef();
+    turned->setImage(image, nullptr, 0, 0, false)->addRef();
+    image->rotateBy(90);
+    image->setRotationAngle(90);
+    QVERIFY(qAbs(image->sceneTransform().m12()) > 0.5);
+    turned->removeItems();
+
+    // Placed again, the image comes back with angle 0 and its upright geometry.
+    cell->setImage(image, nullptr, 0, 0, false)->addRef();
+    QCOMPARE(image->rotationAngle(), 0.0);
+    QVERIFY(qAbs(image->sceneTransform().m12()) < 1e-9);
+    QVERIFY(qAbs(image->sceneTransform().m21()) < 1e-9);
+    QCOMPARE(image->pos() + image->boundingRect().center(), cell->rect().center());
+    cell->removeItems();
+    image->release();
+    delete image;
 }
 
 QTEST_MAIN(TstCell)
