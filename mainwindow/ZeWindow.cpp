@@ -8,6 +8,7 @@
 #include "ZeDicomDirNode.h"
 #include "ZeGridBoxItem.h"
 #include "ZeLoaderRecords.h"
+#include "ZeLoadingProgressBar.h"
 #include "ZePatientDialog.h"
 #include "ZeSetup.h"
 #include "ZeSplashScreen.h"
@@ -19,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
@@ -403,7 +405,21 @@ void ZeWindow::createMenus()
 
 void ZeWindow::createUserToolbar() {}
 
-void ZeWindow::createLoadingProgressBar() {}
+void ZeWindow::createLoadingProgressBar()
+{
+    loadingBar = new ZeLoadingProgressBar;
+    connect(loadingBar.data(), &ZeLoadingProgressBar::listEspanded, this, &ZeWindow::enableFromEspansionDone);
+    auto* layout = new QHBoxLayout;
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addSpacing(6);
+    loadingBar->setMaximumWidth(150);
+    layout->addWidget(loadingBar.data(), 0);
+    layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* holder = new QWidget;
+    holder->setLayout(layout);
+    statusBar()->addWidget(holder, 0);
+}
 
 void ZeWindow::setIcon()
 {

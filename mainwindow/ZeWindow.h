@@ -13,6 +13,7 @@
 #include "ZeBoxHost.h"
 #include "ZeDialogs.h"
 
+class ZeLoadingProgressBar;
 class QAbstractButton;
 class QAction;
 class QCloseEvent;
@@ -315,7 +316,7 @@ private:
     QPointer<QDockWidget> reportsDock;
     QPointer<QDockWidget> miniaturesDock;
     QPointer<QDockWidget> printPreviewDock;
-    QPointer<QWidget> loadingBar;
+    QPointer<ZeLoadingProgressBar> loadingBar;
     QPointer<QAction> keyObjectAction;
     QPointer<QAbstractButton> buttonKeyObjectTool;
     QPointer<QAction> statusBarAction;

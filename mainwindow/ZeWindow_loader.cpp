@@ -8,6 +8,7 @@
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
 #include "ZeGridBoxItem.h"
+#include "ZeLoadingProgressBar.h"
 #include "ZePatientDialog.h"
 
 #include <QThread>
@@ -104,7 +105,7 @@ void ZeWindow::createCacheHandler(const PatientSeries& series)
     connect(thread, &QThread::finished, this, &ZeWindow::threadClosed);
     connect(worker, &ZeCacheHandler::fatalError, this, &ZeWindow::handleError);
     if (loadingBar)
-        connect(worker, SIGNAL(nodeEspanded()), loadingBar.data(), SLOT(progress()));
+        connect(worker, &ZeCacheHandler::nodeEspanded, loadingBar.data(), &ZeLoadingProgressBar::progress);
 
     createCoreController();
 
@@ -193,9 +194,9 @@ void ZeWindow::updateLoadingBar(const PatientSeries& series)
                 ++done;
         }
     }
-    QMetaObject::invokeMethod(loadingBar.data(), "restart");
-    QMetaObject::invokeMethod(loadingBar.data(), "setMaximum", Q_ARG(int, total));
-    QMetaObject::invokeMethod(loadingBar.data(), "setValue", Q_ARG(int, done));
+    loadingBar->restart();
+    loadingBar->setStepCount(total);
+    loadingBar->setStep(done);
 }
 
 void ZeWindow::enableFromEspansionDone()

@@ -7,6 +7,7 @@
 #include "ZeDicomDirWriter.h"
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
+#include "ZeLoadingProgressBar.h"
 #include "ZeSeriesLists.h"
 #include "ZePatientDialog.h"
 #include "ZeSplashScreen.h"
@@ -272,6 +273,9 @@ void ZeWindow::startPatient(int patientIndex)
     const PatientSeries copy = clearPatientSeries(*fullPatientList.at(patientIndex));
     if (statusBarAction)
         statusBarAction->setChecked(true);
+    expansionDone = false;
+    if (loadingBar)
+        loadingBar->show();
     updateLoadingBar(copy);
     createCacheHandler(copy);
     createPreviewsBarListMenuActions();

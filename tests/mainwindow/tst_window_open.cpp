@@ -302,6 +302,9 @@ private slots:
         QVERIFY(window.worker());
         QVERIFY(window.controller());
         QCOMPARE(window.controller()->registeredBoxes(), window.gridBoxes());
+        // The loader's analysis of every node ends the expansion wait.
+        QVERIFY(!window.isExpansionDone());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
     }
 
     void keyObjectBox_data()
