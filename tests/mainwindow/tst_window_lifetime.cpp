@@ -213,6 +213,15 @@ private slots:
         QVERIFY(!window.isLowMemory());
     }
 
+    void exportNotCompleteMessage()
+    {
+        ScriptedWindow window;
+        window.exportNotComplete(QStringLiteral("/media/export"), QString());
+        window.exportNotComplete(QStringLiteral("/media/export"), QStringLiteral("IM0001: write failed"));
+        QCOMPARE(window.messages, (QStringList{QStringLiteral("WARNING: Export not complete to /media/export"),
+                                               QStringLiteral("WARNING: There was an error on saving the image")}));
+    }
+
     // Runs last: a fatal error marks the whole process as failed.
     void badMedium_data()
     {
