@@ -115,8 +115,14 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
     m_analyser->readSortKeys(node);
 
     if (!isMemoryAvailable(node->memoryCost())) {
-        if (m_preload)
-            return; // ahead of need, never at the price of an eviction
+        if (m_preload) {
+            // Ahead of need, never at the price of an eviction; but what the
+            // analysis found goes out now, or the series would wait for an
+            // image that the budget may never admit.
+            if (m_espansion.bEspanded)
+                reportExpansion();
+            return;
+        }
         stopPreloadTimer();
         m_busy = true;
         bool admitted = false;
@@ -137,6 +143,8 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
             m_bFull = false;
             m_refusedForMemory = true;
             m_answer.append(nullptr);
+            if (m_espansion.bEspanded)
+                reportExpansion();
         }
         return;
     }

@@ -227,6 +227,7 @@ private slots:
     void expansionsAndSpecialObjects();
     void unloadableFile();
     void backgroundCopy();
+    void expansionWithoutRoomIsReported();
 };
 
 void TstCacheWorker::completeAnswers()
@@ -526,6 +527,26 @@ void TstCacheWorker::unloadableFile()
         return !h.requester.answers.isEmpty() && h.requester.answers.last().mode == ZeThread::ListComplete;
     }, 20000));
     h.letGo(h.requester.answers.last().images.at(0));
+}
+
+void TstCacheWorker::expansionWithoutRoomIsReported()
+{
+    // The background pass analyses a multi-frame object it has no room to
+    // build an image for: its frames are still reported to the requester.
+    ZeCacheTimings timings = Harness::slow();
+    timings.preloadMs = 10;
+    QList<tag_BUFFER_ELEMENT> ct;
+    QList<QList<ZeDicomDirNode*>*> lists = ctSeries(1, &ct);
+    lists.append(new QList<ZeDicomDirNode*>{fixtureNode("mf/MF3", 1)});
+    Harness h(lists, timings, false, 0);
+    QCOMPARE(h.worker->memoryBudget(), 0);
+    // A request that finds no room either; the background pass follows it.
+    h.request(ct);
+    h.start();
+    QVERIFY(h.waitAnswers(1));
+    QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListIncomplete);
+    QVERIFY(QTest::qWaitFor([&]() { return h.requester.expansions.size() == 1; }, 20000));
+    QCOMPARE(h.requester.expansions.at(0).iKind, int(tag_ESPANSION::MultiFrame));
 }
 
 void TstCacheWorker::backgroundCopy()
