@@ -118,6 +118,7 @@ public:
                     double height = 0);
     void applyTransforms(QImage& image);
     QImage renderTransformed();
+    bool applyWindow(DicomImage* image, double center, double width);
     bool setDisplayImage(const QImage& image);
     void updateDisplayImage();
     QImage displayImage() const { return m_displayImage; }

@@ -46,6 +46,23 @@ bool pixelIndex(const QPointF& position, int columns, int rows, qint64* index)
 
 // --- Window and level ----------------------------------------------------------
 
+// Gives DCMTK the window; a window it refuses leaves the previous one in force.
+bool ZeDicomImage::applyWindow(DicomImage* image, double center, double width)
+{
+    bool accepted = false;
+    {
+        ZeFileLock lock(m_dicomObject.data());
+        accepted = image->setWindow(center, width) != 0;
+        if (!accepted && m_windowWidth >= 1.0)
+            image->setWindow(m_windowCenter, m_windowWidth);
+    }
+    if (accepted) {
+        m_windowCenter = center;
+        m_windowWidth = width;
+    }
+    return accepted;
+}
+
 QImage ZeDicomImage::setWindow(double center, double width, bool updateTexts)
 {
     if (!m_monochrome || isPlaceholder() || m_mpegVideo)
@@ -54,17 +71,8 @@ QImage ZeDicomImage::setWindow(double center, double width, bool updateTexts)
     DicomImage* image = dicomImage();
     if (!image)
         return QImage();
-    bool accepted = false;
-    {
-        ZeFileLock lock(m_dicomObject.data());
-        accepted = image->setWindow(center, width) != 0;
-        if (!accepted && m_windowWidth >= 1.0)
-            image->setWindow(m_windowCenter, m_windowWidth);
-    }
-    if (!accepted)
+    if (!applyWindow(image, center, width))
         return QImage();
-    m_windowCenter = center;
-    m_windowWidth = width;
     if (updateTexts)
         updateWindowLevelText(center, width);
     return renderTransformed();
@@ -80,17 +88,8 @@ bool ZeDicomImage::shiftWindow(int dx, int dy)
         return false;
     const double width = m_windowWidth + double(kWindowStep) * dx;
     const double center = m_windowCenter + double(kWindowStep) * dy;
-    bool accepted = false;
-    {
-        ZeFileLock lock(m_dicomObject.data());
-        accepted = image->setWindow(center, width) != 0;
-        if (!accepted && m_windowWidth >= 1.0)
-            image->setWindow(m_windowCenter, m_windowWidth);
-    }
-    if (!accepted)
+    if (!applyWindow(image, center, width))
         return false;
-    m_windowCenter = center;
-    m_windowWidth = width;
     updateWindowLevelText(center, width);
     return true;
 }

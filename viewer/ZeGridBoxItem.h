@@ -273,6 +273,7 @@ public:
     void loadingImagesForPrint();
     void loadingImagesForExport();
     void loadingExamsForExport();
+    void requestExport(const QList<tag_BUFFER_ELEMENT>& list);
     void recordWindowLevelChange(ZeDicomImage* image, double center, double width);
     void recordZoomChange(ZeDicomImage* image, double zoom);
     void recordHorizontalFlip(ZeDicomImage* image, bool on);

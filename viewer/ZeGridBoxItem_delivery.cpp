@@ -344,15 +344,9 @@ void ZeGridBoxItem::applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode, bo
 
 // ---- Print and export requests ---------------------------------------------------------
 
-void ZeGridBoxItem::loadingExamsForExport()
+// Asks for the images of an export, with the progress dialog and a busy cursor.
+void ZeGridBoxItem::requestExport(const QList<tag_BUFFER_ELEMENT>& list)
 {
-    QList<tag_BUFFER_ELEMENT> list;
-    for (const auto* series : m_seriesList) {
-        for (const ZeDicomDirNode* node : *series) {
-            if (node->directoryRecordType() != StructuredReportType)
-                list.append(nodeElement(node));
-        }
-    }
     if (m_window)
         m_window->showProgressDialog(boxNumber(), list.size(), true,
                                      tr("Exporting images") + QStringLiteral("..."));
@@ -363,19 +357,24 @@ void ZeGridBoxItem::loadingExamsForExport()
     emit requestImagesForExport(list);
 }
 
+void ZeGridBoxItem::loadingExamsForExport()
+{
+    QList<tag_BUFFER_ELEMENT> list;
+    for (const auto* series : m_seriesList) {
+        for (const ZeDicomDirNode* node : *series) {
+            if (node->directoryRecordType() != StructuredReportType)
+                list.append(nodeElement(node));
+        }
+    }
+    requestExport(list);
+}
+
 void ZeGridBoxItem::loadingImagesForExport()
 {
     QList<tag_BUFFER_ELEMENT> list;
     for (const ZeDicomDirNode* node : currentNodes())
         list.append(nodeElement(node));
-    if (m_window)
-        m_window->showProgressDialog(boxNumber(), list.size(), true,
-                                     tr("Exporting images") + QStringLiteral("..."));
-    if (m_view) {
-        m_lastCursor = m_view->cursor();
-        m_view->setCursor(Qt::WaitCursor);
-    }
-    emit requestImagesForExport(list);
+    requestExport(list);
 }
 
 void ZeGridBoxItem::loadingImagesForPrint()
