@@ -100,7 +100,14 @@ public:
     // 1 implicit, 2 explicit, 3 big endian, 4..19 the compressions, 0 unknown.
     int transferSyntaxCode();
     bool isCompressed();
+    // PhotometricInterpretation read as DCMTK reads it: MONOCHROME1 or
+    // MONOCHROME2 after normalisedPhotometric().
     bool isMonochrome();
+    // DCMTK's form of a PhotometricInterpretation text: its first value,
+    // letters and digits only, in upper case ("monochrome2" and
+    // " MONOCHROME2\MONOCHROME2" give "MONOCHROME2", "YBR_FULL" "YBRFULL").
+    static QString normalisedPhotometric(const QString& photometric);
+    static bool isMonochromePhotometric(const QString& photometric);
     DicomImage* createSingleFrameImage(DcmDataset* dataset, int frame);
     DicomImage* createMultiFrameImage(DcmDataset* dataset, int frame);
     DicomImage* createDicomImage(int code, DcmDataset* dataset, QString* error, bool rescale, float slope,
@@ -112,6 +119,10 @@ public:
     bool readXRay3DRescale(float* slope, float* intercept);
     void showOverlays(DicomImage* image);
     bool applyInitialWindow(DicomImage* image, int frame);
+    // The stored window of the first two rules of applyInitialWindow (the
+    // top-level one, else a craniofacial image's nested one), when the
+    // dataset holds one DCMTK accepts: both values numbers, width >= 1.
+    bool storedInitialWindow(double* center, double* width);
     // Every fragment of the encapsulated pixel data after the offset table,
     // joined in order (an MPEG-2 stream). False, *data untouched, when the
     // dataset is not encapsulated or has no pixel data.

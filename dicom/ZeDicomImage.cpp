@@ -22,7 +22,6 @@
 namespace {
 
 const int kReleaseDelayMs = 3000;
-const char* const kXRay3DCraniofacial = "1.2.840.10008.5.1.4.1.1.13.1.2";
 
 QVector<QRgb> makeGreyTable()
 {
@@ -30,11 +29,6 @@ QVector<QRgb> makeGreyTable()
     for (int i = 0; i < 256; ++i)
         table[i] = qRgba(i, i, i, 255);
     return table;
-}
-
-bool isMonochromeText(const QString& photometric)
-{
-    return photometric == QLatin1String("MONOCHROME1") || photometric == QLatin1String("MONOCHROME2");
 }
 
 } // namespace
@@ -63,7 +57,7 @@ ZeDicomImage::ZeDicomImage(ZeDicom* dicom, bool notOnMedium, bool rawData, bool 
             if (zeSetupValue(options, QStringLiteral("convert_JPEG2000_YBR_ICT_to_RGB"), 0) == 1)
                 dicom->setStringValue("PhotometricInterpretation", "RGB");
         }
-        if (isMonochromeText(photometric))
+        if (ZeDicom::isMonochromePhotometric(photometric))
             m_greyTable = makeGreyTable();
 
         m_pixelColumns = dicom->uint16Value("Columns");
@@ -525,16 +519,9 @@ bool ZeDicomImage::prefersStoredVoiLut()
 {
     if (!m_dicomObject || m_rawData || m_notOnMedium || m_mpegVideo)
         return false;
-    QString center;
-    if (m_dicomObject->readString("WindowCenter", &center))
+    // A stored window DCMTK takes comes first; one it refuses counts as absent.
+    if (m_dicomObject->storedInitialWindow(nullptr, nullptr))
         return false;
-    if (m_sopClassUid == QLatin1String(kXRay3DCraniofacial) ||
-        m_dicomObject->stringValue("SOPClassUID") == QLatin1String(kXRay3DCraniofacial)) {
-        QString error;
-        m_dicomObject->stringValue("WindowCenter", &error, true);
-        if (error.isEmpty())
-            return false;
-    }
     ZeFileLock lock(m_dicomObject.data());
     if (m_dicomImage)
         return m_dicomImage->isMonochrome() && m_dicomImage->getVoiLutCount() > 0;

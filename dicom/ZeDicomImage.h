@@ -314,6 +314,9 @@ private:
     void setPlaceholderBounds();
     void setVideoBounds();
     bool isPlainRendering() const;
+    // Monochrome as DCMTK reads the frame: its image when one is at hand,
+    // else the stored PhotometricInterpretation in DCMTK's reading.
+    bool readsAsMonochrome();
     void mirrorChildren(bool horizontal);
     void moveMeasurementTexts(bool horizontal, bool on);
     void keepRightEdge(ZeAnnotationText* text, const QString& newText);
@@ -436,6 +439,8 @@ private:
     int m_outputBytes = 0;
     int m_outputWidth = 0;
     int m_outputHeight = 0;
+    // The last outputData() holds DCMTK's monochrome output (one sample a pixel).
+    bool m_outputMonochrome = false;
 };
 
 ZeVector3 rotateAroundAxis(double vx, double vy, double vz, double angle, double ax, double ay, double az);

@@ -26,11 +26,6 @@ namespace {
 
 const int kWindowStep = 20;
 
-bool isMonochromeText(const QString& photometric)
-{
-    return photometric == QLatin1String("MONOCHROME1") || photometric == QLatin1String("MONOCHROME2");
-}
-
 // Pixel (column, row) of a position, or false when it lies outside the frame.
 bool pixelIndex(const QPointF& position, int columns, int rows, qint64* index)
 {
@@ -234,15 +229,23 @@ void ZeDicomImage::setPresentationStatePath(const QString& path)
 
 // --- Colour tables and inversion ---------------------------------------------------------
 
+bool ZeDicomImage::readsAsMonochrome()
+{
+    if (!m_dicomObject)
+        return false;
+    ZeFileLock lock(m_dicomObject.data());
+    if (m_dicomImage)
+        return m_dicomImage->isMonochrome() != 0;
+    return m_dicomObject->isMonochrome();
+}
+
 void ZeDicomImage::setColorTable(const QVector<QRgb>& table, int index)
 {
     if (!m_dicomObject)
         return;
     m_currentColorTable.clear();
-    QString photometric;
-    m_dicomObject->readString("PhotometricInterpretation", &photometric);
     const bool tenBit = m_tenBitMode && bitsStored() > 8;
-    if (isMonochromeText(photometric) && !tenBit) {
+    if (readsAsMonochrome() && !tenBit) {
         m_currentColorTable = table.isEmpty() ? m_greyTable : table;
         if (!m_displayImage.isNull()) {
             if (m_displayImage.format() != QImage::Format_Indexed8) {

@@ -98,6 +98,7 @@ std::unique_ptr<uchar[]> ZeDicomImage::outputData(DicomImage* image)
     if (!image->getOutputData(buffer.get(), (unsigned long)size, depth, 0, 0))
         return nullptr;
     m_outputBytes = size;
+    m_outputMonochrome = image->isMonochrome() != 0;
     return buffer;
 }
 
@@ -107,9 +108,11 @@ QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTa
     const int outputBytes = m_outputBytes;
     const int stateWidth = m_outputWidth;
     const int stateHeight = m_outputHeight;
+    const bool outputMonochrome = m_outputMonochrome;
     m_outputBytes = 0;
     m_outputWidth = 0;
     m_outputHeight = 0;
+    m_outputMonochrome = false;
     if (m_mpegVideo) {
         QImage video(int(m_pixelColumns), int(m_pixelRows), QImage::Format_ARGB32);
         if (!video.isNull())
@@ -136,10 +139,9 @@ QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTa
         return QImage();
     const qint64 pixels = qint64(w) * h;
 
-    QString photometric;
-    m_dicomObject->readString("PhotometricInterpretation", &photometric);
-    const bool monochrome = fromState || photometric == QLatin1String("MONOCHROME1") ||
-                            photometric == QLatin1String("MONOCHROME2");
+    // The layout of the buffer is DCMTK's: one sample a pixel for the images
+    // it reads as monochrome, whatever the spelling of the stored text.
+    const bool monochrome = fromState || outputMonochrome;
 
     if (monochrome && !fromState && bitsStored() > 8 && m_tenBitMode) {
         if (outputBytes < pixels * 2)
@@ -211,8 +213,20 @@ QImage ZeDicomImage::renderImage(bool useDefaultWindow, bool plainGrey)
         image = toQImage(outputData(), true);
     }
 
-    if (image.isNull() && !m_dicomImage && m_undecodable && m_displayImage.isNull())
+    if (image.isNull() && m_displayImage.isNull() && m_dicomObject && !m_mpegVideo) {
+        // The first picture of the item: a frame DCMTK made but that gives no
+        // picture is as undecodable as one it could not make.
+        if (!m_undecodable) {
+            ZeFileLock lock(m_dicomObject.data());
+            const EI_Status status = m_dicomImage ? m_dicomImage->getStatus() : EIS_InvalidImage;
+            m_frameError = status != EIS_Normal ? QString::fromLatin1(DicomImage::getString(status))
+                                                : QStringLiteral("Rendering failed: no output data");
+            m_undecodable = true;
+            delete m_dicomImage;
+            m_dicomImage = nullptr;
+        }
         return undecodablePlaceholder();
+    }
     return image;
 }
 

@@ -107,6 +107,12 @@ bool findFloatAnywhere(DcmItem* item, const DcmTagKey& key, double* value)
     return true;
 }
 
+// The windows DCMTK takes: a width of at least 1, finite values.
+bool acceptedWindow(double center, double width)
+{
+    return std::isfinite(center) && std::isfinite(width) && width >= 1.0;
+}
+
 bool isUncompressedCode(int code)
 {
     return code == 1 || code == 2 || code == 3 || code == 16;
@@ -151,8 +157,25 @@ bool ZeDicom::isMonochrome()
     QString photometric;
     if (!readString("PhotometricInterpretation", &photometric))
         return false;
-    photometric = photometric.trimmed();
-    return photometric == QLatin1String("MONOCHROME1") || photometric == QLatin1String("MONOCHROME2");
+    return isMonochromePhotometric(photometric);
+}
+
+QString ZeDicom::normalisedPhotometric(const QString& photometric)
+{
+    const QString first = photometric.section(QLatin1Char('\\'), 0, 0);
+    QString normalised;
+    normalised.reserve(first.size());
+    for (const QChar c : first) {
+        if (c.unicode() < 128 && c.isLetterOrNumber())
+            normalised.append(c.toUpper());
+    }
+    return normalised;
+}
+
+bool ZeDicom::isMonochromePhotometric(const QString& photometric)
+{
+    const QString normalised = normalisedPhotometric(photometric);
+    return normalised == QLatin1String("MONOCHROME1") || normalised == QLatin1String("MONOCHROME2");
 }
 
 bool ZeDicom::isYbrPhotometric()
@@ -318,6 +341,32 @@ void ZeDicom::showOverlays(DicomImage* image)
         image->showOverlay(plane, EMO_Replace, 1.0, 0.5, 0);
 }
 
+bool ZeDicom::storedInitialWindow(double* center, double* width)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    DcmDataset* data = dataset();
+    if (!data)
+        return false;
+    double c = 0.0, w = 0.0;
+    bool found = readTopFloat(data, DCM_WindowCenter, &c) && readTopFloat(data, DCM_WindowWidth, &w) &&
+                 acceptedWindow(c, w);
+    if (!found) {
+        OFString sopClass;
+        data->findAndGetOFString(DCM_SOPClassUID, sopClass);
+        found = sopClass == kXRay3DCraniofacial && findFloatAnywhere(data, DCM_WindowCenter, &c) &&
+                findFloatAnywhere(data, DCM_WindowWidth, &w) && acceptedWindow(c, w);
+    }
+    if (!found)
+        return false;
+    if (center)
+        *center = c;
+    if (width)
+        *width = w;
+    return true;
+}
+
+// A stored window DCMTK refuses (a width below 1, a value that is no number,
+// a centre without width) counts as absent: the next rule chooses.
 bool ZeDicom::applyInitialWindow(DicomImage* image, int frame)
 {
     if (!image || image->getStatus() != EIS_Normal)
@@ -327,26 +376,19 @@ bool ZeDicom::applyInitialWindow(DicomImage* image, int frame)
     if (!data)
         return false;
     double center = 0.0, width = 0.0;
-    if (readTopFloat(data, DCM_WindowCenter, &center)) {
-        readTopFloat(data, DCM_WindowWidth, &width);
-        return image->setWindow(center, width) != 0;
-    }
-    OFString sopClass;
-    data->findAndGetOFString(DCM_SOPClassUID, sopClass);
-    if (sopClass == kXRay3DCraniofacial && findFloatAnywhere(data, DCM_WindowCenter, &center)) {
-        findFloatAnywhere(data, DCM_WindowWidth, &width);
-        return image->setWindow(center, width) != 0;
-    }
-    if (image->getVoiLutCount() > 0)
-        return image->setVoiLut(0, ELM_IgnoreValue) != 0;
+    if (storedInitialWindow(&center, &width) && image->setWindow(center, width) != 0)
+        return true;
+    if (image->getVoiLutCount() > 0 && image->setVoiLut(0, ELM_IgnoreValue) != 0)
+        return true;
     if (frame >= 0 && data->tagExists(DCM_PerFrameFunctionalGroupsSequence)) {
         FGInterface groups;
         if (groups.read(*data).good() && size_t(frame) < groups.getNumberOfFrames()) {
             auto* voi =
                 dynamic_cast<FGFrameVOILUT*>(groups.get(Uint32(frame), DcmFGTypes::EFG_FRAMEVOILUTMETA));
             Float64 c = 0.0, w = 0.0;
-            if (voi && voi->getWindowCenter(c, 0).good() && voi->getWindowWidth(w, 0).good())
-                return image->setWindow(c, w) != 0;
+            if (voi && voi->getWindowCenter(c, 0).good() && voi->getWindowWidth(w, 0).good() &&
+                acceptedWindow(c, w) && image->setWindow(c, w) != 0)
+                return true;
         }
     }
     return image->setMinMaxWindow(0) != 0;
@@ -400,7 +442,7 @@ DicomImage* ZeDicom::finishImage(DicomImage* image, int frame)
         delete image;
         return nullptr;
     }
-    if (image->isMonochrome() && isMonochrome())
+    if (image->isMonochrome())
         applyInitialWindow(image, frame);
 
     double pixelHeight = image->getHeightWidthRatio();
