@@ -68,6 +68,8 @@ private slots:
     void unusablePresentationStates();
     void colourTablesAndInversion();
     void colourTableIgnoredInTenBitMode();
+    void monochromeSpellings_data();
+    void monochromeSpellings();
     void flipTwiceRestoresChildren();
     void flipMirrorsMeasurementTexts();
     void flipWithoutBounds();
@@ -256,6 +258,33 @@ void tst_DisplayOperations::colourTableIgnoredInTenBitMode()
     QCOMPARE(item->colorTableIndex(), 3);
     QVERIFY(!item->hasColorTable());
     QCOMPARE(item->displayImage().format(), QImage::Format_RGB30);
+}
+
+void tst_DisplayOperations::monochromeSpellings_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("MONOCHROME2\\MONOCHROME2") << "mono-values.dcm";
+    QTest::newRow("leading space") << "mono-space.dcm";
+    QTest::newRow("lower case") << "mono-lower.dcm";
+}
+
+// Spellings DCMTK reads as monochrome are monochrome everywhere: in the
+// first picture, the plain grey rendering and a colour table applied after
+// the DCMTK image was let go.
+void tst_DisplayOperations::monochromeSpellings()
+{
+    QFETCH(QString, file);
+    QScopedPointer<ZeDicomImage> item(makeItem(file));
+    QVERIFY(item->isMonochrome());
+    QCOMPARE(item->displayImage().format(), QImage::Format_Indexed8);
+    QCOMPARE(item->displayImage().size(), QSize(64, 48));
+    QCOMPARE(item->renderImage(true, true).colorTable(), greyRamp(false));
+
+    item->removeDicomImage();
+    const QVector<QRgb> table(256, qRgb(255, 0, 0));
+    item->setColorTable(table, 3);
+    QVERIFY(item->hasColorTable());
+    QCOMPARE(item->displayImage().colorTable(), table);
 }
 
 void tst_DisplayOperations::flipTwiceRestoresChildren()

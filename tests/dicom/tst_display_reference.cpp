@@ -3,9 +3,15 @@
 // or presentation state. Pixel-exact or within one grey level.
 #include "DisplayTestSupport.h"
 
+#include "ZeAnnotationText.h"
 #include "ZeCodecs.h"
+#include "ZeDicom.h"
 #include "ZeDicomImage.h"
 
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <QFileInfo>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,9 +22,21 @@ namespace {
 
 enum Operation { Window, VoiLut, MinMax, Plain, FlipHorizontal, FlipVertical, Frame };
 
+// The rule that chose the first window of an image.
+enum Rule { StoredWindow, FrameWindow, StoredVoiLut, MinMaxWindow };
+
+// DCMTK's own min-max window of one frame of the file.
+bool minMaxWindow(const QString& path, int frame, double* center, double* width)
+{
+    DicomImage image(QFile::encodeName(path).constData(), CIF_UsePartialAccessToPixelData, unsigned(frame),
+                     1);
+    return image.getStatus() == EIS_Normal && image.setMinMaxWindow(0) && image.getWindow(*center, *width);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Rule)
 
 class tst_DisplayReference : public QObject
 {
@@ -33,6 +51,8 @@ private slots:
     void cleanupTestCase() { m_codecs.reset(); }
     void againstDcmj2pnm_data();
     void againstDcmj2pnm();
+    void initialWindowAgainstDcmj2pnm_data();
+    void initialWindowAgainstDcmj2pnm();
     void presentationStateAgainstDcmp2pgm_data();
     void presentationStateAgainstDcmp2pgm();
 
@@ -117,6 +137,100 @@ void tst_DisplayReference::againstDcmj2pnm()
     QString error;
     const QImage reference =
         runTool("dcmj2pnm", QStringList(options) << "+op" << fixture(file) << out, &error);
+    QVERIFY2(!reference.isNull(), qPrintable(error));
+    const int difference = maxDifference(ours, reference);
+    qInfo("%s: largest difference %d", QTest::currentDataTag(), difference);
+    QVERIFY2(difference >= 0, "sizes differ");
+    QVERIFY(difference <= 1);
+}
+
+void tst_DisplayReference::initialWindowAgainstDcmj2pnm_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<Rule>("rule");
+    QTest::addColumn<double>("center");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QStringList>("options");
+
+    const QStringList minMax{"+Wm"};
+    // A stored window DCMTK refuses counts as absent: the next rule chooses.
+    QTest::newRow("WindowWidth 0") << fixture("win-zero.dcm") << 0 << MinMaxWindow << 0.0 << 0.0 << minMax;
+    QTest::newRow("WindowWidth -5") << fixture("win-negative.dcm") << 0 << MinMaxWindow << 0.0 << 0.0 << minMax;
+    QTest::newRow("WindowWidth abc") << fixture("win-text.dcm") << 0 << MinMaxWindow << 0.0 << 0.0 << minMax;
+    QTest::newRow("center without width")
+        << fixture("win-nowidth.dcm") << 0 << MinMaxWindow << 0.0 << 0.0 << minMax;
+    QTest::newRow("WindowWidth 1") << fixture("win-one.dcm") << 0 << StoredWindow << 40.0 << 1.0
+                                   << QStringList{"+Wi", "1"};
+    QTest::newRow("refused window, stored VOI LUT")
+        << fixture("voilut-win-zero.dcm") << 0 << StoredVoiLut << 0.0 << 0.0 << QStringList{"+Wl", "1"};
+    QTest::newRow("refused window, frame window")
+        << fixture("emr-win-zero.dcm") << 1 << FrameWindow << 40.0 << 400.0
+        << QStringList{"+F", "2", "+Ww", "40", "400"};
+    QTest::newRow("refused frame window")
+        << fixture("emr-frame-zero.dcm") << 0 << MinMaxWindow << 0.0 << 0.0 << QStringList{"+F", "1", "+Wm"};
+    QTest::newRow("craniofacial, refused nested window, frame 1")
+        << fixture("xr3d-mixed.dcm") << 0 << MinMaxWindow << 0.0 << 0.0 << QStringList{"+F", "1", "+Wm"};
+    QTest::newRow("craniofacial, refused nested window, frame 2")
+        << fixture("xr3d-mixed.dcm") << 1 << FrameWindow << 40.0 << 400.0
+        << QStringList{"+F", "2", "+Ww", "40", "400"};
+
+    // PhotometricInterpretation spellings DCMTK reads as monochrome.
+    const QStringList stored{"+Wi", "1"};
+    QTest::newRow("MONOCHROME2\\MONOCHROME2")
+        << fixture("mono-values.dcm") << 0 << StoredWindow << 40.0 << 400.0 << stored;
+    QTest::newRow("leading space") << fixture("mono-space.dcm") << 0 << StoredWindow << 40.0 << 400.0 << stored;
+    QTest::newRow("lower case") << fixture("mono-lower.dcm") << 0 << StoredWindow << 40.0 << 400.0 << stored;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QStringLiteral(ZE_DAMAGED_DIR "/photometric-variant-%1.dcm").arg(i);
+        if (QFileInfo::exists(path))
+            QTest::addRow("photometric-variant-%d", i) << path << 0 << MinMaxWindow << 0.0 << 0.0 << minMax;
+    }
+}
+
+// The first picture of an image, as the cache worker makes it, and the
+// window its texts show, against dcmj2pnm's rendering by the same rule.
+void tst_DisplayReference::initialWindowAgainstDcmj2pnm()
+{
+    QFETCH(QString, path);
+    QFETCH(int, frame);
+    QFETCH(Rule, rule);
+    QFETCH(double, center);
+    QFETCH(double, width);
+    QFETCH(QStringList, options);
+
+    if (rule == MinMaxWindow)
+        QVERIFY(minMaxWindow(path, frame, &center, &width));
+
+    auto* dicom = new ZeDicom(path);
+    QString loadError;
+    if (!dicom->load(&loadError)) {
+        delete dicom;
+        QFAIL(qPrintable(loadError));
+    }
+    QScopedPointer<ZeDicomImage> item(new ZeDicomImage(dicom));
+    item->setFrame(frame);
+    item->setDisplayImage(item->renderImage(true, false));
+    QVERIFY(item->isMonochrome());
+    QCOMPARE(item->isVoiLutApplied(), rule == StoredVoiLut);
+    QCOMPARE(item->usesVoiLut(), rule == StoredVoiLut);
+    if (rule != StoredVoiLut) {
+        QCOMPARE(item->defaultWindowCenter(), center);
+        QCOMPARE(item->defaultWindowWidth(), width);
+        double c = 0.0, w = 0.0;
+        item->window(&c, &w);
+        QCOMPARE(c, center);
+        QCOMPARE(w, width);
+        QCOMPARE(item->windowLevelText()->toPlainText(),
+                 QStringLiteral("WC: %1 WW: %2").arg(center, 0, 'g', 6).arg(width, 0, 'g', 6));
+    }
+
+    const QImage ours = item->displayImage();
+    QCOMPARE(ours.format(), QImage::Format_Indexed8);
+    const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+    const QString out = output(QStringLiteral("initial-") + tag + ".pnm");
+    QString error;
+    const QImage reference = runTool("dcmj2pnm", QStringList(options) << "+op" << path << out, &error);
     QVERIFY2(!reference.isNull(), qPrintable(error));
     const int difference = maxDifference(ours, reference);
     qInfo("%s: largest difference %d", QTest::currentDataTag(), difference);

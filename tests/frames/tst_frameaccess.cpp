@@ -35,6 +35,8 @@ private slots:
     void decompressedPixelsEqualTheReference();
     void xRay3DSlopeFromAFunctionalGroup();
     void initialWindow();
+    void monochromeAsDcmtkReadsIt_data();
+    void monochromeAsDcmtkReadsIt();
     void pixelAspect();
     void overlaysInPixelDataKeepThePixelData();
     void badInputGivesNoImage_data();
@@ -258,6 +260,35 @@ void tst_FrameAccess::initialWindow()
             QCOMPARE(width, 100.0 * (frame + 1));
         }
     }
+}
+
+void tst_FrameAccess::monochromeAsDcmtkReadsIt_data()
+{
+    QTest::addColumn<QString>("photometric");
+    for (const char* text : {"MONOCHROME2", "MONOCHROME2\\MONOCHROME2", " MONOCHROME2", "monochrome2",
+                             "Monochrome1 ", "MONO_CHROME1", "MONOCHROME2\\RGB", "RGB\\MONOCHROME2", "MONOCHROME",
+                             "MONOCHROME2X", "RGB", "PALETTE COLOR", ""})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+// The text test used where no DCMTK image is at hand gives DCMTK's answer.
+void tst_FrameAccess::monochromeAsDcmtkReadsIt()
+{
+    QFETCH(QString, photometric);
+    DcmDataset data;
+    data.putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    data.putAndInsertString(DCM_PhotometricInterpretation, photometric.toLatin1().constData());
+    data.putAndInsertUint16(DCM_Rows, 4);
+    data.putAndInsertUint16(DCM_Columns, 4);
+    data.putAndInsertUint16(DCM_BitsAllocated, 8);
+    data.putAndInsertUint16(DCM_BitsStored, 8);
+    data.putAndInsertUint16(DCM_HighBit, 7);
+    data.putAndInsertUint16(DCM_PixelRepresentation, 0);
+    const Uint8 pixels[16] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
+    data.putAndInsertUint8Array(DCM_PixelData, pixels, 16);
+    DicomImage image(&data, EXS_LittleEndianExplicit);
+    const bool dcmtk = image.getStatus() == EIS_Normal && image.isMonochrome();
+    QCOMPARE(ZeDicom::isMonochromePhotometric(photometric), dcmtk);
 }
 
 void tst_FrameAccess::pixelAspect()
