@@ -11,6 +11,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 
 #include <cmath>
@@ -74,7 +77,7 @@ QImage blackPlaceholder()
 }
 
 // The black placeholder with a white text at the given size over the whole square.
-QImage textPlaceholder(const QString& text, int pointSize, int flags)
+QImage drawTextPlaceholder(const QString& text, int pointSize, int flags)
 {
     QImage image = blackPlaceholder();
     QPainter painter(&image);
@@ -84,6 +87,39 @@ QImage textPlaceholder(const QString& text, int pointSize, int flags)
     painter.setFont(font);
     painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1), flags, text);
     return image;
+}
+
+// Placeholders of the same text share one picture (625 KiB each otherwise: a
+// series of refused files would hold one per slice). Copies are implicitly
+// shared, so whoever inverts or mirrors a display image gets a copy of its own.
+const int kMaxSharedPlaceholders = 32;
+
+QImage drawMissingPlaceholder(const QString& message);
+
+template <typename Draw>
+QImage sharedPlaceholder(const QString& key, Draw draw)
+{
+    static QMutex mutex;
+    static QHash<QString, QImage> shared;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = shared.constFind(key);
+        if (it != shared.constEnd())
+            return it.value();
+    }
+    const QImage image = draw(); // painted outside the lock
+    QMutexLocker lock(&mutex);
+    if (shared.size() >= kMaxSharedPlaceholders)
+        shared.clear();
+    shared.insert(key, image);
+    return image;
+}
+
+QImage textPlaceholder(const QString& text, int pointSize, int flags)
+{
+    const QString key = QString::number(pointSize) + QLatin1Char('/') + QString::number(flags) +
+                        QLatin1Char('/') + text;
+    return sharedPlaceholder(key, [&] { return drawTextPlaceholder(text, pointSize, flags); });
 }
 
 } // namespace
@@ -338,12 +374,19 @@ QImage ZeDicomImage::rawDataPlaceholder()
 
 QImage ZeDicomImage::noImageOnMediumPlaceholder()
 {
-    QImage image = blackPlaceholder();
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
     const QString message =
         tr("NO IMAGE AVAILABLE ON CURRENT CD-ROM.\nIT'S POSSIBLE TO FIND THE IMAGE ON THE "
            "OTHERS CD-ROM\nYOU HAVE BEEN PROVIDED.");
+    return sharedPlaceholder(QStringLiteral("missing/") + message, [&] { return drawMissingPlaceholder(message); });
+}
+
+namespace {
+
+QImage drawMissingPlaceholder(const QString& message)
+{
+    QImage image = blackPlaceholder();
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
     QFont big = painter.font();
     big.setPointSize(48);
     QFont small = painter.font();
@@ -357,6 +400,8 @@ QImage ZeDicomImage::noImageOnMediumPlaceholder()
     painter.drawText(QRect(0, y0 + h1 + 10, kPlaceholderSize, 3 * h2), Qt::AlignCenter, message);
     return image;
 }
+
+} // namespace
 
 QImage ZeDicomImage::undecodablePlaceholder()
 {

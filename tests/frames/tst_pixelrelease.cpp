@@ -84,6 +84,7 @@ private slots:
     void compressedImagesKeepNoDecodedPixels_data();
     void compressedImagesKeepNoDecodedPixels();
     void overlaysInPixelDataKeepTheDecodedPixels();
+    void refusedImagesShareOnePlaceholder();
 
 private:
     std::unique_ptr<ZeCodecScope> codecs;
@@ -155,6 +156,26 @@ void tst_PixelRelease::overlaysInPixelDataKeepTheDecodedPixels()
     DcmPixelData* pixels = pixelDataOf(compressed.data());
     QVERIFY(pixels && pixels->hasRepresentation(EXS_LittleEndianExplicit, nullptr));
     QVERIFY(outputData(a.get()) == outputData(b.get()));
+}
+
+void tst_PixelRelease::refusedImagesShareOnePlaceholder()
+{
+    // Refused files of one series all show the same text: one picture for
+    // all of them, which a change to one image's display does not reach.
+    std::unique_ptr<ZeDicomImage> a = item("jpegls.dcm");
+    std::unique_ptr<ZeDicomImage> b = item("jpegls.dcm");
+    const QImage shown = b->displayImage();
+    QCOMPARE(shown.size(), QSize(400, 400));
+    QImage black(shown.size(), shown.format());
+    black.fill(Qt::black);
+    QVERIFY(shown != black); // the text is there
+    QCOMPARE(a->displayImage().constBits(), shown.constBits());
+
+    QImage copy = shown.copy();
+    a->setColorTable(QVector<QRgb>(), -1); // inverts a's pixels
+    QVERIFY(a->displayImage() != copy);
+    QVERIFY(b->displayImage() == copy);
+    QVERIFY(item("rle.dcm")->displayImage().constBits() != shown.constBits());
 }
 
 QTEST_MAIN(tst_PixelRelease)
