@@ -112,8 +112,10 @@ public:
     DicomImage* createMultiFrameImage(DcmDataset* dataset, int frame);
     DicomImage* createDicomImage(int code, DcmDataset* dataset, QString* error, bool rescale, float slope,
                                  float intercept);
+    // partialAccess: frame 0 only, decoded into the image from the
+    // dataset's own encapsulated syntax.
     DicomImage* createImage(DcmDataset* dataset, E_TransferSyntax syntax, bool rescale, bool ybr, float slope,
-                            float intercept);
+                            float intercept, bool partialAccess = false);
     bool isYbrPhotometric();
     bool shouldIgnoreModalityTransformation(DcmItem* item);
     bool readXRay3DRescale(float* slope, float* intercept);

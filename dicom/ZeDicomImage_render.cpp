@@ -11,10 +11,17 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 
 #include <cmath>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -27,8 +34,40 @@ void freeBuffer(void* buffer)
 }
 
 // A 32-bit word per pixel: the 10-bit sample in each of the three channels,
-// the top two bits 0.
-const quint32 kTenBitSpread = 1049601u; // 1 + (1 << 10) + (1 << 20)
+// the top two bits 0. Written with shifts on 32-bit lanes so that the
+// compiler vectorizes it: a 2000 x 2500 frame is converted at every window
+// change.
+// The words go straight to memory (non-temporal stores): they are not read
+// again before the frame is painted, and a 20 MB frame only evicts the cache.
+void spreadTenBit(const quint16* __restrict samples, quint32* __restrict words, qint64 count)
+{
+    qint64 i = 0;
+#if defined(__SSE2__)
+    // Scalar up to a 16-byte boundary of the words, then eight pixels a step.
+    while (i < count && (reinterpret_cast<quintptr>(words + i) & 15) != 0) {
+        const quint32 v = qMin<quint32>(samples[i], 1023u);
+        words[i] = v | (v << 10) | (v << 20);
+        ++i;
+    }
+    const __m128i limit = _mm_set1_epi16(1023);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+        v = _mm_sub_epi16(v, _mm_subs_epu16(v, limit)); // unsigned min(v, 1023)
+        const __m128i low = _mm_unpacklo_epi16(v, zero);
+        const __m128i high = _mm_unpackhi_epi16(v, zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(words + i),
+                         _mm_or_si128(low, _mm_or_si128(_mm_slli_epi32(low, 10), _mm_slli_epi32(low, 20))));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(words + i + 4),
+                         _mm_or_si128(high, _mm_or_si128(_mm_slli_epi32(high, 10), _mm_slli_epi32(high, 20))));
+    }
+    _mm_sfence();
+#endif
+    for (; i < count; ++i) {
+        const quint32 v = qMin<quint32>(samples[i], 1023u);
+        words[i] = v | (v << 10) | (v << 20);
+    }
+}
 
 QImage blackPlaceholder()
 {
@@ -38,7 +77,7 @@ QImage blackPlaceholder()
 }
 
 // The black placeholder with a white text at the given size over the whole square.
-QImage textPlaceholder(const QString& text, int pointSize, int flags)
+QImage drawTextPlaceholder(const QString& text, int pointSize, int flags)
 {
     QImage image = blackPlaceholder();
     QPainter painter(&image);
@@ -48,6 +87,39 @@ QImage textPlaceholder(const QString& text, int pointSize, int flags)
     painter.setFont(font);
     painter.drawText(QRect(0, 0, kPlaceholderSize - 1, kPlaceholderSize - 1), flags, text);
     return image;
+}
+
+// Placeholders of the same text share one picture (625 KiB each otherwise: a
+// series of refused files would hold one per slice). Copies are implicitly
+// shared, so whoever inverts or mirrors a display image gets a copy of its own.
+const int kMaxSharedPlaceholders = 32;
+
+QImage drawMissingPlaceholder(const QString& message);
+
+template <typename Draw>
+QImage sharedPlaceholder(const QString& key, Draw draw)
+{
+    static QMutex mutex;
+    static QHash<QString, QImage> shared;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = shared.constFind(key);
+        if (it != shared.constEnd())
+            return it.value();
+    }
+    const QImage image = draw(); // painted outside the lock
+    QMutexLocker lock(&mutex);
+    if (shared.size() >= kMaxSharedPlaceholders)
+        shared.clear();
+    shared.insert(key, image);
+    return image;
+}
+
+QImage textPlaceholder(const QString& text, int pointSize, int flags)
+{
+    const QString key = QString::number(pointSize) + QLatin1Char('/') + QString::number(flags) +
+                        QLatin1Char('/') + text;
+    return sharedPlaceholder(key, [&] { return drawTextPlaceholder(text, pointSize, flags); });
 }
 
 } // namespace
@@ -149,9 +221,7 @@ QImage ZeDicomImage::toQImage(std::unique_ptr<uchar[]> buffer, bool applyColorTa
         std::unique_ptr<quint32[]> words(new (std::nothrow) quint32[size_t(pixels)]);
         if (!words)
             return QImage();
-        const auto* samples = reinterpret_cast<const quint16*>(buffer.get());
-        for (qint64 i = 0; i < pixels; ++i)
-            words[i] = quint32(qMin<quint16>(samples[i], 1023)) * kTenBitSpread;
+        spreadTenBit(reinterpret_cast<const quint16*>(buffer.get()), words.get(), pixels);
         buffer.reset();
         uchar* bits = reinterpret_cast<uchar*>(words.release());
         QImage image(
@@ -318,12 +388,19 @@ QImage ZeDicomImage::rawDataPlaceholder()
 
 QImage ZeDicomImage::noImageOnMediumPlaceholder()
 {
-    QImage image = blackPlaceholder();
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
     const QString message =
         tr("NO IMAGE AVAILABLE ON CURRENT CD-ROM.\nIT'S POSSIBLE TO FIND THE IMAGE ON THE "
            "OTHERS CD-ROM\nYOU HAVE BEEN PROVIDED.");
+    return sharedPlaceholder(QStringLiteral("missing/") + message, [&] { return drawMissingPlaceholder(message); });
+}
+
+namespace {
+
+QImage drawMissingPlaceholder(const QString& message)
+{
+    QImage image = blackPlaceholder();
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
     QFont big = painter.font();
     big.setPointSize(48);
     QFont small = painter.font();
@@ -337,6 +414,8 @@ QImage ZeDicomImage::noImageOnMediumPlaceholder()
     painter.drawText(QRect(0, y0 + h1 + 10, kPlaceholderSize, 3 * h2), Qt::AlignCenter, message);
     return image;
 }
+
+} // namespace
 
 QImage ZeDicomImage::undecodablePlaceholder()
 {

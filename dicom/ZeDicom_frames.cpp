@@ -118,6 +118,49 @@ bool isUncompressedCode(int code)
     return code == 1 || code == 2 || code == 3 || code == 16;
 }
 
+// Gives back what the dataset holds of its pixels beyond what the file can
+// give again: the decoded representation that decompression left in the
+// PixelData element, and the loaded values of the native element or of the
+// compressed fragments. The next image reads (and decodes) them again.
+void releasePixelData(DcmElement* element)
+{
+    if (!element)
+        return;
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    if (!pixelData) {
+        element->compact();
+        return;
+    }
+    pixelData->removeAllButOriginalRepresentations();
+    E_TransferSyntax original = EXS_Unknown;
+    const DcmRepresentationParameter* parameter = nullptr;
+    pixelData->getOriginalRepresentationKey(original, parameter);
+    DcmPixelSequence* sequence = nullptr;
+    if (DcmXfer(original).isEncapsulated() &&
+        pixelData->getEncapsulatedRepresentation(original, parameter, sequence).good() && sequence) {
+        const unsigned long count = sequence->card();
+        for (unsigned long i = 0; i < count; ++i) {
+            DcmPixelItem* item = nullptr;
+            if (sequence->getItem(item, i).good() && item)
+                item->compact();
+        }
+    }
+    pixelData->compact();
+}
+
+// An overlay plane whose bits may live in the pixel data: some overlay group
+// has OverlayRows and no OverlayData exists anywhere in the dataset.
+bool mayHaveOverlaysInPixelData(DcmDataset* data)
+{
+    if (data->tagExists(DcmTag(0x6000, 0x3000), OFTrue))
+        return false;
+    for (Uint16 group = 0x6000; group <= 0x601e; group += 2) {
+        if (data->tagExists(DcmTag(group, 0x0010)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // --- Codes -------------------------------------------------------------------
@@ -243,7 +286,7 @@ bool ZeDicom::readXRay3DRescale(float* slope, float* intercept)
 // --- Building the image ---------------------------------------------------------
 
 DicomImage* ZeDicom::createImage(DcmDataset* data, E_TransferSyntax syntax, bool rescale, bool ybr,
-                                 float slope, float intercept)
+                                 float slope, float intercept, bool partialAccess)
 {
     ZeDicomLocker lock(dcmtkLock());
     unsigned long flags = 0;
@@ -251,8 +294,11 @@ DicomImage* ZeDicom::createImage(DcmDataset* data, E_TransferSyntax syntax, bool
         flags |= CIF_KeepYCbCrColorModel;
     if (!useModalityLut() && shouldIgnoreModalityTransformation(data))
         flags |= CIF_IgnoreModalityTransformation;
-    DicomImage* image = rescale ? new DicomImage(data, syntax, slope, intercept, flags, 0, 0)
-                                : new DicomImage(data, syntax, flags, 0, 0);
+    if (partialAccess)
+        flags |= CIF_UsePartialAccessToPixelData;
+    const unsigned long frames = partialAccess ? 1 : 0;
+    DicomImage* image = rescale ? new DicomImage(data, syntax, slope, intercept, flags, 0, frames)
+                                : new DicomImage(data, syntax, flags, 0, frames);
     showOverlays(image);
     return image;
 }
@@ -266,6 +312,13 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     DcmElement* pixelData = nullptr;
     data->findAndGetElement(DCM_PixelData, pixelData, OFFalse);
     const bool ybr = isYbrPhotometric();
+
+    // DCMTK's JPEG decoder makes the decoded pixels the dataset's original
+    // representation, which no release can give back: these frames are
+    // decoded straight into the image (the file's own syntax, partial
+    // access), unless overlays in the pixel data need the whole element.
+    const bool jpeg = code == 4 || code == 5 || code == 6 || code == 7;
+    const bool partialAccess = jpeg && !mayHaveOverlaysInPixelData(data);
 
     E_TransferSyntax syntax = EXS_Unknown;
     switch (code) {
@@ -287,6 +340,11 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     case 4:
     case 5:
     case 7:
+        if (partialAccess) {
+            syntax = data->getOriginalXfer();
+            break;
+        }
+        [[fallthrough]];
     case 8:
     case 9:
     case 10:
@@ -311,13 +369,16 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     if (syntax == EXS_Unknown) {
         if (error)
             *error = code == 0 ? QStringLiteral("Transfer syntax not supported") : refusal(code);
+        releasePixelData(pixelData); // a refused image keeps no pixels
         return nullptr;
     }
 
-    DicomImage* image = createImage(data, syntax, rescale, ybr, slope, intercept);
-    if (image && image->getStatus() == EIS_Normal && pixelData) {
+    DicomImage* image = createImage(data, syntax, rescale, ybr, slope, intercept, partialAccess);
+    if (image && image->getStatus() != EIS_Normal) {
+        releasePixelData(pixelData); // the caller drops an image it cannot render
+    } else if (image && pixelData) {
         // The image holds its own copy of the pixels, unless overlays live in
-        // the pixel data; compact() only drops a value that can be read again.
+        // the pixel data; only what the file can give again is dropped.
         Uint16 rows = 0, columns = 0;
         const bool overlayAttributes = data->tagExists(DcmTag(0x6000, 0x0010)) &&
                                        data->findAndGetUint16(DCM_Rows, rows).good() &&
@@ -325,7 +386,7 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
         const bool overlaysInPixelData = (overlayAttributes || image->getOverlayCount(0) > 0) &&
                                          !data->tagExists(DcmTag(0x6000, 0x3000), OFTrue);
         if (!overlaysInPixelData)
-            pixelData->compact();
+            releasePixelData(pixelData);
     }
     return image;
 }
