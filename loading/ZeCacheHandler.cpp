@@ -79,6 +79,8 @@ ZeCacheHandler::~ZeCacheHandler()
 
 void ZeCacheHandler::notePendingWork()
 {
+    if (m_beforeCount)
+        m_beforeCount();
     m_pendingWork.fetchAndAddOrdered(1);
 }
 

@@ -186,6 +186,7 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
     if (node->multiFrame())
         image->setMultiFrame(true);
     m_heldBytes.fetchAndAddOrdered(node->memoryCost());
+    m_heldImages.fetchAndAddOrdered(1);
 
     if (m_espansion.bEspanded) {
         reportExpansion();
@@ -209,6 +210,7 @@ void ZeCacheHandler::deleteImage(ZeDicomDirNode* node)
     if (!image)
         return;
     m_heldBytes.fetchAndAddOrdered(-node->memoryCost());
+    m_heldImages.fetchAndAddOrdered(-1);
     node->setImage(nullptr);
     delete image;
 }
