@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <deque>
@@ -82,6 +83,11 @@ public:
     qint64 heldImageBytes() const { return m_heldBytes.loadAcquire(); }
     int heldImages() const { return m_heldImages.loadAcquire(); }
     int evictions() const { return m_evictions.loadAcquire(); }
+    // Passes of doWork so far, and background passes that went over every
+    // node and found nothing more to do (the worker then rests until the
+    // next request or timer).
+    int passes() const { return m_passes.loadAcquire(); }
+    int finishedBackgroundPasses() const { return m_finishedRounds.loadAcquire(); }
 
 public slots:
     void doWork();
@@ -123,6 +129,7 @@ private:
 
     // Loading, budget and eviction
     void processNode(ZeDicomDirNode* node, const QString& sop, int frame);
+    void dropRefusedDicom(ZeDicomDirNode* node);
     void loadImage(ZeDicomDirNode* node, QString sop, int frame);
     bool openDicom(ZeDicomDirNode* node);
     bool isMemoryAvailable(qint64 cost);
@@ -173,6 +180,10 @@ private:
     QString m_looseFilesFolder;
     bool m_refusedForMemory = false; // the current answer holds a null entry
     bool m_mismatch = false;         // an element of the current request matched no node
+    bool m_gaveWay = false;          // the last processNode stopped for a copy that gave way
+    QSet<ZeDicomDirNode*> m_passedOver; // done with in the current background pass
+    QSet<ZeDicomDirNode*> m_unreadable; // files that could not be loaded: not tried in the background
+    int m_openFailures = 0;
 
     std::function<void()> m_beforeCount;
     QAtomicInt m_pendingWork{0};
@@ -180,6 +191,8 @@ private:
     QAtomicInteger<qint64> m_heldBytes{0};
     QAtomicInt m_heldImages{0};
     QAtomicInt m_evictions{0};
+    QAtomicInt m_passes{0};
+    QAtomicInt m_finishedRounds{0};
     std::unique_ptr<ZeMediumCopier> m_copier;
     std::unique_ptr<ZeSeriesAnalyser> m_analyser;
 };

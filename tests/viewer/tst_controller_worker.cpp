@@ -115,8 +115,7 @@ struct Rig
         host.worker = thread;
         QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker,
                          &ZeCacheHandler::loadCache);
-        QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker,
-                         &ZeCacheHandler::notePendingWork, Qt::DirectConnection);
+        controller.setWorker(worker); // requests are counted before they are posted
         QObject::connect(&controller, &ZeCoreController::requestImagesToThread, &controller,
                          [this](QList<tag_BUFFER_ELEMENT> list, bool) { requests << list; });
         QObject::connect(worker, &ZeCacheHandler::listIsLoad, &controller,
