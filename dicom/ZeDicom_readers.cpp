@@ -3,6 +3,7 @@
 
 #include "ZeDicomLocker.h"
 #include "ZeDicomTexts.h"
+#include "ZeKeywordTags.h"
 
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -27,12 +28,10 @@ void clearText(QString* error)
         error->clear();
 }
 
-// Looks the keyword up in the data dictionary.
+// The keyword's tag, from the process-wide keyword cache.
 OFCondition findTag(const char* keyword, DcmTag& tag)
 {
-    if (!keyword || !*keyword)
-        return EC_IllegalParameter;
-    return DcmTag::findTagFromName(keyword, tag);
+    return ZeKeywordTags::find(keyword, tag);
 }
 
 QString valueText(const char* value, Uint32 length)

@@ -79,14 +79,16 @@ ZeCacheHandler::~ZeCacheHandler()
 
 void ZeCacheHandler::notePendingWork()
 {
+    if (m_beforeCount)
+        m_beforeCount();
     m_pendingWork.fetchAndAddOrdered(1);
 }
 
 void ZeCacheHandler::noteWorkTaken()
 {
-    const int pending = m_pendingWork.loadAcquire();
-    const int handled = m_handledWork.loadAcquire();
-    m_handledWork.storeRelease(qMin(handled + 1, pending));
+    // Never clamped to the posted count: a slot that runs before its poster
+    // counted is one ahead for a moment, and the counts meet when it counts.
+    m_handledWork.fetchAndAddOrdered(1);
 }
 
 void ZeCacheHandler::armPass()
@@ -118,6 +120,7 @@ void ZeCacheHandler::doWork()
     m_passArmed = false;
     if (m_cleanedUp)
         return;
+    m_passes.fetchAndAddOrdered(1);
     if (m_stop) {
         cleanup();
         if (QThread* target = returnThread())
@@ -321,7 +324,10 @@ void ZeCacheHandler::loadTimeFinished()
 
 void ZeCacheHandler::setPreLoad(bool bPreLoad)
 {
+    const bool was = m_preload;
     m_preload = m_busy ? false : bPreLoad;
+    if (m_preload && !was)
+        m_passedOver.clear(); // a new background pass looks at every node again
     armPass();
 }
 

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -60,9 +62,16 @@ public:
     QString looseFilesFolder() const { return m_looseFilesFolder; }
 
     // Thread-safe: bumps the count of work posted to the worker, so that a
-    // background copy gives way. Connect it directly to every signal that
-    // posts work to the worker.
+    // background copy gives way. Whoever posts work to the worker calls it
+    // right before posting (count, then emit): the worker's slot counts the
+    // work as taken, and a slot that ran before the count would leave the
+    // two counts apart.
     void notePendingWork();
+    // Work posted and not yet taken by the worker's slots (thread-safe).
+    int unhandledWork() const { return m_pendingWork.loadAcquire() - m_handledWork.loadAcquire(); }
+    int workTaken() const { return m_handledWork.loadAcquire(); }
+    // Test seam: runs inside notePendingWork, before the count is raised.
+    void setBeforeCountHook(std::function<void()> hook) { m_beforeCount = std::move(hook); }
 
     // GUI thread, after the worker's thread has ended: deletes every image
     // that nobody references any more.
@@ -72,7 +81,13 @@ public:
     // images the worker holds.
     qint64 memoryBudget() const { return m_budget; }
     qint64 heldImageBytes() const { return m_heldBytes.loadAcquire(); }
+    int heldImages() const { return m_heldImages.loadAcquire(); }
     int evictions() const { return m_evictions.loadAcquire(); }
+    // Passes of doWork so far, and background passes that went over every
+    // node and found nothing more to do (the worker then rests until the
+    // next request or timer).
+    int passes() const { return m_passes.loadAcquire(); }
+    int finishedBackgroundPasses() const { return m_finishedRounds.loadAcquire(); }
 
 public slots:
     void doWork();
@@ -114,6 +129,7 @@ private:
 
     // Loading, budget and eviction
     void processNode(ZeDicomDirNode* node, const QString& sop, int frame);
+    void dropRefusedDicom(ZeDicomDirNode* node);
     void loadImage(ZeDicomDirNode* node, QString sop, int frame);
     bool openDicom(ZeDicomDirNode* node);
     bool isMemoryAvailable(qint64 cost);
@@ -164,11 +180,19 @@ private:
     QString m_looseFilesFolder;
     bool m_refusedForMemory = false; // the current answer holds a null entry
     bool m_mismatch = false;         // an element of the current request matched no node
+    bool m_gaveWay = false;          // the last processNode stopped for a copy that gave way
+    QSet<ZeDicomDirNode*> m_passedOver; // done with in the current background pass
+    QSet<ZeDicomDirNode*> m_unreadable; // files that could not be loaded: not tried in the background
+    int m_openFailures = 0;
 
+    std::function<void()> m_beforeCount;
     QAtomicInt m_pendingWork{0};
     QAtomicInt m_handledWork{0};
     QAtomicInteger<qint64> m_heldBytes{0};
+    QAtomicInt m_heldImages{0};
     QAtomicInt m_evictions{0};
+    QAtomicInt m_passes{0};
+    QAtomicInt m_finishedRounds{0};
     std::unique_ptr<ZeMediumCopier> m_copier;
     std::unique_ptr<ZeSeriesAnalyser> m_analyser;
 };

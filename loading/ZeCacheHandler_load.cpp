@@ -29,10 +29,12 @@ bool matches(const ZeDicomDirNode* node, const QString& sop, int frame, const QS
 
 void ZeCacheHandler::processNode(ZeDicomDirNode* node, const QString& sop, int frame)
 {
+    m_gaveWay = false;
     if (m_preload && node->localCopyPath().isEmpty())
         copyToTemp(node);
     if (m_copier->interrupted()) {
         m_copier->clearInterrupted(); // the request that interrupted the copy comes first
+        m_gaveWay = true;
         return;
     }
     ZeDicomImage* image = node->image();
@@ -55,10 +57,21 @@ bool ZeCacheHandler::openDicom(ZeDicomDirNode* node)
             dicom->load();
         } catch (const QString& message) {
             delete dicom;
+            ++m_openFailures;
+            m_unreadable.insert(node);
             const QString suffix = QStringLiteral(" FILE: ") + path;
             emit fatalError(message.endsWith(suffix) ? message : message + suffix);
+            // As far as it can be analysed, the node is: the loading bar counts it.
+            if (!node->expansionReported()) {
+                node->setExpansionReported(true);
+                emit nodeEspanded();
+            }
+            // The background pass still comes after the last request.
+            if (!m_preload)
+                startPreloadTimer();
             return false;
         }
+        m_unreadable.remove(node);
         dicom->setSourcePath(node->filePath());
         if (!m_preload)
             startPreloadTimer();
@@ -108,8 +121,11 @@ void ZeCacheHandler::reportExpansion()
 
 void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
 {
+    const int failures = m_openFailures;
     if (!node->expanded())
         m_analyser->analyseNode(node, sop);
+    if (m_openFailures != failures)
+        return; // the analysis could not open the file: fatalError went out once
     if (!node->dicom() && !node->missing() && !openDicom(node))
         return; // fatalError went out; the node gets nothing
     m_analyser->readSortKeys(node);
@@ -121,6 +137,7 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
             // image that the budget may never admit.
             if (m_espansion.bEspanded)
                 reportExpansion();
+            dropRefusedDicom(node);
             return;
         }
         stopPreloadTimer();
@@ -145,6 +162,7 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
             m_answer.append(nullptr);
             if (m_espansion.bEspanded)
                 reportExpansion();
+            dropRefusedDicom(node);
         }
         return;
     }
@@ -186,6 +204,7 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
     if (node->multiFrame())
         image->setMultiFrame(true);
     m_heldBytes.fetchAndAddOrdered(node->memoryCost());
+    m_heldImages.fetchAndAddOrdered(1);
 
     if (m_espansion.bEspanded) {
         reportExpansion();
@@ -203,12 +222,26 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
         m_answer.append(image);
 }
 
+void ZeCacheHandler::dropRefusedDicom(ZeDicomDirNode* node)
+{
+    // A refused image keeps nothing of its file: the parsed data set is not
+    // counted by the budget, and the next attempt reads the file again (its
+    // analysis and sort keys stay with the node). The DICOM object of a
+    // multi-frame object is shared by its frames and stays.
+    ZeDicom* dicom = node->dicom();
+    if (!dicom || node->image() || node->multiFrame() || dicom->refCount() != 0)
+        return;
+    node->setDicom(nullptr);
+    delete dicom;
+}
+
 void ZeCacheHandler::deleteImage(ZeDicomDirNode* node)
 {
     ZeDicomImage* image = node->image();
     if (!image)
         return;
     m_heldBytes.fetchAndAddOrdered(-node->memoryCost());
+    m_heldImages.fetchAndAddOrdered(-1);
     node->setImage(nullptr);
     delete image;
 }

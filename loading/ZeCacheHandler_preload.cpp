@@ -7,11 +7,24 @@
 void ZeCacheHandler::preloadStep()
 {
     stopPreloadTimer();
+    const bool fromStart = m_preloadSeries == 0 && m_preloadNode == 0;
     if (ZeDicomDirNode* node = nextPreloadNode()) {
         processNode(node, QString(), -1);
-    } else {
-        m_preloadSeries = 0;
-        m_preloadNode = 0;
+        // A node is taken once per background pass, whatever came of it (a
+        // file that cannot be read or copied, an image the budget refuses);
+        // only a copy that gave way to a request is tried again.
+        if (!m_gaveWay)
+            m_passedOver.insert(node);
+        return;
+    }
+    m_preloadSeries = 0;
+    m_preloadNode = 0;
+    if (fromStart) {
+        // Nothing left from the first node on: the pass is over, and the
+        // worker rests until a request or the preload timer starts another.
+        m_preload = false;
+        m_passedOver.clear();
+        m_finishedRounds.fetchAndAddOrdered(1);
     }
 }
 
@@ -21,7 +34,8 @@ ZeDicomDirNode* ZeCacheHandler::nextPreloadNode()
         const QList<ZeDicomDirNode*>* series = m_seriesLists.at(s);
         for (int p = s == m_preloadSeries ? qMax(0, m_preloadNode) : 0; p < series->size(); ++p) {
             ZeDicomDirNode* node = series->at(p);
-            if (node->image() && !node->localCopyPath().isEmpty())
+            if ((node->image() && !node->localCopyPath().isEmpty()) || m_passedOver.contains(node) ||
+                m_unreadable.contains(node))
                 continue;
             m_currentFrame = node->frameNumber();
             // The cursor moves one step on, to the first node of the next

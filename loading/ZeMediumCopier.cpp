@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <vector>
-
 namespace {
 
 constexpr int MaxNumberedNames = 1000000;
@@ -32,11 +30,20 @@ bool ZeMediumCopier::workPending() const
 
 QString ZeMediumCopier::freeNumberedName(const QString& folder, const QString& suffix)
 {
-    for (int n = 1; n <= MaxNumberedNames; ++n) {
-        const QString name = folder + QLatin1Char('/') + QString::number(n) + suffix;
+    int next = 1;
+    return freeNumberedNameFrom(folder, &next, suffix);
+}
+
+QString ZeMediumCopier::freeNumberedNameFrom(const QString& folder, int* next, const QString& suffix)
+{
+    const QString prefix = folder + QLatin1Char('/');
+    for (int n = qMax(1, *next); n <= MaxNumberedNames; ++n) {
+        const QString name = prefix + QString::number(n) + suffix;
         const QFileInfo info(name);
-        if (!info.exists() && !info.isSymLink())
+        if (!info.exists() && !info.isSymLink()) {
+            *next = n;
             return name;
+        }
     }
     return QString();
 }
@@ -69,7 +76,8 @@ bool ZeMediumCopier::copyToTemp(ZeDicomDirNode* node)
     }
     if (!QDir().mkpath(m_folder))
         return true; // nothing can be copied now; the node keeps loading from the medium
-    const QString target = freeNumberedName(m_folder);
+    // Copies only ever add names: the search goes on from the last name given.
+    const QString target = freeNumberedNameFrom(m_folder, &m_nextNumber);
     if (target.isEmpty())
         return true;
 
@@ -104,10 +112,12 @@ ZeMediumCopier::CopyResult ZeMediumCopier::copyFile(const QString& source, const
         QFile::remove(target);
     };
 
-    std::vector<char> buffer(static_cast<size_t>(ChunkSize));
+    if (!m_buffer)
+        m_buffer.reset(new char[static_cast<size_t>(ChunkSize)]);
+    char* buffer = m_buffer.get();
     qint64 total = 0;
     while (!in.atEnd()) {
-        const qint64 got = in.read(buffer.data(), ChunkSize);
+        const qint64 got = in.read(buffer, ChunkSize);
         if (got < 0) {
             m_failedSources.insert(source);
             discard();
@@ -117,7 +127,7 @@ ZeMediumCopier::CopyResult ZeMediumCopier::copyFile(const QString& source, const
             break;
         qint64 written = 0;
         while (written < got) {
-            const qint64 n = out.write(buffer.data() + written, got - written);
+            const qint64 n = out.write(buffer + written, got - written);
             if (n <= 0) {
                 discard();
                 return NotCopied;

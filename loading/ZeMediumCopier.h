@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class ZeDicomDirNode;
 
 // The cache worker's background copy of the medium into the first temporary
@@ -39,6 +41,9 @@ public:
 
     // The first of folder/1, folder/2, ... (with `suffix`) that is not taken.
     static QString freeNumberedName(const QString& folder, const QString& suffix = QString());
+    // The first free folder/n from `*next` on; *next becomes that n (empty
+    // and *next unchanged when none is free).
+    static QString freeNumberedNameFrom(const QString& folder, int* next, const QString& suffix = QString());
 
     bool diskAllowed() const { return m_diskAllowed; }
     qint64 bytesCopied() const { return m_bytesCopied; }
@@ -58,6 +63,8 @@ private:
     bool m_interrupted = false;
     QMap<QString, QString> m_copyMap; // SOP Instance UID -> copy, for frames of one object
     QSet<QString> m_failedSources;    // files that could not be read: not tried again
+    int m_nextNumber = 1;             // names below it are taken: the search goes on from here
+    std::unique_ptr<char[]> m_buffer; // one chunk buffer for the copier's lifetime
     const QAtomicInt* m_pendingWork;
     const QAtomicInt* m_handledWork;
 };

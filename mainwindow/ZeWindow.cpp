@@ -128,7 +128,7 @@ void ZeWindow::stopWorkerNow()
     disconnect(loaderThread.data(), &QThread::finished, this, &ZeWindow::threadClosed);
     if (coreController)
         coreController->setClosing(true);
-    emit stopCacheHandler();
+    postStopToWorker();
     // The worker hands itself back to this thread and then ends its own, which
     // takes queued calls to this thread: let them through while waiting.
     QDeadlineTimer deadline(30000);

@@ -290,6 +290,7 @@ private:
     // Loader.
     void createCacheHandler(const PatientSeries& series);
     void createCoreController();
+    void postStopToWorker();
 
     // Central widget and boxes.
     QWidget* createCentralWidget();

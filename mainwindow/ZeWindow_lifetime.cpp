@@ -171,7 +171,7 @@ void ZeWindow::closeEvent(QCloseEvent* event)
             box->resetBox();
     }
     closing = true;
-    emit stopCacheHandler();
+    postStopToWorker();
     showProgressIndicator(-1, tr("Cleaning before closing") + QStringLiteral("..."));
     event->ignore();
 }

@@ -100,8 +100,6 @@ void ZeWindow::createCacheHandler(const PatientSeries& series)
         looseFilesFolder.clear();
     }
     connect(this, &ZeWindow::stopCacheHandler, worker, &ZeCacheHandler::stopThread);
-    connect(this, &ZeWindow::stopCacheHandler, worker, &ZeCacheHandler::notePendingWork,
-            Qt::DirectConnection);
     connect(thread, &QThread::finished, this, &ZeWindow::threadClosed);
     connect(worker, &ZeCacheHandler::fatalError, this, &ZeWindow::handleError);
     if (loadingBar)
@@ -126,16 +124,22 @@ void ZeWindow::createCoreController()
         connect(worker, &ZeCacheHandler::espandSeries, controller, &ZeCoreController::seriesEspanded);
         connect(worker, &ZeCacheHandler::listOfDicomLoad, controller, &ZeCoreController::listOfDicomLoad);
         connect(controller, &ZeCoreController::askDicomInformation, worker, &ZeCacheHandler::loadDicomList);
-        // Work posted to the worker lets a background copy give way at once.
-        connect(controller, &ZeCoreController::requestImagesToThread, worker,
-                &ZeCacheHandler::notePendingWork, Qt::DirectConnection);
-        connect(controller, &ZeCoreController::askDicomInformation, worker, &ZeCacheHandler::notePendingWork,
-                Qt::DirectConnection);
+        // The controller counts every request as the worker's pending work
+        // before posting it, so that a background copy gives way at once.
+        controller->setWorker(worker);
     }
     for (ZeGridBoxItem* box : gridBoxList) {
         if (box)
             controller->addBoxToControl(box);
     }
+}
+
+void ZeWindow::postStopToWorker()
+{
+    // Counted before it is posted, like every request.
+    if (cacheHandler)
+        cacheHandler->notePendingWork();
+    emit stopCacheHandler();
 }
 
 ZeCacheHandler* ZeWindow::worker() const

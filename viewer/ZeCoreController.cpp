@@ -1,6 +1,7 @@
 #include "ZeCoreController.h"
 
 #include "ZeBoxHost.h"
+#include "ZeCacheHandler.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
@@ -137,7 +138,7 @@ void ZeCoreController::requestLayoutImages()
         }
     }
     if (!list.isEmpty())
-        emit requestImagesToThread(list, true);
+        postImageRequest(list, true);
 }
 
 void ZeCoreController::fillPreviews(bool firstTime)
@@ -146,7 +147,7 @@ void ZeCoreController::fillPreviews(bool firstTime)
         return;
     const QList<tag_BUFFER_ELEMENT> previews = windowPreviews(firstTime);
     if (!previews.isEmpty())
-        emit requestImagesToThread(previews, true);
+        postImageRequest(previews, true);
     else
         requestLayoutImages();
 }
@@ -172,7 +173,7 @@ void ZeCoreController::boxCurrentLayoutChanged()
             list.append(e);
     }
     if (!list.isEmpty())
-        emit requestImagesToThread(list, true);
+        postImageRequest(list, true);
 }
 
 // ---- Answers -----------------------------------------------------------------
@@ -228,7 +229,7 @@ bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFul
                 m_requestBox->exportDone();
             requestLayoutImages();
         } else {
-            emit requestImagesToThread({m_exportQueue.first()}, false);
+            postImageRequest({m_exportQueue.first()}, false);
         }
         return true;
     }
@@ -328,7 +329,7 @@ void ZeCoreController::receiveRequestForDicomInformation(QList<tag_BUFFER_ELEMEN
         return;
     for (ZeGridBoxItem* box : registeredBoxes())
         box->setAskingInformation(true);
-    emit askDicomInformation(list);
+    postInformationRequest(list);
 }
 
 void ZeCoreController::requestImagesToThreadForPrint(QList<tag_BUFFER_ELEMENT> list)
@@ -342,7 +343,7 @@ void ZeCoreController::requestImagesToThreadForPrint(QList<tag_BUFFER_ELEMENT> l
     m_printQueue = list;
     // The whole print request goes out at once.
     if (!m_printQueue.isEmpty())
-        emit requestImagesToThread(m_printQueue, false);
+        postImageRequest(m_printQueue, false);
 }
 
 void ZeCoreController::requestImagesToThreadForExport(QList<tag_BUFFER_ELEMENT> list)
@@ -355,7 +356,7 @@ void ZeCoreController::requestImagesToThreadForExport(QList<tag_BUFFER_ELEMENT> 
     m_exportQueue = list;
     m_requestBox = box;
     exportStopped = false;
-    emit requestImagesToThread({m_exportQueue.first()}, false);
+    postImageRequest({m_exportQueue.first()}, false);
 }
 
 void ZeCoreController::stopExport()
@@ -371,4 +372,31 @@ void ZeCoreController::stopExport()
         m_requestBox->resetExportDir();
     }
     requestLayoutImages();
+}
+
+// ---- Posting to the worker -----------------------------------------------------
+
+void ZeCoreController::setWorker(ZeCacheHandler* worker)
+{
+    m_worker = worker;
+}
+
+ZeCacheHandler* ZeCoreController::worker() const
+{
+    return m_worker;
+}
+
+void ZeCoreController::postImageRequest(const QList<tag_BUFFER_ELEMENT>& list, bool activeTimer)
+{
+    // Counted before it is posted: the worker's slot may run at once.
+    if (m_worker)
+        m_worker->notePendingWork();
+    emit requestImagesToThread(list, activeTimer);
+}
+
+void ZeCoreController::postInformationRequest(const QList<tag_BUFFER_ELEMENT>& list)
+{
+    if (m_worker)
+        m_worker->notePendingWork();
+    emit askDicomInformation(list);
 }

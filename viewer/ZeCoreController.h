@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class ZeBoxHost;
+class ZeCacheHandler;
 class ZeDicomDirNode;
 class ZeDicomImage;
 class ZeGridBoxItem;
@@ -35,6 +36,11 @@ public:
     QList<tag_BUFFER_ELEMENT> exportQueue() const { return m_exportQueue; }
     QList<tag_BUFFER_ELEMENT> printQueue() const { return m_printQueue; }
     ZeGridBoxItem* requestBox() const { return m_requestBox; }
+    // The worker the requests go to (not owned; may be null): every request
+    // is counted as its pending work before it is posted, so that a
+    // background copy gives way to it.
+    void setWorker(ZeCacheHandler* worker);
+    ZeCacheHandler* worker() const;
 
 signals:
     void requestImagesToThread(QList<tag_BUFFER_ELEMENT> list, bool activeTimer);
@@ -66,6 +72,8 @@ private:
     void connectBox(ZeGridBoxItem* box);
     ZeGridBoxItem* senderBox() const;
     bool isRegistered(ZeGridBoxItem* box) const;
+    void postImageRequest(const QList<tag_BUFFER_ELEMENT>& list, bool activeTimer);
+    void postInformationRequest(const QList<tag_BUFFER_ELEMENT>& list);
 
     ZeBoxHost* window;
     QList<QPointer<ZeGridBoxItem>> boxes;
@@ -74,4 +82,5 @@ private:
     QList<tag_BUFFER_ELEMENT> m_printQueue;
     bool closing = false;
     bool exportStopped = false;
+    QPointer<ZeCacheHandler> m_worker;
 };

@@ -110,12 +110,6 @@ struct Harness
         QObject::connect(&requester, &Requester::stopCacheHandler, worker, &ZeCacheHandler::stopThread);
         QObject::connect(&requester, &Requester::requestImagesToThread, worker, &ZeCacheHandler::loadCache);
         QObject::connect(&requester, &Requester::askDicomInformation, worker, &ZeCacheHandler::loadDicomList);
-        for (auto signal : {&Requester::stopCacheHandler})
-            QObject::connect(&requester, signal, worker, &ZeCacheHandler::notePendingWork, Qt::DirectConnection);
-        QObject::connect(&requester, &Requester::requestImagesToThread, worker, &ZeCacheHandler::notePendingWork,
-                         Qt::DirectConnection);
-        QObject::connect(&requester, &Requester::askDicomInformation, worker, &ZeCacheHandler::notePendingWork,
-                         Qt::DirectConnection);
         QObject::connect(worker, &ZeCacheHandler::listIsLoad, &requester, &Requester::getImagesFromThread);
         QObject::connect(worker, &ZeCacheHandler::espandSeries, &requester, &Requester::seriesEspanded);
         QObject::connect(worker, &ZeCacheHandler::listOfDicomLoad, &requester, &Requester::listOfDicomLoad);
@@ -148,15 +142,26 @@ struct Harness
     void start() { emit requester.startCacheHandler(); }
     void request(const QList<tag_BUFFER_ELEMENT>& list, bool timer = false)
     {
+        worker->notePendingWork(); // counted before it is posted, as the controller does
         emit requester.requestImagesToThread(list, timer);
     }
     bool waitAnswers(int n, int ms = 20000)
     {
         return QTest::qWaitFor([&]() { return requester.answers.size() >= n; }, ms);
     }
+    void ask(const QList<tag_BUFFER_ELEMENT>& list)
+    {
+        worker->notePendingWork();
+        emit requester.askDicomInformation(list);
+    }
+    void postStop()
+    {
+        worker->notePendingWork();
+        emit requester.stopCacheHandler();
+    }
     void stop()
     {
-        emit requester.stopCacheHandler();
+        postStop();
         QVERIFY(QTest::qWaitFor([&]() { return requester.closed; }, 20000));
         thread->wait();
         QCOMPARE(worker->thread(), requester.thread());
@@ -228,6 +233,9 @@ private slots:
     void unloadableFile();
     void backgroundCopy();
     void expansionWithoutRoomIsReported();
+    void backgroundPassFinishesTheSeries();
+    void badSeriesEndsThePass_data();
+    void badSeriesEndsThePass();
 };
 
 void TstCacheWorker::completeAnswers()
@@ -322,7 +330,7 @@ void TstCacheWorker::informationRequestComesFirst()
 {
     QList<tag_BUFFER_ELEMENT> all;
     Harness h(ctSeries(3, &all));
-    emit h.requester.askDicomInformation(all);
+    h.ask(all);
     h.request(all.mid(0, 1)); // ignored while the information request is pending
     h.start();
     QVERIFY(QTest::qWaitFor([&]() { return h.requester.events.contains("information"); }, 20000));
@@ -348,7 +356,7 @@ void TstCacheWorker::stopSendsNothingAndFreesUnheld()
     dropped->release();
 
     h.request(all.mid(2, 6));
-    emit h.requester.stopCacheHandler();
+    h.postStop();
     h.stop();
     QCOMPARE(h.requester.answers.size(), 1);
 
@@ -589,6 +597,92 @@ void TstCacheWorker::backgroundCopy()
     none.start();
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(none.temp.path() + QStringLiteral("/ZELVANO/1")));
+}
+
+// Waits until the worker has ended a background pass over everything and
+// makes no more passes.
+bool endsIdle(Harness& h)
+{
+    if (!QTest::qWaitFor([&]() { return h.worker->finishedBackgroundPasses() > 0; }, 30000))
+        return false;
+    const int passes = h.worker->passes();
+    QTest::qWait(150);
+    return h.worker->passes() == passes;
+}
+
+void TstCacheWorker::backgroundPassFinishesTheSeries()
+{
+    ZeCacheTimings timings = Harness::slow();
+    timings.preloadMs = 30;
+    QList<tag_BUFFER_ELEMENT> all;
+    QList<QList<ZeDicomDirNode*>*> lists = ctSeries(40, &all);
+    Harness h(lists, timings, false, 100 * MiB, qint64(1) << 40);
+    QSignalSpy examined(h.worker, &ZeCacheHandler::nodeEspanded);
+    // A few request/answer cycles, then requests stop.
+    for (int k = 0; k < 3; ++k) {
+        h.request({all.at(k * 7)});
+        QVERIFY(h.waitAnswers(k + 1));
+        h.letGo(h.requester.answers.last().images.at(0));
+    }
+    // Every file is copied and every image built, and then the worker rests.
+    const QString folder = h.temp.path() + QStringLiteral("/ZELVANO");
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files).size(), 40, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.worker->heldImages(), 40, 30000);
+    QVERIFY(endsIdle(h));
+    QCOMPARE(h.worker->unhandledWork(), 0);
+    QCOMPARE(examined.size(), 40); // the loading bar's count reaches its end
+}
+
+void TstCacheWorker::badSeriesEndsThePass_data()
+{
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("unreadable files") << true;
+    QTest::newRow("refused for memory") << false;
+}
+
+void TstCacheWorker::badSeriesEndsThePass()
+{
+    QFETCH(bool, unreadable);
+    ZeCacheTimings timings = Harness::slow();
+    timings.preloadMs = 30;
+    QList<tag_BUFFER_ELEMENT> all;
+    QList<QList<ZeDicomDirNode*>*> lists;
+    QTemporaryDir medium;
+    if (unreadable) {
+        auto* series = new QList<ZeDicomDirNode*>;
+        for (int k = 0; k < 6; ++k) {
+            auto* node = new ZeDicomDirNode;
+            const QString path = medium.path() + QStringLiteral("/BAD%1").arg(k);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(300 + k, char('x' + k)));
+            node->setFilePath(k == 5 ? path + QStringLiteral("-missing") : path);
+            node->setDirectoryRecordType(QStringLiteral("IMAGE"));
+            node->setReferencedSopInstanceUid(QStringLiteral("1.2.3.%1").arg(k));
+            series->append(node);
+            all.append(element(node->referencedSopInstanceUid()));
+        }
+        lists.append(series);
+    } else {
+        lists = ctSeries(6, &all);
+    }
+    // Refused: 10 MiB available is below the 50 MiB every image needs free.
+    Harness h(lists, timings, false, unreadable ? 100 * MiB : 10 * MiB, qint64(1) << 40);
+    QSignalSpy examined(h.worker, &ZeCacheHandler::nodeEspanded);
+    h.request({all.at(2)});
+    if (unreadable)
+        QVERIFY(QTest::qWaitFor([&]() { return !h.requester.errors.isEmpty(); }, 20000));
+    else
+        QVERIFY(h.waitAnswers(1));
+    // After the last request the background pass ends, no file is tried
+    // over and over, and the loading bar counts every node.
+    QVERIFY(endsIdle(h));
+    QCOMPARE(h.worker->heldImages(), 0);
+    QCOMPARE(examined.size(), 6);
+    if (unreadable)
+        QVERIFY(h.requester.errors.size() <= 6);
+    else
+        QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListIncomplete);
 }
 
 QTEST_MAIN(TstCacheWorker)

@@ -57,6 +57,8 @@ private slots:
     void diskRule();
     void failuresLeaveNoTarget();
     void writeFailureLeavesNoTarget();
+    void numbersGoOnFromTheLastCopy();
+    void interruptedCopyIsDoneAgain();
 };
 
 void TstMediumCopy::copiesAreExactAndNumbered()
@@ -230,3 +232,69 @@ void TstMediumCopy::writeFailureLeavesNoTarget()
 
 QTEST_GUILESS_MAIN(TstMediumCopy)
 #include "tst_medium_copy.moc"
+
+void TstMediumCopy::numbersGoOnFromTheLastCopy()
+{
+    QTemporaryDir medium;
+    QTemporaryDir temp;
+    const QString folder = temp.path() + QStringLiteral("/ZELVANO");
+    ZeMediumCopier copier(folder, Plenty);
+    QList<ZeDicomDirNode*> nodes;
+    auto copyOne = [&](int k) {
+        const QString source = writeFile(medium.path() + QStringLiteral("/IM%1").arg(k), pattern(100 + k));
+        nodes.append(nodeFor(source, QStringLiteral("1.2.%1").arg(k)));
+        return copier.copyToTemp(nodes.last());
+    };
+    for (int k = 1; k <= 300; ++k)
+        QVERIFY(copyOne(k));
+    for (int k = 1; k <= 300; ++k) {
+        QCOMPARE(nodes.at(k - 1)->localCopyPath(), folder + QLatin1Char('/') + QString::number(k));
+        QCOMPARE(nodes.at(k - 1)->copyNumber(), k);
+    }
+    QCOMPARE(readAll(folder + QStringLiteral("/300")), pattern(400));
+
+    // Names taken outside the program are skipped; a name freed below the
+    // last copy is not taken again.
+    writeFile(folder + QStringLiteral("/301"), "other");
+    writeFile(folder + QStringLiteral("/302"), "other");
+    QVERIFY(QFile::remove(folder + QStringLiteral("/7")));
+    QVERIFY(copyOne(301));
+    QCOMPARE(nodes.last()->localCopyPath(), folder + QStringLiteral("/303"));
+    QVERIFY(copyOne(302));
+    QCOMPARE(nodes.last()->localCopyPath(), folder + QStringLiteral("/304"));
+    QCOMPARE(readAll(folder + QStringLiteral("/301")), QByteArray("other"));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/7")));
+    qDeleteAll(nodes);
+}
+
+void TstMediumCopy::interruptedCopyIsDoneAgain()
+{
+    QTemporaryDir medium;
+    QTemporaryDir temp;
+    const QString folder = temp.path() + QStringLiteral("/ZELVANO");
+    const QByteArray data = pattern(ZeMediumCopier::ChunkSize * 3 + 17);
+    const QString source = writeFile(medium.path() + QStringLiteral("/IM"), data);
+    QAtomicInt posted(0);
+    QAtomicInt handled(0);
+    ZeMediumCopier copier(folder, Plenty, &posted, &handled);
+    QScopedPointer<ZeDicomDirNode> first(nodeFor(writeFile(medium.path() + QStringLiteral("/FIRST"), "first")));
+    QVERIFY(copier.copyToTemp(first.data()));
+
+    // A request is posted while the copy runs: the copy stops after its
+    // first chunk and its target is deleted.
+    posted.ref();
+    QScopedPointer<ZeDicomDirNode> node(nodeFor(source, QStringLiteral("1.2.4")));
+    QVERIFY(!copier.copyToTemp(node.data()));
+    QVERIFY(copier.interrupted());
+    QVERIFY(node->localCopyPath().isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("1")});
+
+    // The worker took the request: the same file is copied again, whole,
+    // under the name the interrupted copy had.
+    handled.ref();
+    copier.clearInterrupted();
+    QVERIFY(copier.copyToTemp(node.data()));
+    QCOMPARE(node->localCopyPath(), folder + QStringLiteral("/2"));
+    QCOMPARE(readAll(node->localCopyPath()), data);
+    QCOMPARE(copier.bytesCopied(), qint64(data.size() + 5));
+}

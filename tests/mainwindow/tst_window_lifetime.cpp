@@ -137,6 +137,10 @@ private slots:
         QVERIFY(worker->thread() == thread.data());
         QVERIFY(window->controller());
         QCOMPARE(window->controller()->registeredBoxes(), window->gridBoxes());
+        // The controller counts its requests as the worker's pending work
+        // before posting them; everything posted so far has been taken.
+        QCOMPARE(window->controller()->worker(), worker.data());
+        QTRY_COMPARE_WITH_TIMEOUT(worker->unhandledWork(), 0, 10000);
 
         int questions = 0;
         window->questionLog = &questions;

@@ -8,10 +8,14 @@
 #include "ZeSystemProbe.h"
 #include "ZeViewerTestNodes.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -20,11 +24,22 @@ constexpr qint64 MiB = 1024 * 1024;
 class FakeProbe : public ZeSystemProbe
 {
 public:
+    qint64 disk = 0;
     qint64 availablePhysicalMemory() override { return 200 * MiB; }
     qint64 processWorkingSet() override { return 0; }
     qint64 processPeakWorkingSet() override { return 0; }
-    qint64 freeDiskSpace(const QString&) override { return 0; }
+    qint64 freeDiskSpace(const QString&) override { return disk; }
 };
+
+ZeCacheTimings quickTimings(int preloadMs = 600000)
+{
+    ZeCacheTimings timings;
+    timings.preloadMs = preloadMs;
+    timings.loadMs = 600000;
+    timings.passSleepMs = 1;
+    timings.memoryRetryMs = 0;
+    return timings;
+}
 
 // A real box that injects localizer elements (dropped once delivered) and
 // records every delivery before placing it.
@@ -92,20 +107,15 @@ struct Rig
     bool closed = false;
 
     Rig(const QList<QList<ZeDicomDirNode*>*>& lists, const QString& gridIni, int boxCount,
-        bool startNow = true)
+        bool startNow = true, const ZeCacheTimings& timings = quickTimings(), qint64 disk = 0)
     {
-        ZeCacheTimings timings;
-        timings.preloadMs = 600000;
-        timings.loadMs = 600000;
-        timings.passSleepMs = 1;
-        timings.memoryRetryMs = 0;
+        probe.disk = disk;
         worker = new ZeCacheHandler(cloneSeriesListsUnloaded(lists), nullptr, &probe, timings,
                                     temp.path() + QStringLiteral("/ZELVANO"));
         host.worker = thread;
         QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker,
                          &ZeCacheHandler::loadCache);
-        QObject::connect(&controller, &ZeCoreController::requestImagesToThread, worker,
-                         &ZeCacheHandler::notePendingWork, Qt::DirectConnection);
+        controller.setWorker(worker); // requests are counted before they are posted
         QObject::connect(&controller, &ZeCoreController::requestImagesToThread, &controller,
                          [this](QList<tag_BUFFER_ELEMENT> list, bool) { requests << list; });
         QObject::connect(worker, &ZeCacheHandler::listIsLoad, &controller,
@@ -182,6 +192,7 @@ private slots:
     void orderAndDuplicates();
     void boundOfFiveHundred();
     void secondRequestReplacesTheFirst();
+    void countsMeetWhicheverThreadRunsFirst();
 };
 
 void TstControllerWorker::orderAndDuplicates()
@@ -306,6 +317,45 @@ void TstControllerWorker::secondRequestReplacesTheFirst()
         QCOMPARE(rig.answers.at(1).uids.size(), 8);
         QCOMPARE(rig.worker->heldImageBytes(), 3 * fourImages);
         QCOMPARE(rig.filledCells(box), 8);
+    }
+    deleteSeriesLists(lists);
+}
+
+void TstControllerWorker::countsMeetWhicheverThreadRunsFirst()
+{
+    QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 8, 0)};
+    const QList<ZeDicomDirNode*> ct = *lists.at(0);
+    {
+        // Not started: nothing is copied before the first request; copies allowed.
+        Rig rig(lists, grid3x3, 0, false, quickTimings(50), 1000 * MiB);
+        ZeCacheHandler* worker = rig.worker;
+        // The count waits until the worker's slot has had time to take the
+        // request: whichever order the threads run in, the counts must meet.
+        std::atomic<bool> delayCount{true};
+        worker->setBeforeCountHook([&]() {
+            if (!delayCount)
+                return;
+            const int taken = worker->workTaken();
+            QDeadlineTimer deadline(150);
+            while (worker->workTaken() == taken && !deadline.hasExpired())
+                QThread::msleep(1);
+        });
+        // Many request/answer cycles on the first four nodes, the first ones
+        // with the delayed count.
+        for (int cycle = 0; cycle < 40; ++cycle) {
+            if (cycle == 6)
+                delayCount = false;
+            rig.host.previews = {elementOf(ct.at(cycle % 4))};
+            rig.controller.fillPreviews(false);
+            QVERIFY(rig.waitAnswers(cycle + 1));
+            QCOMPARE(rig.answers.last().uids, QStringList{ct.at(cycle % 4)->referencedSopInstanceUid()});
+        }
+        // Requests stopped: nothing is left pending, and the background pass
+        // copies every file and builds the four images nobody asked for.
+        QTRY_COMPARE_WITH_TIMEOUT(worker->unhandledWork(), 0, 5000);
+        const QString copies = rig.temp.path() + QStringLiteral("/ZELVANO");
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(copies).entryList(QDir::Files).size(), 8, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(worker->heldImages(), 8, 20000);
     }
     deleteSeriesLists(lists);
 }
