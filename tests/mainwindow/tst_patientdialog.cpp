@@ -5,6 +5,7 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZePatientDialog.h"
+#include "ZeTestHome.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
