@@ -200,7 +200,13 @@ private slots:
     // 20,000 levels in one pass, quickly; the limit can be lowered.
     void deepAndLimit()
     {
-        const QByteArray deep = withMeta(nested(20000, ExplicitLittle, true, true), ExplicitLE);
+        // Built front to back: headers, the innermost value, then the delimiters.
+        const Syntax s = ExplicitLittle;
+        const QByteArray open = longHeader(0x0040, 0xA730, "SQ", Undefined, s) + itemHeader(Undefined, false);
+        const QByteArray close = delimiter(0xE00D, false) + delimiter(0xE0DD, false);
+        const QByteArray deep = withMeta(open.repeated(20000) + shortElement(0x0008, 0x0100, "SH", "X ", s) +
+                                             close.repeated(20000),
+                                         ExplicitLE);
         const auto* data = reinterpret_cast<const unsigned char*>(deep.constData());
         QElapsedTimer timer;
         timer.start();
