@@ -1,6 +1,7 @@
 #include "ZeDicomDirWriter.h"
 
 #include "ZeCodecs.h"
+#include "ZeDicomNesting.h"
 #include "ZeDicomTexts.h"
 #include "ZePath.h"
 
@@ -9,15 +10,38 @@
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcddirif.h"
+#include "dcmtk/dcmdata/dcerror.h"
 #include "dcmtk/dcmjpeg/ddpiimpl.h"
 
 namespace {
 
-bool fail(const OFCondition& condition, QString* error)
+// The error names the files left out, one line each, after the condition
+// that failed the call (none when it succeeded).
+bool finish(const OFCondition& condition, const QStringList& leftOut, QString* error)
 {
-    if (error)
-        *error = dicomText(condition.text());
-    return false;
+    if (error) {
+        QStringList lines;
+        if (condition.bad())
+            lines << dicomText(condition.text());
+        lines << leftOut;
+        *error = lines.join(QLatin1Char('\n'));
+    }
+    return condition.good();
+}
+
+// Adds one file. DCMTK parses it recursively (so a file nesting too deeply
+// is refused first) and throws on some damaged values.
+OFCondition addFile(DicomDirInterface& dicomDir, const QString& folder, const QString& file)
+{
+    if (!ZeDicomNesting::fileWithinDepth(folder + QLatin1Char('/') + file))
+        return ZeDicomNesting::EC_NestedTooDeeply;
+    const QByteArray name = toDcmtkPath(file);
+    const QByteArray directory = toDcmtkPath(folder);
+    try {
+        return dicomDir.addDicomFile(OFFilename(name.constData()), OFFilename(directory.constData()));
+    } catch (const std::exception&) {
+        return EC_CorruptedData;
+    }
 }
 
 } // namespace
@@ -27,7 +51,7 @@ bool createDicomDirForFolder(const QString& folder, const QString& dicomDirName,
     QDir dir(folder);
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     if (files.isEmpty())
-        return fail(EC_IllegalCall, error);
+        return finish(EC_IllegalCall, {}, error);
 
     const QString folderPath = QDir::toNativeSeparators(dir.absolutePath());
     const QString target = QDir::toNativeSeparators(dir.absolutePath() + QLatin1Char('/') + dicomDirName);
@@ -48,22 +72,22 @@ bool createDicomDirForFolder(const QString& folder, const QString& dicomDirName,
                                                     OFFilename(targetPath.constData()), "DCMTK_MEDIA_DEMO");
     if (status.good())
         status = dicomDir.setFilesetDescriptor(nullptr, "ISO_IR 100");
+    QStringList leftOut;
     if (status.good()) {
-        const QByteArray directory = toDcmtkPath(folderPath);
         int accepted = 0;
         for (const QString& file : files) {
             if (file == dicomDirName)
                 continue;
-            const QByteArray name = toDcmtkPath(file);
-            if (dicomDir.addDicomFile(OFFilename(name.constData()), OFFilename(directory.constData())).good())
+            const OFCondition added = addFile(dicomDir, folderPath, file);
+            if (added.good())
                 ++accepted;
+            else
+                leftOut << dicomText(added.text()) + QStringLiteral(" FILE: ") + file;
         }
         if (accepted == 0)
             status = EC_IllegalCall;
     }
     if (status.good())
         status = dicomDir.writeDicomDir(EET_ExplicitLength, EGL_withoutGL);
-    if (status.bad())
-        return fail(status, error);
-    return true;
+    return finish(status, leftOut, error);
 }

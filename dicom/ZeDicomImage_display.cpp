@@ -4,9 +4,11 @@
 // (ZeDicomImage.cpp).
 #include "ZeDicomImage.h"
 
+#include "ZeDicomNesting.h"
 #include "ZeFileLock.h"
 #include "ZeMeasure.h"
 #include "ZeMeasureRegion.h"
+#include "ZePath.h"
 #include "ZeSceneText.h"
 #include "ZeTextItem.h"
 
@@ -173,13 +175,19 @@ bool ZeDicomImage::renderPresentationState(uchar* buffer, int size, int* width, 
 {
     if (!m_dicomObject || m_presentationStatePath.isEmpty() || !QFileInfo(m_presentationStatePath).isFile())
         return false;
+    if (!ZeDicomNesting::fileWithinDepth(m_presentationStatePath))
+        return false;
     DcmFileFormat stateFile;
-    const QByteArray path = m_presentationStatePath.toLatin1();
-    if (stateFile.loadFile(path.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).bad())
-        return false;
     DVPresentationState state;
-    if (state.read(*stateFile.getDataset()).bad())
-        return false;
+    try {
+        const QByteArray path = toDcmtkPath(m_presentationStatePath);
+        if (stateFile.loadFile(path.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).bad())
+            return false;
+        if (state.read(*stateFile.getDataset()).bad())
+            return false;
+    } catch (const std::exception&) {
+        return false; // a damaged state is not applied
+    }
 
     ZeFileLock lock(m_dicomObject.data());
     DcmFileFormat* own = m_dicomObject->fileFormat();

@@ -1,10 +1,12 @@
 #include "ZeDicomObject.h"
 
 #include "ZeDicomLocker.h"
+#include "ZeDicomNesting.h"
 #include "ZeDicomTexts.h"
 #include "ZePath.h"
 
 #include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcerror.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 
 ZeDicomObject::ZeDicomObject(const QString& path, QObject* parent)
@@ -23,7 +25,18 @@ bool ZeDicomObject::load(QString* error)
 {
     ZeDicomLocker lock(&m_lock);
     const QByteArray path = toDcmtkPath(m_fileName);
-    m_status = m_fileFormat->loadFile(path.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect);
+    if (!ZeDicomNesting::fileWithinDepth(m_fileName)) {
+        m_status = ZeDicomNesting::EC_NestedTooDeeply;
+    } else {
+        try {
+            m_status =
+                m_fileFormat->loadFile(path.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect);
+        } catch (const std::exception&) {
+            // DCMTK throws on some damaged values; what it built so far is dropped.
+            m_fileFormat->clear();
+            m_status = EC_CorruptedData;
+        }
+    }
     if (m_status.bad()) {
         const QString text = dicomText(m_status.text()) + " FILE: " + m_fileName;
         if (error)

@@ -1,5 +1,7 @@
 #include "ZeDicomTexts.h"
 
+#include <QDate>
+
 #include <cstring>
 
 namespace {
@@ -47,9 +49,101 @@ bool isValidUtf8(const unsigned char* s, int length)
     return true;
 }
 
-QString cut(const QString& text, int position, int count)
+bool readDigits(const QString& text, int position, int count, int* value)
 {
-    return text.mid(position, count);
+    if (position + count > text.size())
+        return false;
+    int result = 0;
+    for (int i = position; i < position + count; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return false;
+        result = result * 10 + (c - '0');
+    }
+    *value = result;
+    return true;
+}
+
+struct DateParts
+{
+    int year = 0, month = 0, day = 0;
+};
+
+// YYYYMMDD, or the older YYYY.MM.DD. *length receives the characters used.
+bool parseDate(const QString& text, DateParts* date, int* length)
+{
+    if (!readDigits(text, 0, 4, &date->year))
+        return false;
+    const bool dotted = text.size() > 4 && text.at(4) == QLatin1Char('.');
+    const int step = dotted ? 1 : 0;
+    if (!readDigits(text, 4 + step, 2, &date->month))
+        return false;
+    if (dotted && (text.size() <= 7 || text.at(7) != QLatin1Char('.')))
+        return false;
+    if (!readDigits(text, 6 + 2 * step, 2, &date->day))
+        return false;
+    *length = 8 + 2 * step;
+    return QDate(date->year, date->month, date->day).isValid();
+}
+
+struct TimeParts
+{
+    int hours = 0, minutes = 0, seconds = 0, microseconds = 0;
+};
+
+// The whole text as HH, HHMM, HHMMSS or HHMMSS.F (1 to 6 fraction digits), or
+// the older HH:MM, HH:MM:SS and HH:MM:SS.F. The separators are all colons or
+// none.
+bool parseTime(const QString& text, TimeParts* time)
+{
+    const int size = text.size();
+    if (size < 2 || !readDigits(text, 0, 2, &time->hours))
+        return false;
+    int position = 2;
+    bool colons = false;
+    if (position < size) {
+        colons = text.at(position) == QLatin1Char(':');
+        position += colons ? 1 : 0;
+        if (!readDigits(text, position, 2, &time->minutes))
+            return false;
+        position += 2;
+    }
+    if (position < size) {
+        if ((text.at(position) == QLatin1Char(':')) != colons)
+            return false;
+        position += colons ? 1 : 0;
+        if (!readDigits(text, position, 2, &time->seconds))
+            return false;
+        position += 2;
+    }
+    if (position < size) {
+        if (text.at(position) != QLatin1Char('.'))
+            return false;
+        ++position;
+        const int digits = size - position;
+        if (digits < 1 || digits > 6 || !readDigits(text, position, digits, &time->microseconds))
+            return false;
+        for (int i = digits; i < 6; ++i)
+            time->microseconds *= 10;
+    }
+    return time->hours < 24 && time->minutes < 60 && time->seconds < 60;
+}
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+QString dateOf(const DateParts& date)
+{
+    return twoDigits(date.day) + QLatin1Char('/') + twoDigits(date.month) + QLatin1Char('/') +
+           QString::number(date.year).rightJustified(4, QLatin1Char('0'));
+}
+
+QString timeOf(const TimeParts& time)
+{
+    return twoDigits(time.hours) + QLatin1Char(':') + twoDigits(time.minutes) + QLatin1Char(':') +
+           twoDigits(time.seconds);
 }
 
 } // namespace
@@ -72,29 +166,51 @@ QString dicomText(const char* value)
 
 QString dateText(const QString& date)
 {
-    return cut(date, 6, 2) + "/" + cut(date, 4, 2) + "/" + cut(date, 0, 4);
+    const QString text = date.trimmed();
+    DateParts parts;
+    int length = 0;
+    if (parseDate(text, &parts, &length) && length == text.size())
+        return dateOf(parts);
+    return text;
 }
 
 QString timeText(const QString& time)
 {
-    return cut(time, 0, 2) + ":" + cut(time, 2, 2) + ":" + cut(time, 4, 2);
+    const QString text = time.trimmed();
+    TimeParts parts;
+    return parseTime(text, &parts) ? timeOf(parts) : text;
 }
 
 QString dateTimeText(const QString& dateTime)
 {
-    return cut(dateTime, 8, 2) + ":" + cut(dateTime, 10, 2) + ":" + cut(dateTime, 12, 2) + " " +
-           cut(dateTime, 6, 2) + "/" + cut(dateTime, 4, 2) + "/" + cut(dateTime, 0, 4);
+    const QString text = dateTime.trimmed();
+    DateParts date;
+    int length = 0;
+    if (!parseDate(text, &date, &length))
+        return text;
+    QString rest = text.mid(length);
+    // A UTC offset (&ZZXX) closes the value; it is not shown.
+    const int sign = qMax(rest.lastIndexOf(QLatin1Char('+')), rest.lastIndexOf(QLatin1Char('-')));
+    if (sign >= 0) {
+        int offset = 0;
+        if (sign != rest.size() - 5 || !readDigits(rest, sign + 1, 4, &offset))
+            return text;
+        rest.truncate(sign);
+    }
+    if (rest.startsWith(QLatin1Char(' ')) && length == 10)
+        rest.remove(0, 1);
+    if (rest.isEmpty())
+        return dateOf(date);
+    TimeParts time;
+    if (!parseTime(rest, &time))
+        return text;
+    return timeOf(time) + QLatin1Char(' ') + dateOf(date);
 }
 
 QTime timeFromText(const QString& time)
 {
-    if (time.isEmpty())
+    TimeParts parts;
+    if (!parseTime(time.trimmed(), &parts))
         return QTime();
-    const int hours = cut(time, 0, 2).toInt();
-    const int minutes = cut(time, 2, 2).toInt();
-    const int seconds = cut(time, 4, 2).toInt();
-    // The fraction has 1 to 6 digits; as a count of microseconds it needs all six.
-    const QString fraction = cut(time, 7, 6).leftJustified(6, QLatin1Char('0'));
-    const int milliseconds = fraction.toInt() / 1000;
-    return QTime(hours, minutes, seconds, milliseconds);
+    return QTime(parts.hours, parts.minutes, parts.seconds, parts.microseconds / 1000);
 }

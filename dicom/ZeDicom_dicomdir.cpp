@@ -3,6 +3,7 @@
 
 #include "ZeDicomDirNode.h"
 #include "ZeDicomLocker.h"
+#include "ZeDicomNesting.h"
 #include "ZeDicomTexts.h"
 #include "ZeMediaPath.h"
 #include "ZePath.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 
 #include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcerror.h"
 #include "dcmtk/dcmdata/dcdicdir.h"
 #include "dcmtk/dcmdata/dcdirrec.h"
 
@@ -114,141 +116,153 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
     QList<QList<QList<ZeDicomDirNode*>*>*> result;
     ZeMediaPath media(folder);
 
-    {
-        // Nothing below marks the DICOMDIR modified, so its destructor never
-        // writes it back.
-        DcmDicomDir dicomDir(OFFilename(toDcmtkPath(m_fileName).constData()), nullptr);
-        m_status = dicomDir.error();
-        // A tree that DCMTK could only partly build (record offsets it
-        // refused) counts as damaged: nothing of it is shown.
-        DcmDirectoryRecord& root = dicomDir.getRootRecord();
-        DcmDirectoryRecord* firstPatient = m_status.good() ? root.nextSub(nullptr) : nullptr;
+    // DCMTK parses recursively and throws on some damaged values: a file
+    // that nests too deeply is not handed to it, and a throw counts as a
+    // damaged DICOMDIR.
+    if (ZeDicomNesting::fileWithinDepth(m_fileName)) {
+        try {
+            // Nothing below marks the DICOMDIR modified, so its destructor never
+            // writes it back.
+            DcmDicomDir dicomDir(OFFilename(toDcmtkPath(m_fileName).constData()), nullptr);
+            m_status = dicomDir.error();
+            // A tree that DCMTK could only partly build (record offsets it
+            // refused) counts as damaged: nothing of it is shown.
+            DcmDirectoryRecord& root = dicomDir.getRootRecord();
+            DcmDirectoryRecord* firstPatient = m_status.good() ? root.nextSub(nullptr) : nullptr;
 
-        int studyCounter = 0;
-        for (DcmDirectoryRecord* patientRecord = firstPatient; patientRecord;
-             patientRecord = root.nextSub(patientRecord)) {
-            PatientTexts patient;
-            patient.name =
-                recordText(patientRecord, DCM_PatientName).replace(QLatin1Char('^'), QLatin1Char(' '));
-            patient.id = recordText(patientRecord, DCM_PatientID);
-            QString birthDate;
-            if (recordText(patientRecord, DCM_PatientBirthDate, &birthDate))
-                patient.birthDate = dateText(birthDate);
-            patient.sex = recordText(patientRecord, DCM_PatientSex);
-            int seriesCounter = -1;
-            QList<QList<ZeDicomDirNode*>*>* patientList = nullptr;
+            int studyCounter = 0;
+            for (DcmDirectoryRecord* patientRecord = firstPatient; patientRecord;
+                 patientRecord = root.nextSub(patientRecord)) {
+                PatientTexts patient;
+                patient.name =
+                    recordText(patientRecord, DCM_PatientName).replace(QLatin1Char('^'), QLatin1Char(' '));
+                patient.id = recordText(patientRecord, DCM_PatientID);
+                QString birthDate;
+                if (recordText(patientRecord, DCM_PatientBirthDate, &birthDate))
+                    patient.birthDate = dateText(birthDate);
+                patient.sex = recordText(patientRecord, DCM_PatientSex);
+                int seriesCounter = -1;
+                QList<QList<ZeDicomDirNode*>*>* patientList = nullptr;
 
-            for (DcmDirectoryRecord* studyRecord = patientRecord->nextSub(nullptr); studyRecord;
-                 studyRecord = patientRecord->nextSub(studyRecord)) {
-                StudyTexts study;
-                QString date, time;
-                if (recordText(studyRecord, DCM_StudyDate, &date))
-                    study.dateTime = dateText(date) + QLatin1Char(' ');
-                if (recordText(studyRecord, DCM_StudyTime, &time))
-                    study.dateTime += timeText(time);
-                else
-                    study.dateTime.clear();
-                study.uid = recordText(studyRecord, DCM_StudyInstanceUID);
-                study.description = recordText(studyRecord, DCM_StudyDescription);
-                if (study.description.isEmpty())
-                    study.description = unnamedStudy;
-                study.accessionNumber = recordText(studyRecord, DCM_AccessionNumber);
-                study.index = ++studyCounter;
+                for (DcmDirectoryRecord* studyRecord = patientRecord->nextSub(nullptr); studyRecord;
+                     studyRecord = patientRecord->nextSub(studyRecord)) {
+                    StudyTexts study;
+                    QString date, time;
+                    if (recordText(studyRecord, DCM_StudyDate, &date))
+                        study.dateTime = dateText(date) + QLatin1Char(' ');
+                    if (recordText(studyRecord, DCM_StudyTime, &time))
+                        study.dateTime += timeText(time);
+                    else
+                        study.dateTime.clear();
+                    study.uid = recordText(studyRecord, DCM_StudyInstanceUID);
+                    study.description = recordText(studyRecord, DCM_StudyDescription);
+                    if (study.description.isEmpty())
+                        study.description = unnamedStudy;
+                    study.accessionNumber = recordText(studyRecord, DCM_AccessionNumber);
+                    study.index = ++studyCounter;
 
-                for (DcmDirectoryRecord* seriesRecord = studyRecord->nextSub(nullptr); seriesRecord;
-                     seriesRecord = studyRecord->nextSub(seriesRecord)) {
-                    SeriesTexts series;
-                    series.modality = recordText(seriesRecord, DCM_Modality);
-                    series.uid = recordText(seriesRecord, DCM_SeriesInstanceUID);
-                    series.index = ++seriesCounter;
-                    int entryCounter = -1;
-                    bool firstArmed = true;
-                    QList<ZeDicomDirNode*>* seriesList = nullptr;
+                    for (DcmDirectoryRecord* seriesRecord = studyRecord->nextSub(nullptr); seriesRecord;
+                         seriesRecord = studyRecord->nextSub(seriesRecord)) {
+                        SeriesTexts series;
+                        series.modality = recordText(seriesRecord, DCM_Modality);
+                        series.uid = recordText(seriesRecord, DCM_SeriesInstanceUID);
+                        series.index = ++seriesCounter;
+                        int entryCounter = -1;
+                        bool firstArmed = true;
+                        QList<ZeDicomDirNode*>* seriesList = nullptr;
 
-                    for (DcmDirectoryRecord* entry = seriesRecord->nextSub(nullptr); entry;
-                         entry = seriesRecord->nextSub(entry)) {
-                        auto* node = new ZeDicomDirNode;
-                        QString type = recordText(entry, DCM_DirectoryRecordType);
-                        bool isReport = type == QLatin1String("SR DOCUMENT");
-                        if (isDescribedType(type)) {
-                            if (type == QLatin1String("ENCAP DOC")) {
-                                node->setEncapsulatedDocument(true);
-                                type = QStringLiteral("SR DOCUMENT");
-                                isReport = true;
+                        for (DcmDirectoryRecord* entry = seriesRecord->nextSub(nullptr); entry;
+                             entry = seriesRecord->nextSub(entry)) {
+                            auto* node = new ZeDicomDirNode;
+                            QString type = recordText(entry, DCM_DirectoryRecordType);
+                            bool isReport = type == QLatin1String("SR DOCUMENT");
+                            if (isDescribedType(type)) {
+                                if (type == QLatin1String("ENCAP DOC")) {
+                                    node->setEncapsulatedDocument(true);
+                                    type = QStringLiteral("SR DOCUMENT");
+                                    isReport = true;
+                                }
+                                node->setReferencedSopInstanceUid(
+                                    recordText(entry, DCM_ReferencedSOPInstanceUIDInFile));
+                                const QString sopClass = recordText(entry, DCM_ReferencedSOPClassUIDInFile);
+                                node->setReferencedSopClassUid(sopClass);
+                                if (sopClass == QLatin1String("1.2.840.10008.5.1.4.1.1.13.1.2"))
+                                    node->setXRay3DCraniofacial(true);
+                                if (sopClass == QLatin1String("1.2.840.10008.5.1.4.1.1.11.1"))
+                                    type = QStringLiteral("PRESENTATION");
+                                if (type != QLatin1String("SR DOCUMENT") &&
+                                    isStructuredReportClass(sopClass)) {
+                                    type = QStringLiteral("SR DOCUMENT");
+                                    isReport = true;
+                                }
+                                QString fileId;
+                                if (recordText(entry, DCM_ReferencedFileID, &fileId))
+                                    node->setFilePath(media.resolve(fileId));
+                                node->setSeriesIndex(qint16(series.index));
+                                node->setStudyIndex(study.index);
+                                node->setModality(series.modality);
+                                node->setStudyDescription(study.description);
+                                node->setSeriesInstanceUid(series.uid);
+                                node->setStudyDateTime(study.dateTime);
+                                node->setStudyInstanceUid(study.uid);
+                                node->setPatientName(patient.name);
+                                node->setPatientId(patient.id);
+                                node->setPatientBirthDate(patient.birthDate);
+                                node->setPatientSex(patient.sex);
+                                node->setAccessionNumber(study.accessionNumber);
+                                if (firstArmed) {
+                                    node->setFirstOfSeries(true);
+                                    firstArmed = false;
+                                }
                             }
-                            node->setReferencedSopInstanceUid(
-                                recordText(entry, DCM_ReferencedSOPInstanceUIDInFile));
-                            const QString sopClass = recordText(entry, DCM_ReferencedSOPClassUIDInFile);
-                            node->setReferencedSopClassUid(sopClass);
-                            if (sopClass == QLatin1String("1.2.840.10008.5.1.4.1.1.13.1.2"))
-                                node->setXRay3DCraniofacial(true);
-                            if (sopClass == QLatin1String("1.2.840.10008.5.1.4.1.1.11.1"))
-                                type = QStringLiteral("PRESENTATION");
-                            if (type != QLatin1String("SR DOCUMENT") && isStructuredReportClass(sopClass)) {
-                                type = QStringLiteral("SR DOCUMENT");
-                                isReport = true;
-                            }
-                            QString fileId;
-                            if (recordText(entry, DCM_ReferencedFileID, &fileId))
-                                node->setFilePath(media.resolve(fileId));
-                            node->setSeriesIndex(qint16(series.index));
-                            node->setStudyIndex(study.index);
-                            node->setModality(series.modality);
-                            node->setStudyDescription(study.description);
-                            node->setSeriesInstanceUid(series.uid);
-                            node->setStudyDateTime(study.dateTime);
-                            node->setStudyInstanceUid(study.uid);
-                            node->setPatientName(patient.name);
-                            node->setPatientId(patient.id);
-                            node->setPatientBirthDate(patient.birthDate);
-                            node->setPatientSex(patient.sex);
-                            node->setAccessionNumber(study.accessionNumber);
-                            if (firstArmed) {
-                                node->setFirstOfSeries(true);
-                                firstArmed = false;
-                            }
-                        }
-                        node->setDirectoryRecordType(type);
-                        ++entryCounter;
-                        node->setImageNumber(quint16(entryCounter));
-                        node->setOriginalNumber(entryCounter);
+                            node->setDirectoryRecordType(type);
+                            ++entryCounter;
+                            node->setImageNumber(quint16(entryCounter));
+                            node->setOriginalNumber(entryCounter);
 
-                        if (isReport) {
-                            ZeReportEntry report;
-                            report.sourcePath = node->filePath();
-                            report.pdfPath = reportPdfPath(node->filePath());
-                            report.patientName = patient.name;
-                            report.patientId = patient.id;
-                            report.encapsulated = node->encapsulatedDocument();
-                            m_reports.append(report);
+                            if (isReport) {
+                                ZeReportEntry report;
+                                report.sourcePath = node->filePath();
+                                report.pdfPath = reportPdfPath(node->filePath());
+                                report.patientName = patient.name;
+                                report.patientId = patient.id;
+                                report.encapsulated = node->encapsulatedDocument();
+                                m_reports.append(report);
+                            }
+                            if (type == QLatin1String("PRESENTATION")) {
+                                const char* uid = nullptr;
+                                if (entry->findAndGetString(DCM_ReferencedSOPInstanceUID, uid, OFTrue)
+                                        .good() &&
+                                    uid && *uid)
+                                    addPresentationReference(node, dicomText(uid));
+                            }
+                            const bool dropped = type == QLatin1String("PRESENTATION") ||
+                                                 type == QLatin1String("RT STRUCTURE SET") ||
+                                                 (type == QLatin1String("RAW DATA") && hideRawData);
+                            if (dropped) {
+                                delete node;
+                                continue;
+                            }
+                            if (!seriesList)
+                                seriesList = new QList<ZeDicomDirNode*>;
+                            seriesList->append(node);
                         }
-                        if (type == QLatin1String("PRESENTATION")) {
-                            const char* uid = nullptr;
-                            if (entry->findAndGetString(DCM_ReferencedSOPInstanceUID, uid, OFTrue).good() &&
-                                uid && *uid)
-                                addPresentationReference(node, dicomText(uid));
+                        if (seriesList) {
+                            if (!patientList)
+                                patientList = new QList<QList<ZeDicomDirNode*>*>;
+                            patientList->append(seriesList);
                         }
-                        const bool dropped = type == QLatin1String("PRESENTATION") ||
-                                             type == QLatin1String("RT STRUCTURE SET") ||
-                                             (type == QLatin1String("RAW DATA") && hideRawData);
-                        if (dropped) {
-                            delete node;
-                            continue;
-                        }
-                        if (!seriesList)
-                            seriesList = new QList<ZeDicomDirNode*>;
-                        seriesList->append(node);
-                    }
-                    if (seriesList) {
-                        if (!patientList)
-                            patientList = new QList<QList<ZeDicomDirNode*>*>;
-                        patientList->append(seriesList);
                     }
                 }
+                if (patientList)
+                    result.append(patientList);
             }
-            if (patientList)
-                result.append(patientList);
+        } catch (const std::exception&) {
+            m_status = EC_CorruptedData;
+            deleteTree(result);
         }
+    } else {
+        m_status = ZeDicomNesting::EC_NestedTooDeeply;
     }
 
     if (result.isEmpty()) {

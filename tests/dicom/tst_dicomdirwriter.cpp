@@ -87,7 +87,13 @@ private slots:
         copyInputs(dir, {"TEXT1", "TEXT2"});
         QString error;
         QVERIFY(!createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error));
-        QCOMPARE(error, QString::fromLatin1(OFCondition(EC_IllegalCall).text()));
+        // The failing condition, then each file left out.
+        QStringList lines = error.split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeFirst(), QString::fromLatin1(OFCondition(EC_IllegalCall).text()));
+        QCOMPARE(lines.size(), 2);
+        lines.sort();
+        QVERIFY2(lines.at(0).endsWith(QStringLiteral(" FILE: TEXT1")), qPrintable(error));
+        QVERIFY2(lines.at(1).endsWith(QStringLiteral(" FILE: TEXT2")), qPrintable(error));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("DICOMDIR"))));
     }
 

@@ -188,12 +188,64 @@ private slots:
         QTest::newRow("time") << "time"
                               << "101530"
                               << "10:15:30";
+        // Older forms and values that fit no form: those are shown as stored.
+        QTest::newRow("dotted date") << "date"
+                                     << "1993.04.30"
+                                     << "30/04/1993";
+        QTest::newRow("padded date") << "date"
+                                     << " 19930430 "
+                                     << "30/04/1993";
+        QTest::newRow("year only") << "date"
+                                   << "1993"
+                                   << "1993";
         QTest::newRow("empty date") << "date"
                                     << ""
-                                    << "//";
-        QTest::newRow("short date") << "date"
-                                    << "2019"
-                                    << "//2019";
+                                    << "";
+        QTest::newRow("day first") << "date"
+                                   << "30/04/1993"
+                                   << "30/04/1993";
+        QTest::newRow("no such day") << "date"
+                                     << "19930231"
+                                     << "19930231";
+        QTest::newRow("mixed dots") << "date"
+                                    << "1993.0430"
+                                    << "1993.0430";
+        QTest::newRow("colon time") << "time"
+                                    << "11:27:24"
+                                    << "11:27:24";
+        QTest::newRow("colon time, fraction") << "time"
+                                              << "11:27:24.5"
+                                              << "11:27:24";
+        QTest::newRow("hours and minutes") << "time"
+                                           << "1127"
+                                           << "11:27:00";
+        QTest::newRow("colon hours and minutes") << "time"
+                                                 << "11:27"
+                                                 << "11:27:00";
+        QTest::newRow("hours") << "time"
+                               << "11"
+                               << "11:00:00";
+        QTest::newRow("mixed separators") << "time"
+                                          << "11:2724"
+                                          << "11:2724";
+        QTest::newRow("no such time") << "time"
+                                      << "256000"
+                                      << "256000";
+        QTest::newRow("odd digit count") << "time"
+                                         << "11272"
+                                         << "11272";
+        QTest::newRow("date-time, older forms") << "dateTime"
+                                                << "1993.04.30 11:27:24"
+                                                << "11:27:24 30/04/1993";
+        QTest::newRow("date-time with fraction and offset") << "dateTime"
+                                                            << "19930430112724.5+0100"
+                                                            << "11:27:24 30/04/1993";
+        QTest::newRow("date-time, date only") << "dateTime"
+                                              << "19930430"
+                                              << "30/04/1993";
+        QTest::newRow("date-time, year only") << "dateTime"
+                                              << "1993"
+                                              << "1993";
     }
 
     void texts()
@@ -215,7 +267,17 @@ private slots:
         QTest::newRow("two digits") << "101530.25" << QTime(10, 15, 30, 250);
         QTest::newRow("one digit") << "101530.5" << QTime(10, 15, 30, 500);
         QTest::newRow("no fraction") << "101530" << QTime(10, 15, 30, 0);
+        QTest::newRow("colons") << "11:27:24" << QTime(11, 27, 24);
+        QTest::newRow("colons, fraction") << "11:27:24.5" << QTime(11, 27, 24, 500);
+        QTest::newRow("plain") << "112724" << QTime(11, 27, 24);
+        QTest::newRow("hours and minutes") << "1127" << QTime(11, 27);
+        QTest::newRow("hours") << "11" << QTime(11, 0);
+        QTest::newRow("padded") << " 112724 " << QTime(11, 27, 24);
         QTest::newRow("empty") << "" << QTime();
+        QTest::newRow("seven fraction digits") << "101530.1234567" << QTime();
+        QTest::newRow("no such time") << "246000" << QTime();
+        QTest::newRow("not a time") << "noon" << QTime();
+        QTest::newRow("mixed separators") << "11:2724" << QTime();
     }
 
     void timeFromText()

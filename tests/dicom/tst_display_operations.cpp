@@ -10,6 +10,7 @@
 #include "ZeSceneText.h"
 #include "ZeTextItem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGraphicsRectItem>
@@ -66,6 +67,7 @@ private slots:
     void presentationStateOnOff_data();
     void presentationStateOnOff();
     void unusablePresentationStates();
+    void presentationStateUnderNonLatinFolder();
     void colourTablesAndInversion();
     void colourTableIgnoredInTenBitMode();
     void monochromeSpellings_data();
@@ -216,6 +218,20 @@ void tst_DisplayOperations::unusablePresentationStates()
         QVERIFY2(!item->hasPresentationState(), qPrintable(state));
         QCOMPARE(item->displayImage().size(), QSize(64, 48));
     }
+}
+
+// A medium mounted under a folder whose name is outside Latin-1.
+void tst_DisplayOperations::presentationStateUnderNonLatinFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Ж")));
+    const QString state = dir.filePath(QStringLiteral("Ж/ps-rot.dcm"));
+    QVERIFY(QFile::copy(fixture("ps-rot.dcm"), state));
+    QScopedPointer<ZeDicomImage> item(makeItem("ct.dcm", 0, false, state, false));
+    QVERIFY(item->hasPresentationState());
+    const QSize plain = item->displayImage().size();
+    item->applyPresentationState(true);
+    QCOMPARE(item->displayImage().size(), plain.transposed());
 }
 
 void tst_DisplayOperations::colourTablesAndInversion()

@@ -20,9 +20,6 @@ bool ZeXSession::start(int width, int height)
 {
     if (!root.isValid())
         return false;
-    for (const char* sub : {"home", "tmp", "run"})
-        QDir(root.path()).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(root.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // Xvfb picks a free display and writes its number to the given descriptor.
     xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
@@ -43,12 +40,9 @@ bool ZeXSession::start(int width, int height)
         return false;
     displayName = ":" + QString::fromLatin1(number);
 
-    env = QProcessEnvironment::systemEnvironment();
+    env = ZeTestHome::environmentFor(root.path());
     env.insert("DISPLAY", displayName);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("HOME", root.path() + "/home");
-    env.insert("TMPDIR", root.path() + "/tmp");
-    env.insert("XDG_RUNTIME_DIR", root.path() + "/run");
     env.insert("LANG", "C");
     env.insert("LC_ALL", "C");
     env.remove("XAUTHORITY");

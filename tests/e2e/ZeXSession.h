@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZeTestHome.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -7,7 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A private X server (Xvfb) with a clean home, temp and runtime folder, in which
+// A private X server (Xvfb) with a clean home, settings, cache, temp and runtime
+// folder (ZeTestHome::environmentFor), in which
 // the test starts the real program and looks at the screen like a user would.
 class ZeXSession
 {

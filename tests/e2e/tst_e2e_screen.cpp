@@ -3,6 +3,7 @@
 // images were drawn and nowhere else, and each picture matches its own
 // patient's reference and no other.
 #include "ZeScreenAnalysis.h"
+#include "ZeTestHome.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,5 +1,8 @@
 #include "ZeLoadingTestNodes.h"
 #include "ZeSeriesAnalyser.h"
+#include "ZeSeriesLists.h"
+
+#include <QFileInfo>
 
 #include <QtTest>
 
@@ -55,6 +58,7 @@ private slots:
     void localizers();
     void unreadableFileEndsTheAnalysis();
     void sortKeys();
+    void seriesTimesInBothFormsSortInTimeOrder();
 };
 
 void TstSeriesAnalysis::keyObjectBecomesItsImages()
@@ -307,6 +311,28 @@ void TstSeriesAnalysis::sortKeys()
     p.analyser.readSortKeys(node);
     QVERIFY(node->seriesTime().isValid());
     QVERIFY(node->sliceLocation() != 0.0 || node->noSliceLocation());
+}
+
+// A SeriesTime in the older colon form sorts by its time among plain ones;
+// one that is no time at all sorts as a missing time, first.
+void TstSeriesAnalysis::seriesTimesInBothFormsSortInTimeOrder()
+{
+    Patient p;
+    const QStringList names{"time/COLON", "time/NOTIME", "time/PLAIN"};
+    for (int i = 0; i < names.size(); ++i) {
+        ZeDicomDirNode* node = p.addSeries({names.at(i)}, i)->first();
+        QVERIFY(openFixtureNode(node));
+        p.analyser.readSortKeys(node);
+    }
+    QCOMPARE(p.lists.at(0)->first()->seriesTime(), QTime(11, 27, 24));
+    QVERIFY(!p.lists.at(1)->first()->seriesTime().isValid());
+    QCOMPARE(p.lists.at(2)->first()->seriesTime(), QTime(11, 20, 0));
+
+    QVERIFY(sortSeriesNodes(&p.lists, 5));
+    QStringList order;
+    for (const QList<ZeDicomDirNode*>* series : qAsConst(p.lists))
+        order << QFileInfo(series->first()->filePath()).fileName();
+    QCOMPARE(order, (QStringList{"NOTIME", "PLAIN", "COLON"}));
 }
 
 QTEST_GUILESS_MAIN(TstSeriesAnalysis)

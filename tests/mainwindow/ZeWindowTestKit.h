@@ -4,6 +4,7 @@
 // setup file of the test's own, and media made with the generator and dcmmkdir.
 
 #include "ZeSetup.h"
+#include "ZeTestHome.h"
 #include "ZePatientDialog.h"
 #include "ZeWindow.h"
 

@@ -5,6 +5,7 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZePatientDialog.h"
+#include "ZeTestHome.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -101,6 +102,20 @@ private slots:
     }
 
     void cleanupTestCase() { deleteTree(medium); }
+
+    // A medium from before the current date and time forms: 1993.04.30 and
+    // 11:27:24 in the DICOMDIR.
+    void olderDateAndTimeForms()
+    {
+        const QString folder = QStringLiteral(ZE_FIXTURES_DIR "/studydialog/older/");
+        ZeDicom dicomDir(folder + QStringLiteral("DICOMDIR"));
+        QString error;
+        TreeHolder older{dicomDir.readDicomDir(folder, &error)};
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZePatientDialog dialog(&older.tree);
+        QCOMPARE(dialog.treeWidget->topLevelItemCount(), 1);
+        QCOMPARE(dialog.treeWidget->topLevelItem(0)->text(3), QStringLiteral("30/04/1993 11:27:24"));
+    }
 
     // Patient rows and the series rows below them ("SR" series are not
     // shown, but keep their place in the series indices).

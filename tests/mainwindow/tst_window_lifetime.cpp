@@ -7,6 +7,8 @@
 #include "ZeWindowTestKit.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -42,7 +44,6 @@ private slots:
     {
         ZeResources::init();
         QVERIFY(work.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path() + "/settings");
         medium = work.path() + "/medium";
         QVERIFY(makeSeries(medium, "CT", 3, {"--patient", "DOE^JOHN", "--patient-id", "P1"}));
         QVERIFY(
@@ -101,7 +102,14 @@ private slots:
 
     void closeWithoutWorker()
     {
+        // The settings go to the test's private home, never to the user's own.
         const QString file = QSettings(QStringLiteral("Zelvano"), QStringLiteral("Zelvano")).fileName();
+        const QString privateConfig = ZeTestHome::privateHome.root() + QStringLiteral("/config/");
+        QVERIFY2(file.startsWith(privateConfig), qPrintable(file));
+        const QString userConfig = ZeTestHome::privateHome.userConfigFolder();
+        const QFileInfo userFile(userConfig + QStringLiteral("/Zelvano/Zelvano.conf"));
+        const bool userFileExisted = userFile.exists();
+        const QDateTime userFileTime = userFile.lastModified();
         QFile::remove(file);
         auto* window = new ScriptedWindow;
         QPointer<ScriptedWindow> guard(window);
@@ -113,6 +121,11 @@ private slots:
         QVERIFY(!settings.value(QStringLiteral("MainWindow/geometry")).toByteArray().isEmpty());
         QVERIFY(settings.contains(QStringLiteral("MainWindow/screenNumber")));
         QVERIFY(!ZeWindow::lastRunFailed());
+        settings.sync();
+        QVERIFY(QFile::exists(file));
+        QFileInfo after(userFile.filePath());
+        QCOMPARE(after.exists(), userFileExisted);
+        QCOMPARE(after.lastModified(), userFileTime);
     }
 
     void declinedExitKeepsWindow()

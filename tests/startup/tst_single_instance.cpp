@@ -1,6 +1,7 @@
 // Two real processes of the viewer: while the first runs, a second start sends
 // "SHOW" to it and ends with code 0, showing nothing.
 #include "ZeSingleApplication.h"
+#include "ZeTestHome.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,14 +20,7 @@ private slots:
     {
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        for (const char* sub : {"run", "tmp", "home"})
-            QVERIFY(QDir(root.path()).mkpath(sub));
-        QFile::setPermissions(root.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", root.path() + "/run");
-        env.insert("TMPDIR", root.path() + "/tmp");
-        env.insert("HOME", root.path() + "/home");
+        QProcessEnvironment env = ZeTestHome::environmentFor(root.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
 
         const QString program = QFileInfo(ZE_PROGRAM).canonicalFilePath();

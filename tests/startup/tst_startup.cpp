@@ -2,6 +2,7 @@
 // the environment taken from the start-up settings.
 #include "ZeResources.h"
 #include "ZeStartup.h"
+#include "ZeTestHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,239 @@
+// Files that make DCMTK throw or recurse without bound, through the three
+// readers that hand files to DCMTK: the file object's load, the DICOMDIR
+// reader and the DICOMDIR writer for loose files. Each ends in the error the
+// reader gives for any unreadable file.
+#include "DicomTestSupport.h"
+
+#include "ZeDicom.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomDirWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using DicomTest::Tree;
+
+namespace {
+
+const QString InvalidDicomDir = QStringLiteral("DICOMDIR is not valid");
+
+QString damaged(const QString& name)
+{
+    return QStringLiteral(ZE_FIXTURES_DIR "/damaged/") + name;
+}
+
+// The project's shared collection of damaged files, when this machine has it.
+QString shared(const QString& name)
+{
+    return QStringLiteral(ZE_SHARED_DAMAGED_DIR "/") + name;
+}
+
+// 20,000 nested undefined-length sequences behind a meta header.
+QByteArray deepFile()
+{
+    const QByteArray sequence = QByteArray::fromHex("400030a753510000ffffffff");
+    const QByteArray item = QByteArray::fromHex("feff00e0ffffffff");
+    const QByteArray itemEnd = QByteArray::fromHex("feff0de000000000");
+    const QByteArray sequenceEnd = QByteArray::fromHex("feffdde000000000");
+    const QByteArray syntax = QByteArrayLiteral("1.2.840.10008.1.2.1\0");
+    QByteArray bytes = QByteArray(128, '\0') + "DICM" + QByteArray::fromHex("02001000") + "UI" +
+                       char(syntax.size()) + '\0' + syntax + QByteArray::fromHex("08006000") + "CS" +
+                       char(2) + '\0' + "CT";
+    for (int i = 0; i < 20000; ++i)
+        bytes += sequence + item;
+    for (int i = 0; i < 20000; ++i)
+        bytes += itemEnd + sequenceEnd;
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool gunzip(const QString& from, const QString& to)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), from});
+    if (!gzip.waitForFinished(30000) || gzip.exitStatus() != QProcess::NormalExit || gzip.exitCode() != 0)
+        return false;
+    return writeFile(to, gzip.readAllStandardOutput());
+}
+
+// The thrown text of a load, empty when it loaded.
+QString loadError(const QString& path)
+{
+    ZeDicom dicom(path);
+    QString error;
+    try {
+        dicom.load(&error);
+    } catch (const QString& thrown) {
+        if (thrown != error)
+            return QStringLiteral("error argument differs: ") + error;
+        return thrown;
+    }
+    return QString();
+}
+
+QString readDicomDirError(const QString& dicomDir)
+{
+    ZeDicom reader(dicomDir);
+    QString error;
+    try {
+        Tree tree = reader.readDicomDir(QFileInfo(dicomDir).absolutePath() + QLatin1Char('/'), &error);
+        DicomTest::deleteTree(tree);
+    } catch (const QString& thrown) {
+        return thrown;
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestDamagedReaders : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // A case file; rows of the shared collection are skipped where it is missing.
+    QString caseFile(const QString& origin, const QString& name)
+    {
+        if (origin == QLatin1String("made"))
+            return damaged(name);
+        if (origin == QLatin1String("deep"))
+            return m_dir.filePath(QStringLiteral("deep.dcm"));
+        if (name.endsWith(QLatin1String(".gz"))) {
+            const QString out = m_dir.filePath(QFileInfo(name).completeBaseName());
+            if (!QFile::exists(out) && QFile::exists(shared(name)))
+                gunzip(shared(name), out);
+            return out;
+        }
+        return shared(name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("deep.dcm")), deepFile()));
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        const QString corrupted = QStringLiteral("Corrupted data");
+        const QString tooDeep = QStringLiteral("Sequences nested too deeply");
+        QTest::newRow("record type of 0xFF bytes") << "made"
+                                                   << "recordtype/IMAGE" << corrupted;
+        QTest::newRow("65 levels") << "made"
+                                   << "nested/DEEP65" << tooDeep;
+        QTest::newRow("20,000 levels") << "deep"
+                                       << "" << tooDeep;
+        QTest::newRow("shared: record type") << "shared"
+                                             << "image-with-bad-record-type.dcm" << corrupted;
+        QTest::newRow("shared: 20,000 levels") << "shared"
+                                               << "nested-sq-20000.dcm.gz" << tooDeep;
+    }
+
+    void load()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString path = caseFile(origin, name);
+        if (!QFile::exists(path))
+            QSKIP("the shared damaged files are not on this machine");
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = loadError(path);
+        QCOMPARE(error, reason + QStringLiteral(" FILE: ") + path);
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    // The bound leaves every real object alone.
+    void sixtyThreeLevelsLoad() { QCOMPARE(loadError(damaged(QStringLiteral("nested/DEEP63"))), QString()); }
+
+    void readDicomDir_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("record type of 0xFF bytes") << "made"
+                                                   << "recordtype/DICOMDIR";
+        QTest::newRow("20,000 levels") << "deep"
+                                       << "";
+        QTest::newRow("shared: record type") << "shared"
+                                             << "dicomdir-recordtype-ff.dcm";
+        QTest::newRow("shared: mutated record type") << "shared"
+                                                     << "dicomdir-recordtype-mutated.dcm";
+        QTest::newRow("shared: 20,000 levels") << "shared"
+                                               << "nested-sq-20000.dcm.gz";
+    }
+
+    void readDicomDir()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, name);
+        const QString path = caseFile(origin, name);
+        if (!QFile::exists(path))
+            QSKIP("the shared damaged files are not on this machine");
+        // The reader takes the file as the medium's DICOMDIR.
+        QTemporaryDir medium;
+        const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));
+        QVERIFY(QFile::copy(path, dicomDir));
+        QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir);
+    }
+
+    // Loose files: the damaged ones are left out and named, the good one is listed.
+    void writerLeavesDamagedFilesOut()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(DicomTest::fixture(QStringLiteral("writer/1")),
+                            dir.filePath(QStringLiteral("GOOD"))));
+        QVERIFY(
+            QFile::copy(damaged(QStringLiteral("recordtype/IMAGE")), dir.filePath(QStringLiteral("BADREC"))));
+        QVERIFY(
+            QFile::copy(damaged(QStringLiteral("nested/DEEP65")), dir.filePath(QStringLiteral("DEEP65"))));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("DEEP20K")), deepFile()));
+        QString error;
+        QVERIFY2(createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error), qPrintable(error));
+        QStringList lines = error.split(QLatin1Char('\n'));
+        lines.sort();
+        QCOMPARE(lines,
+                 (QStringList{"Corrupted data FILE: BADREC", "Sequences nested too deeply FILE: DEEP20K",
+                              "Sequences nested too deeply FILE: DEEP65"}));
+
+        ZeDicom reader(dir.filePath(QStringLiteral("DICOMDIR")));
+        Tree tree = reader.readDicomDir(dir.path() + QLatin1Char('/'));
+        QStringList files;
+        for (const auto* patient : tree)
+            for (const auto* series : *patient)
+                for (const ZeDicomDirNode* node : *series)
+                    files << QFileInfo(node->filePath()).fileName();
+        DicomTest::deleteTree(tree);
+        QCOMPARE(files, QStringList{"GOOD"});
+    }
+
+    // Nothing but damaged files: the writer fails, and still names them.
+    void writerWithOnlyDamagedFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(
+            QFile::copy(damaged(QStringLiteral("recordtype/IMAGE")), dir.filePath(QStringLiteral("BADREC"))));
+        QString error;
+        QVERIFY(!createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error));
+        QCOMPARE(error,
+                 QStringLiteral("Illegal call, perhaps wrong parameters\nCorrupted data FILE: BADREC"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("DICOMDIR"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDamagedReaders)
+#include "tst_damagedreaders.moc"

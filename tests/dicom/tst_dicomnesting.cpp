@@ -1,0 +1,224 @@
+// The nesting scan that runs before DCMTK parses a file: a table of byte
+// streams built here (both VR forms, both byte orders, defined and undefined
+// lengths, damaged streams) against the verdict.
+#include "ZeDicomNesting.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr quint32 Undefined = 0xFFFFFFFFu;
+
+struct Syntax
+{
+    bool explicitVr = true;
+    bool bigEndian = false;
+};
+
+const Syntax ExplicitLittle{true, false};
+const Syntax ImplicitLittle{false, false};
+const Syntax ExplicitBig{true, true};
+
+QByteArray u16(quint16 v, bool bigEndian)
+{
+    QByteArray b(2, '\0');
+    b[bigEndian ? 1 : 0] = char(v & 0xFF);
+    b[bigEndian ? 0 : 1] = char(v >> 8);
+    return b;
+}
+
+QByteArray u32(quint32 v, bool bigEndian)
+{
+    return bigEndian ? u16(quint16(v >> 16), true) + u16(quint16(v), true)
+                     : u16(quint16(v), false) + u16(quint16(v >> 16), false);
+}
+
+QByteArray tag(quint16 group, quint16 element, bool bigEndian)
+{
+    return u16(group, bigEndian) + u16(element, bigEndian);
+}
+
+QByteArray shortElement(quint16 group, quint16 element, const char* vr, const QByteArray& value, Syntax s)
+{
+    if (s.explicitVr)
+        return tag(group, element, s.bigEndian) + vr + u16(quint16(value.size()), s.bigEndian) + value;
+    return tag(group, element, s.bigEndian) + u32(quint32(value.size()), s.bigEndian) + value;
+}
+
+QByteArray longHeader(quint16 group, quint16 element, const char* vr, quint32 length, Syntax s)
+{
+    if (s.explicitVr)
+        return tag(group, element, s.bigEndian) + vr + QByteArray(2, '\0') + u32(length, s.bigEndian);
+    return tag(group, element, s.bigEndian) + u32(length, s.bigEndian);
+}
+
+QByteArray itemHeader(quint32 length, bool bigEndian)
+{
+    return tag(0xFFFE, 0xE000, bigEndian) + u32(length, bigEndian);
+}
+
+QByteArray delimiter(quint16 element, bool bigEndian)
+{
+    return tag(0xFFFE, element, bigEndian) + u32(0, bigEndian);
+}
+
+// `depth` ContentSequences, each holding one item that holds the next; the
+// innermost item holds a CodeValue.
+QByteArray nested(int depth, Syntax s, bool undefinedSequences, bool undefinedItems, const char* vr = "SQ")
+{
+    QByteArray inner = shortElement(0x0008, 0x0100, "SH", "X ", s);
+    for (int level = 0; level < depth; ++level) {
+        QByteArray item = itemHeader(undefinedItems ? Undefined : quint32(inner.size()), s.bigEndian) + inner;
+        if (undefinedItems)
+            item += delimiter(0xE00D, s.bigEndian);
+        inner =
+            longHeader(0x0040, 0xA730, vr, undefinedSequences ? Undefined : quint32(item.size()), s) + item;
+        if (undefinedSequences)
+            inner += delimiter(0xE0DD, s.bigEndian);
+    }
+    return inner;
+}
+
+// Preamble, "DICM" and a meta header that names the transfer syntax.
+QByteArray withMeta(const QByteArray& dataset, const QByteArray& syntax)
+{
+    QByteArray uid = syntax;
+    if (uid.size() % 2)
+        uid += '\0';
+    const QByteArray element = shortElement(0x0002, 0x0010, "UI", uid, ExplicitLittle);
+    const QByteArray length =
+        shortElement(0x0002, 0x0000, "UL", u32(quint32(element.size()), false), ExplicitLittle);
+    return QByteArray(128, '\0') + "DICM" + length + element + dataset;
+}
+
+const QByteArray ExplicitLE = "1.2.840.10008.1.2.1";
+const QByteArray ImplicitLE = "1.2.840.10008.1.2";
+const QByteArray ExplicitBE = "1.2.840.10008.1.2.2";
+const QByteArray Deflated = "1.2.840.10008.1.2.1.99";
+const QByteArray JpegBaseline = "1.2.840.10008.1.2.4.50";
+
+QByteArray modality(Syntax s)
+{
+    return shortElement(0x0008, 0x0060, "CS", "CT", s);
+}
+
+} // namespace
+
+class TestDicomNesting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scan_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("within");
+
+        const Syntax el = ExplicitLittle;
+        const Syntax il = ImplicitLittle;
+        const Syntax eb = ExplicitBig;
+        for (int depth : {63, 64, 65}) {
+            const bool ok = depth <= ZeDicomNesting::MaximumDepth;
+            const QByteArray d = QByteArray::number(depth);
+            QTest::newRow("undefined lengths " + d)
+                << withMeta(modality(el) + nested(depth, el, true, true), ExplicitLE) << ok;
+            QTest::newRow("defined lengths " + d)
+                << withMeta(modality(el) + nested(depth, el, false, false), ExplicitLE) << ok;
+            QTest::newRow("implicit VR, defined lengths " + d)
+                << withMeta(modality(il) + nested(depth, il, false, false), ImplicitLE) << ok;
+            QTest::newRow("implicit VR, undefined lengths " + d)
+                << withMeta(modality(il) + nested(depth, il, true, true), ImplicitLE) << ok;
+            QTest::newRow("big endian " + d)
+                << withMeta(modality(eb) + nested(depth, eb, false, true), ExplicitBE) << ok;
+        }
+        QTest::newRow("defined sequences, undefined items 65")
+            << withMeta(nested(65, el, false, true), ExplicitLE) << false;
+        QTest::newRow("compressed syntax 65") << withMeta(nested(65, el, true, true), JpegBaseline) << false;
+        QTest::newRow("no meta header, explicit 65") << nested(65, el, true, true) << false;
+        QTest::newRow("no meta header, implicit 65") << modality(il) + nested(65, il, true, true) << false;
+        QTest::newRow("no preamble, meta header 65")
+            << withMeta(nested(65, el, true, true), ExplicitLE).mid(132) << false;
+        // Undefined-length UN holds an implicit little endian sequence.
+        QTest::newRow("UN around implicit 65")
+            << withMeta(longHeader(0x0009, 0x1010, "UN", Undefined, el) + itemHeader(Undefined, false) +
+                            nested(64, il, true, true) + delimiter(0xE00D, false) + delimiter(0xE0DD, false),
+                        ExplicitLE)
+            << false;
+
+        // Depth is counted along one path, not summed over siblings.
+        QTest::newRow("two 40-deep sequences in a row")
+            << withMeta(nested(40, el, true, true) + nested(40, el, true, true), ExplicitLE) << true;
+        QTest::newRow("two 40-deep, defined lengths")
+            << withMeta(nested(40, el, false, false) + nested(40, el, false, false), ExplicitLE) << true;
+        QTest::newRow("two 40-deep, implicit VR")
+            << withMeta(nested(40, il, false, false) + nested(40, il, true, true), ImplicitLE) << true;
+
+        // Fragments of encapsulated pixel data are never nested items, even
+        // when their bytes look like sequence headers.
+        const QByteArray lookalike = nested(70, el, true, true);
+        QTest::newRow("fragments that look like sequences")
+            << withMeta(modality(el) + longHeader(0x7FE0, 0x0010, "OB", Undefined, el) +
+                            itemHeader(0, false) + itemHeader(quint32(lookalike.size()), false) + lookalike +
+                            delimiter(0xE0DD, false),
+                        JpegBaseline)
+            << true;
+        QTest::newRow("native pixel data that looks like sequences, implicit VR")
+            << withMeta(modality(il) + longHeader(0x7FE0, 0x0010, "OW", quint32(lookalike.size()), il) +
+                            lookalike,
+                        ImplicitLE)
+            << true;
+
+        // What the scan cannot follow passes; DCMTK reports it.
+        QTest::newRow("deflated 65 is not scanned") << withMeta(nested(65, el, true, true), Deflated) << true;
+        QTest::newRow("truncated inside 40 levels")
+            << withMeta(nested(40, el, true, true), ExplicitLE).left(700) << true;
+        QTest::newRow("length past the end")
+            << withMeta(modality(el) + longHeader(0x0009, 0x1010, "OB", 0xFFFFFFF0u, el), ExplicitLE) << true;
+        QTest::newRow("zero-length sequences and items")
+            << withMeta(longHeader(0x0040, 0xA730, "SQ", 8, el) + itemHeader(0, false) +
+                            longHeader(0x0040, 0xA730, "SQ", 0, el) + modality(el),
+                        ExplicitLE)
+            << true;
+        // Out of place delimiters are stepped over, not taken as the end.
+        QTest::newRow("stray delimiters before 65")
+            << withMeta(delimiter(0xE0DD, false) + delimiter(0xE00D, false) + nested(65, el, true, true),
+                        ExplicitLE)
+            << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("not DICOM") << QByteArray("This is not a DICOM file at all.\n") << true;
+    }
+
+    void scan()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, within);
+        QCOMPARE(ZeDicomNesting::withinDepth(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                             std::size_t(bytes.size())),
+                 within);
+    }
+
+    // 20,000 levels in one pass, quickly; the limit can be lowered.
+    void deepAndLimit()
+    {
+        // Built front to back: headers, the innermost value, then the delimiters.
+        const Syntax s = ExplicitLittle;
+        const QByteArray open = longHeader(0x0040, 0xA730, "SQ", Undefined, s) + itemHeader(Undefined, false);
+        const QByteArray close = delimiter(0xE00D, false) + delimiter(0xE0DD, false);
+        const QByteArray deep = withMeta(open.repeated(20000) + shortElement(0x0008, 0x0100, "SH", "X ", s) +
+                                             close.repeated(20000),
+                                         ExplicitLE);
+        const auto* data = reinterpret_cast<const unsigned char*>(deep.constData());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!ZeDicomNesting::withinDepth(data, std::size_t(deep.size())));
+        QVERIFY(timer.elapsed() < 1000);
+
+        const QByteArray five = withMeta(nested(5, ExplicitLittle, false, true), ExplicitLE);
+        const auto* fiveData = reinterpret_cast<const unsigned char*>(five.constData());
+        QVERIFY(ZeDicomNesting::withinDepth(fiveData, std::size_t(five.size()), 5));
+        QVERIFY(!ZeDicomNesting::withinDepth(fiveData, std::size_t(five.size()), 4));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDicomNesting)
+#include "tst_dicomnesting.moc"
