@@ -11,6 +11,7 @@
 
 #include "ZeCodecs.h"
 #include "ZeDicom.h"
+#include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
 #include "ZeDicomImage.h"
 
