@@ -69,7 +69,7 @@ const Entry kCases[] = {
     // Native pixel data longer than announced is shown (padding, trailing bytes).
     {"native-dims-half-of-data.dcm",        Shown,       Shown,       ""},
     {"j2k-truncated-message.dcm",           Placeholder, Placeholder, ""},
-    {"j2k-frames-claimed-max.dcm",          Placeholder, Placeholder, ""},
+    {"j2k-frames-claimed-max.dcm",          Shown,       Placeholder, ""},
 
     // Our own fixture maker's, one of each kind.
     {"good1.dcm",                           Shown,       Shown,       ""},
