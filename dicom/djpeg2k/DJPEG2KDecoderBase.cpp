@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +233,150 @@ bool isJp2(const Uint8* data, size_t length)
            (length >= 4 && std::memcmp(data, signature, 4) == 0);
 }
 
+Uint32 readBigEndian16(const Uint8* p)
+{
+    return (Uint32(p[0]) << 8) | Uint32(p[1]);
+}
+
+Uint32 readBigEndian32(const Uint8* p)
+{
+    return (Uint32(p[0]) << 24) | (Uint32(p[1]) << 16) | (Uint32(p[2]) << 8) | Uint32(p[3]);
+}
+
+Uint64 readBigEndian64(const Uint8* p)
+{
+    return (Uint64(readBigEndian32(p)) << 32) | readBigEndian32(p + 4);
+}
+
+// Every tile of a code-stream has at least one tile-part: an SOT marker segment
+// (12 bytes) and an SOD marker (2 bytes). A stream shorter than that per announced
+// tile cannot be whole; OpenJPEG would still build the state of every tile first.
+const Uint64 kMinBytesPerTile = 14;
+// Tile indices (Isot) are 16 bits and 65535 is not a valid one.
+const Uint64 kMaxTiles = 65535;
+
+/// What the SIZ marker segment announces, read before OpenJPEG sees the stream.
+struct CodestreamHeader
+{
+    Uint64 width = 0;
+    Uint64 height = 0;
+    Uint32 components = 0;
+    Uint64 tiles = 0;
+    bool palette = false; // a JP2 palette decides the output components
+    struct Component
+    {
+        Uint32 precision;
+        Uint32 dx;
+        Uint32 dy;
+    };
+    std::vector<Component> comps;
+};
+
+/// Reads the SIZ segment of a raw code-stream (SOC then SIZ). False when it is not there
+/// or not consistent.
+bool readSiz(const Uint8* data, size_t length, CodestreamHeader& header)
+{
+    const size_t fixedPart = 2 + 2 + 38; // SOC, SIZ marker, Lsiz .. YTOsiz and Csiz
+    if (length < fixedPart || data[0] != 0xFF || data[1] != 0x4F || data[2] != 0xFF || data[3] != 0x51)
+        return false;
+    const Uint8* siz = data + 2; // the SIZ marker
+    const Uint32 lsiz = readBigEndian16(siz + 2);
+    const Uint32 xsiz = readBigEndian32(siz + 6);
+    const Uint32 ysiz = readBigEndian32(siz + 10);
+    const Uint32 xosiz = readBigEndian32(siz + 14);
+    const Uint32 yosiz = readBigEndian32(siz + 18);
+    const Uint32 xtsiz = readBigEndian32(siz + 22);
+    const Uint32 ytsiz = readBigEndian32(siz + 26);
+    const Uint32 xtosiz = readBigEndian32(siz + 30);
+    const Uint32 ytosiz = readBigEndian32(siz + 34);
+    const Uint32 csiz = readBigEndian16(siz + 38);
+    if (csiz < 1 || csiz > 16384 || lsiz != 38 + 3 * csiz || 4 + size_t(lsiz) > length)
+        return false;
+    if (xosiz >= xsiz || yosiz >= ysiz || xtsiz == 0 || ytsiz == 0 || xtosiz > xosiz || ytosiz > yosiz ||
+        Uint64(xtsiz) + xtosiz <= xosiz || Uint64(ytsiz) + ytosiz <= yosiz)
+        return false;
+    header.width = xsiz - xosiz;
+    header.height = ysiz - yosiz;
+    header.components = csiz;
+    const Uint64 across = (Uint64(xsiz) - xtosiz + xtsiz - 1) / xtsiz;
+    const Uint64 down = (Uint64(ysiz) - ytosiz + ytsiz - 1) / ytsiz;
+    header.tiles = across * down;
+    header.comps.clear();
+    for (Uint32 c = 0; c < csiz; ++c) {
+        const Uint8* p = siz + 40 + 3 * size_t(c);
+        header.comps.push_back({Uint32(p[0] & 0x7F) + 1, p[1], p[2]});
+    }
+    return true;
+}
+
+/// Finds the code-stream of a JP2 file ('jp2c' box) and notes a palette ('pclr' in 'jp2h').
+bool findJp2Codestream(const Uint8* data, size_t length, const Uint8*& stream, size_t& streamLength,
+                       bool& palette)
+{
+    auto walk = [](const Uint8* p, size_t n, auto&& visit) {
+        size_t at = 0;
+        while (n - at >= 8) {
+            const Uint64 lbox = readBigEndian32(p + at);
+            const Uint32 tbox = readBigEndian32(p + at + 4);
+            size_t head = 8;
+            Uint64 boxLength = lbox;
+            if (lbox == 1) {
+                if (n - at < 16)
+                    return false;
+                boxLength = readBigEndian64(p + at + 8);
+                head = 16;
+            } else if (lbox == 0) {
+                boxLength = n - at;
+            }
+            if (boxLength < head || boxLength > n - at)
+                return false;
+            if (visit(tbox, p + at + head, size_t(boxLength) - head))
+                return true;
+            at += size_t(boxLength);
+        }
+        return false;
+    };
+    const Uint32 jp2h = 0x6A703268, jp2c = 0x6A703263, pclr = 0x70636C72;
+    palette = false;
+    return walk(data, length, [&](Uint32 type, const Uint8* content, size_t contentLength) {
+        if (type == jp2h)
+            palette = walk(content, contentLength,
+                           [&](Uint32 inner, const Uint8*, size_t) { return inner == pclr; });
+        if (type != jp2c)
+            return false;
+        stream = content;
+        streamLength = contentLength;
+        return true;
+    });
+}
+
+/// The header of the code-stream, raw or in its JP2 box, checked against the dataset
+/// before OpenJPEG reads anything.
+OFCondition checkCodestreamHeader(const Uint8* data, size_t length, const ImageLayout& layout)
+{
+    CodestreamHeader header;
+    const Uint8* stream = data;
+    size_t streamLength = length;
+    if (isJp2(data, length) && !findJp2Codestream(data, length, stream, streamLength, header.palette))
+        return EC_CorruptedData;
+    if (!readSiz(stream, streamLength, header))
+        return EC_CorruptedData;
+    if (header.width != layout.columns || header.height != layout.rows)
+        return EC_JLSImageDataMismatch;
+    if (header.tiles > kMaxTiles || header.tiles > streamLength / kMinBytesPerTile)
+        return EC_CorruptedData;
+    if (header.palette)
+        return EC_Normal; // the components come out of the palette: checked after decoding
+    if (header.components != layout.samplesPerPixel)
+        return EC_JLSImageDataMismatch;
+    for (const CodestreamHeader::Component& comp : header.comps) {
+        if (comp.dx != 1 || comp.dy != 1 || comp.precision > 16 ||
+            (layout.bytesPerSample == 1 && comp.precision > 8))
+            return EC_JLSImageDataMismatch;
+    }
+    return EC_Normal;
+}
+
 struct OpjResources
 {
     opj_stream_t* stream = nullptr;
@@ -268,11 +413,18 @@ bool headerMatches(const opj_image_t* image, const ImageLayout& layout)
     return true;
 }
 
+/// After opj_decode: a JP2 palette or channel definition can change the components the
+/// header announced, so everything the copy relies on is checked again.
 bool decodedMatches(const opj_image_t* image, const ImageLayout& layout)
 {
+    if (image->comps == nullptr || image->numcomps != layout.samplesPerPixel)
+        return false;
     for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
         const opj_image_comp_t& comp = image->comps[c];
         if (comp.w != layout.columns || comp.h != layout.rows || comp.data == nullptr)
+            return false;
+        if (comp.dx != 1 || comp.dy != 1 || comp.prec < 1 || comp.prec > 16 ||
+            (layout.bytesPerSample == 1 && comp.prec > 8))
             return false;
     }
     return true;
@@ -352,11 +504,53 @@ OFCondition decodeCodestream(const Uint8* data, size_t length, const ImageLayout
     return EC_Normal;
 }
 
-/// Decodes frame frameNo from its fragments at startFragment into out and advances
-/// startFragment past them. byPlane tells the layout written for three samples.
-OFCondition decodeOneFrame(DcmPixelSequence* pixSeq, const DJPEG2KCodecParameter* cp, DcmItem* dataset,
-                           const ImageLayout& layout, Uint32 frameNo, Uint32& startFragment, Uint8* out,
-                           bool& byPlane)
+/// Fingerprint of a fragment: its length and first bytes.
+Uint64 fragmentFingerprint(DcmPixelSequence* pixSeq, unsigned long index)
+{
+    DcmPixelItem* item = nullptr;
+    Uint8* data = nullptr;
+    if (pixSeq->getItem(item, index).bad() || item == nullptr || item->getUint8Array(data).bad())
+        return 0;
+    const Uint32 length = item->getLength();
+    Uint64 hash = 14695981039346656037ull;
+    auto mix = [&hash](Uint8 byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (int i = 0; i < 4; ++i)
+        mix(Uint8(length >> (8 * i)));
+    const Uint32 count = data == nullptr ? 0 : (length < 1024 ? length : 1024);
+    for (Uint32 i = 0; i < count; ++i)
+        mix(data[i]);
+    return hash;
+}
+
+/// True, with the reason, when an earlier frame of this object failed the header check.
+bool refusedBefore(DcmPixelSequence* pixSeq, const DJPEG2KCodecParameter* cp, OFCondition& reason)
+{
+    J2K_RefusedObject refused;
+    if (!cp->findRefusal(pixSeq, refused))
+        return false;
+    if (refused.item < pixSeq->card() && fragmentFingerprint(pixSeq, refused.item) == refused.fingerprint) {
+        reason = refused.reason;
+        return true;
+    }
+    cp->forgetRefusal(pixSeq); // another object now lives at that address
+    return false;
+}
+
+/// The code-stream of one frame: its fragments joined.
+struct FrameStream
+{
+    std::unique_ptr<Uint8[]> data;
+    size_t length = 0;
+    Uint32 firstItem = 0;
+};
+
+/// Joins the fragments of frame frameNo, starting at startFragment, and advances
+/// startFragment past them.
+OFCondition joinFrame(DcmPixelSequence* pixSeq, const DJPEG2KCodecParameter* cp, const ImageLayout& layout,
+                      Uint32 frameNo, Uint32& startFragment, FrameStream& frame)
 {
     const unsigned long items = pixSeq->card();
     if (startFragment < 1 || startFragment >= items)
@@ -370,8 +564,6 @@ OFCondition decodeOneFrame(DcmPixelSequence* pixSeq, const DJPEG2KCodecParameter
     if (count == 0 || Uint64(startFragment) + count > items)
         return EC_CorruptedData;
 
-    byPlane = layout.samplesPerPixel == 3 && usesColorByPlane(dataset, cp->getPlanarConfiguration());
-
     Uint64 total = 0;
     for (Uint32 i = 0; i < count; ++i) {
         DcmPixelItem* item = nullptr;
@@ -382,8 +574,8 @@ OFCondition decodeOneFrame(DcmPixelSequence* pixSeq, const DJPEG2KCodecParameter
     if (total == 0 || total > kMaxPixelBytes)
         return EC_CorruptedData;
 
-    std::unique_ptr<Uint8[]> joined(new (std::nothrow) Uint8[size_t(total)]);
-    if (!joined)
+    frame.data.reset(new (std::nothrow) Uint8[size_t(total)]);
+    if (!frame.data)
         return EC_MemoryExhausted;
     size_t offset = 0;
     for (Uint32 i = 0; i < count; ++i) {
@@ -393,18 +585,55 @@ OFCondition decodeOneFrame(DcmPixelSequence* pixSeq, const DJPEG2KCodecParameter
             item->getUint8Array(data).bad() || data == nullptr)
             return EC_CorruptedData;
         const Uint32 length = item->getLength();
-        std::memcpy(joined.get() + offset, data, length);
+        std::memcpy(frame.data.get() + offset, data, length);
         offset += length;
     }
+    frame.firstItem = startFragment;
     startFragment += count;
 
-    size_t length = size_t(total);
-    if (joined[length - 1] == 0)
-        --length; // padding of an odd-length fragment
-    if (length == 0)
+    frame.length = size_t(total);
+    if (frame.data[frame.length - 1] == 0)
+        --frame.length; // padding of an odd-length fragment
+    if (frame.length == 0)
         return EC_CorruptedData;
+    return EC_Normal;
+}
 
-    return decodeCodestream(joined.get(), length, layout, byPlane, out);
+/// Joins frame frameNo and checks its header. A frame whose header does not fit refuses
+/// the whole object: its other frames give the same reason without being read.
+OFCondition prepareFrame(DcmPixelSequence* pixSeq, const DJPEG2KCodecParameter* cp, const ImageLayout& layout,
+                         Uint32 frameNo, Uint32& startFragment, FrameStream& frame)
+{
+    OFCondition result;
+    if (refusedBefore(pixSeq, cp, result))
+        return result;
+    result = joinFrame(pixSeq, cp, layout, frameNo, startFragment, frame);
+    if (result.bad())
+        return result;
+    result = checkCodestreamHeader(frame.data.get(), frame.length, layout);
+    if (result.bad()) {
+        J2K_RefusedObject refused;
+        refused.sequence = pixSeq;
+        refused.item = frame.firstItem;
+        refused.fingerprint = fragmentFingerprint(pixSeq, frame.firstItem);
+        refused.reason = result;
+        cp->rememberRefusal(refused);
+    }
+    return result;
+}
+
+/// Decodes frame frameNo from its fragments at startFragment into out and advances
+/// startFragment past them. byPlane tells the layout written for three samples.
+OFCondition decodeOneFrame(DcmPixelSequence* pixSeq, const DJPEG2KCodecParameter* cp, DcmItem* dataset,
+                           const ImageLayout& layout, Uint32 frameNo, Uint32& startFragment, Uint8* out,
+                           bool& byPlane)
+{
+    FrameStream frame;
+    const OFCondition result = prepareFrame(pixSeq, cp, layout, frameNo, startFragment, frame);
+    if (result.bad())
+        return result;
+    byPlane = layout.samplesPerPixel == 3 && usesColorByPlane(dataset, cp->getPlanarConfiguration());
+    return decodeCodestream(frame.data.get(), frame.length, layout, byPlane, out);
 }
 
 const DJPEG2KCodecParameter* codecParameter(const DcmCodecParameter* cp)
@@ -444,6 +673,16 @@ OFCondition DJPEG2KDecoderBase::decode(const DcmRepresentationParameter* /*fromR
         ++totalSize;
     if (totalSize > kMaxPixelBytes)
         return EC_MemoryExhausted;
+
+    // The output is as large as the attributes say: allocate it only once the first
+    // code-stream confirms them.
+    {
+        Uint32 firstFragment = 1;
+        FrameStream first;
+        result = prepareFrame(pixSeq, param, layout, 0, firstFragment, first);
+        if (result.bad())
+            return result;
+    }
 
     Uint16* words = nullptr;
     result = uncompressedPixelData.createUint16Array(Uint32(totalSize / 2), words);

@@ -132,9 +132,9 @@ private slots:
         const QString corrupted = QStringLiteral("Corrupted data");
         const QString tooDeep = QStringLiteral("Sequences nested too deeply");
         QTest::newRow("record type of 0xFF bytes") << "made"
-                                                   << "recordtype/IMAGE" << corrupted;
+                                                   << "badrec.dcm" << corrupted;
         QTest::newRow("65 levels") << "made"
-                                   << "nested/DEEP65" << tooDeep;
+                                   << "deep65.dcm" << tooDeep;
         QTest::newRow("20,000 levels") << "deep"
                                        << "" << tooDeep;
         QTest::newRow("shared: record type") << "shared"
@@ -159,14 +159,14 @@ private slots:
     }
 
     // The bound leaves every real object alone.
-    void sixtyThreeLevelsLoad() { QCOMPARE(loadError(damaged(QStringLiteral("nested/DEEP63"))), QString()); }
+    void sixtyThreeLevelsLoad() { QCOMPARE(loadError(damaged(QStringLiteral("deep63.dcm"))), QString()); }
 
     void readDicomDir_data()
     {
         QTest::addColumn<QString>("origin");
         QTest::addColumn<QString>("name");
         QTest::newRow("record type of 0xFF bytes") << "made"
-                                                   << "recordtype/DICOMDIR";
+                                                   << "baddir.dcm";
         QTest::newRow("20,000 levels") << "deep"
                                        << "";
         QTest::newRow("shared: record type") << "shared"
@@ -198,9 +198,9 @@ private slots:
         QVERIFY(QFile::copy(DicomTest::fixture(QStringLiteral("writer/1")),
                             dir.filePath(QStringLiteral("GOOD"))));
         QVERIFY(
-            QFile::copy(damaged(QStringLiteral("recordtype/IMAGE")), dir.filePath(QStringLiteral("BADREC"))));
+            QFile::copy(damaged(QStringLiteral("badrec.dcm")), dir.filePath(QStringLiteral("BADREC"))));
         QVERIFY(
-            QFile::copy(damaged(QStringLiteral("nested/DEEP65")), dir.filePath(QStringLiteral("DEEP65"))));
+            QFile::copy(damaged(QStringLiteral("deep65.dcm")), dir.filePath(QStringLiteral("DEEP65"))));
         QVERIFY(writeFile(dir.filePath(QStringLiteral("DEEP20K")), deepFile()));
         QString error;
         QVERIFY2(createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error), qPrintable(error));
@@ -226,7 +226,7 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(
-            QFile::copy(damaged(QStringLiteral("recordtype/IMAGE")), dir.filePath(QStringLiteral("BADREC"))));
+            QFile::copy(damaged(QStringLiteral("badrec.dcm")), dir.filePath(QStringLiteral("BADREC"))));
         QString error;
         QVERIFY(!createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error));
         QCOMPARE(error,

@@ -8,6 +8,7 @@
 #include "DJPEG2KCodecParameter.h"
 #include "DJPEG2KDecoder.h"
 
+#include "dcmtk/dcmdata/dcpxitem.h"
 #include "dcmtk/dcmjpls/djlsutil.h"
 
 #include <QtTest>
@@ -15,6 +16,14 @@
 using namespace j2ktest;
 
 namespace {
+// "damaged:" names a file of the shared damaged set, anything else a generated fixture.
+QString path(const QString& file)
+{
+    if (file.startsWith("damaged:"))
+        return QStringLiteral(ZE_DAMAGED_DIR "/") + file.mid(8);
+    return fixture(file);
+}
+
 const QString kMismatch = OFCondition(EC_JLSImageDataMismatch).text();
 const QString kCorrupted = OFCondition(EC_CorruptedData).text();
 const QString kMemory = OFCondition(EC_MemoryExhausted).text();
@@ -29,6 +38,9 @@ class TestJpeg2kFaults : public QObject
 private slots:
     void faults_data();
     void faults();
+    void refusedObjectRefusesItsOtherFrames();
+    void damagedStreamsAlone_data();
+    void damagedStreamsAlone();
 };
 
 void TestJpeg2kFaults::faults_data()
@@ -80,6 +92,28 @@ void TestJpeg2kFaults::faults_data()
                                        << "Invalid tag"
                                        << "" << 1;
     QTest::newRow("BitsStored 0") << "bs0.dcm" << qint64(-1) << 0 << kBitDepth << kBitDepth << "" << 1;
+    // Header checks before OpenJPEG and after opj_decode.
+    QTest::newRow("JP2 palette turns 3 components into 1")
+        << "palette.dcm" << qint64(-1) << 0 << kMismatch << kMismatch << "" << 1;
+    QTest::newRow("one component for SamplesPerPixel 3")
+        << "spp3_gray_stream.dcm" << qint64(-1) << 0 << kMismatch << kMismatch << "" << 1;
+    QTest::newRow("tiles of 2 x 2 pixels, more than the stream can hold")
+        << "tiles2.dcm" << qint64(-1) << 0 << kCorrupted << kCorrupted << "" << 1;
+    // Refused before the 4.3 GB output is allocated (ASAN_OPTIONS caps allocations).
+    QTest::newRow("Rows = Columns = 65535, stream of 32 x 24")
+        << "huge_attributes.dcm" << qint64(4096) << 0 << kMismatch << kTooSmall << "" << 1;
+    QTest::newRow("first frame's stream of another size")
+        << "mf_badfirst.dcm" << qint64(-1) << -1 << kMismatch << kMismatch << "" << 2;
+    // The shared damaged files.
+    QTest::newRow("damaged: JP2 palette, 3 components to 1")
+        << "damaged:j2k-jp2-palette-fewer-components.dcm" << qint64(-1) << 0 << kMismatch << kMismatch << ""
+        << 1;
+    QTest::newRow("damaged: 45,877 tiles in 356 bytes")
+        << "damaged:j2k-many-tiles-rows20.dcm" << qint64(-1) << 0 << kMismatch << kMismatch << "" << 1;
+    QTest::newRow("damaged: Rows = Columns = 65535")
+        << "damaged:j2k-huge-attributes.dcm" << qint64(4096) << 0 << kMismatch << kTooSmall << "" << 1;
+    QTest::newRow("damaged: truncated stream")
+        << "damaged:j2k-truncated-message.dcm" << qint64(-1) << 0 << kCorrupted << kCorrupted << "" << 2;
 }
 
 void TestJpeg2kFaults::faults()
@@ -107,7 +141,7 @@ void TestJpeg2kFaults::faults()
 
     // decode: the whole dataset into a new OW element.
     {
-        auto ff = load(fixture(file));
+        auto ff = load(path(file));
         QVERIFY(ff);
         DcmPixelSequence* seq = pixelSequence(ff.get());
         QVERIFY(seq);
@@ -140,7 +174,7 @@ void TestJpeg2kFaults::faults()
 
     // decodeFrame: into a heap buffer of exactly bufSize bytes.
     {
-        auto ff = load(fixture(file));
+        auto ff = load(path(file));
         QVERIFY(ff);
         DcmPixelSequence* seq = pixelSequence(ff.get());
         QVERIFY(seq);
@@ -173,6 +207,104 @@ void TestJpeg2kFaults::faults()
         }
         QVERIFY(all == expected);
     }
+}
+
+namespace {
+OFCondition decodeFrameOf(DcmFileFormat* ff, const DJPEG2KCodecParameter& cp, Uint32 frame)
+{
+    DJPEG2KDecoder decoder;
+    Uint32 startFragment = 0;
+    std::vector<char> buffer(48 * 36 * 2);
+    OFString colourModel;
+    return decoder.decodeFrame(nullptr, pixelSequence(ff), &cp, ff->getDataset(), frame, startFragment,
+                               buffer.data(), Uint32(buffer.size()), colourModel);
+}
+} // namespace
+
+// Once one frame's header does not fit the dataset, the object's other frames are
+// refused without being read; other objects are not affected.
+void TestJpeg2kFaults::refusedObjectRefusesItsOtherFrames()
+{
+    DJPEG2KCodecParameter cp;
+    auto bad = load(fixture("mf_badfirst.dcm"));
+    auto good = load(fixture("mf_1frag.dcm"));
+    QVERIFY(bad && good);
+
+    QVERIFY(decodeFrameOf(bad.get(), cp, 1).good()); // nothing refused yet
+    QCOMPARE(QString(decodeFrameOf(bad.get(), cp, 0).text()), kMismatch);
+    QCOMPARE(QString(decodeFrameOf(bad.get(), cp, 1).text()), kMismatch);
+    QCOMPARE(QString(decodeFrameOf(bad.get(), cp, 2).text()), kMismatch);
+    QVERIFY(decodeFrameOf(good.get(), cp, 1).good());
+
+    // Another parameter object keeps its own list.
+    DJPEG2KCodecParameter fresh;
+    QVERIFY(decodeFrameOf(bad.get(), fresh, 2).good());
+
+    // A new object in the place of the refused one is decoded.
+    bad.reset();
+    for (int i = 0; i < 8; ++i) {
+        auto again = load(fixture("mf_1frag.dcm"));
+        QVERIFY(decodeFrameOf(again.get(), cp, 2).good());
+    }
+}
+
+void TestJpeg2kFaults::damagedStreamsAlone_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<QString>("error");
+    // Rows 20 is what the stream's tiles say; its image is 917,524 rows high.
+    QTest::newRow("45,877 tiles in 356 bytes") << "j2k-many-tiles.j2k" << 20 << 24 << 3 << kMismatch;
+    QTest::newRow("JP2 palette, 3 components to 1") << "jp2-palette-fewer-components.jp2" << 20 << 24 << 3
+                                                    << kMismatch;
+}
+
+// The shared streams on their own, wrapped into a dataset of their announced size.
+void TestJpeg2kFaults::damagedStreamsAlone()
+{
+    QFETCH(QString, file);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, samples);
+    QFETCH(QString, error);
+    QFile in(path("damaged:" + file));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray stream = in.readAll();
+    // The files may carry bytes before the stream: it starts at the JP2 signature or at SOC SIZ.
+    int start = stream.indexOf(QByteArray::fromHex("0000000c6a502020"));
+    if (start < 0)
+        start = stream.indexOf(QByteArray::fromHex("ff4fff51"));
+    QVERIFY(start >= 0);
+    stream = stream.mid(start);
+    if (stream.size() & 1)
+        stream.append('\0');
+
+    auto ff = load(fixture("rgb8_planar0.dcm"));
+    QVERIFY(ff);
+    DcmDataset* ds = ff->getDataset();
+    ds->putAndInsertUint16(DCM_Rows, Uint16(rows));
+    ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, Uint16(samples));
+    DcmPixelSequence* seq = pixelSequence(ff.get());
+    QVERIFY(seq && seq->card() == 2);
+    DcmPixelItem* item = nullptr;
+    QVERIFY(seq->getItem(item, 1).good());
+    QVERIFY(item->putUint8Array(reinterpret_cast<const Uint8*>(stream.constData()), Uint32(stream.size()))
+                .good());
+
+    DJPEG2KDecoder decoder;
+    DJPEG2KCodecParameter cp;
+    Uint32 startFragment = 0;
+    std::vector<char> buffer(size_t(rows) * columns * samples);
+    OFString colourModel;
+    QElapsedTimer timer;
+    timer.start();
+    const OFCondition status = decoder.decodeFrame(nullptr, seq, &cp, ds, 0, startFragment, buffer.data(),
+                                                   Uint32(buffer.size()), colourModel);
+    qInfo("%s: %s in %lld ms", qPrintable(file), status.text(), timer.elapsed());
+    QCOMPARE(QString(status.text()), error);
 }
 
 QTEST_GUILESS_MAIN(TestJpeg2kFaults)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Seed corpora of the fuzz targets, one folder each, copied from the fixtures
+# the build generates. Usage: make-fuzz-seeds.sh <fixtures folder>
+set -euo pipefail
+fixtures=$1
+cd "${ZE_OUT:-.}"
+mkdir -p fuzz_dicom_file fuzz_dicomdir fuzz_jpeg2k fuzz_presentation_state
+
+cp "$fixtures"/frames/*.dcm fuzz_dicom_file/
+for f in ct mf palette rgb ybr422 voilut cr-mono1 signed slope ct-oblique; do
+  cp "$fixtures/display/$f.dcm" fuzz_dicom_file/
+done
+cp "$fixtures"/damaged/*.dcm fuzz_dicom_file/
+
+for d in std order truncated notdicomdir garbage; do
+  cp "$fixtures/dicomdir/$d/DICOMDIR" "fuzz_dicomdir/$d.DICOMDIR"
+done
+cp "$fixtures/damaged/baddir.dcm" fuzz_dicomdir/
+
+cp "$fixtures"/j2k/*.dcm "$fixtures"/j2k/*.j2k fuzz_jpeg2k/
+cp "$fixtures"/frames/*j2k*.dcm "$fixtures"/frames/*.j2k fuzz_jpeg2k/
+cp "$fixtures"/damaged/j2k_*.dcm fuzz_jpeg2k/
+
+cp "$fixtures"/display/ps-*.dcm fuzz_presentation_state/
+n=0
+for f in "$fixtures"/dicomdir/std/PS/*; do
+  n=$((n + 1)); cp "$f" "fuzz_presentation_state/std-ps$n.dcm"
+done
+cp "$fixtures/display/mf.dcm" fuzz_presentation_state/not-a-state.dcm
+echo "fuzz seeds done"
