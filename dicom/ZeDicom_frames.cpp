@@ -7,6 +7,7 @@
 #include "ZeDicomTexts.h"
 
 #include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dccodec.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcpixel.h"
@@ -17,6 +18,8 @@
 #include "dcmtk/dcmfg/fginterface.h"
 #include "dcmtk/dcmimage/diregist.h" // colour images
 #include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <QCoreApplication>
 
 #include <cmath>
 #include <memory>
@@ -110,6 +113,192 @@ bool findFloatAnywhere(DcmItem* item, const DcmTagKey& key, double* value)
 bool isUncompressedCode(int code)
 {
     return code == 1 || code == 2 || code == 3 || code == 16;
+}
+
+QString frameText(const char* text)
+{
+    return QCoreApplication::translate("ZeDicom", text);
+}
+
+// --- Compressed frames checked before DCMTK's decoders see them -------------------
+// DCMTK's frame-wise RLE decoder trusts the 64-byte RLE header, and its JPEG decoders
+// trust the stream's frame header over the attributes; both then read or write past
+// their buffers or show a picture of the wrong size.
+
+Uint32 littleEndian32(const Uint8* p)
+{
+    return Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16) | (Uint32(p[3]) << 24);
+}
+
+struct FrameAttributes
+{
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    Uint16 samples = 1;
+    Uint16 bitsStored = 0;
+    Uint16 bitsAllocated = 0;
+};
+
+// The fragments [first, end) of one frame; false when DCMTK cannot place the frame
+// either (it then refuses the frame itself).
+bool frameFragments(DcmPixelSequence* sequence, int frame, int frames, unsigned long* first,
+                    unsigned long* end)
+{
+    const unsigned long items = sequence->card();
+    Uint32 start = 0;
+    if (DcmCodec::determineStartFragment(Uint32(frame), Sint32(frames), sequence, start).bad() || start < 1 ||
+        start >= items)
+        return false;
+    *first = start;
+    *end = items;
+    Uint32 next = 0;
+    if (frame + 1 < frames &&
+        DcmCodec::determineStartFragment(Uint32(frame + 1), Sint32(frames), sequence, next).good() &&
+        next > start && next <= items)
+        *end = next;
+    return true;
+}
+
+bool fragmentBytes(DcmPixelSequence* sequence, unsigned long index, const Uint8** data, Uint32* length)
+{
+    DcmPixelItem* item = nullptr;
+    Uint8* bytes = nullptr;
+    if (sequence->getItem(item, index).bad() || !item)
+        return false;
+    *length = item->getLength();
+    if (*length == 0) {
+        *data = nullptr;
+        return true;
+    }
+    if (item->getUint8Array(bytes).bad() || !bytes)
+        return false;
+    *data = bytes;
+    return true;
+}
+
+// The RLE header of a frame: 1 to 15 segments, one per byte of each sample, each
+// offset at least 64 (past the header), increasing, and inside the frame's fragments.
+QString rleHeaderProblem(DcmPixelSequence* sequence, unsigned long first, unsigned long end,
+                         const FrameAttributes& a, int frame)
+{
+    quint64 total = 0;
+    for (unsigned long i = first; i < end; ++i) {
+        DcmPixelItem* item = nullptr;
+        if (sequence->getItem(item, i).good() && item)
+            total += item->getLength();
+    }
+    const Uint8* header = nullptr;
+    Uint32 length = 0;
+    const QString prefix = frameText("RLE header of frame %1 not valid: %2").arg(frame + 1);
+    if (!fragmentBytes(sequence, first, &header, &length) || length < 64)
+        return prefix.arg(frameText("fragment of %1 bytes").arg(length));
+    const Uint32 segments = littleEndian32(header);
+    const Uint32 expected = Uint32(qMax<Uint16>(a.samples, 1)) * ((Uint32(a.bitsAllocated) + 7) / 8);
+    if (segments < 1 || segments > 15 || segments != expected)
+        return prefix.arg(frameText("%1 segments, %2 expected").arg(segments).arg(expected));
+    Uint32 previous = 0;
+    for (Uint32 s = 0; s < segments; ++s) {
+        const Uint32 offset = littleEndian32(header + 4 + 4 * s);
+        if (offset < 64 || offset <= previous || offset >= total)
+            return prefix.arg(frameText("segment %1 at offset %2 of %3 bytes").arg(s + 1).arg(offset).arg(total));
+        previous = offset;
+    }
+    return QString();
+}
+
+bool isJpegFrameHeader(Uint8 marker, bool* lossless)
+{
+    // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
+    if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC)
+        return false;
+    *lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+    return true;
+}
+
+// The frame header (SOF) of the frame's first fragment against the attributes. Lossy
+// streams carry 8 or 12 bits for BitsStored up to that; lossless ones at least
+// BitsStored. A stream without a frame header in its first fragment is left to DCMTK.
+QString jpegHeaderProblem(DcmPixelSequence* sequence, unsigned long first, const FrameAttributes& a, int frame)
+{
+    const Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!fragmentBytes(sequence, first, &data, &length) || length < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return QString();
+    Uint32 at = 2;
+    while (at + 4 <= length) {
+        if (data[at] != 0xFF)
+            return QString();
+        const Uint8 marker = data[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // markers without a length
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return QString(); // scan or end before any frame header
+        const Uint32 segment = (Uint32(data[at + 2]) << 8) | data[at + 3];
+        bool lossless = false;
+        if (isJpegFrameHeader(marker, &lossless)) {
+            if (segment < 8 || at + 2 + 8 > length)
+                return QString();
+            const Uint32 precision = data[at + 4];
+            const Uint32 height = (Uint32(data[at + 5]) << 8) | data[at + 6];
+            const Uint32 width = (Uint32(data[at + 7]) << 8) | data[at + 8];
+            const Uint32 components = data[at + 9];
+            // Height 0: the rows follow in a DNL marker after the first scan.
+            const bool fits = (height == 0 || height == a.rows) && width == a.columns &&
+                              components == qMax<Uint16>(a.samples, 1) && precision >= a.bitsStored;
+            if (fits)
+                return QString();
+            return frameText("JPEG stream of frame %1 (%2 x %3, %4 samples of %5 bits) does not match "
+                             "the image (%6 x %7, %8 samples of %9 bits)")
+                .arg(frame + 1)
+                .arg(width)
+                .arg(height)
+                .arg(components)
+                .arg(precision)
+                .arg(a.columns)
+                .arg(a.rows)
+                .arg(a.samples)
+                .arg(a.bitsStored);
+        }
+        if (segment < 2)
+            return QString();
+        at += 2 + segment;
+    }
+    return QString();
+}
+
+// The reason DCMTK's decoder must not get this frame, or an empty text.
+QString compressedFrameProblem(DcmDataset* data, int code, int frame, int frames)
+{
+    const bool rle = code == 8;
+    const bool jpeg = code == 4 || code == 5 || code == 6 || code == 7;
+    if (!rle && !jpeg)
+        return QString();
+    const E_TransferSyntax syntax = data->getOriginalXfer();
+    if (!DcmCodecList::canChangeCoding(syntax, EXS_LittleEndianExplicit))
+        return QString(); // no decoder: refused as an unsupported compression
+    DcmElement* element = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element)
+        return QString();
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* sequence = nullptr;
+    if (!pixelData || pixelData->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() || !sequence)
+        return QString();
+    FrameAttributes a;
+    if (data->findAndGetUint16(DCM_Rows, a.rows).bad() || data->findAndGetUint16(DCM_Columns, a.columns).bad() ||
+        data->findAndGetUint16(DCM_BitsAllocated, a.bitsAllocated).bad())
+        return QString(); // DCMTK reports the missing attribute itself
+    data->findAndGetUint16(DCM_SamplesPerPixel, a.samples);
+    data->findAndGetUint16(DCM_BitsStored, a.bitsStored);
+    unsigned long first = 0, end = 0;
+    if (!frameFragments(sequence, frame, frames, &first, &end))
+        return QString();
+    return rle ? rleHeaderProblem(sequence, first, end, a, frame) : jpegHeaderProblem(sequence, first, a, frame);
 }
 
 } // namespace
@@ -245,6 +434,7 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     const bool ybr = isYbrPhotometric();
 
     E_TransferSyntax syntax = EXS_Unknown;
+    OFCondition decoded = EC_Normal;
     switch (code) {
     case 1:
         syntax = EXS_LittleEndianImplicit;
@@ -273,8 +463,10 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     case 14:
     case 17:
     case 18:
-        if (data->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good() &&
-            data->canWriteXfer(EXS_LittleEndianExplicit))
+        decoded = data->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+        if (decoded.good() && !data->canWriteXfer(EXS_LittleEndianExplicit))
+            decoded = EC_CorruptedData;
+        if (decoded.good())
             syntax = EXS_LittleEndianExplicit;
         break;
     case 15:
@@ -288,6 +480,9 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     if (syntax == EXS_Unknown) {
         if (error)
             *error = code == 0 ? QStringLiteral("Transfer syntax not supported") : refusal(code);
+        if (error && code != 0 && decoded.bad() &&
+            DcmCodecList::canChangeCoding(data->getOriginalXfer(), EXS_LittleEndianExplicit))
+            *error = dicomText(decoded.text()); // a decoder is there: it refused the data
         return nullptr;
     }
 
@@ -463,9 +658,22 @@ bool ZeDicom::unusablePixelData(QString* reason)
         (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422"))
         samplesStored = 2;
     const qint64 frames = qMax(1, numberOfFrames());
-    const qint64 bits = qint64(rows) * columns * samplesStored * bitsAllocated * frames;
-    const qint64 needed = (bits + 7) / 8;
     const qint64 length = qint64(pixelData->getLength());
+    // Rows x Columns x samples x bits x frames can pass 63 bits: more than any
+    // pixel data can hold, so too short.
+    qint64 bits = qint64(rows) * columns; // at most 32 bits
+    const bool overflow = __builtin_mul_overflow(bits, samplesStored * bitsAllocated, &bits) ||
+                          __builtin_mul_overflow(bits, frames, &bits);
+    if (overflow) {
+        if (reason)
+            *reason = frameText("Pixel data too short: %1 bytes for %2 frames of %3 x %4")
+                          .arg(length)
+                          .arg(frames)
+                          .arg(columns)
+                          .arg(rows);
+        return true;
+    }
+    const qint64 needed = bits / 8 + (bits % 8 != 0);
     if (length >= needed)
         return false;
     if (reason)
@@ -487,7 +695,13 @@ DicomImage* ZeDicom::dicomImageForFrame(int frame)
         m_lastFrameError = shortage;
         return nullptr;
     }
-    if (numberOfFrames() < 2)
+    const int frames = numberOfFrames();
+    const QString problem = compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
+    if (!problem.isEmpty()) {
+        m_lastFrameError = problem;
+        return nullptr;
+    }
+    if (frames < 2)
         return createSingleFrameImage(data, 0);
     return createMultiFrameImage(data, frame);
 }
