@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -299,6 +300,32 @@ QString compressedFrameProblem(DcmDataset* data, int code, int frame, int frames
     if (!frameFragments(sequence, frame, frames, &first, &end))
         return QString();
     return rle ? rleHeaderProblem(sequence, first, end, a, frame) : jpegHeaderProblem(sequence, first, a, frame);
+}
+
+// Why a registered decoder could not give this frame: its condition text, or an empty
+// text when it decodes the frame after all (the failure was then DCMTK's image's own).
+// Only asked after DCMTK's image has failed, whose status says no more than
+// "Invalid DICOM image".
+QString decoderReason(DcmDataset* data, int frame)
+{
+    const E_TransferSyntax syntax = data->getOriginalXfer();
+    if (!DcmXfer(syntax).isEncapsulated() || !DcmCodecList::canChangeCoding(syntax, EXS_LittleEndianExplicit))
+        return QString();
+    DcmElement* element = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element)
+        return QString();
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    Uint32 frameSize = 0;
+    if (!pixelData || pixelData->getUncompressedFrameSize(data, frameSize).bad() || frameSize == 0)
+        return QString();
+    std::unique_ptr<Uint8[]> buffer(new (std::nothrow) Uint8[frameSize]);
+    if (!buffer)
+        return QString();
+    Uint32 startFragment = 0;
+    OFString colourModel;
+    const OFCondition status =
+        pixelData->getUncompressedFrame(data, Uint32(frame), startFragment, buffer.get(), frameSize, colourModel);
+    return status.good() ? QString() : dicomText(status.text());
 }
 
 } // namespace
@@ -583,8 +610,12 @@ DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
     if (!useModalityLut() && shouldIgnoreModalityTransformation(data))
         flags |= CIF_IgnoreModalityTransformation;
     DicomImage* image = new DicomImage(data, data->getOriginalXfer(), flags, unsigned(frame), 1);
+    const QString reason = image->getStatus() != EIS_Normal ? decoderReason(data, frame) : QString();
     showOverlays(image);
-    return finishImage(image, frame);
+    DicomImage* finished = finishImage(image, frame);
+    if (!finished && !reason.isEmpty())
+        m_lastFrameError = reason;
+    return finished;
 }
 
 // Status check, the first window and the pixel aspect of both ways.
