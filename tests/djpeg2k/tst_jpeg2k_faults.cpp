@@ -299,11 +299,8 @@ void TestJpeg2kFaults::damagedStreamsAlone()
     Uint32 startFragment = 0;
     std::vector<char> buffer(size_t(rows) * columns * samples);
     OFString colourModel;
-    QElapsedTimer timer;
-    timer.start();
     const OFCondition status = decoder.decodeFrame(nullptr, seq, &cp, ds, 0, startFragment, buffer.data(),
                                                    Uint32(buffer.size()), colourModel);
-    qInfo("%s: %s in %lld ms", qPrintable(file), status.text(), timer.elapsed());
     QCOMPARE(QString(status.text()), error);
 }
 

@@ -390,6 +390,8 @@ void tst_FrameAccess::damagedFramesGiveTheirReason_data()
     QTest::newRow("JPEG 2000 multi-frame, frame cut short") << "mf_j2k_cut_first.dcm" << 0 << "Corrupted data";
     QTest::newRow("JPEG 2000 multi-frame, frame after one cut short") << "mf_j2k_cut_first.dcm" << 1 << "";
     QTest::newRow("JPEG 2000 multi-frame, frame of another size") << "mf_j2k_other_first.dcm" << 0 << mismatch;
+    QTest::newRow("damaged: JPEG 2000, one fragment, 2147483647 frames claimed")
+        << "damaged:j2k-frames-claimed-max.dcm" << 0 << "";
     QTest::newRow("damaged: JPEG 2000 of 45,877 tiles") << "damaged:j2k-many-tiles-rows20.dcm" << 0 << mismatch;
     QTest::newRow("damaged: JPEG 2000 Rows = Columns = 65535") << "damaged:j2k-huge-attributes.dcm" << 0
                                                                << mismatch;
