@@ -116,11 +116,6 @@ bool isUncompressedCode(int code)
     return code == 1 || code == 2 || code == 3 || code == 16;
 }
 
-QString frameText(const char* text)
-{
-    return QCoreApplication::translate("ZeDicom", text);
-}
-
 // --- Compressed frames checked before DCMTK's decoders see them -------------------
 // DCMTK's frame-wise RLE decoder trusts the 64-byte RLE header, and its JPEG decoders
 // trust the stream's frame header over the attributes; both then read or write past
@@ -190,18 +185,23 @@ QString rleHeaderProblem(DcmPixelSequence* sequence, unsigned long first, unsign
     }
     const Uint8* header = nullptr;
     Uint32 length = 0;
-    const QString prefix = frameText("RLE header of frame %1 not valid: %2").arg(frame + 1);
+    const QString prefix =
+        QCoreApplication::translate("ZeDicom", "RLE header of frame %1 not valid: %2").arg(frame + 1);
     if (!fragmentBytes(sequence, first, &header, &length) || length < 64)
-        return prefix.arg(frameText("fragment of %1 bytes").arg(length));
+        return prefix.arg(QCoreApplication::translate("ZeDicom", "fragment of %1 bytes").arg(length));
     const Uint32 segments = littleEndian32(header);
     const Uint32 expected = Uint32(qMax<Uint16>(a.samples, 1)) * ((Uint32(a.bitsAllocated) + 7) / 8);
     if (segments < 1 || segments > 15 || segments != expected)
-        return prefix.arg(frameText("%1 segments, %2 expected").arg(segments).arg(expected));
+        return prefix.arg(
+            QCoreApplication::translate("ZeDicom", "%1 segments, %2 expected").arg(segments).arg(expected));
     Uint32 previous = 0;
     for (Uint32 s = 0; s < segments; ++s) {
         const Uint32 offset = littleEndian32(header + 4 + 4 * s);
         if (offset < 64 || offset <= previous || offset >= total)
-            return prefix.arg(frameText("segment %1 at offset %2 of %3 bytes").arg(s + 1).arg(offset).arg(total));
+            return prefix.arg(QCoreApplication::translate("ZeDicom", "segment %1 at offset %2 of %3 bytes")
+                                  .arg(s + 1)
+                                  .arg(offset)
+                                  .arg(total));
         previous = offset;
     }
     return QString();
@@ -219,7 +219,8 @@ bool isJpegFrameHeader(Uint8 marker, bool* lossless)
 // The frame header (SOF) of the frame's first fragment against the attributes. Lossy
 // streams carry 8 or 12 bits for BitsStored up to that; lossless ones at least
 // BitsStored. A stream without a frame header in its first fragment is left to DCMTK.
-QString jpegHeaderProblem(DcmPixelSequence* sequence, unsigned long first, const FrameAttributes& a, int frame)
+QString jpegHeaderProblem(DcmPixelSequence* sequence, unsigned long first, const FrameAttributes& a,
+                          int frame)
 {
     const Uint8* data = nullptr;
     Uint32 length = 0;
@@ -254,8 +255,9 @@ QString jpegHeaderProblem(DcmPixelSequence* sequence, unsigned long first, const
                               components == qMax<Uint16>(a.samples, 1) && precision >= a.bitsStored;
             if (fits)
                 return QString();
-            return frameText("JPEG stream of frame %1 (%2 x %3, %4 samples of %5 bits) does not match "
-                             "the image (%6 x %7, %8 samples of %9 bits)")
+            return QCoreApplication::translate("ZeDicom",
+                                               "JPEG stream of frame %1 (%2 x %3, %4 samples of %5 bits) "
+                                               "does not match the image (%6 x %7, %8 samples of %9 bits)")
                 .arg(frame + 1)
                 .arg(width)
                 .arg(height)
@@ -291,7 +293,8 @@ QString compressedFrameProblem(DcmDataset* data, int code, int frame, int frames
     if (!pixelData || pixelData->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() || !sequence)
         return QString();
     FrameAttributes a;
-    if (data->findAndGetUint16(DCM_Rows, a.rows).bad() || data->findAndGetUint16(DCM_Columns, a.columns).bad() ||
+    if (data->findAndGetUint16(DCM_Rows, a.rows).bad() ||
+        data->findAndGetUint16(DCM_Columns, a.columns).bad() ||
         data->findAndGetUint16(DCM_BitsAllocated, a.bitsAllocated).bad())
         return QString(); // DCMTK reports the missing attribute itself
     data->findAndGetUint16(DCM_SamplesPerPixel, a.samples);
@@ -299,7 +302,8 @@ QString compressedFrameProblem(DcmDataset* data, int code, int frame, int frames
     unsigned long first = 0, end = 0;
     if (!frameFragments(sequence, frame, frames, &first, &end))
         return QString();
-    return rle ? rleHeaderProblem(sequence, first, end, a, frame) : jpegHeaderProblem(sequence, first, a, frame);
+    return rle ? rleHeaderProblem(sequence, first, end, a, frame)
+               : jpegHeaderProblem(sequence, first, a, frame);
 }
 
 // Why a registered decoder could not give this frame: its condition text, or an empty
@@ -323,8 +327,8 @@ QString decoderReason(DcmDataset* data, int frame)
         return QString();
     Uint32 startFragment = 0;
     OFString colourModel;
-    const OFCondition status =
-        pixelData->getUncompressedFrame(data, Uint32(frame), startFragment, buffer.get(), frameSize, colourModel);
+    const OFCondition status = pixelData->getUncompressedFrame(data, Uint32(frame), startFragment,
+                                                               buffer.get(), frameSize, colourModel);
     return status.good() ? QString() : dicomText(status.text());
 }
 
@@ -697,7 +701,8 @@ bool ZeDicom::unusablePixelData(QString* reason)
                           __builtin_mul_overflow(bits, frames, &bits);
     if (overflow) {
         if (reason)
-            *reason = frameText("Pixel data too short: %1 bytes for %2 frames of %3 x %4")
+            *reason = QCoreApplication::translate("ZeDicom",
+                                                  "Pixel data too short: %1 bytes for %2 frames of %3 x %4")
                           .arg(length)
                           .arg(frames)
                           .arg(columns)
@@ -727,7 +732,8 @@ DicomImage* ZeDicom::dicomImageForFrame(int frame)
         return nullptr;
     }
     const int frames = numberOfFrames();
-    const QString problem = compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
+    const QString problem =
+        compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
     if (!problem.isEmpty()) {
         m_lastFrameError = problem;
         return nullptr;

@@ -149,8 +149,8 @@ int ZeSeriesAnalyser::framesInPixelData(ZeDicom* dicom)
     const E_TransferSyntax syntax = data->getOriginalXfer();
     if (DcmXfer(syntax).isEncapsulated()) {
         DcmPixelSequence* sequence = nullptr;
-        if (!pixelData || pixelData->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() || !sequence ||
-            sequence->card() < 1)
+        if (!pixelData || pixelData->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() ||
+            !sequence || sequence->card() < 1)
             return INT_MAX;
         DcmPixelItem* table = nullptr;
         if (sequence->getItem(table, 0).good() && table && table->getLength() >= 4)
