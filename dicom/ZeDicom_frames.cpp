@@ -7,6 +7,7 @@
 #include "ZeDicomTexts.h"
 
 #include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dccodec.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcpixel.h"
@@ -18,8 +19,11 @@
 #include "dcmtk/dcmimage/diregist.h" // colour images
 #include "dcmtk/dcmimgle/dcmimage.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -159,6 +163,222 @@ bool mayHaveOverlaysInPixelData(DcmDataset* data)
             return true;
     }
     return false;
+}
+
+// --- Compressed frames checked before DCMTK's decoders see them -------------------
+// DCMTK's frame-wise RLE decoder trusts the 64-byte RLE header, and its JPEG decoders
+// trust the stream's frame header over the attributes; both then read or write past
+// their buffers or show a picture of the wrong size.
+
+Uint32 littleEndian32(const Uint8* p)
+{
+    return Uint32(p[0]) | (Uint32(p[1]) << 8) | (Uint32(p[2]) << 16) | (Uint32(p[3]) << 24);
+}
+
+struct FrameAttributes
+{
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    Uint16 samples = 1;
+    Uint16 bitsStored = 0;
+    Uint16 bitsAllocated = 0;
+};
+
+// The fragments [first, end) of one frame; false when DCMTK cannot place the frame
+// either (it then refuses the frame itself).
+bool frameFragments(DcmPixelSequence* sequence, int frame, int frames, unsigned long* first,
+                    unsigned long* end)
+{
+    const unsigned long items = sequence->card();
+    Uint32 start = 0;
+    if (DcmCodec::determineStartFragment(Uint32(frame), Sint32(frames), sequence, start).bad() || start < 1 ||
+        start >= items)
+        return false;
+    *first = start;
+    *end = items;
+    Uint32 next = 0;
+    if (frame + 1 < frames &&
+        DcmCodec::determineStartFragment(Uint32(frame + 1), Sint32(frames), sequence, next).good() &&
+        next > start && next <= items)
+        *end = next;
+    return true;
+}
+
+bool fragmentBytes(DcmPixelSequence* sequence, unsigned long index, const Uint8** data, Uint32* length)
+{
+    DcmPixelItem* item = nullptr;
+    Uint8* bytes = nullptr;
+    if (sequence->getItem(item, index).bad() || !item)
+        return false;
+    *length = item->getLength();
+    if (*length == 0) {
+        *data = nullptr;
+        return true;
+    }
+    if (item->getUint8Array(bytes).bad() || !bytes)
+        return false;
+    *data = bytes;
+    return true;
+}
+
+// The RLE header of a frame: 1 to 15 segments, one per byte of each sample, each
+// offset at least 64 (past the header), increasing, and inside the frame's fragments.
+QString rleHeaderProblem(DcmPixelSequence* sequence, unsigned long first, unsigned long end,
+                         const FrameAttributes& a, int frame)
+{
+    quint64 total = 0;
+    for (unsigned long i = first; i < end; ++i) {
+        DcmPixelItem* item = nullptr;
+        if (sequence->getItem(item, i).good() && item)
+            total += item->getLength();
+    }
+    const Uint8* header = nullptr;
+    Uint32 length = 0;
+    const QString prefix =
+        QCoreApplication::translate("ZeDicom", "RLE header of frame %1 not valid: %2").arg(frame + 1);
+    if (!fragmentBytes(sequence, first, &header, &length) || length < 64)
+        return prefix.arg(QCoreApplication::translate("ZeDicom", "fragment of %1 bytes").arg(length));
+    const Uint32 segments = littleEndian32(header);
+    const Uint32 expected = Uint32(qMax<Uint16>(a.samples, 1)) * ((Uint32(a.bitsAllocated) + 7) / 8);
+    if (segments < 1 || segments > 15 || segments != expected)
+        return prefix.arg(
+            QCoreApplication::translate("ZeDicom", "%1 segments, %2 expected").arg(segments).arg(expected));
+    Uint32 previous = 0;
+    for (Uint32 s = 0; s < segments; ++s) {
+        const Uint32 offset = littleEndian32(header + 4 + 4 * s);
+        if (offset < 64 || offset <= previous || offset >= total)
+            return prefix.arg(QCoreApplication::translate("ZeDicom", "segment %1 at offset %2 of %3 bytes")
+                                  .arg(s + 1)
+                                  .arg(offset)
+                                  .arg(total));
+        previous = offset;
+    }
+    return QString();
+}
+
+bool isJpegFrameHeader(Uint8 marker, bool* lossless)
+{
+    // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
+    if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC)
+        return false;
+    *lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+    return true;
+}
+
+// The frame header (SOF) of the frame's first fragment against the attributes. Lossy
+// streams carry 8 or 12 bits for BitsStored up to that; lossless ones at least
+// BitsStored. A stream without a frame header in its first fragment is left to DCMTK.
+QString jpegHeaderProblem(DcmPixelSequence* sequence, unsigned long first, const FrameAttributes& a,
+                          int frame)
+{
+    const Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!fragmentBytes(sequence, first, &data, &length) || length < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return QString();
+    Uint32 at = 2;
+    while (at + 4 <= length) {
+        if (data[at] != 0xFF)
+            return QString();
+        const Uint8 marker = data[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // markers without a length
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return QString(); // scan or end before any frame header
+        const Uint32 segment = (Uint32(data[at + 2]) << 8) | data[at + 3];
+        bool lossless = false;
+        if (isJpegFrameHeader(marker, &lossless)) {
+            if (segment < 8 || at + 2 + 8 > length)
+                return QString();
+            const Uint32 precision = data[at + 4];
+            const Uint32 height = (Uint32(data[at + 5]) << 8) | data[at + 6];
+            const Uint32 width = (Uint32(data[at + 7]) << 8) | data[at + 8];
+            const Uint32 components = data[at + 9];
+            // Height 0: the rows follow in a DNL marker after the first scan.
+            const bool fits = (height == 0 || height == a.rows) && width == a.columns &&
+                              components == qMax<Uint16>(a.samples, 1) && precision >= a.bitsStored;
+            if (fits)
+                return QString();
+            return QCoreApplication::translate("ZeDicom",
+                                               "JPEG stream of frame %1 (%2 x %3, %4 samples of %5 bits) "
+                                               "does not match the image (%6 x %7, %8 samples of %9 bits)")
+                .arg(frame + 1)
+                .arg(width)
+                .arg(height)
+                .arg(components)
+                .arg(precision)
+                .arg(a.columns)
+                .arg(a.rows)
+                .arg(a.samples)
+                .arg(a.bitsStored);
+        }
+        if (segment < 2)
+            return QString();
+        at += 2 + segment;
+    }
+    return QString();
+}
+
+// The reason DCMTK's decoder must not get this frame, or an empty text.
+QString compressedFrameProblem(DcmDataset* data, int code, int frame, int frames)
+{
+    const bool rle = code == 8;
+    const bool jpeg = code == 4 || code == 5 || code == 6 || code == 7;
+    if (!rle && !jpeg)
+        return QString();
+    const E_TransferSyntax syntax = data->getOriginalXfer();
+    if (!DcmCodecList::canChangeCoding(syntax, EXS_LittleEndianExplicit))
+        return QString(); // no decoder: refused as an unsupported compression
+    DcmElement* element = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element)
+        return QString();
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* sequence = nullptr;
+    if (!pixelData || pixelData->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() || !sequence)
+        return QString();
+    FrameAttributes a;
+    if (data->findAndGetUint16(DCM_Rows, a.rows).bad() ||
+        data->findAndGetUint16(DCM_Columns, a.columns).bad() ||
+        data->findAndGetUint16(DCM_BitsAllocated, a.bitsAllocated).bad())
+        return QString(); // DCMTK reports the missing attribute itself
+    data->findAndGetUint16(DCM_SamplesPerPixel, a.samples);
+    data->findAndGetUint16(DCM_BitsStored, a.bitsStored);
+    unsigned long first = 0, end = 0;
+    if (!frameFragments(sequence, frame, frames, &first, &end))
+        return QString();
+    return rle ? rleHeaderProblem(sequence, first, end, a, frame)
+               : jpegHeaderProblem(sequence, first, a, frame);
+}
+
+// Why a registered decoder could not give this frame: its condition text, or an empty
+// text when it decodes the frame after all (the failure was then DCMTK's image's own).
+// Only asked after DCMTK's image has failed, whose status says no more than
+// "Invalid DICOM image".
+QString decoderReason(DcmDataset* data, int frame)
+{
+    const E_TransferSyntax syntax = data->getOriginalXfer();
+    if (!DcmXfer(syntax).isEncapsulated() || !DcmCodecList::canChangeCoding(syntax, EXS_LittleEndianExplicit))
+        return QString();
+    DcmElement* element = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element)
+        return QString();
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    Uint32 frameSize = 0;
+    if (!pixelData || pixelData->getUncompressedFrameSize(data, frameSize).bad() || frameSize == 0)
+        return QString();
+    std::unique_ptr<Uint8[]> buffer(new (std::nothrow) Uint8[frameSize]);
+    if (!buffer)
+        return QString();
+    Uint32 startFragment = 0;
+    OFString colourModel;
+    const OFCondition status = pixelData->getUncompressedFrame(data, Uint32(frame), startFragment,
+                                                               buffer.get(), frameSize, colourModel);
+    return status.good() ? QString() : dicomText(status.text());
 }
 
 } // namespace
@@ -321,6 +541,7 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     const bool partialAccess = jpeg && !mayHaveOverlaysInPixelData(data);
 
     E_TransferSyntax syntax = EXS_Unknown;
+    OFCondition decoded = EC_Normal;
     switch (code) {
     case 1:
         syntax = EXS_LittleEndianImplicit;
@@ -354,8 +575,10 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     case 14:
     case 17:
     case 18:
-        if (data->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good() &&
-            data->canWriteXfer(EXS_LittleEndianExplicit))
+        decoded = data->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+        if (decoded.good() && !data->canWriteXfer(EXS_LittleEndianExplicit))
+            decoded = EC_CorruptedData;
+        if (decoded.good())
             syntax = EXS_LittleEndianExplicit;
         break;
     case 15:
@@ -369,6 +592,9 @@ DicomImage* ZeDicom::createDicomImage(int code, DcmDataset* data, QString* error
     if (syntax == EXS_Unknown) {
         if (error)
             *error = code == 0 ? QStringLiteral("Transfer syntax not supported") : refusal(code);
+        if (error && code != 0 && decoded.bad() &&
+            DcmCodecList::canChangeCoding(data->getOriginalXfer(), EXS_LittleEndianExplicit))
+            *error = dicomText(decoded.text()); // a decoder is there: it refused the data
         releasePixelData(pixelData); // a refused image keeps no pixels
         return nullptr;
     }
@@ -466,7 +692,14 @@ DicomImage* ZeDicom::createSingleFrameImage(DcmDataset* data, int frame)
         m_lastFrameError = error;
         return nullptr;
     }
-    return finishImage(image, frame);
+    // JPEG frames are decoded straight into the image: DCMTK's status then
+    // only says "Invalid DICOM image"; the decoder's own condition says why.
+    const QString reason =
+        image->getStatus() != EIS_Normal && !isUncompressedCode(transferSyntaxCode()) ? decoderReason(data, 0) : QString();
+    DicomImage* finished = finishImage(image, frame);
+    if (!finished && !reason.isEmpty())
+        m_lastFrameError = reason;
+    return finished;
 }
 
 DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
@@ -491,8 +724,12 @@ DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
     if (!useModalityLut() && shouldIgnoreModalityTransformation(data))
         flags |= CIF_IgnoreModalityTransformation;
     DicomImage* image = new DicomImage(data, data->getOriginalXfer(), flags, unsigned(frame), 1);
+    const QString reason = image->getStatus() != EIS_Normal ? decoderReason(data, frame) : QString();
     showOverlays(image);
-    return finishImage(image, frame);
+    DicomImage* finished = finishImage(image, frame);
+    if (!finished && !reason.isEmpty())
+        m_lastFrameError = reason;
+    return finished;
 }
 
 // Status check, the first window and the pixel aspect of both ways.
@@ -566,9 +803,23 @@ bool ZeDicom::unusablePixelData(QString* reason)
         (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422"))
         samplesStored = 2;
     const qint64 frames = qMax(1, numberOfFrames());
-    const qint64 bits = qint64(rows) * columns * samplesStored * bitsAllocated * frames;
-    const qint64 needed = (bits + 7) / 8;
     const qint64 length = qint64(pixelData->getLength());
+    // Rows x Columns x samples x bits x frames can pass 63 bits: more than any
+    // pixel data can hold, so too short.
+    qint64 bits = qint64(rows) * columns; // at most 32 bits
+    const bool overflow = __builtin_mul_overflow(bits, samplesStored * bitsAllocated, &bits) ||
+                          __builtin_mul_overflow(bits, frames, &bits);
+    if (overflow) {
+        if (reason)
+            *reason = QCoreApplication::translate("ZeDicom",
+                                                  "Pixel data too short: %1 bytes for %2 frames of %3 x %4")
+                          .arg(length)
+                          .arg(frames)
+                          .arg(columns)
+                          .arg(rows);
+        return true;
+    }
+    const qint64 needed = bits / 8 + (bits % 8 != 0);
     if (length >= needed)
         return false;
     if (reason)
@@ -590,7 +841,14 @@ DicomImage* ZeDicom::dicomImageForFrame(int frame)
         m_lastFrameError = shortage;
         return nullptr;
     }
-    if (numberOfFrames() < 2)
+    const int frames = numberOfFrames();
+    const QString problem =
+        compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
+    if (!problem.isEmpty()) {
+        m_lastFrameError = problem;
+        return nullptr;
+    }
+    if (frames < 2)
         return createSingleFrameImage(data, 0);
     return createMultiFrameImage(data, frame);
 }

@@ -10,9 +10,13 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcelem.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
+#include "dcmtk/dcmdata/dcpxitem.h"
 #include "dcmtk/dcmdata/dcstack.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -132,6 +136,44 @@ int ZeSeriesAnalyser::numberOfFrames(ZeDicom* dicom)
     return ok ? qMin(frames, MaxFrames) : 0;
 }
 
+int ZeSeriesAnalyser::framesInPixelData(ZeDicom* dicom)
+{
+    if (!dicom)
+        return INT_MAX;
+    ZeDicomLocker lock(dicom->dcmtkLock());
+    DcmDataset* data = dicom->dataset();
+    DcmElement* element = nullptr;
+    if (!data || data->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element)
+        return INT_MAX;
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    const E_TransferSyntax syntax = data->getOriginalXfer();
+    if (DcmXfer(syntax).isEncapsulated()) {
+        DcmPixelSequence* sequence = nullptr;
+        if (!pixelData || pixelData->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() ||
+            !sequence || sequence->card() < 1)
+            return INT_MAX;
+        DcmPixelItem* table = nullptr;
+        if (sequence->getItem(table, 0).good() && table && table->getLength() >= 4)
+            return int(qMin<quint64>(table->getLength() / 4, INT_MAX));
+        return int(qMin<quint64>(sequence->card() - 1, INT_MAX));
+    }
+    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
+    if (data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad() ||
+        data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad() || rows == 0 || columns == 0 ||
+        bitsAllocated == 0)
+        return INT_MAX;
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    // 4:2:2 colour stores two samples a pixel.
+    quint64 samplesStored = qMax<Uint16>(samples, 1);
+    OFString photometric;
+    if (samples == 3 && data->findAndGetOFString(DCM_PhotometricInterpretation, photometric).good() &&
+        (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422"))
+        samplesStored = 2;
+    const quint64 frameBits = quint64(rows) * columns * samplesStored * bitsAllocated; // below 2^56
+    const quint64 frames = quint64(element->getLength()) * 8 / frameBits;
+    return int(qMin<quint64>(frames, INT_MAX));
+}
+
 int ZeSeriesAnalyser::frameTime(ZeDicom* dicom)
 {
     QString text;
@@ -169,7 +211,8 @@ void ZeSeriesAnalyser::analyseNode(ZeDicomDirNode* node, QString& sop)
         expandKeyObject(node, sop);
         return;
     }
-    const int frames = numberOfFrames(dicom);
+    // A NumberOfFrames beyond what the pixel data holds would only add placeholders.
+    const int frames = qMin(numberOfFrames(dicom), framesInPixelData(dicom));
     if (node->isMammography() && !node->mammographyArranged() && frames <= 1) {
         arrangeMammography(node);
         return;

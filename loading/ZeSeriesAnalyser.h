@@ -53,6 +53,10 @@ public:
     static QStringList referencedUids(ZeDicom* dicom);
     // NumberOfFrames: 1 when absent or empty, 0 for a text that is no number.
     static int numberOfFrames(ZeDicom* dicom);
+    // The frames the pixel data can hold: native, its length over the frame
+    // size; encapsulated, the offset table's entries, else the fragments.
+    // INT_MAX when the dataset has no pixel data to tell.
+    static int framesInPixelData(ZeDicom* dicom);
     // FrameTime in whole milliseconds: 40 when absent, 0 for a text that is no number.
     static int frameTime(ZeDicom* dicom);
     // The key that pairs left and right mammography views: CodeValue of the

@@ -2,7 +2,10 @@
 // opj_decompress on the same code-stream and next to one partial-access frame of a
 // 100-frame object.
 //
-//   bench_jpeg2k [repetitions]
+//   bench_jpeg2k [repetitions] [damaged.dcm...]
+//
+// Each further file is a JPEG 2000 object the decoder should refuse: the time of
+// that refusal (load and whole-dataset decode) is printed per file.
 //
 // Needs opj_compress and opj_decompress (package libopenjp2-tools) on the PATH.
 // Works in a private folder under /tmp that it removes at the end.
@@ -239,6 +242,22 @@ int main(int argc, char** argv)
         std::printf("%-22s %-9s %9llu %12.1f   (load + DicomImage of frame 50 + 8-bit output)\n",
                     "CT 100 frames", "lossless", static_cast<unsigned long long>(fs::file_size(file)),
                     median(times));
+    }
+
+    // Objects the decoder refuses: each repetition loads the file again, so each one
+    // is a new object for the decoder.
+    for (int arg = 2; arg < argc; ++arg) {
+        std::vector<double> times;
+        OFCondition status;
+        for (int i = 0; i < repetitions; ++i) {
+            DcmFileFormat ff;
+            const auto t = Clock::now();
+            ff.loadFile(argv[arg]);
+            status = ff.getDataset()->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+            times.push_back(msSince(t));
+        }
+        std::printf("%-40s refused in %.2f ms (first %.2f ms): %s\n", fs::path(argv[arg]).filename().c_str(),
+                    median(times), times.front(), status.text());
     }
 
     DJPEG2KDecoderRegistration::cleanup();

@@ -257,8 +257,8 @@ void TestJpeg2kFaults::damagedStreamsAlone_data()
     QTest::addColumn<QString>("error");
     // Rows 20 is what the stream's tiles say; its image is 917,524 rows high.
     QTest::newRow("45,877 tiles in 356 bytes") << "j2k-many-tiles.j2k" << 20 << 24 << 3 << kMismatch;
-    QTest::newRow("JP2 palette, 3 components to 1") << "jp2-palette-fewer-components.jp2" << 20 << 24 << 3
-                                                    << kMismatch;
+    QTest::newRow("JP2 palette, 3 components to 1")
+        << "jp2-palette-fewer-components.jp2" << 20 << 24 << 3 << kMismatch;
 }
 
 // The shared streams on their own, wrapped into a dataset of their announced size.
@@ -299,11 +299,8 @@ void TestJpeg2kFaults::damagedStreamsAlone()
     Uint32 startFragment = 0;
     std::vector<char> buffer(size_t(rows) * columns * samples);
     OFString colourModel;
-    QElapsedTimer timer;
-    timer.start();
     const OFCondition status = decoder.decodeFrame(nullptr, seq, &cp, ds, 0, startFragment, buffer.data(),
                                                    Uint32(buffer.size()), colourModel);
-    qInfo("%s: %s in %lld ms", qPrintable(file), status.text(), timer.elapsed());
     QCOMPARE(QString(status.text()), error);
 }
 

@@ -41,6 +41,10 @@ private slots:
     void overlaysInPixelDataKeepThePixelData();
     void badInputGivesNoImage_data();
     void badInputGivesNoImage();
+    void damagedFramesGiveTheirReason_data();
+    void damagedFramesGiveTheirReason();
+    void corpusFramesStillDecode_data();
+    void corpusFramesStillDecode();
 
 private:
     ZeCodecScope* codecs = nullptr;
@@ -372,6 +376,119 @@ void tst_FrameAccess::badInputGivesNoImage()
     }
     QVERIFY(!image);
     QVERIFY(!dicom->lastFrameError().isEmpty());
+}
+
+void tst_FrameAccess::damagedFramesGiveTheirReason_data()
+{
+    QTest::addColumn<QString>("file"); // "damaged:" names a file of the shared set
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("reason"); // the start of lastFrameError(); empty: an image
+    const QString rle = "RLE header of frame 2 not valid";
+    const QString jpeg = "JPEG stream of frame 1";
+    const QString mismatch = "Image data mismatch between DICOM header and JPEG-LS bitstream";
+    QTest::newRow("RLE offset far past the fragment") << "rle_far_offset.dcm" << 1 << rle;
+    QTest::newRow("RLE frame before the bad one") << "rle_far_offset.dcm" << 0 << "";
+    QTest::newRow("RLE frame after the bad one") << "rle_far_offset.dcm" << 2 << "";
+    QTest::newRow("RLE 0 segments") << "rle_no_segments.dcm" << 1 << rle;
+    QTest::newRow("RLE 16 segments") << "rle_16_segments.dcm" << 1 << rle;
+    QTest::newRow("RLE 3 segments for 1 sample of 2 bytes") << "rle_3_segments.dcm" << 1 << rle;
+    QTest::newRow("RLE offset inside the header") << "rle_offset_in_header.dcm" << 1 << rle;
+    QTest::newRow("RLE offsets decreasing") << "rle_decreasing.dcm" << 1 << rle;
+    QTest::newRow("damaged: RLE far offset, frame 1")
+        << "damaged:rle-2frame-far-offset.dcm" << 0 << "RLE header of frame 1 not valid";
+    QTest::newRow("damaged: RLE far offset, frame 2") << "damaged:rle-2frame-far-offset.dcm" << 1 << "";
+    QTest::newRow("JPEG Rows twice the stream") << "jpeg_rows_double.dcm" << 0 << jpeg;
+    QTest::newRow("JPEG Rows one more than the stream") << "jpeg_rows_plus_one.dcm" << 0 << jpeg;
+    QTest::newRow("JPEG Columns half the stream") << "jpeg_cols_half.dcm" << 0 << jpeg;
+    QTest::newRow("JPEG grey stream, SamplesPerPixel 3") << "jpeg_rgb_claimed.dcm" << 0 << jpeg;
+    QTest::newRow("JPEG 12-bit stream, BitsStored 16") << "jpeg_extended_bits16.dcm" << 0 << jpeg;
+    QTest::newRow("JPEG multi-frame, Rows half the stream")
+        << "mf_jpeg_rows_half.dcm" << 2 << "JPEG stream of frame 3";
+    QTest::newRow("JPEG multi-frame, sound") << "mf_jpeg.dcm" << 2 << "";
+    QTest::newRow("damaged: JPEG baseline Rows doubled")
+        << "damaged:jpeg-baseline-rows-double.dcm" << 0 << jpeg;
+    QTest::newRow("damaged: JPEG extended Rows doubled")
+        << "damaged:jpeg-extended-rows-double.dcm" << 0 << jpeg;
+    QTest::newRow("damaged: JPEG scan zeroed, decoded as DCMTK does")
+        << "damaged:jpeg-baseline-zeroed-scan.dcm" << 0 << "";
+    QTest::newRow("native sizes past 63 bits") << "native_overflow.dcm" << 0 << "Pixel data too short";
+    QTest::newRow("damaged: native sizes past 63 bits")
+        << "damaged:native-frames-overflow.dcm" << 0 << "Pixel data too short";
+    QTest::newRow("damaged: native data longer than announced")
+        << "damaged:native-dims-half-of-data.dcm" << 0 << "";
+    // A registered decoder that refuses the data gives its reason, not an unsupported compression.
+    QTest::newRow("JPEG 2000 stream cut short") << "j2k_corrupt.dcm" << 0 << "Corrupted data";
+    QTest::newRow("damaged: JPEG 2000 stream cut short")
+        << "damaged:j2k-truncated-message.dcm" << 0 << "Corrupted data";
+    QTest::newRow("JPEG 2000 multi-frame, frame cut short")
+        << "mf_j2k_cut_first.dcm" << 0 << "Corrupted data";
+    QTest::newRow("JPEG 2000 multi-frame, frame after one cut short") << "mf_j2k_cut_first.dcm" << 1 << "";
+    QTest::newRow("JPEG 2000 multi-frame, frame of another size")
+        << "mf_j2k_other_first.dcm" << 0 << mismatch;
+    QTest::newRow("damaged: JPEG 2000, one fragment, 2147483647 frames claimed")
+        << "damaged:j2k-frames-claimed-max.dcm" << 0 << "";
+    QTest::newRow("damaged: JPEG 2000 of 45,877 tiles")
+        << "damaged:j2k-many-tiles-rows20.dcm" << 0 << mismatch;
+    QTest::newRow("damaged: JPEG 2000 Rows = Columns = 65535")
+        << "damaged:j2k-huge-attributes.dcm" << 0 << mismatch;
+    QTest::newRow("damaged: JP2 palette, 3 components to 1")
+        << "damaged:j2k-jp2-palette-fewer-components.dcm" << 0 << mismatch;
+}
+
+void tst_FrameAccess::damagedFramesGiveTheirReason()
+{
+    QFETCH(QString, file);
+    QFETCH(int, frame);
+    QFETCH(QString, reason);
+    const QString path =
+        file.startsWith("damaged:") ? QStringLiteral(ZE_DAMAGED_DIR "/") + file.mid(8) : fixture(file);
+    QScopedPointer<ZeDicom> dicom(new ZeDicom(path));
+    try {
+        dicom->load();
+    } catch (const QString& text) {
+        QFAIL(qPrintable(text));
+    }
+    std::unique_ptr<DicomImage> image(dicom->dicomImageForFrame(frame));
+    if (reason.isEmpty()) {
+        QVERIFY2(image, qPrintable(dicom->lastFrameError()));
+        QCOMPARE(image->getStatus(), EIS_Normal);
+        QVERIFY(!outputData(image.get()).isEmpty());
+        return;
+    }
+    QVERIFY(!image);
+    QVERIFY2(dicom->lastFrameError().startsWith(reason), qPrintable(dicom->lastFrameError()));
+}
+
+// Real JPEG and RLE files written by other systems: every frame still passes the
+// checks above and decodes. (The loader refuses a few others of the corpus before
+// frame access: SC_jpeg_no_color_transform*, SC_rgb_jpeg_app14_dcmd, rtdose_rle*.)
+void tst_FrameAccess::corpusFramesStillDecode_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* name :
+         {"JPEG-lossy.dcm", "JPGExtended.dcm", "MR_small_RLE.dcm", "SC_rgb_dcmtk_+eb+cr.dcm",
+          "SC_rgb_dcmtk_+eb+cy+n1.dcm", "SC_rgb_dcmtk_+eb+cy+n2.dcm", "SC_rgb_dcmtk_+eb+cy+np.dcm",
+          "SC_rgb_dcmtk_+eb+cy+s2.dcm", "SC_rgb_dcmtk_+eb+cy+s4.dcm", "SC_rgb_jpeg_dcmtk.dcm",
+          "SC_rgb_jpeg_gdcm.dcm", "SC_rgb_jpeg_lossy_gdcm.dcm", "SC_rgb_rle.dcm", "SC_rgb_rle_16bit.dcm",
+          "SC_rgb_rle_16bit_2frame.dcm", "SC_rgb_rle_2frame.dcm", "SC_rgb_rle_32bit.dcm",
+          "SC_rgb_rle_32bit_2frame.dcm", "SC_rgb_small_odd_jpeg.dcm"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_FrameAccess::corpusFramesStillDecode()
+{
+    QFETCH(QString, file);
+    QScopedPointer<ZeDicom> dicom(new ZeDicom(QStringLiteral(ZE_PYDICOM_TESTFILES "/") + file));
+    try {
+        dicom->load();
+    } catch (const QString& text) {
+        QFAIL(qPrintable(text));
+    }
+    const int frames = qMax(1, dicom->numberOfFrames());
+    for (int frame = 0; frame < frames; ++frame) {
+        std::unique_ptr<DicomImage> image(dicom->dicomImageForFrame(frame));
+        QVERIFY2(image, qPrintable(QString("frame %1: %2").arg(frame).arg(dicom->lastFrameError())));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_FrameAccess)

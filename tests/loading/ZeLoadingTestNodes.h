@@ -10,8 +10,11 @@
 #include <QSet>
 #include <QString>
 
+// A fixture of the loading set, or a file given by its absolute path.
 inline QString fixture(const QString& name)
 {
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
     return QStringLiteral(ZE_FIXTURES_DIR "/loading/") + name;
 }
 

@@ -126,6 +126,13 @@ void TstSeriesAnalysis::multiFrame_data()
     QTest::newRow("1 frame") << "mf/MF1" << 1 << 0.0;
     QTest::newRow("NumberOfFrames abc") << "mf/MFABC" << 1 << 0.0;
     QTest::newRow("FrameTime x") << "mf/FTX" << 3 << 0.0;
+    // NumberOfFrames beyond the pixel data: as many nodes as it holds frames.
+    QTest::newRow("native, 3 frames of 1000 claimed") << "mf/MFCLAIM" << 3 << 40.0;
+    QTest::newRow("RLE, one fragment, 2147483647 claimed") << "mf/RLEMAX" << 1 << 0.0;
+    QTest::newRow("RLE, offset table of 3, 50 claimed") << "mf/RLETABLE" << 3 << 40.0;
+    QTest::newRow("RLE, 3 fragments, 50 claimed") << "mf/RLENOTABLE" << 3 << 40.0;
+    QTest::newRow("damaged: JPEG 2000, one fragment, 2147483647 claimed")
+        << QStringLiteral(ZE_DAMAGED_DIR "/j2k-frames-claimed-max.dcm") << 1 << 0.0;
 }
 
 void TstSeriesAnalysis::multiFrame()
