@@ -88,9 +88,13 @@ void decodeAll(DcmDataset* data)
     DJPEG2KDecoder decoder;
     DJPEG2KCodecParameter parameters;
 
+    // The program's memory budget refuses a frame this large before anything
+    // decodes it, and OpenJPEG spends minutes filling gigabytes for a short
+    // stream that announces one: such inputs stop here.
     Uint32 frameSize = 0;
-    if (pixelData->getUncompressedFrameSize(data, frameSize).good() && frameSize > 0 &&
-        frameSize <= kMaxFrameBytes) {
+    if (pixelData->getUncompressedFrameSize(data, frameSize).bad() || frameSize > kMaxFrameBytes)
+        return;
+    if (frameSize > 0) {
         frameSize += frameSize & 1;
         Sint32 frames = 1;
         data->findAndGetSint32(DCM_NumberOfFrames, frames);
