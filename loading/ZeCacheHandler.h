@@ -182,6 +182,7 @@ private:
     bool m_mismatch = false;         // an element of the current request matched no node
     bool m_gaveWay = false;          // the last processNode stopped for a copy that gave way
     QSet<ZeDicomDirNode*> m_passedOver; // done with in the current background pass
+    int m_expansionsReported = 0;       // an expansion deletes nodes: the pass forgets its addresses
     QSet<ZeDicomDirNode*> m_unreadable; // files that could not be loaded: not tried in the background
     int m_openFailures = 0;
 

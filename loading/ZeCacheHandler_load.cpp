@@ -113,6 +113,9 @@ void ZeCacheHandler::reportExpansion()
     moveSeriesListsToThread(lists, m_requester ? m_requester->thread() : nullptr);
     const tag_ESPANSION record = m_espansion;
     m_espansion.reset();
+    // The expanded nodes are gone and new ones may take their addresses.
+    m_passedOver.clear();
+    ++m_expansionsReported;
     if (isSignalConnected(QMetaMethod::fromSignal(&ZeCacheHandler::espandSeries)))
         emit espandSeries(lists, record);
     else

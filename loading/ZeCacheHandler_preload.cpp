@@ -9,11 +9,13 @@ void ZeCacheHandler::preloadStep()
     stopPreloadTimer();
     const bool fromStart = m_preloadSeries == 0 && m_preloadNode == 0;
     if (ZeDicomDirNode* node = nextPreloadNode()) {
+        const int expansions = m_expansionsReported;
         processNode(node, QString(), -1);
         // A node is taken once per background pass, whatever came of it (a
         // file that cannot be read or copied, an image the budget refuses);
-        // only a copy that gave way to a request is tried again.
-        if (!m_gaveWay)
+        // only a copy that gave way to a request is tried again. A node that
+        // was expanded is gone: its frames are new nodes of the pass.
+        if (!m_gaveWay && expansions == m_expansionsReported)
             m_passedOver.insert(node);
         return;
     }

@@ -38,7 +38,7 @@ int bytesPerPixel(bool photometricRead, const QString& photometric, int bitsAllo
 {
     if (!photometricRead)
         return 1;
-    if (photometric == QLatin1String("MONOCHROME1") || photometric == QLatin1String("MONOCHROME2"))
+    if (ZeDicom::isMonochromePhotometric(photometric))
         return qMax(1, (qMax(0, bitsAllocated) + 7) / 8);
     return 3;
 }

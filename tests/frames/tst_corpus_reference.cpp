@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,7 +27,8 @@ const qint64 kBoundMs = 20000;
 
 enum Outcome {
     Match,       // shown; equals dcmj2pnm with the options given
-    Decoded,     // JPEG 2000, shown: dcmj2pnm has no JPEG 2000 decoder to compare with
+    Decoded,     // JPEG 2000: dcmj2pnm has no decoder for it; compared on GDCM's
+                 // decompressed copy (gdcmconv --raw) with the options given
     Placeholder, // an image we cannot show: the placeholder with this reason
     NotImage,    // no image: the load error or the frame's reason
 };
@@ -56,23 +58,23 @@ struct Entry
 //   inside its fragment, which no decoder reads.
 // clang-format off
 const Entry kCorpus[] = {
-    {"693_J2KI.dcm",                                                 Decoded,     ""},
+    {"693_J2KI.dcm",                                                 Decoded,     "+Wi 1"},
     {"CT_small.dcm",                                                 Match,       "+Wm"},
     {"ExplVR_BigEnd.dcm",                                            Match,       ""},
     {"ExplVR_BigEndNoMeta.dcm",                                      Placeholder, "Transfer syntax not supported"},
     {"ExplVR_LitEndNoMeta.dcm",                                      Placeholder, "Transfer syntax not supported"},
     {"GDCMJ2K_TextGBR.dcm",                                          NotImage,    "Tag not found"},
-    {"J2K_pixelrep_mismatch.dcm",                                    Decoded,     ""},
+    {"J2K_pixelrep_mismatch.dcm",                                    Decoded,     "+Wi 1"},
     {"JPEG-lossy.dcm",                                               Match,       "+Wm"},
     {"JPEG2000-embedded-sequence-delimiter.dcm",                     Placeholder, ""},
-    {"JPEG2000.dcm",                                                 Decoded,     ""},
+    {"JPEG2000.dcm",                                                 Decoded,     "+Wm"},
     {"JPGExtended.dcm",                                              Match,       "+Wm"},
     {"MR_small.dcm",                                                 Match,       "+Wi 1"},
     {"MR_small_RLE.dcm",                                             Match,       "+Wi 1"},
     {"MR_small_bigendian.dcm",                                       Match,       "+Wi 1"},
     {"MR_small_expb.dcm",                                            Match,       "+Wi 1"},
     {"MR_small_implicit.dcm",                                        Match,       "+Wi 1"},
-    {"MR_small_jp2klossless.dcm",                                    Decoded,     ""},
+    {"MR_small_jp2klossless.dcm",                                    Decoded,     "+Wi 1"},
     {"MR_small_jpeg_ls_lossless.dcm",                                Placeholder, "File Compression not supported: JPEG-LS lossless"},
     {"MR_small_padded.dcm",                                          Match,       "+Wi 1"},
     {"MR_truncated.dcm",                                             NotImage,    "I/O suspension or premature end of stream"},
@@ -336,11 +338,18 @@ void tst_CorpusReference::corpus()
 
     QVERIFY2(outcome == Match || outcome == Decoded, "shown as an image");
     QVERIFY(shown != item->undecodablePlaceholder());
-    if (outcome == Decoded)
-        return;
-    QStringList arguments = detail.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    arguments << "+op" << path << out;
     QString error;
+    QString referencePath = path;
+    if (outcome == Decoded) {
+        referencePath = m_out.filePath(QString(file).replace('/', '_') + ".raw.dcm");
+        QProcess gdcm;
+        gdcm.setProcessChannelMode(QProcess::MergedChannels);
+        gdcm.start(QStringLiteral("gdcmconv"), {"--raw", path, referencePath});
+        QVERIFY2(gdcm.waitForFinished(60000) && gdcm.exitStatus() == QProcess::NormalExit && gdcm.exitCode() == 0,
+                 qPrintable("gdcmconv: " + QString::fromLocal8Bit(gdcm.readAll())));
+    }
+    QStringList arguments = detail.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    arguments << "+op" << referencePath << out;
     const QImage reference = runTool(QStringLiteral("dcmj2pnm"), arguments, &error);
     QVERIFY2(!reference.isNull(), qPrintable(error));
     const int difference = maxDifference(shown, reference);

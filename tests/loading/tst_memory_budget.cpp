@@ -91,6 +91,8 @@ void TstMemoryBudget::costTable_data()
     QTest::newRow("MONOCHROME2 16-bit") << "ct/IM0001" << px * 2 + px << px * 2;
     QTest::newRow("JPEG lossless") << "cost/jpegll" << px * 4 << px * 2;
     QTest::newRow("RGB") << "cost/rgb" << px * 6 << px * 3;
+    // Grey as DCMTK reads it, whatever the case of the text.
+    QTest::newRow("monochrome2 in lower case") << "cost/monolower" << px * 2 + px << px * 2;
     QTest::newRow("BitsAllocated 1") << "cost/bits1" << px * 2 << px;
     // 60000 x 60000 x 2 bytes: beyond 32 bits, still a positive cost.
     QTest::newRow("60000 x 60000") << "cost/huge" << qint64(60000) * 60000 * 3 << qint64(60000) * 60000 * 2;
