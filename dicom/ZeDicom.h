@@ -108,6 +108,10 @@ public:
     // " MONOCHROME2\MONOCHROME2" give "MONOCHROME2", "YBR_FULL" "YBRFULL").
     static QString normalisedPhotometric(const QString& photometric);
     static bool isMonochromePhotometric(const QString& photometric);
+    // Bits one native frame takes: Rows x Columns x samples stored x
+    // BitsAllocated, with 4:2:2 colour at two samples a pixel; 0 when an
+    // attribute is missing or zero. Below 2^56. Call under the file's lock.
+    static quint64 nativeFrameBits(DcmItem* data);
     DicomImage* createSingleFrameImage(DcmDataset* dataset, int frame);
     DicomImage* createMultiFrameImage(DcmDataset* dataset, int frame);
     DicomImage* createDicomImage(int code, DcmDataset* dataset, QString* error, bool rescale, float slope,

@@ -773,6 +773,23 @@ DicomImage* ZeDicom::finishImage(DicomImage* image, int frame)
 // Pixel data DCMTK would show wrongly rather than refuse: a sample count
 // other than 1 or 3 (read as 1), and native pixel data shorter than its
 // attributes announce (the missing part padded with zeros).
+quint64 ZeDicom::nativeFrameBits(DcmItem* data)
+{
+    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
+    if (!data || data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad() ||
+        data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad())
+        return 0;
+    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    // 4:2:2 colour stores two luminance samples and one pair of chrominance
+    // samples for every two pixels: two samples a pixel.
+    quint64 samplesStored = qMax<Uint16>(samples, 1);
+    OFString photometric;
+    if (samples == 3 && data->findAndGetOFString(DCM_PhotometricInterpretation, photometric).good() &&
+        (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422"))
+        samplesStored = 2;
+    return quint64(rows) * columns * samplesStored * bitsAllocated;
+}
+
 bool ZeDicom::unusablePixelData(QString* reason)
 {
     DcmDataset* data = dataset();
@@ -790,25 +807,18 @@ bool ZeDicom::unusablePixelData(QString* reason)
     DcmElement* pixelData = nullptr;
     if (data->findAndGetElement(DCM_PixelData, pixelData, OFFalse).bad() || !pixelData)
         return false;
-    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
-    if (data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad() ||
-        data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad())
+    const quint64 frameBits = nativeFrameBits(data);
+    if (frameBits == 0)
         return false; // DCMTK reports the missing attribute itself
-    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
-    // 4:2:2 colour stores two luminance samples and one pair of chrominance
-    // samples for every two pixels: two samples a pixel.
-    qint64 samplesStored = qMax<Uint16>(samples, 1);
-    OFString photometric;
-    if (samples == 3 && data->findAndGetOFString(DCM_PhotometricInterpretation, photometric).good() &&
-        (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422"))
-        samplesStored = 2;
+    Uint16 rows = 0, columns = 0;
+    data->findAndGetUint16(DCM_Rows, rows);
+    data->findAndGetUint16(DCM_Columns, columns);
     const qint64 frames = qMax(1, numberOfFrames());
     const qint64 length = qint64(pixelData->getLength());
-    // Rows x Columns x samples x bits x frames can pass 63 bits: more than any
-    // pixel data can hold, so too short.
-    qint64 bits = qint64(rows) * columns; // at most 32 bits
-    const bool overflow = __builtin_mul_overflow(bits, samplesStored * bitsAllocated, &bits) ||
-                          __builtin_mul_overflow(bits, frames, &bits);
+    // A frame x frames can pass 63 bits: more than any pixel data can hold,
+    // so too short.
+    qint64 bits = 0;
+    const bool overflow = __builtin_mul_overflow(qint64(frameBits), frames, &bits);
     if (overflow) {
         if (reason)
             *reason = QCoreApplication::translate("ZeDicom",

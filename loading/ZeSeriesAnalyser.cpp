@@ -157,19 +157,9 @@ int ZeSeriesAnalyser::framesInPixelData(ZeDicom* dicom)
             return int(qMin<quint64>(table->getLength() / 4, INT_MAX));
         return int(qMin<quint64>(sequence->card() - 1, INT_MAX));
     }
-    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
-    if (data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad() ||
-        data->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad() || rows == 0 || columns == 0 ||
-        bitsAllocated == 0)
+    const quint64 frameBits = ZeDicom::nativeFrameBits(data);
+    if (frameBits == 0)
         return INT_MAX;
-    data->findAndGetUint16(DCM_SamplesPerPixel, samples);
-    // 4:2:2 colour stores two samples a pixel.
-    quint64 samplesStored = qMax<Uint16>(samples, 1);
-    OFString photometric;
-    if (samples == 3 && data->findAndGetOFString(DCM_PhotometricInterpretation, photometric).good() &&
-        (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422"))
-        samplesStored = 2;
-    const quint64 frameBits = quint64(rows) * columns * samplesStored * bitsAllocated; // below 2^56
     const quint64 frames = quint64(element->getLength()) * 8 / frameBits;
     return int(qMin<quint64>(frames, INT_MAX));
 }

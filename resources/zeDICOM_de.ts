@@ -7,6 +7,30 @@
         <source>Unnamed Study</source>
         <translation>Unbenannte Studie</translation>
     </message>
+    <message>
+        <source>Pixel data too short: %1 bytes for %2 frames of %3 x %4</source>
+        <translation>Pixeldaten zu kurz: %1 Bytes für %2 Bilder von %3 x %4</translation>
+    </message>
+    <message>
+        <source>RLE header of frame %1 not valid: %2</source>
+        <translation>RLE-Kopf von Bild %1 ungültig: %2</translation>
+    </message>
+    <message>
+        <source>fragment of %1 bytes</source>
+        <translation>Fragment von %1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1 segments, %2 expected</source>
+        <translation>%1 Segmente, %2 erwartet</translation>
+    </message>
+    <message>
+        <source>segment %1 at offset %2 of %3 bytes</source>
+        <translation>Segment %1 an Position %2 von %3 Bytes</translation>
+    </message>
+    <message>
+        <source>JPEG stream of frame %1 (%2 x %3, %4 samples of %5 bits) does not match the image (%6 x %7, %8 samples of %9 bits)</source>
+        <translation>JPEG-Datenstrom von Bild %1 (%2 x %3, %4 Abtastwerte zu %5 Bit) passt nicht zum Bild (%6 x %7, %8 Abtastwerte zu %9 Bit)</translation>
+    </message>
 </context>
 <context>
     <name>ZeDicomImage</name>

@@ -7,6 +7,30 @@
         <source>Unnamed Study</source>
         <translation>Studio senza nome</translation>
     </message>
+    <message>
+        <source>Pixel data too short: %1 bytes for %2 frames of %3 x %4</source>
+        <translation>Dati dei pixel troppo corti: %1 byte per %2 fotogrammi di %3 x %4</translation>
+    </message>
+    <message>
+        <source>RLE header of frame %1 not valid: %2</source>
+        <translation>Intestazione RLE del fotogramma %1 non valida: %2</translation>
+    </message>
+    <message>
+        <source>fragment of %1 bytes</source>
+        <translation>frammento di %1 byte</translation>
+    </message>
+    <message>
+        <source>%1 segments, %2 expected</source>
+        <translation>%1 segmenti, attesi %2</translation>
+    </message>
+    <message>
+        <source>segment %1 at offset %2 of %3 bytes</source>
+        <translation>segmento %1 alla posizione %2 di %3 byte</translation>
+    </message>
+    <message>
+        <source>JPEG stream of frame %1 (%2 x %3, %4 samples of %5 bits) does not match the image (%6 x %7, %8 samples of %9 bits)</source>
+        <translation>Il flusso JPEG del fotogramma %1 (%2 x %3, %4 campioni di %5 bit) non corrisponde all'immagine (%6 x %7, %8 campioni di %9 bit)</translation>
+    </message>
 </context>
 <context>
     <name>ZeDicomImage</name>
