@@ -32,7 +32,9 @@ Uint32 read32(const uint8_t* p)
 bool wrapStream(DcmDataset* data, const uint8_t* bytes, size_t size)
 {
     const uint8_t* siz = nullptr;
-    for (size_t i = 0; i + 42 <= size; ++i) {
+    // SOC and SIZ markers (4 bytes), then SIZ up to the first component's
+    // precision byte (39 bytes: length, capabilities, sizes, count, Ssiz).
+    for (size_t i = 0; i + 4 + 39 <= size; ++i) {
         if (bytes[i] == 0xff && bytes[i + 1] == 0x4f && bytes[i + 2] == 0xff && bytes[i + 3] == 0x51) {
             siz = bytes + i + 4;
             break;
