@@ -82,6 +82,49 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     </message>
 </context>
 <context>
+    <name>ZeGridBoxItem</name>
+    <message>
+        <source>WARNING</source>
+        <translation>WARNUNG</translation>
+    </message>
+    <message>
+        <source>The memory is not available to print the series</source>
+        <translation>Der Speicher reicht nicht aus, um die Serie zu drucken</translation>
+    </message>
+    <message>
+        <source>The memory is not available to export the series</source>
+        <translation>Der Speicher reicht nicht aus, um die Serie zu exportieren</translation>
+    </message>
+    <message>
+        <source>The memory is not available to view the current series on multigrid</source>
+        <translation>Der Speicher reicht nicht aus, um die aktuelle Serie im Mehrfachraster anzuzeigen</translation>
+    </message>
+    <message>
+        <source>Exporting images</source>
+        <translation>Bilder werden exportiert</translation>
+    </message>
+    <message>
+        <source>Loading images to print preview</source>
+        <translation>Bilder für die Druckvorschau werden geladen</translation>
+    </message>
+    <message>
+        <source>Sync with</source>
+        <translation>Synchronisieren mit</translation>
+    </message>
+    <message>
+        <source>box %1</source>
+        <translation>Feld %1</translation>
+    </message>
+    <message>
+        <source>Link with</source>
+        <translation>Verknüpfen mit</translation>
+    </message>
+    <message>
+        <source>Box %1</source>
+        <translation>Feld %1</translation>
+    </message>
+</context>
+<context>
     <name>ZePatientDialog</name>
     <message>
         <source>Study</source>
@@ -179,6 +222,58 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     <message>
         <source>Select a DICOMDIR or one or more DICOM files to open</source>
         <translation>Wählen Sie ein DICOMDIR oder eine oder mehrere DICOM-Dateien zum Öffnen</translation>
+    </message>
+    <message>
+        <source>Key Object</source>
+        <translation>Schlüsselobjekt</translation>
+    </message>
+    <message>
+        <source>Statusbar</source>
+        <translation>Statusleiste</translation>
+    </message>
+    <message>
+        <source>Shift+B</source>
+        <translation>Shift+B</translation>
+    </message>
+    <message>
+        <source>Export not complete to</source>
+        <translation>Export nicht vollständig nach</translation>
+    </message>
+    <message>
+        <source>There was an error on saving the image</source>
+        <translation>Beim Speichern des Bildes ist ein Fehler aufgetreten</translation>
+    </message>
+    <message>
+        <source>Do you really want to exit?</source>
+        <translation>Wollen Sie das Programm wirklich beenden?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Cleaning before closing</source>
+        <translation>Aufräumen vor dem Beenden</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to load the images. The application will close.</source>
+        <translation>Der Speicher reicht nicht aus, um die Bilder zu laden. Das Programm wird beendet.</translation>
+    </message>
+    <message>
+        <source>The memory is not available to view the study on Multibox Modality</source>
+        <translation>Der Speicher reicht nicht aus, um die Studie im Mehrfeldmodus anzuzeigen</translation>
+    </message>
+    <message>
+        <source>It is possible to use this feature once the CD content is analyzed. Check the progress bar below on the left side of the status bar.</source>
+        <translation>Diese Funktion ist verfügbar, sobald der Inhalt der CD analysiert ist. Beachten Sie den Fortschrittsbalken links unten in der Statusleiste.</translation>
+    </message>
+    <message>
+        <source>The memory size is not enough to display multiple views. Single image view was enabled</source>
+        <translation>Der Speicher reicht nicht aus, um mehrere Ansichten anzuzeigen. Die Einzelbildansicht wurde aktiviert</translation>
     </message>
 </context>
 <context>

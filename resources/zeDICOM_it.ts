@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>JPEG stream of frame %1 (%2 x %3, %4 samples of %5 bits) does not match the image (%6 x %7, %8 samples of %9 bits)</source>
-        <translation>Il flusso JPEG del fotogramma %1 (%2 x %3, %4 campioni di %5 bit) non corrisponde all'immagine (%6 x %7, %8 campioni di %9 bit)</translation>
+        <translation>Il flusso JPEG del fotogramma %1 (%2 x %3, %4 campioni di %5 bit) non corrisponde all&apos;immagine (%6 x %7, %8 campioni di %9 bit)</translation>
     </message>
 </context>
 <context>
@@ -79,6 +79,49 @@ CHE LE SONO STATI FORNITI.</translation>
     <message>
         <source>Calibrated manually</source>
         <translation>Calibraz. manuale</translation>
+    </message>
+</context>
+<context>
+    <name>ZeGridBoxItem</name>
+    <message>
+        <source>WARNING</source>
+        <translation>ATTENZIONE</translation>
+    </message>
+    <message>
+        <source>The memory is not available to print the series</source>
+        <translation>La memoria non è disponibile per stampare la serie</translation>
+    </message>
+    <message>
+        <source>The memory is not available to export the series</source>
+        <translation>La memoria non è disponibile per esportare la serie</translation>
+    </message>
+    <message>
+        <source>The memory is not available to view the current series on multigrid</source>
+        <translation>La memoria non è disponibile per visualizzare la serie corrente su griglia multipla</translation>
+    </message>
+    <message>
+        <source>Exporting images</source>
+        <translation>Esportazione immagini</translation>
+    </message>
+    <message>
+        <source>Loading images to print preview</source>
+        <translation>Caricamento immagini per l'anteprima di stampa</translation>
+    </message>
+    <message>
+        <source>Sync with</source>
+        <translation>Sincronizza con</translation>
+    </message>
+    <message>
+        <source>box %1</source>
+        <translation>riquadro %1</translation>
+    </message>
+    <message>
+        <source>Link with</source>
+        <translation>Collega con</translation>
+    </message>
+    <message>
+        <source>Box %1</source>
+        <translation>Riquadro %1</translation>
     </message>
 </context>
 <context>
@@ -179,6 +222,58 @@ CHE LE SONO STATI FORNITI.</translation>
     <message>
         <source>Select a DICOMDIR or one or more DICOM files to open</source>
         <translation>Selezionare un DICOMDIR o uno o più file DICOM da aprire</translation>
+    </message>
+    <message>
+        <source>Key Object</source>
+        <translation>Oggetto chiave</translation>
+    </message>
+    <message>
+        <source>Statusbar</source>
+        <translation>Barra di stato</translation>
+    </message>
+    <message>
+        <source>Shift+B</source>
+        <translation>Shift+B</translation>
+    </message>
+    <message>
+        <source>Export not complete to</source>
+        <translation>Esportazione non completata in</translation>
+    </message>
+    <message>
+        <source>There was an error on saving the image</source>
+        <translation>Si è verificato un errore nel salvataggio dell'immagine</translation>
+    </message>
+    <message>
+        <source>Do you really want to exit?</source>
+        <translation>Vuoi davvero uscire?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Sì</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Cleaning before closing</source>
+        <translation>Pulizia prima della chiusura</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to load the images. The application will close.</source>
+        <translation>La memoria non è sufficiente per caricare le immagini. L'applicazione verrà chiusa.</translation>
+    </message>
+    <message>
+        <source>The memory is not available to view the study on Multibox Modality</source>
+        <translation>La memoria non è disponibile per visualizzare lo studio in modalità multiriquadro</translation>
+    </message>
+    <message>
+        <source>It is possible to use this feature once the CD content is analyzed. Check the progress bar below on the left side of the status bar.</source>
+        <translation>È possibile usare questa funzione una volta analizzato il contenuto del CD. Controlla la barra di avanzamento in basso a sinistra nella barra di stato.</translation>
+    </message>
+    <message>
+        <source>The memory size is not enough to display multiple views. Single image view was enabled</source>
+        <translation>La memoria non è sufficiente per visualizzare più viste. È stata attivata la vista a immagine singola</translation>
     </message>
 </context>
 <context>
