@@ -358,7 +358,7 @@ void ZeWindow::setNullMembers()
 void ZeWindow::setStyleFont()
 {
     currentActionValue = 20;
-    lastAction = 20;
+    lastActionValue = 20;
     applyToValue = 0;
     userLevel = 0;
     currentBoxIndex = 0;

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QPen>
 #include <QPointer>
 #include <QString>
@@ -19,6 +20,7 @@ class QAction;
 class QCloseEvent;
 class QDockWidget;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QMoveEvent;
 class QSplitter;
@@ -32,6 +34,7 @@ class ZeGridBoxItem;
 class ZePatientDialog;
 class ZeSetup;
 class ZeSplashScreen;
+class ZeWindowsDialog;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, starts
@@ -131,7 +134,7 @@ public:
     int layoutModeSetting() const { return layoutModeValue; }
     bool openGlEnabled() const { return openGlOption; }
     int expertLevel() const { return expert; }
-    QColor measureColor() const { return misureColor; }
+    QColor measureColor() const override { return misureColor; }
     QColor selectedMeasureColor() const { return selectedMisureColor; }
     double gridThicknessSetting() const { return gridThickness; }
     int measurePrecisionSetting() const { return measurePrecision; }
@@ -158,6 +161,35 @@ public:
     void linkedBox(QAction* action) override;
     void updateMenus(ZeDicomImage* image, int boxNumber) override;
     void checkCurrentBoxNumber();
+    QList<QList<ZeDicomDirNode*>*> clonePatientSeries(int patientIndex) const override;
+    QVector<QRgb> colorLutTable(const QString& name) const override;
+    int originalColorLutIndex() const override { return -2; }
+    QString originalColorLutText() const override;
+    bool hasRightClickMenu() const override;
+    QAction* processingAction(ProcessingEntry entry) const override;
+    void setAction(int action) override { currentActionValue = action; }
+    void setLastAction(int action) override { lastActionValue = action; }
+    int lastAction() const override { return lastActionValue; }
+    bool askYesNo(const QString& title, const QString& text) override;
+    bool askWindowLevel(int* level, int* width) override;
+    void createPreviewsBarListMenuActions() override;
+    void createPreviewsToolbox(bool all) override;
+    void createPreviewsToolbox(ZeGridBoxItem* box) override;
+    void checkPreview(const tag_BUFFER_ELEMENT& element, ZeGridBoxItem* box) override;
+    void checkPreview(ZeDicomDirNode* node, ZeGridBoxItem* box) override;
+    void centerPreview(const tag_BUFFER_ELEMENT& element) override;
+    void centerPreview(ZeDicomDirNode* node) override;
+    tag_BUFFER_ELEMENT getCheckedPreview(ZeGridBoxItem* box) const override;
+    void updateLocalizerCheckBoxes(bool on) override;
+
+    // The colour tables by name (the colour-table file's entries).
+    QMap<QString, QVector<QRgb>> colorLuts;
+
+public slots:
+    // The apply-to choice: the entry's data (0 image, 1 series, 2 view).
+    void changeApplyTo(QAction* action);
+
+public:
     void enableOrDisableWidgetsForLoading(bool on, int boxNumber) override;
     void enableOrDisableWidgetsForLoadingFirstTime(bool on, int boxNumber) override;
     void enableOrDisableWidgetsForLoadingOtherBox(bool on, int boxNumber) override;
@@ -185,6 +217,10 @@ public:
     void exportNotComplete(const QString& folder, const QString& errorText) override;
     void exportDone(const QString& exportDir) override;
     QThread* cacheThread() const override;
+
+protected:
+    // The platform's zoom keys reach the current box; every other key goes on.
+    void keyPressEvent(QKeyEvent* event) override;
 
 signals:
     void enableSplashScreen();
@@ -283,8 +319,6 @@ private:
     void updateLoadingBar(const PatientSeries& series);
     void getReportFolder(int patientIndex);
     void updateReportViewer();
-    void createPreviewsBarListMenuActions();
-    void createPreviewsToolbox(bool all);
     void addAdvancedMenu();
 
     // Loader.
@@ -327,6 +361,7 @@ private:
     QPointer<QLabel> progressIndicator;
     QString progressIndicatorText;
     QList<QPointer<QThread>> printThreads;
+    QPointer<ZeWindowsDialog> windowsDialog; // made on first use, kept
 
     // Boxes and their arrangement.
     QList<ZeGridBoxItem*> gridBoxList;
@@ -347,7 +382,7 @@ private:
     // State flags.
     int currentPatientIndex = -1;
     int currentActionValue = 20;
-    int lastAction = 20;
+    int lastActionValue = 20;
     int applyToValue = 0;
     int userLevel = 0;
     bool closing = false;

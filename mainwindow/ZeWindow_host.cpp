@@ -5,6 +5,12 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
+#include "ZeWindowsDialog.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
 
 // The image-dependent actions and tool bars come with the window's actions;
 // until then there is nothing to enable or disable.
@@ -86,4 +92,105 @@ void ZeWindow::linkedBox(QAction* action)
 {
     if (ZeGridBoxItem* box = getCurrentBox())
         box->linkBoxWith(action);
+}
+
+// ---- Display changes and series bookkeeping ----------------------------------------------
+
+QList<QList<ZeDicomDirNode*>*> ZeWindow::clonePatientSeries(int patientIndex) const
+{
+    if (patientIndex < 0 || patientIndex >= fullPatientList.size() || !fullPatientList.at(patientIndex))
+        return {};
+    return clearPatientSeries(*fullPatientList.at(patientIndex));
+}
+
+QVector<QRgb> ZeWindow::colorLutTable(const QString& name) const
+{
+    return colorLuts.value(name);
+}
+
+QString ZeWindow::originalColorLutText() const
+{
+    return tr("Original");
+}
+
+// The right-click menu comes with the window's actions.
+bool ZeWindow::hasRightClickMenu() const
+{
+    return false;
+}
+
+QAction* ZeWindow::processingAction(ProcessingEntry) const
+{
+    return nullptr;
+}
+
+bool ZeWindow::askYesNo(const QString& title, const QString& text)
+{
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+// The window/level dialog lives as long as the window.
+bool ZeWindow::askWindowLevel(int* level, int* width)
+{
+    if (!windowsDialog)
+        windowsDialog = new ZeWindowsDialog(this);
+    windowsDialog->setWindowLevel(*level);
+    windowsDialog->setWindowWidth(*width);
+    if (windowsDialog->exec() != QDialog::Accepted)
+        return false;
+    *level = windowsDialog->windowLevel();
+    *width = windowsDialog->windowWidth();
+    return true;
+}
+
+// ---- Previews and localizer controls: they come with the previews dock ------------------
+
+void ZeWindow::createPreviewsBarListMenuActions() {}
+
+void ZeWindow::createPreviewsToolbox(bool) {}
+
+void ZeWindow::createPreviewsToolbox(ZeGridBoxItem*) {}
+
+void ZeWindow::checkPreview(const tag_BUFFER_ELEMENT&, ZeGridBoxItem*) {}
+
+void ZeWindow::checkPreview(ZeDicomDirNode*, ZeGridBoxItem*) {}
+
+void ZeWindow::centerPreview(const tag_BUFFER_ELEMENT&) {}
+
+void ZeWindow::centerPreview(ZeDicomDirNode*) {}
+
+tag_BUFFER_ELEMENT ZeWindow::getCheckedPreview(ZeGridBoxItem*) const
+{
+    return {};
+}
+
+void ZeWindow::updateLocalizerCheckBoxes(bool) {}
+
+// ---- Apply-to choice and keys -------------------------------------------------------------
+
+void ZeWindow::changeApplyTo(QAction* action)
+{
+    if (!action)
+        return;
+    bool ok = false;
+    const int level = action->data().toInt(&ok);
+    if (ok && level >= 0 && level <= 2)
+        applyToValue = level;
+}
+
+void ZeWindow::keyPressEvent(QKeyEvent* event)
+{
+    ZeGridBoxItem* box = getCurrentBox();
+    if (box && event->matches(QKeySequence::ZoomIn)) {
+        box->zoomIn();
+        event->accept();
+        return;
+    }
+    if (box && event->matches(QKeySequence::ZoomOut)) {
+        box->zoomOut();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }

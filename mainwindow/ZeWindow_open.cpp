@@ -355,8 +355,4 @@ void ZeWindow::getReportFolder(int) {}
 
 void ZeWindow::updateReportViewer() {}
 
-void ZeWindow::createPreviewsBarListMenuActions() {}
-
-void ZeWindow::createPreviewsToolbox(bool) {}
-
 void ZeWindow::addAdvancedMenu() {}

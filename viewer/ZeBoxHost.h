@@ -2,8 +2,10 @@
 
 #include "ZeBufferElement.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 class QAction;
 class QObject;
@@ -95,4 +97,45 @@ public:
     // The cache worker's thread (null when none): images a box lets go of
     // return to it.
     virtual QThread* cacheThread() const = 0;
+
+    // ---- Display changes and series bookkeeping ------------------------------------
+    // Fresh clones of the series of patient `patientIndex` of the window's list
+    // (empty when out of range); the caller owns the lists and nodes.
+    virtual QList<QList<ZeDicomDirNode*>*> clonePatientSeries(int patientIndex) const = 0;
+    // The colour table the window keeps under `name` (empty when unknown).
+    virtual QVector<QRgb> colorLutTable(const QString& name) const = 0;
+    // Data and text of the "Original" entry of the colour-table menu.
+    virtual int originalColorLutIndex() const = 0;
+    virtual QString originalColorLutText() const = 0;
+    // The processing entries of the right-click menu over an image.
+    enum class ProcessingEntry { Subtraction, ColorLut, FlipHorizontal, FlipVertical, VoiLut, Gsps };
+    // Whether the window has built its right-click menu; the entry (null when
+    // the window has none).
+    virtual bool hasRightClickMenu() const = 0;
+    virtual QAction* processingAction(ProcessingEntry entry) const = 0;
+    // The window's mouse tool and the tool it goes back to.
+    virtual void setAction(int action) = 0;
+    virtual void setLastAction(int action) = 0;
+    virtual int lastAction() const = 0;
+    // Colour of new measure items (the setup's measure colour).
+    virtual QColor measureColor() const = 0;
+
+    // ---- Questions ----------------------------------------------------------------
+    // A "Yes"/"No" question; true for "Yes".
+    virtual bool askYesNo(const QString& title, const QString& text) = 0;
+    // The window's window/level dialog, filled with *level and *width; false
+    // when cancelled, else the two values typed.
+    virtual bool askWindowLevel(int* level, int* width) = 0;
+
+    // ---- Previews and localizer controls of the window ------------------------------
+    virtual void createPreviewsBarListMenuActions() = 0;
+    virtual void createPreviewsToolbox(bool all) = 0;
+    virtual void createPreviewsToolbox(ZeGridBoxItem* box) = 0;
+    virtual void checkPreview(const tag_BUFFER_ELEMENT& element, ZeGridBoxItem* box) = 0;
+    virtual void checkPreview(ZeDicomDirNode* node, ZeGridBoxItem* box) = 0;
+    virtual void centerPreview(const tag_BUFFER_ELEMENT& element) = 0;
+    virtual void centerPreview(ZeDicomDirNode* node) = 0;
+    // The element of the checked preview of `box`'s previews (null: the current box's).
+    virtual tag_BUFFER_ELEMENT getCheckedPreview(ZeGridBoxItem* box) const = 0;
+    virtual void updateLocalizerCheckBoxes(bool on) = 0;
 };

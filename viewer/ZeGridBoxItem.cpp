@@ -409,8 +409,6 @@ void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
 
 void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage*, int) {}
 
-void ZeGridBoxItem::imageSelection(tag_BUFFER_ELEMENT, bool) {}
-
 void ZeGridBoxItem::filterScrollEvent(int) {}
 
 void ZeGridBoxItem::jumpToImage(int) {}

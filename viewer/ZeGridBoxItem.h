@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QFrame>
+#include <QImage>
 #include <QList>
 #include <QMenu>
 #include <QPen>
@@ -213,8 +214,72 @@ public:
     void ensureSeriesMenu();
     void deleteLayoutArrays();
 
-    // ---- Later steps (declared; their items build the bodies) ---------------
+
+    // ---- Recorded display changes: lookups ---------------------------------------
+    // The first record of kind `mode` naming the node's or the image's identity.
+    bool hasChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode) const;
+    bool hasChanges(ZeDicomImage* image, tag_CHANGES::Mode mode) const;
+    tag_CHANGES* getChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode) const;
+    tag_CHANGES* getChanges(ZeDicomImage* image, tag_CHANGES::Mode mode) const;
+    double temporaryZoomFactor() const { return m_temporaryZoomFactor; }
+    double temporaryRotation() const { return m_temporaryRotation; }
+
+    // ---- Recorded display changes: removal, scene replay, resets ----------------------
+    void removeChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode);
+    void removeChanges(ZeDicomImage* image, tag_CHANGES::Mode mode);
+    void removeChanges(tag_BUFFER_ELEMENT element, tag_CHANGES::Mode mode);
+    // Set by the window/level tool's press; recordWindowLevelChange writes it down.
+    void setWindowLevelPending(bool on) { m_windowLevelPending = on; }
+    bool windowLevelPending() const { return m_windowLevelPending; }
+    void recordWindowLevelChange();
+    void resetAllWindowLevel();
+    void resetAllColorLut();
+    void updateProcessingActions();
+
+    // ---- Rotation, zoom and pan -------------------------------------------------
+    // Start of a zoom step (the zoom tool's press, the zoom keys).
+    void startZoom();
+    bool zoomPending() const { return m_zoomPending; }
+    void recordZoomChange();
+
+    // ---- Series lists and series menu ------------------------------------------
+    // Builds the series menu (null until the box's menus exist).
+    QMenu* createPreviewsMenu();
+    QPointer<QMenu> seriesMenu() const { return m_seriesMenu; }
+    // Index of the box's series that holds the expanded node (-1: none).
+    int seriesIndexOfExpansion(const tag_ESPANSION& record) const;
+    void refreshSeriesMenu(QList<ZeGridBoxItem*> boxes);
+    void updateCurrentMenuActions();
+    void updatePreviewsMenu(int index);
+    void refreshPreviewInSeriesMenu(const tag_BUFFER_ELEMENT& element, const QImage& preview,
+                                    const QString& text, int number);
+    void updateFirstGridBox();
+    void sortImages();
+    void resetFlags();
+    void resetViewState();
+    // The window's tools brought in line with the box after a reload.
+    void initWindowTools();
+
+    // ---- Current image and box state ---------------------------------------------
     void setOriginalWindowLevel(ZeDicomImage* image);
+    // The "Original WL/WW" entry of the presets menu.
+    void setOriginalWindowLevelAction(QAction* action) { m_originalWindowLevelAction = action; }
+    QPointer<QAction> originalWindowLevelAction() const { return m_originalWindowLevelAction; }
+    void showDump();
+    void showMorphometryHelp(QPoint position);
+    void showMorphometryMessage(QString text);
+    void resetDefaultAnnotationColor();
+    void resetDefaultAnnotationFont();
+    void setRandomMisureColor(bool random);
+    bool randomMeasureColor() const { return m_randomMeasureColor; }
+    QColor measureColor() const { return m_measureColor; }
+    void setMeasureRegionsHighlighted(bool on);
+    void resetShowLocalizer();
+    void resetFirstAngleItem();
+    void removeSelections();
+    QList<tag_BUFFER_ELEMENT> selectionList() const { return m_selectionList; }
+
+    // ---- Later steps (declared; their items build the bodies) ---------------
     void startCineTimer(double frameTime);
     void updatePlayCineBar();
     void stopCine();
@@ -227,8 +292,6 @@ public:
     // The node of this box's current series that a linked box showing `node`
     // brings this box to: nearest slice location, else the same image index.
     ZeDicomDirNode* syncTarget(const ZeDicomDirNode* node) const;
-    void showDump();
-    void updateCurrentMenuActions();
     void updateBoxIdentity();
     void resetMeasureBool();
     void initDistanceBool();
@@ -236,10 +299,6 @@ public:
     void initAngleBool();
     void initCalibrationBool();
     void initEllipseBool();
-    void removeChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode);
-    void removeChanges(ZeDicomImage* image, tag_CHANGES::Mode mode);
-    void removeChanges(tag_BUFFER_ELEMENT element, tag_CHANGES::Mode mode);
-    void updateScene(bool all, tag_BUFFER_ELEMENT* element, tag_CHANGES::Mode mode);
     void setSingleGrid(ZeGridItem* cell);
     void setSingleGridWithAnimation(ZeGridItem* cell);
     void addLocalizerLines(ZeDicomImage* image);
@@ -253,37 +312,17 @@ public:
     void showCineBars();
     void showDisplayBars();
     void showVideoBars();
-    void createSeriesMenu();
-    void refreshSeriesMenu(QList<ZeGridBoxItem*> boxes);
-    void updatePreviewsMenu(int index);
-    void refreshPreviewInSeriesMenu();
-    void setMeasureRegionsHighlighted(bool on);
-    void showMorphometryHelp(QPoint position);
-    void showMorphometryMessage(QString text);
-    void resetAllWindowLevel();
-    void resetAllColorLut();
-    void resetFlags();
-    void resetViewState();
-    void resetShowLocalizer();
-    void resetFirstAngleItem();
-    void sortImages();
     QRectF pageTopOfImage(ZeDicomImage* image);
-    QList<tag_BUFFER_ELEMENT> selectionList() const;
     QList<tag_BUFFER_ELEMENT> naturalSizeList() const { return m_naturalSizeList; }
     void loadingImagesForPrint();
     void loadingImagesForExport();
     void loadingExamsForExport();
     void requestExport(const QList<tag_BUFFER_ELEMENT>& list);
-    void recordWindowLevelChange(ZeDicomImage* image, double center, double width);
-    void recordZoomChange(ZeDicomImage* image, double zoom);
     void recordHorizontalFlip(ZeDicomImage* image, bool on);
     void recordVerticalFlip(ZeDicomImage* image, bool on);
     void recordFlip(ZeDicomImage* image, tag_CHANGES::Mode mode, bool on);
-    void applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode = tag_CHANGES::All, bool paint = true);
     void enablePlayCinebar(bool on);
     void updateBarButtons();
-    void updateProcessingActions();
-    int findExpandedSeries(const tag_ESPANSION& record) const;
 
     // Measurement records, owned by the box.
     QList<ZeMeasureRecord*> measureRecords;
@@ -344,6 +383,47 @@ public slots:
     virtual QList<tag_BUFFER_ELEMENT> getMissingLocalizers();
     virtual void reloadAll(int patientIndex, int seriesNumber, bool keep);
     virtual void closeBox();
+
+
+    // Display commands of the window (virtual, so that a test box can record
+    // the window's calls).
+    virtual void changeDefaultWindowsValue(QAction* action);
+    virtual void changeDefaultWindowsValue(int level, int width);
+    virtual void addWindowsManually();
+    virtual void changeColorLut(QAction* action);
+    virtual void addHorizontalFlip(bool flip);
+    virtual void addVerticalFlip(bool flip);
+    virtual void addPixelSpacingToList(bool series, double pixelSpacing);
+    virtual void addSubmaskImage(bool apply);
+    virtual void applVOILut(bool on);
+    virtual void applGSPS(bool on);
+    virtual void applyZoomFactor(double factor);
+
+    // Rotation, zoom and pan commands.
+    virtual void rotateMinusNinety();
+    virtual void rotatePlusNinety();
+    virtual void rotateReset();
+    virtual void zoomIn();
+    virtual void zoomOut();
+    virtual void zoomAdaptionToImage();
+    virtual void zoomAdaptionToSeries();
+    virtual void zoomAdaptionToView();
+    virtual void zoomNormalToImage();
+    virtual void zoomNormalToSeries();
+    virtual void zoomNormalToView();
+    virtual void moveReset();
+
+    // Replay of the recorded changes onto an image, and its steps.
+    void applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode = tag_CHANGES::All, bool paint = true);
+    void applyLuminosity(ZeDicomImage* image, tag_CHANGES* change, bool paint);
+    void applyColorLutTable(ZeDicomImage* image, tag_CHANGES* change, bool paint);
+    void applyZoom(ZeDicomImage* image, tag_CHANGES* change);
+    void applyTemporaryZoom(ZeDicomImage* image);
+    void applyMovement(ZeDicomImage* image, tag_CHANGES* change, bool paint);
+    void applyCalibration(ZeDicomImage* image, tag_CHANGES* change, bool paint);
+    // Replays `mode` onto the scene's images (all, or the visible ones),
+    // skipping those with the identity of `element`.
+    void updateScene(bool all, tag_BUFFER_ELEMENT* element = nullptr, tag_CHANGES::Mode mode = tag_CHANGES::All);
 
     bool hasLocalizers() const;
     void createLocalizerImage();
@@ -474,6 +554,21 @@ private:
     QList<tag_BUFFER_ELEMENT> m_localizerElements;
     QList<ZeDicomImage*> m_localizerImages;
     QList<tag_BUFFER_ELEMENT> m_naturalSizeList;
+    // Recorded changes and the steps of a zoom or turn in progress.
+    double m_temporaryZoomFactor = 1.0;
+    double m_temporaryRotation = 0.0;
+    bool m_zoomPending = false;
+    bool m_gridWasVisible = false;
+    bool m_zoomDragStarted = false;
+    bool m_windowLevelPending = false;
+    bool m_windowLevelDragStored = false;
+    int m_colorLutReplayDepth = 0;
+    // Box state.
+    QPointer<QAction> m_originalWindowLevelAction;
+    QPointer<QActionGroup> m_seriesActions;
+    QColor m_defaultAnnotationColor;
+    QFont m_defaultAnnotationFont;
+    QList<tag_BUFFER_ELEMENT> m_selectionList;
     // Step flags of the measurement tools (the ellipse tool starts armed).
     bool m_distanceStep = false;
     bool m_arrowStep = false;

@@ -305,43 +305,6 @@ void ZeGridBoxItem::recordFlip(ZeDicomImage* image, tag_CHANGES::Mode mode, bool
     m_changes.append(change);
 }
 
-void ZeGridBoxItem::removeChanges(ZeDicomImage* image, tag_CHANGES::Mode mode)
-{
-    if (!image)
-        return;
-    for (int i = m_changes.size() - 1; i >= 0; --i) {
-        tag_CHANGES* change = m_changes.at(i);
-        if (change->mode == mode && sameElement(elementOfImage(image), *change)) {
-            m_changes.removeAt(i);
-            delete change;
-        }
-    }
-}
-
-// The replay of the flips this box records; the other kinds of change are
-// replayed once the box records them.
-void ZeGridBoxItem::applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode, bool)
-{
-    if (!image)
-        return;
-    bool horizontal = false;
-    bool vertical = false;
-    for (const tag_CHANGES* change : m_changes) {
-        if (!sameElement(elementOfImage(image), *change))
-            continue;
-        horizontal = horizontal || change->mode == tag_CHANGES::HorizontalFlip;
-        vertical = vertical || change->mode == tag_CHANGES::VerticalFlip;
-    }
-    if (mode == tag_CHANGES::All || mode == tag_CHANGES::HorizontalFlip) {
-        if (image->horizontalFlip() != horizontal)
-            image->setHorizontalFlip(horizontal);
-    }
-    if (mode == tag_CHANGES::All || mode == tag_CHANGES::VerticalFlip) {
-        if (image->verticalFlip() != vertical)
-            image->setVerticalFlip(vertical);
-    }
-}
-
 // ---- Print and export requests ---------------------------------------------------------
 
 // Asks for the images of an export, with the progress dialog and a busy cursor.
@@ -403,8 +366,6 @@ void ZeGridBoxItem::loadingImagesForPrint()
 void ZeGridBoxItem::addLocalizerLines(ZeDicomImage*) {}
 
 void ZeGridBoxItem::applyMeasures(ZeDicomImage*) {}
-
-void ZeGridBoxItem::setOriginalWindowLevel(ZeDicomImage*) {}
 
 void ZeGridBoxItem::enablePlayCinebar(bool on)
 {

@@ -38,6 +38,25 @@ public:
     using ZeWindow::closeGridBoxFrom;
 
     void showMessage(const QString& title, const QString& text) override { messages << title + ": " + text; }
+    // The seam questions: recorded and answered as the test sets.
+    QStringList questions;
+    bool yes = true;
+    bool windowLevelAccepted = true;
+    int typedLevel = 0;
+    int typedWidth = 0;
+    bool askYesNo(const QString& title, const QString& text) override
+    {
+        questions << title + ": " + text;
+        return yes;
+    }
+    bool askWindowLevel(int* level, int* width) override
+    {
+        if (!windowLevelAccepted)
+            return false;
+        *level = typedLevel;
+        *width = typedWidth;
+        return true;
+    }
 
 protected:
     QStringList askForFiles() override { return filesToPick; }

@@ -4,11 +4,14 @@
 // and answers with what the test sets.
 
 #include "ZeBoxHost.h"
+#include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeSeriesListCopies.h"
 #include "ZeView.h"
 
+#include <QAction>
+#include <QMap>
 #include <QStringList>
 #include <QTest>
 
@@ -47,9 +50,23 @@ public:
     int menus = 0;
     int pressed = 0;
     QList<QPair<bool, int>> askingInformation;
+    int apply = 0;                              // the window's apply-to level
+    int lastActionValue = 20;
+    QList<int> actionsSet;                      // every setAction, in order
+    QList<QList<QList<ZeDicomDirNode*>*>> patientSeries; // owned by the test
+    QMap<QString, QVector<QRgb>> colorLuts;
+    bool rightClickMenu = false;
+    QMap<int, QAction*> processing;             // by ProcessingEntry, owned by the test
+    QStringList questions;                      // "title: text"
+    bool yes = true;
+    bool windowLevelAccepted = true;
+    int typedLevel = 0;
+    int typedWidth = 0;
+    QList<QPair<int, int>> windowLevelAsked;     // the values the dialog was filled with
+    QColor setupMeasureColor = Qt::red;
 
     int currentAction() const override { return action; }
-    int applyTo() const override { return 0; }
+    int applyTo() const override { return apply; }
     int layoutMode() const override { return mode; }
     bool layoutIsOpenGL() const override { return mode == 3 && openGL; }
     bool mammographyHanging() const override { return mg; }
@@ -131,6 +148,77 @@ public:
     }
     void exportDone(const QString& folder) override { exportsDone << folder; }
     QThread* cacheThread() const override { return worker; }
+    QList<QList<ZeDicomDirNode*>*> clonePatientSeries(int patientIndex) const override
+    {
+        if (patientIndex < 0 || patientIndex >= patientSeries.size())
+            return {};
+        QList<QList<ZeDicomDirNode*>*> copy;
+        for (const auto* series : patientSeries.at(patientIndex)) {
+            auto* nodes = new QList<ZeDicomDirNode*>;
+            for (const ZeDicomDirNode* node : *series)
+                nodes->append(node->clone());
+            copy.append(nodes);
+        }
+        return copy;
+    }
+    QVector<QRgb> colorLutTable(const QString& name) const override { return colorLuts.value(name); }
+    int originalColorLutIndex() const override { return -2; }
+    QString originalColorLutText() const override { return QStringLiteral("Original"); }
+    bool hasRightClickMenu() const override { return rightClickMenu; }
+    QAction* processingAction(ProcessingEntry entry) const override { return processing.value(int(entry)); }
+    void setAction(int a) override
+    {
+        action = a;
+        actionsSet.append(a);
+    }
+    void setLastAction(int a) override { lastActionValue = a; }
+    int lastAction() const override { return lastActionValue; }
+    QColor measureColor() const override { return setupMeasureColor; }
+    bool askYesNo(const QString& title, const QString& text) override
+    {
+        questions << title + ": " + text;
+        return yes;
+    }
+    bool askWindowLevel(int* level, int* width) override
+    {
+        windowLevelAsked.append({*level, *width});
+        if (!windowLevelAccepted)
+            return false;
+        *level = typedLevel;
+        *width = typedWidth;
+        return true;
+    }
+    void createPreviewsBarListMenuActions() override { calls << QStringLiteral("createPreviewsBarListMenuActions"); }
+    void createPreviewsToolbox(bool all) override
+    {
+        calls << QStringLiteral("createPreviewsToolbox(%1)").arg(all ? "true" : "false");
+    }
+    void createPreviewsToolbox(ZeGridBoxItem* box) override
+    {
+        calls << QStringLiteral("createPreviewsToolbox(box %1)").arg(box ? box->boxNumber() : -1);
+    }
+    void checkPreview(const tag_BUFFER_ELEMENT& element, ZeGridBoxItem*) override
+    {
+        calls << QStringLiteral("checkPreview ") + element.sSOP;
+    }
+    void checkPreview(ZeDicomDirNode* node, ZeGridBoxItem*) override
+    {
+        calls << QStringLiteral("checkPreview node ") + (node ? node->referencedSopInstanceUid() : QString());
+    }
+    void centerPreview(const tag_BUFFER_ELEMENT& element) override
+    {
+        calls << QStringLiteral("centerPreview ") + element.sSOP;
+    }
+    void centerPreview(ZeDicomDirNode* node) override
+    {
+        calls << QStringLiteral("centerPreview node ") + (node ? node->referencedSopInstanceUid() : QString());
+    }
+    tag_BUFFER_ELEMENT getCheckedPreview(ZeGridBoxItem*) const override { return checkedPreview; }
+    void updateLocalizerCheckBoxes(bool on) override
+    {
+        calls << QStringLiteral("updateLocalizerCheckBoxes(%1)").arg(on ? "true" : "false");
+    }
+    tag_BUFFER_ELEMENT checkedPreview;
 };
 
 // A box with the constructor arguments the window passes by default.

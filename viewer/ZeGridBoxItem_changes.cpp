@@ -1,0 +1,328 @@
+// The box's recorded display changes: the replay of the records onto an
+// image, the lookups on the change list and the removal of records, and the
+// replay onto the images already in the scene.
+#include "ZeGridBoxItem.h"
+
+#include "ZeBoxHost.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
+#include "ZeGridItem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool namesNode(const tag_CHANGES& change, const ZeDicomDirNode* node)
+{
+    return change.iFrameNumber == node->frameNumber() && change.sSOP == node->referencedSopInstanceUid() &&
+           change.sType == node->directoryRecordType();
+}
+
+bool namesImage(const tag_CHANGES& change, const ZeDicomImage* image)
+{
+    return change.iFrameNumber == image->frameNumber() && change.sSOP == image->sopInstanceUid() &&
+           change.sType == image->directoryRecordType();
+}
+
+} // namespace
+
+// ---- Lookups ---------------------------------------------------------------------------
+
+bool ZeGridBoxItem::hasChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode) const
+{
+    return getChanges(node, mode) != nullptr;
+}
+
+bool ZeGridBoxItem::hasChanges(ZeDicomImage* image, tag_CHANGES::Mode mode) const
+{
+    return getChanges(image, mode) != nullptr;
+}
+
+tag_CHANGES* ZeGridBoxItem::getChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode) const
+{
+    if (!node)
+        return nullptr;
+    for (tag_CHANGES* change : m_changes) {
+        if (change->mode == mode && namesNode(*change, node))
+            return change;
+    }
+    return nullptr;
+}
+
+tag_CHANGES* ZeGridBoxItem::getChanges(ZeDicomImage* image, tag_CHANGES::Mode mode) const
+{
+    if (!image)
+        return nullptr;
+    for (tag_CHANGES* change : m_changes) {
+        if (change->mode == mode && namesImage(*change, image))
+            return change;
+    }
+    return nullptr;
+}
+
+// ---- Removal ---------------------------------------------------------------------------
+
+void ZeGridBoxItem::removeChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode)
+{
+    if (!node)
+        return;
+    for (int i = m_changes.size() - 1; i >= 0; --i) {
+        tag_CHANGES* change = m_changes.at(i);
+        if (change->mode == mode && namesNode(*change, node)) {
+            m_changes.removeAt(i);
+            delete change;
+        }
+    }
+}
+
+void ZeGridBoxItem::removeChanges(ZeDicomImage* image, tag_CHANGES::Mode mode)
+{
+    if (!image)
+        return;
+    for (int i = m_changes.size() - 1; i >= 0; --i) {
+        tag_CHANGES* change = m_changes.at(i);
+        if (change->mode == mode && namesImage(*change, image)) {
+            m_changes.removeAt(i);
+            delete change;
+        }
+    }
+}
+
+void ZeGridBoxItem::removeChanges(tag_BUFFER_ELEMENT element, tag_CHANGES::Mode mode)
+{
+    for (int i = m_changes.size() - 1; i >= 0; --i) {
+        tag_CHANGES* change = m_changes.at(i);
+        if (change->mode == mode && sameElement(*change, element)) {
+            m_changes.removeAt(i);
+            delete change;
+        }
+    }
+}
+
+// ---- Replay ----------------------------------------------------------------------------
+
+void ZeGridBoxItem::applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode, bool paint)
+{
+    if (!image)
+        return;
+    // A mirroring without a record of its kind does not belong to the image.
+    auto dropUnrecordedFlips = [this, image]() {
+        if (image->horizontalFlip() && !hasChanges(image, tag_CHANGES::HorizontalFlip))
+            image->setHorizontalFlip(false);
+        if (image->verticalFlip() && !hasChanges(image, tag_CHANGES::VerticalFlip))
+            image->setVerticalFlip(false);
+    };
+    dropUnrecordedFlips();
+    const bool all = mode == tag_CHANGES::All;
+    // The steps only replay; none of them adds or removes a record, so the
+    // list stays as it is during the walk (the nested replay of the colour
+    // step included).
+    for (int i = 0; i < m_changes.size(); ++i) {
+        tag_CHANGES* change = m_changes.at(i);
+        if (!namesImage(*change, image))
+            continue;
+        switch (change->mode) {
+        case tag_CHANGES::WindowLevel:
+            if (all || mode == tag_CHANGES::WindowLevel)
+                applyLuminosity(image, change, paint);
+            break;
+        case tag_CHANGES::ColorLut:
+            if (all || mode == tag_CHANGES::ColorLut)
+                applyColorLutTable(image, change, paint);
+            break;
+        case tag_CHANGES::HorizontalFlip:
+            if ((all || mode == tag_CHANGES::HorizontalFlip) && !image->horizontalFlip())
+                image->setHorizontalFlip(true);
+            break;
+        case tag_CHANGES::VerticalFlip:
+            if ((all || mode == tag_CHANGES::VerticalFlip) && !image->verticalFlip())
+                image->setVerticalFlip(true);
+            break;
+        case tag_CHANGES::Zoom:
+            if (!paint)
+                break;
+            if (mode == tag_CHANGES::TemporaryZoom)
+                applyTemporaryZoom(image);
+            else if (all || mode == tag_CHANGES::Zoom)
+                applyZoom(image, change);
+            break;
+        case tag_CHANGES::Move:
+            if (all || mode == tag_CHANGES::Move)
+                applyMovement(image, change, paint);
+            break;
+        case tag_CHANGES::Rotate:
+            if (all || mode == tag_CHANGES::Rotate) {
+                if (image->rotationAngle() != change->rotation) {
+                    image->rotateBy(change->rotation - image->rotationAngle());
+                    image->setRotationAngle(change->rotation);
+                }
+            } else if (mode == tag_CHANGES::TemporaryRotate) {
+                // The command that turned the current image has set the angles.
+                image->rotateBy(m_temporaryRotation);
+                image->updateDisplayImage();
+            } else {
+                break;
+            }
+            if (paint) {
+                if (ZeGridItem* cell = getGridItem(image))
+                    cell->update();
+            }
+            break;
+        case tag_CHANGES::Calibration:
+            if (all || mode == tag_CHANGES::Calibration)
+                applyCalibration(image, change, paint);
+            break;
+        default:
+            break; // selection marks change nothing on the image
+        }
+    }
+    dropUnrecordedFlips();
+}
+
+void ZeGridBoxItem::applyLuminosity(ZeDicomImage* image, tag_CHANGES* change, bool paint)
+{
+    if (!image || !change || image->isMpegVideo() || image->isPlaceholder())
+        return;
+    const double center = change->defaultWindow ? image->defaultWindowCenter() : change->windowCenter;
+    const double width = change->defaultWindow ? image->defaultWindowWidth() : change->windowWidth;
+    double currentCenter = 0.0;
+    double currentWidth = 0.0;
+    image->window(&currentCenter, &currentWidth);
+    if (center == currentCenter && width == currentWidth)
+        return;
+    // A refused window (colour images, a width below 1) keeps the previous look.
+    const QImage rendered = image->setWindow(center, width, true);
+    if (rendered.isNull())
+        return;
+    image->setDisplayImage(rendered);
+    if (paint) {
+        image->update();
+        image->updateDisplayImage();
+    }
+}
+
+void ZeGridBoxItem::applyColorLutTable(ZeDicomImage* image, tag_CHANGES* change, bool paint)
+{
+    if (!image || !change || image->isMpegVideo() || image->isPlaceholder())
+        return;
+    if (change->colorLutIndex == image->colorTableIndex())
+        return;
+    QVector<QRgb> table;
+    if (change->colorLutIndex == -1) {
+        table = image->greyTable();
+        std::reverse(table.begin(), table.end());
+    } else if (change->colorLutIndex != -2 && m_window) {
+        table = m_window->colorLutTable(change->colorLutName);
+    }
+    image->setColorTable(table, change->colorLutIndex);
+    if (!paint)
+        return;
+    image->update();
+    // The cell builds itself again around the new look and the image's
+    // other records are replayed; the nested replay finds the index equal
+    // and stops, and runs at most once however the image answers.
+    ZeGridItem* cell = getGridItem(image);
+    if (!cell || m_colorLutReplayDepth > 0)
+        return;
+    ++m_colorLutReplayDepth;
+    cell->resetImage(m_currentMode, m_window ? m_window->currentUserLevel() : 0, image->localizerImage());
+    applyChanges(image, tag_CHANGES::All, true);
+    --m_colorLutReplayDepth;
+}
+
+void ZeGridBoxItem::applyZoom(ZeDicomImage* image, tag_CHANGES* change)
+{
+    if (!image || !change || !std::isfinite(change->zoomFactor))
+        return;
+    const QRectF bounds = image->boundingRect();
+    const int w = int(bounds.width());
+    const int h = int(bounds.height());
+    image->scaleToFit(int(w * change->zoomFactor), int(h * change->zoomFactor), true);
+    image->updateDisplayImage();
+}
+
+void ZeGridBoxItem::applyTemporaryZoom(ZeDicomImage* image)
+{
+    if (!image || !std::isfinite(m_temporaryZoomFactor))
+        return;
+    const QRectF bounds = image->boundingRect();
+    const int w = int(bounds.width());
+    const int h = int(bounds.height());
+    image->scaleToFit(int(w * m_temporaryZoomFactor), int(h * m_temporaryZoomFactor), true);
+    image->updateDisplayImage();
+}
+
+void ZeGridBoxItem::applyMovement(ZeDicomImage* image, tag_CHANGES* change, bool)
+{
+    if (!image || !change)
+        return;
+    ZeGridItem* cell = getGridItem(image);
+    if (!cell || change->cellWidth <= 0.0 || change->cellHeight <= 0.0)
+        return;
+    const QRectF c = cell->boundingRect();
+    const QRectF i = image->boundingRect();
+    const double x = c.width() / 2.0 - i.width() / 2.0 - change->panOffset.x() * c.width() / change->cellWidth;
+    const double y =
+        c.height() / 2.0 - i.height() / 2.0 - change->panOffset.y() * c.height() / change->cellHeight;
+    if (std::isfinite(x) && std::isfinite(y))
+        image->setPos(x, y);
+}
+
+void ZeGridBoxItem::applyCalibration(ZeDicomImage* image, tag_CHANGES* change, bool paint)
+{
+    if (!image || !change)
+        return;
+    const QList<ZeCalibrationRegion> regions = image->measurementRegions();
+    if (regions.size() != 1)
+        return;
+    const ZeCalibrationRegion& region = regions.at(0);
+    if (region.physicalDeltaX != change->pixelSpacingX || region.physicalDeltaY != change->pixelSpacingY) {
+        image->setManualCalibration(change->pixelSpacingX, change->pixelSpacingY);
+        if (paint) {
+            if (ZeGridItem* cell = getGridItem(image)) {
+                cell->resetImage(m_currentMode, m_window ? m_window->currentUserLevel() : 0,
+                                 image->localizerImage());
+                cell->update();
+            }
+        }
+    }
+    image->updatePixelSpacingTexts(true);
+}
+
+// Replays onto the scene's images; the images with the identity of `element`
+// (a command has already changed them on screen) are skipped.
+void ZeGridBoxItem::updateScene(bool all, tag_BUFFER_ELEMENT* element, tag_CHANGES::Mode mode)
+{
+    const QList<ZeDicomImage*> images = getCurrentViewDicomImages(all);
+    for (ZeDicomImage* image : images) {
+        if (!image)
+            continue;
+        if (element && sameElement(image->element(), *element))
+            continue;
+        applyChanges(image, mode, true);
+    }
+}
+
+void ZeGridBoxItem::imageSelection(tag_BUFFER_ELEMENT element, bool selected)
+{
+    removeChanges(element, tag_CHANGES::ImageSelection);
+    if (!selected)
+        return;
+    auto* change = new tag_CHANGES;
+    change->sSOP = element.sSOP;
+    change->iFrameNumber = element.iFrameNumber;
+    change->sType = element.sType;
+    change->mode = tag_CHANGES::ImageSelection;
+    m_changes.append(change);
+}
+
+// ---- Records of the window/level tool and the window's resets ------------------------------
+
+void ZeGridBoxItem::recordWindowLevelChange() {}
+
+void ZeGridBoxItem::resetAllWindowLevel() {}
+
+void ZeGridBoxItem::resetAllColorLut() {}
+
+void ZeGridBoxItem::updateProcessingActions() {}
