@@ -69,6 +69,11 @@ double ZeGenPixels::grey(const ZeGenGeometry& g, int frame, int column, int row)
     } else if (s.pattern == "bars") {
         const int bar = (column * 8 / std::max(1, s.cols) + frame) % 8;
         v = m_min + range * bar / 7.0;
+    } else if (s.pattern == "block") {
+        // A bright block in the top-left quarter's corner on a dark ground, so
+        // that flips and turns show where the corner went.
+        const bool on = column < std::max(1, s.cols / 4) && row < std::max(1, s.rows / 4);
+        v = on ? m_min + range * 0.9 : m_min + range * 0.1;
     } else {
         v = s.value;
     }
@@ -108,6 +113,9 @@ void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row,
         rgb[0] = on ? top : 0;
         rgb[1] = on ? top / 2 : top;
         rgb[2] = on ? 0 : top;
+    } else if (s.pattern == "block") {
+        const bool on = column < std::max(1, s.cols / 4) && row < std::max(1, s.rows / 4);
+        rgb[0] = rgb[1] = rgb[2] = on ? clampStored(0.9 * top) : clampStored(0.1 * top);
     } else if (s.pattern == "bars") {
         // white, yellow, cyan, green, magenta, red, blue, black
         static const int bars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
