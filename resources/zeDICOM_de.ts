@@ -200,6 +200,10 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>Original</source>
+        <translation>Original</translation>
+    </message>
+    <message>
         <source>Error</source>
         <translation>Fehler</translation>
     </message>

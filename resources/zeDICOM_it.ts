@@ -200,6 +200,10 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>Original</source>
+        <translation>Originale</translation>
+    </message>
+    <message>
         <source>Error</source>
         <translation>Errore</translation>
     </message>
