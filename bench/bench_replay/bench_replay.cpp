@@ -42,6 +42,7 @@ ZeDicomImage* deliveredImage(const QString& path)
     auto* image = new ZeDicomImage(dicom);
     image->setDirectoryRecordType(QStringLiteral("IMAGE"));
     image->setFrame(0);
+    image->setDisplayImage(image->renderImage(true, false));
     image->addRef();
     return image;
 }

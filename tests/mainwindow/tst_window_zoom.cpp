@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,9 +145,12 @@ private slots:
 
         // A new window size lays every box out again; the images come back
         // with the same turn and size.
+        const double cellBefore = box->currentLayouts().first().cellWidth;
+        QSignalSpy relaid(box, &ZeGridBoxItem::layoutChanged);
+        QSignalSpy firstRelaid(box, &ZeGridBoxItem::firstLayoutChanged);
         window.resize(1100, 850);
-        QTRY_VERIFY_WITH_TIMEOUT(box->view()->viewport()->width() > 500 && pageShown(box), 30000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(relaid.count() + firstRelaid.count() >= 1, 10000);
+        QVERIFY(box->currentLayouts().first().cellWidth > cellBefore);
         QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
         checkPage("after the resize");
         QCOMPARE(countChanges(box, tag_CHANGES::Rotate), 6);

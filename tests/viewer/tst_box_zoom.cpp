@@ -17,7 +17,7 @@
 
 namespace {
 
-// An image object as the worker delivers it: built from the file and
+// An image object as the worker delivers it: built from the file, rendered and
 // referenced by the loader.
 ZeDicomImage* deliveredImage(const QString& name)
 {
@@ -26,6 +26,7 @@ ZeDicomImage* deliveredImage(const QString& name)
     auto* image = new ZeDicomImage(dicom);
     image->setDirectoryRecordType(QStringLiteral("IMAGE"));
     image->setFrame(0);
+    image->setDisplayImage(image->renderImage(true, false));
     image->addRef();
     return image;
 }
@@ -121,12 +122,29 @@ int blockCorner(ZeGridBoxItem* box, ZeDicomImage* image)
     return best;
 }
 
+// What the controller delivers: the images of the cells the box asks for
+// (the view and its half-view margins).
+void deliver(ZeGridBoxItem* box, const QList<ZeDicomImage*>& images)
+{
+    const QList<ZeGridItem*> cells = box->getCurrentViewGridItems(ZeGridBoxItem::Still, true);
+    QList<ZeDicomImage*> asked;
+    for (ZeDicomImage* image : images) {
+        for (ZeGridItem* cell : cells) {
+            if (cell->sopInstanceUid() == image->sopInstanceUid() && cell->frameNumber() == image->frameNumber()) {
+                asked << image;
+                break;
+            }
+        }
+    }
+    box->manageImages(asked);
+}
+
 // The box's page given back and built again, and the same objects delivered
 // once more, as after paging away and back.
 void placeAgain(ZeGridBoxItem* box, const QList<ZeDicomImage*>& images)
 {
     box->resetView(1);
-    box->manageImages(images);
+    deliver(box, images);
 }
 
 QList<ZeDicomImage*> sceneImages(ZeGridBoxItem* box)
@@ -195,7 +213,7 @@ void TstBoxZoom::turnsByLevel()
     Delivered delivered(QStringLiteral("block"), 12);
     {
         QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
-        box->manageImages(delivered.images);
+        deliver(box.data(), delivered.images);
         QCOMPARE(sceneImages(box.data()).size(), 6);
         ZeDicomImage* current = box->currentImage();
         QCOMPARE(current, delivered.at(0));
@@ -249,11 +267,11 @@ void TstBoxZoom::seriesScopeReachesLaterImages()
     host.apply = 1;
     Delivered delivered(QStringLiteral("block"), 12);
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     ZeDicomImage* last = delivered.at(11);
     QVERIFY(!last->parentItem()); // not loaded yet
     box->rotatePlusNinety();
-    box->zoomIn();
+    box->zoomOut();
     const double shown = box->currentImage()->displaySize().width();
     QCOMPARE(countChanges(box.data(), tag_CHANGES::Zoom), 12);
 
@@ -261,7 +279,7 @@ void TstBoxZoom::seriesScopeReachesLaterImages()
     ZeGridItem* lastCell = box->getGridItem(box->seriesList().first()->last());
     QVERIFY(lastCell);
     box->centerOn(lastCell->sceneBoundingRect().center());
-    box->manageImages({last});
+    deliver(box.data(), {last});
     QCOMPARE(lastCell->dicomImage(), last);
     QCOMPARE(last->rotationAngle(), 90.0);
     QCOMPARE(shownTurn(last), 90.0);
@@ -275,7 +293,7 @@ void TstBoxZoom::rotateResetInSeriesKeepsZeroRecords()
     host.apply = 1;
     Delivered delivered(QStringLiteral("block"), 12);
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     box->rotatePlusNinety();
     QCOMPARE(countChanges(box.data(), tag_CHANGES::Rotate), 12);
     box->rotateReset();
@@ -293,7 +311,7 @@ void TstBoxZoom::rotateResetInSeriesKeepsZeroRecords()
     // A zero record has no visible effect on an image placed later.
     ZeGridItem* lastCell = box->getGridItem(box->seriesList().first()->last());
     box->centerOn(lastCell->sceneBoundingRect().center());
-    box->manageImages({delivered.at(11)});
+    deliver(box.data(), {delivered.at(11)});
     QCOMPARE(shownTurn(delivered.at(11)), 0.0);
     QCOMPARE(blockCorner(box.data(), delivered.at(11)), 0);
 }
@@ -308,7 +326,7 @@ void TstBoxZoom::seriesListingAnImageTwice()
     auto* series = viewerSeries(QStringLiteral("block"), 4);
     series->append(viewerNode(QStringLiteral("block/IM0002"), 4));
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, series, 2, 3));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     box->rotatePlusNinety();
     QCOMPARE(countChanges(box.data(), tag_CHANGES::Rotate), 4);
     for (int round = 0; round < 2; ++round) {
@@ -327,7 +345,7 @@ void TstBoxZoom::ownTurnThenSeriesTurn()
     FakeHost host;
     Delivered delivered(QStringLiteral("block"), 12);
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     ZeDicomImage* own = delivered.at(0);
     QCOMPARE(box->currentImage(), own);
     host.apply = 0;
@@ -357,7 +375,7 @@ void TstBoxZoom::viewTurnWithOffViewCells()
     host.apply = 2;
     Delivered delivered(QStringLiteral("block"), 12);
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     QCOMPARE(box->getCurrentViewDicomImages(false).size(), 4);
     QCOMPARE(sceneImages(box.data()).size(), 6);
     box->rotatePlusNinety();
@@ -391,7 +409,7 @@ void TstBoxZoom::strangeRecordedAngles()
     FakeHost host;
     Delivered delivered(QStringLiteral("block"), 4);
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 4), 2, 2));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     ZeDicomImage* image = box->currentImage();
     box->rotatePlusNinety();
     box->getChanges(image, tag_CHANGES::Rotate)->rotation = planted;
@@ -448,7 +466,7 @@ void TstBoxZoom::zoomKeys()
     Delivered delivered(folder, 2);
     QScopedPointer<ZeGridBoxItem> box(
         plainBox(&host, viewerSeries(folder, 2), 1, 1, QSizeF(cell, cell)));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     ZeDicomImage* image = box->currentImage();
     QVERIFY(image);
     QCOMPARE(image->displaySize().width(), cell);
@@ -476,7 +494,7 @@ void TstBoxZoom::zoomByLevel()
         host.apply = level;
         Delivered delivered(QStringLiteral("block"), 12);
         QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
-        box->manageImages(delivered.images);
+        deliver(box.data(), delivered.images);
         const double fitted = box->currentImage()->displaySize().width();
         box->zoomOut();
         const double shown = box->currentImage()->displaySize().width();
@@ -498,7 +516,7 @@ void TstBoxZoom::fitAndNaturalSize()
     Delivered delivered(QStringLiteral("block"), 12);
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
     QSignalSpy layout(box.data(), &ZeGridBoxItem::layoutChanged);
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     ZeDicomImage* image = box->currentImage();
     const double fitted = image->displaySize().width();
     QVERIFY(fitted > 100.0);
@@ -519,7 +537,7 @@ void TstBoxZoom::fitAndNaturalSize()
     QCOMPARE(layout.count(), 1);
     QCOMPARE(host.actionsSet, (QList<int>{13, 7}));
     QVERIFY(sameElement(box->viewElement(), image->element()));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     QCOMPARE(box->currentImage(), image);
     QCOMPARE(image->displaySize().width(), 64.0);
     QCOMPARE(image->displayedZoom(), 1.0);
@@ -527,11 +545,11 @@ void TstBoxZoom::fitAndNaturalSize()
     // 1:1 again adds nothing; fit takes the entry out and fits the image again.
     box->zoomNormalToImage();
     QCOMPARE(naturalEntries(), 1);
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     box->zoomAdaptionToImage();
     QCOMPARE(naturalEntries(), 0);
     QCOMPARE(host.actionsSet, (QList<int>{13, 7, 13, 7, 12, 7}));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     QCOMPARE(image->displaySize().width(), fitted);
 
     // Series: one entry per node, and every zoom record of the series goes.
@@ -541,22 +559,22 @@ void TstBoxZoom::fitAndNaturalSize()
     box->zoomNormalToSeries();
     QCOMPARE(box->naturalSizeList().size(), 12);
     QCOMPARE(countChanges(box.data(), tag_CHANGES::Zoom), 0);
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     for (ZeDicomImage* shown : sceneImages(box.data()))
         QCOMPARE(shown->displaySize().width(), 64.0);
     box->zoomNormalToSeries();
     QCOMPARE(box->naturalSizeList().size(), 12);
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     box->zoomAdaptionToSeries();
     QVERIFY(box->naturalSizeList().isEmpty());
     QVERIFY(sceneImages(box.data()).isEmpty());
 
     // View: the visible images only.
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     box->zoomNormalToView();
     QCOMPARE(box->naturalSizeList().size(), 4);
     QCOMPARE(sceneImages(box.data()).size(), 2); // the margin row keeps its images
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     box->zoomAdaptionToView();
     QVERIFY(box->naturalSizeList().isEmpty());
 }
@@ -594,7 +612,7 @@ void TstBoxZoom::resizeKeepsState()
     host.apply = 1;
     Delivered delivered(QStringLiteral("block"), 12);
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     QVERIFY(box->selectElementImage(delivered.at(2)->element()));
     box->rotatePlusNinety();
     box->zoomOut();
@@ -608,7 +626,7 @@ void TstBoxZoom::resizeKeepsState()
     const QSize v = box->view()->viewport()->size();
     QCOMPARE(cell.cellWidth, (v.width() - 3 * box->gridThickness()) / 2);
     QVERIFY(sceneImages(box.data()).isEmpty());
-    box->manageImages(delivered.images);
+    deliver(box.data(), delivered.images);
     QCOMPARE(box->currentImage(), delivered.at(2));
     QVERIFY(box->getCurrentViewDicomImages(false).contains(delivered.at(2)));
     for (ZeDicomImage* image : sceneImages(box.data())) {
