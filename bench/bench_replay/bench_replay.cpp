@@ -47,6 +47,23 @@ ZeDicomImage* deliveredImage(const QString& path)
     return image;
 }
 
+// What the controller delivers: the images of the cells the box asks for
+// (the view and its half-view margins).
+void deliver(ZeGridBoxItem* box, const QList<ZeDicomImage*>& images)
+{
+    const QList<ZeGridItem*> cells = box->getCurrentViewGridItems(ZeGridBoxItem::Still, true);
+    QList<ZeDicomImage*> asked;
+    for (ZeDicomImage* image : images) {
+        for (ZeGridItem* cell : cells) {
+            if (cell->sopInstanceUid() == image->sopInstanceUid() && cell->frameNumber() == image->frameNumber()) {
+                asked << image;
+                break;
+            }
+        }
+    }
+    box->manageImages(asked);
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -87,7 +104,7 @@ Figures run(const Options& options, bool withRecords)
     Figures f;
     {
         QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 4, 4));
-        box->manageImages(images);
+        deliver(box.data(), images);
         ZeDicomImage* placed = box->currentImage();
         if (!placed) {
             std::fprintf(stderr, "no image was placed\n");
@@ -110,13 +127,13 @@ Figures run(const Options& options, bool withRecords)
                 if (!cell)
                     continue;
                 box->centerOn(cell->sceneBoundingRect().center());
-                box->manageImages({image});
+                deliver(box.data(), {image});
                 if (box->selectElementImage(image->element()))
                     box->changeDefaultWindowsValue(50 + k, 500);
             }
             // Back to the first page, placed again.
             box->resetView(1);
-            box->manageImages(images);
+            deliver(box.data(), images);
             placed = box->currentImage();
             if (!placed) {
                 std::fprintf(stderr, "no image was placed again\n");
