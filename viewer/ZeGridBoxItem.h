@@ -241,6 +241,10 @@ public:
     void startZoom();
     bool zoomPending() const { return m_zoomPending; }
     void recordZoomChange();
+    // Turns the current image by `step` and records it at the apply-to level.
+    void rotateCurrentImage(double step);
+    // Fit (false) or natural size (true) for scope 0 image, 1 series, 2 view.
+    void resizeToCells(int scope, bool naturalSize);
 
     // ---- Series lists and series menu ------------------------------------------
     // Builds the series menu (null until the box's menus exist).

@@ -27,5 +27,3 @@ void ZeGridBoxItem::addSubmaskImage(bool) {}
 void ZeGridBoxItem::applVOILut(bool) {}
 
 void ZeGridBoxItem::applGSPS(bool) {}
-
-void ZeGridBoxItem::applyZoomFactor(double) {}

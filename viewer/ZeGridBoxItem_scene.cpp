@@ -343,22 +343,3 @@ void ZeGridBoxItem::cleanChildItems()
     m_localizerImages.clear();
     m_localizerElements.clear();
 }
-
-void ZeGridBoxItem::resizeScene()
-{
-    if (!m_view)
-        return;
-    const QSize size = m_view->viewport()->size();
-    resizeLayouts(size.width(), size.height());
-    detachImages();
-    if (m_scene)
-        m_scene->clear();
-    m_grid = nullptr;
-    buildPage(0);
-    if (m_reloadOnResize) {
-        if (m_loadingFirstTime)
-            emit firstLayoutChanged();
-        else
-            emit layoutChanged();
-    }
-}
