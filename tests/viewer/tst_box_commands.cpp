@@ -125,6 +125,8 @@ private slots:
     void originalWindow();
     void imagesWithoutPixels_data();
     void imagesWithoutPixels();
+    void rgbKeepsItsLook();
+    void zoomStep();
     void windowLevelDrag();
     void sceneReplaySkipsBothCopies();
     void resetsOnEmptiedList();
@@ -365,6 +367,51 @@ void TstBoxCommands::imagesWithoutPixels()
     dropImages({image});
 }
 
+void TstBoxCommands::rgbKeepsItsLook()
+{
+    const QString path = QStringLiteral(ZE_FIXTURES_DIR "/display/rgb-planar.dcm");
+    if (!QFile::exists(path))
+        QSKIP("display fixtures not built");
+    FakeHost host;
+    ZeDicom dicom(path);
+    dicom.load();
+    const QString sop = dicom.stringValue("SOPInstanceUID");
+    auto* node = plainNode(sop, 0);
+    node->setFilePath(path);
+    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, new QList<ZeDicomDirNode*>{node}, 1, 1));
+    ZeDicomImage* image = builtImage(path, sop);
+    box->manageImages({image});
+    QCOMPARE(box->currentImage(), image);
+    QVERIFY(!image->isMonochrome());
+    const QImage look = image->displayImage();
+    double center = 0.0, width = 0.0;
+    image->window(&center, &width);
+    box->changeDefaultWindowsValue(40, 400);
+    // The record is kept; the window is refused and the picture stays.
+    QCOMPARE(countChanges(box.data(), tag_CHANGES::WindowLevel), 1);
+    QCOMPARE(image->displayImage(), look);
+    QCOMPARE(windowCenterOf(image), center);
+    box.reset();
+    dropImages({image});
+}
+
+void TstBoxCommands::zoomStep()
+{
+    BlockBox b;
+    ZeGridBoxItem* box = b.box.data();
+    ZeDicomImage* current = box->currentImage();
+    const QSizeF shown = current->displaySize();
+    // Without a zoom in progress the step does nothing.
+    box->applyZoomFactor(1.1);
+    QCOMPARE(current->displaySize(), shown);
+    box->startZoom();
+    if (!box->zoomPending())
+        QSKIP("the zoom start comes with the zoom commands");
+    box->applyZoomFactor(0.5);
+    QCOMPARE(int(current->displaySize().width()), int(shown.width() * 0.5));
+    QCOMPARE(box->temporaryZoomFactor(), current->displaySize().width() / current->boundingRect().width());
+}
+
 void TstBoxCommands::windowLevelDrag()
 {
     BlockBox b;
@@ -411,6 +458,10 @@ void TstBoxCommands::sceneReplaySkipsBothCopies()
     for (int k = 0; k < 3; ++k)
         delivered << builtImage(series->at(k));
     box->manageImages(delivered);
+    for (ZeGridItem* cell : box->allGridItems()) {
+        if (!cell->dicomImage() && sameElement(cell->element(), delivered.first()->element()))
+            box->placeImage(delivered.first(), cell);
+    }
     const QList<ZeDicomImage*> scene = box->getCurrentViewDicomImages(true);
     QCOMPARE(scene.size(), 4);
     // Records for every node, then the pictures set back by hand: the replay
@@ -525,15 +576,26 @@ void TstBoxCommands::processingEntries()
 
 void TstBoxCommands::subtractionWhileImagesComeAndGo()
 {
-    BlockBox b(4);
+    BlockBox b(0);
     ZeGridBoxItem* box = b.box.data();
-    ZeDicomImage* current = box->currentImage();
-    QVERIFY(current);
-    QList<ZeDicomImage*> before = box->getCurrentViewDicomImages(true);
-    QVERIFY(before.size() >= 3);
-    QVERIFY(box->getGridItem(before.at(1)));
-    // While the subtraction runs, a delivery comes in and the page is
-    // rebuilt (what an eviction and a new layout do to the cells).
+    // Another box shows the images first: this box's cells hold copies of
+    // their own, freed as soon as a cell lets go of them.
+    QScopedPointer<ZeGridBoxItem> other(shownBox(&b.host, 1, viewerSeries(QStringLiteral("block"), 12), 2, 2));
+    QList<ZeDicomImage*> first;
+    for (int k = 0; k < 4; ++k)
+        first << builtImage(b.nodes.at(k));
+    b.images << first;
+    other->manageImages(first);
+    box->manageImages(first);
+    QList<QPointer<ZeDicomImage>> copies;
+    for (ZeDicomImage* image : box->getCurrentViewDicomImages(true)) {
+        QVERIFY(!first.contains(image));
+        copies << image;
+    }
+    QCOMPARE(copies.size(), 4);
+    QVERIFY(box->currentImage());
+    // While the subtraction runs, a delivery comes in and the page is built
+    // again (what an eviction and a new layout do to the cells).
     int posted = 0;
     QTimer::singleShot(0, box, [&b, &posted]() {
         ++posted;
@@ -546,20 +608,28 @@ void TstBoxCommands::subtractionWhileImagesComeAndGo()
     box->addSubmaskImage(true);
     QCOMPARE(posted, 2);
     QCOMPARE(b.host.progress.first(), QStringLiteral("0 Apply subtraction..."));
-    // Nothing the loop held is left with an extra reference.
-    for (ZeDicomImage* image : b.images)
-        QVERIFY(image->refCount() <= 2);
-    // Whatever survived in the scene is shown again without subtraction.
+    // The copies the cells gave back meanwhile are gone with the loop's
+    // references, and the other images keep only their own.
+    for (const QPointer<ZeDicomImage>& copy : copies)
+        QVERIFY(!copy);
+    for (ZeDicomImage* image : first) {
+        ZeGridItem* cell = other->getGridItem(image);
+        QCOMPARE(image->refCount(), 1 + (cell && cell->dicomImage() == image ? 1 : 0));
+    }
+    // The page placed again is shown without subtraction.
+    box->manageImages(b.images);
     b.deliver(8, 12);
-    box->addSubmaskImage(false);
-    QCOMPARE(b.host.progress.last(), QStringLiteral("0 Remove subtraction..."));
-    for (ZeDicomImage* image : box->getCurrentViewDicomImages(true))
-        QVERIFY(!image->isSubtracted());
-    // The subtraction marks the other images and finally the current one.
     QVERIFY(box->currentImage());
     box->addSubmaskImage(true);
-    for (ZeDicomImage* image : box->getCurrentViewDicomImages(true))
+    const QList<ZeDicomImage*> scene = box->getCurrentViewDicomImages(true);
+    QVERIFY(scene.size() > 4);
+    for (ZeDicomImage* image : scene)
         QVERIFY(image->isSubtracted());
+    box->addSubmaskImage(false);
+    QCOMPARE(b.host.progress.last(), QStringLiteral("0 Remove subtraction..."));
+    for (ZeDicomImage* image : scene)
+        QVERIFY(!image->isSubtracted());
+    other.reset();
 }
 
 QTEST_MAIN(TstBoxCommands)
