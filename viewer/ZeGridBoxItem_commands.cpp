@@ -89,7 +89,8 @@ void ZeGridBoxItem::changeDefaultWindowsValue(QAction* action)
         values.defaultWindow = true;
     } else {
         // The menu offers only the presets the file has.
-        const QList<ZeWindowPreset> presets = ZeWindowPresetFile(QStringLiteral("window.ini"), m_presetFolder).presets();
+        const QList<ZeWindowPreset> presets =
+            ZeWindowPresetFile(QStringLiteral("window.ini"), m_presetFolder).presets();
         if (index < 0 || index >= presets.size())
             return;
         values.windowCenter = presets.at(index).level;
@@ -122,7 +123,8 @@ void ZeGridBoxItem::addWindowsManually()
     ZeBoxHost* host = m_window;
     if (!host->askWindowLevel(&level, &typedWidth) || !self)
         return;
-    if (host->applyTo() == 1 && (!host->askYesNo(QString(), tr("Apply this action to series") + "?") || !self))
+    if (host->applyTo() == 1 &&
+        (!host->askYesNo(QString(), tr("Apply this action to series") + "?") || !self))
         return;
     changeDefaultWindowsValue(level, typedWidth);
 }
@@ -172,8 +174,8 @@ void ZeGridBoxItem::addFlip(tag_CHANGES::Mode mode, bool flip)
             values.mode = mode;
             for (ZeDicomDirNode* node : currentNodes()) {
                 if (!hasChanges(node, mode))
-                    m_changes.append(recordNaming(values, node->referencedSopInstanceUid(), node->frameNumber(),
-                                                  node->directoryRecordType()));
+                    m_changes.append(recordNaming(values, node->referencedSopInstanceUid(),
+                                                  node->frameNumber(), node->directoryRecordType()));
             }
             // Images of another series in the scene keep their own records.
             for (ZeDicomImage* image : getCurrentViewDicomImages(true)) {
@@ -249,7 +251,8 @@ void ZeGridBoxItem::addSubmaskImage(bool apply)
     if (!m_window || (apply && !m_currentImage))
         return;
     ZeBoxHost* host = m_window;
-    host->showProgressIndicator(boxNumber(), (apply ? tr("Apply subtraction") : tr("Remove subtraction")) + "...");
+    host->showProgressIndicator(boxNumber(),
+                                (apply ? tr("Apply subtraction") : tr("Remove subtraction")) + "...");
     // Events are processed between the images: a delivery or an eviction may
     // empty cells meanwhile. The images are held here until the end, and an
     // image that has left the scene is not touched.

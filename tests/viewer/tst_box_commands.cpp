@@ -183,7 +183,9 @@ void TstBoxCommands::commandsByLevel()
         QAction action(QStringLiteral("Hot"));
         action.setData(7);
         box->changeColorLut(&action);
-        shows = [](ZeDicomImage* i) { return i->colorTableIndex() == 7 && i->colorTable().value(0) == qRgb(255, 0, 0); };
+        shows = [](ZeDicomImage* i) {
+            return i->colorTableIndex() == 7 && i->colorTable().value(0) == qRgb(255, 0, 0);
+        };
     } else if (command == QLatin1String("hflip")) {
         mode = tag_CHANGES::HorizontalFlip;
         box->addHorizontalFlip(true);
@@ -343,8 +345,8 @@ void TstBoxCommands::imagesWithoutPixels()
     auto* node = plainNode(QStringLiteral("9.9.9"), 0);
     node->setFilePath(path);
     QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, new QList<ZeDicomDirNode*>{node}, 1, 1));
-    ZeDicomImage* image =
-        builtImage(path, QStringLiteral("9.9.9"), kind != QLatin1String("mpeg"), kind == QLatin1String("mpeg"));
+    ZeDicomImage* image = builtImage(path, QStringLiteral("9.9.9"), kind != QLatin1String("mpeg"),
+                                     kind == QLatin1String("mpeg"));
     box->manageImages({image});
     QCOMPARE(box->currentImage(), image);
     for (int level = 0; level <= 2; ++level) {
@@ -504,7 +506,8 @@ void TstBoxCommands::resetsOnEmptiedList()
             QVERIFY(lut && lut->colorLutIndex == -2 && lut->colorLutName == QLatin1String("Original"));
             int n = 0;
             for (const tag_CHANGES* change : changes)
-                n += change->sSOP == node->referencedSopInstanceUid() && change->iFrameNumber == node->frameNumber() &&
+                n += change->sSOP == node->referencedSopInstanceUid() &&
+                             change->iFrameNumber == node->frameNumber() &&
                              change->sType == node->directoryRecordType()
                          ? 1
                          : 0;
@@ -580,7 +583,8 @@ void TstBoxCommands::subtractionWhileImagesComeAndGo()
     ZeGridBoxItem* box = b.box.data();
     // Another box shows the images first: this box's cells hold copies of
     // their own, freed as soon as a cell lets go of them.
-    QScopedPointer<ZeGridBoxItem> other(shownBox(&b.host, 1, viewerSeries(QStringLiteral("block"), 12), 2, 2));
+    QScopedPointer<ZeGridBoxItem> other(
+        shownBox(&b.host, 1, viewerSeries(QStringLiteral("block"), 12), 2, 2));
     QList<ZeDicomImage*> first;
     for (int k = 0; k < 4; ++k)
         first << builtImage(b.nodes.at(k));
