@@ -123,6 +123,18 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <source>Box %1</source>
         <translation>Feld %1</translation>
     </message>
+    <message>
+        <source>Apply this action to series</source>
+        <translation>Diese Aktion auf die Serie anwenden</translation>
+    </message>
+    <message>
+        <source>Apply subtraction</source>
+        <translation>Subtraktion anwenden</translation>
+    </message>
+    <message>
+        <source>Remove subtraction</source>
+        <translation>Subtraktion entfernen</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>

@@ -123,6 +123,18 @@ CHE LE SONO STATI FORNITI.</translation>
         <source>Box %1</source>
         <translation>Riquadro %1</translation>
     </message>
+    <message>
+        <source>Apply this action to series</source>
+        <translation>Applica questa azione alla serie</translation>
+    </message>
+    <message>
+        <source>Apply subtraction</source>
+        <translation>Applica sottrazione</translation>
+    </message>
+    <message>
+        <source>Remove subtraction</source>
+        <translation>Rimuovi sottrazione</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>

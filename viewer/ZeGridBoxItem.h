@@ -481,6 +481,12 @@ private:
     QMenu* createLinkWithMenu();
     tag_BUFFER_ELEMENT nodeElement(const ZeDicomDirNode* node) const;
     QList<ZeDicomDirNode*> currentNodes() const;
+    // Writes one record like `values` for each image or node that the
+    // window's apply-to level reaches, then replays them onto the scene
+    // (at image level only with replayImageLevel).
+    void recordForApplyTo(const tag_CHANGES& values, bool replayImageLevel);
+    // The flip commands by apply-to level (HorizontalFlip or VerticalFlip).
+    void addFlip(tag_CHANGES::Mode mode, bool flip);
 
     QPointer<ZeGridBoxItem> m_linkedBox;
     QPointer<ZeGridBoxItem> m_linkingBox;

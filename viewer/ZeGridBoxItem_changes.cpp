@@ -7,6 +7,9 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
+#include "ZeSeriesListCopies.h"
+
+#include <QAction>
 
 #include <algorithm>
 #include <cmath>
@@ -319,10 +322,98 @@ void ZeGridBoxItem::imageSelection(tag_BUFFER_ELEMENT element, bool selected)
 
 // ---- Records of the window/level tool and the window's resets ------------------------------
 
-void ZeGridBoxItem::recordWindowLevelChange() {}
+// The window/level tool was released: the current image's window goes to
+// the images of the apply-to level.
+void ZeGridBoxItem::recordWindowLevelChange()
+{
+    if (!m_windowLevelPending || !m_currentImage)
+        return;
+    m_currentImage->updateDisplayImage();
+    tag_CHANGES values;
+    values.mode = tag_CHANGES::WindowLevel;
+    m_currentImage->window(&values.windowCenter, &values.windowWidth);
+    // The current image shows the window already.
+    recordForApplyTo(values, false);
+    m_windowLevelPending = false;
+    m_windowLevelDragStored = false;
+}
 
-void ZeGridBoxItem::resetAllWindowLevel() {}
+// Default-window and "Original" colour-table records for every node of the
+// box's patient, on a list the window has just emptied; nothing is replayed
+// here, the window rebuilds the view.
+void ZeGridBoxItem::resetAllWindowLevel()
+{
+    if (!m_window)
+        return;
+    QList<QList<ZeDicomDirNode*>*> lists = m_window->clonePatientSeries(m_patientIndex);
+    for (const QList<ZeDicomDirNode*>* series : lists) {
+        for (const ZeDicomDirNode* node : *series) {
+            auto* change = new tag_CHANGES;
+            change->sSOP = node->referencedSopInstanceUid();
+            change->iFrameNumber = node->frameNumber();
+            change->sType = node->directoryRecordType();
+            change->mode = tag_CHANGES::WindowLevel;
+            change->defaultWindow = true;
+            m_changes.append(change);
+        }
+    }
+    deleteSeriesLists(lists);
+}
 
-void ZeGridBoxItem::resetAllColorLut() {}
+void ZeGridBoxItem::resetAllColorLut()
+{
+    if (!m_window)
+        return;
+    const int index = m_window->originalColorLutIndex();
+    const QString name = m_window->originalColorLutText();
+    QList<QList<ZeDicomDirNode*>*> lists = m_window->clonePatientSeries(m_patientIndex);
+    for (const QList<ZeDicomDirNode*>* series : lists) {
+        for (const ZeDicomDirNode* node : *series) {
+            auto* change = new tag_CHANGES;
+            change->sSOP = node->referencedSopInstanceUid();
+            change->iFrameNumber = node->frameNumber();
+            change->sType = node->directoryRecordType();
+            change->mode = tag_CHANGES::ColorLut;
+            change->colorLutIndex = index;
+            change->colorLutName = name;
+            m_changes.append(change);
+        }
+    }
+    deleteSeriesLists(lists);
+}
 
-void ZeGridBoxItem::updateProcessingActions() {}
+// Keeps the processing entries of the right-click menu in line with the
+// current image; an entry the window lacks is skipped.
+void ZeGridBoxItem::updateProcessingActions()
+{
+    if (!m_window || !m_window->hasRightClickMenu() || !m_currentImage)
+        return;
+    ZeDicomImage* image = m_currentImage;
+    auto entry = [this](ZeBoxHost::ProcessingEntry which) { return m_window->processingAction(which); };
+    if (QAction* action = entry(ZeBoxHost::ProcessingEntry::Subtraction)) {
+        const bool xa = image->modality() == QLatin1String("XA");
+        action->setVisible(xa);
+        if (xa)
+            action->setChecked(image->isSubtracted());
+    }
+    if (QAction* action = entry(ZeBoxHost::ProcessingEntry::ColorLut))
+        action->setVisible(image->hasColorTable());
+    if (QAction* action = entry(ZeBoxHost::ProcessingEntry::FlipHorizontal))
+        action->setChecked(image->horizontalFlip());
+    if (QAction* action = entry(ZeBoxHost::ProcessingEntry::FlipVertical))
+        action->setChecked(image->verticalFlip());
+    if (QAction* action = entry(ZeBoxHost::ProcessingEntry::VoiLut)) {
+        if (image->isVoiLutApplied()) {
+            action->setVisible(true);
+            action->setChecked(true);
+        } else {
+            action->setVisible(image->usesVoiLut());
+            action->setChecked(false);
+        }
+    }
+    if (QAction* action = entry(ZeBoxHost::ProcessingEntry::Gsps)) {
+        const bool state = image->hasPresentationState();
+        action->setVisible(state);
+        action->setChecked(state && image->presentationStateEnabled());
+    }
+}

@@ -13,7 +13,6 @@
 
 #include <QSet>
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -224,22 +223,6 @@ void ZeGridBoxItem::startZoom()
     m_zoomDragStarted = false;
     m_zoomPending = true;
     m_temporaryZoomFactor = 1.0;
-}
-
-void ZeGridBoxItem::applyZoomFactor(double factor)
-{
-    if (!m_zoomPending || !m_currentImage)
-        return;
-    ZeDicomImage* image = m_currentImage;
-    const QSizeF shown = image->displaySize();
-    const double w = shown.width() * factor;
-    const double h = shown.height() * factor;
-    // A size beyond what an int holds is refused like one below 20 pixels.
-    if (w < double(INT_MAX) && h < double(INT_MAX))
-        image->scaleToFit(int(w), int(h), true);
-    const double bounds = image->boundingRect().width();
-    if (bounds > 0.0)
-        m_temporaryZoomFactor = image->displaySize().width() / bounds;
 }
 
 void ZeGridBoxItem::zoomIn()
