@@ -123,6 +123,18 @@ CHE LE SONO STATI FORNITI.</translation>
         <source>Box %1</source>
         <translation>Riquadro %1</translation>
     </message>
+    <message>
+        <source>Original WL/WW</source>
+        <translation>WL/WW originale</translation>
+    </message>
+    <message>
+        <source>Loading images</source>
+        <translation>Caricamento immagini</translation>
+    </message>
+    <message>
+        <source>Vertebral morphometry</source>
+        <translation>Morfometria vertebrale</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>

@@ -259,6 +259,9 @@ public:
     void resetViewState();
     // The window's tools brought in line with the box after a reload.
     void initWindowTools();
+    // The series menu's checkable entries (entry 0: all series).
+    QPointer<QActionGroup> actionsMenu() const { return m_seriesActions; }
+    void setActionsMenu(QActionGroup* entries) { m_seriesActions = entries; }
 
     // ---- Current image and box state ---------------------------------------------
     void setOriginalWindowLevel(ZeDicomImage* image);
@@ -278,6 +281,14 @@ public:
     void resetFirstAngleItem();
     void removeSelections();
     QList<tag_BUFFER_ELEMENT> selectionList() const { return m_selectionList; }
+    // Bar widgets; each setter deletes the widget it held when it is still alive.
+    void setScene(ZeScene* scene);
+    void setView(ZeView* view);
+    void setScrollBar(QScrollBar* bar);
+    void setCineBar(QFrame* bar);
+    void setPlayVideoBar(QFrame* bar);
+    void setSeriesMenu(QMenu* menu);
+    void setLinkMenu(QMenu* menu);
 
     // ---- Later steps (declared; their items build the bodies) ---------------
     void startCineTimer(double frameTime);
@@ -477,6 +488,8 @@ private:
     QMenu* createLinkWithMenu();
     tag_BUFFER_ELEMENT nodeElement(const ZeDicomDirNode* node) const;
     QList<ZeDicomDirNode*> currentNodes() const;
+    QList<QAction*> seriesEntries() const;
+    void rebuildPreviewsAfterRefresh();
 
     QPointer<ZeGridBoxItem> m_linkedBox;
     QPointer<ZeGridBoxItem> m_linkingBox;
