@@ -371,12 +371,14 @@ void TstBoxSeries::detachKeepsImagesAndTexts()
     QCOMPARE(image->thread(), &worker);
     QCOMPARE(box->currentImage(), nullptr);
 
-    // Back to this thread, where the test frees it.
-    QThread* here = QThread::currentThread();
-    QMetaObject::invokeMethod(
-        image, [image, here]() { image->moveToThreadLocked(here); }, Qt::BlockingQueuedConnection);
+    // The texts go in this thread, the image in the worker's, as an eviction frees it.
     box.reset();
-    dropDelivered({image});
+    delete zoom.data();
+    delete level.data();
+    QObject context;
+    context.moveToThread(&worker);
+    QMetaObject::invokeMethod(
+        &context, [image]() { dropDelivered({image}); }, Qt::BlockingQueuedConnection);
     worker.quit();
     worker.wait();
 }
