@@ -256,6 +256,8 @@ void ZeWindow::changeGridOnBox(int rowCount, int columnCount, ZeGridBoxItem* box
     if (layouts.isEmpty() || box->seriesList().isEmpty())
         return;
     box->setPreviousLayouts(box->gridLayoutCopy());
+    // The element the zoom tools last applied to (fit and 1:1 set it).
+    const tag_BUFFER_ELEMENT toolElement = box->viewElement();
 
     const QSize viewSize = box->view() ? box->view()->size() : QSize();
     const double t = gridThickness;
@@ -267,6 +269,8 @@ void ZeWindow::changeGridOnBox(int rowCount, int columnCount, ZeGridBoxItem* box
     }
     box->setGridLayouts(layouts);
     box->setSelectedElement();
+    if (!toolElement.sSOP.isEmpty())
+        box->setCurrentElement(toolElement);
 
     tag_BUFFER_ELEMENT e = box->currentElement();
     box->checkForPageFirstElement(e.sSOP, e.iIndex, e.iFrameNumber, e.sType);
@@ -330,8 +334,10 @@ void ZeWindow::closeGridBoxFrom(QObject* from)
     columns = c;
     changeBoxCount(r, c);
     for (ZeGridBoxItem* other : gridBoxList) {
-        if (other)
+        if (other) {
+            other->updateCurrentMenuActions();
             other->updateLinkButton();
+        }
     }
     rebuildGrid();
 }

@@ -135,6 +135,18 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <source>Remove subtraction</source>
         <translation>Subtraktion entfernen</translation>
     </message>
+    <message>
+        <source>Original WL/WW</source>
+        <translation>Original-WL/WW</translation>
+    </message>
+    <message>
+        <source>Loading images</source>
+        <translation>Bilder werden geladen</translation>
+    </message>
+    <message>
+        <source>Vertebral morphometry</source>
+        <translation>Wirbelmorphometrie</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>

@@ -135,6 +135,18 @@ CHE LE SONO STATI FORNITI.</translation>
         <source>Remove subtraction</source>
         <translation>Rimuovi sottrazione</translation>
     </message>
+    <message>
+        <source>Original WL/WW</source>
+        <translation>WL/WW originale</translation>
+    </message>
+    <message>
+        <source>Loading images</source>
+        <translation>Caricamento immagini</translation>
+    </message>
+    <message>
+        <source>Vertebral morphometry</source>
+        <translation>Morfometria vertebrale</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>

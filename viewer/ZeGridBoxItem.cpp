@@ -35,6 +35,8 @@ ZeGridBoxItem::ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotat
       m_gridThickness(gridThickness), m_annotationColor(annotationColor), m_rulesPen(rulesPen),
       m_annotationFont(annotationFont), m_window(window), m_openGL(openGL)
 {
+    m_defaultAnnotationColor = annotationColor;
+    m_defaultAnnotationFont = annotationFont;
     setObjectName(QStringLiteral("box"));
     QSizePolicy policy = sizePolicy();
     policy.setHorizontalStretch(1);
@@ -237,8 +239,6 @@ void ZeGridBoxItem::setLoadingSeriesForPrint(bool on)
     emit isLoadingSeriesForPrint(on, boxNumber());
 }
 
-void ZeGridBoxItem::showProgressIndicator() {}
-
 void ZeGridBoxItem::setAskingInformation(bool on)
 {
     if (m_askingInformation == on)
@@ -248,15 +248,6 @@ void ZeGridBoxItem::setAskingInformation(bool on)
 }
 
 // ---- Series lists and current element -------------------------------------
-
-void ZeGridBoxItem::setSeriesList(SeriesLists lists, bool deleteOld)
-{
-    if (deleteOld)
-        deleteSeriesLists(m_seriesList);
-    m_seriesList = lists;
-    if (m_localizerShown || m_initialLocalizerShown)
-        m_localizerShown = hasLocalizers();
-}
 
 // The box's part of a patient's series: all of them, except in layout mode 1,
 // where box 0 shows the key-object documents (in their order) and the other
@@ -280,15 +271,6 @@ void ZeGridBoxItem::assignSeriesList(SeriesLists* series)
         deleteSeriesLists(dropped);
     }
     setSeriesList(kept, true);
-}
-
-void ZeGridBoxItem::setCurrentSeries(int n)
-{
-    m_currentSeries = n;
-    if (n >= 0 && n < m_seriesList.size() && !m_seriesList.at(n)->isEmpty())
-        m_currentStudyUid = m_seriesList.at(n)->first()->studyInstanceUid();
-    else
-        m_currentStudyUid.clear();
 }
 
 tag_BUFFER_ELEMENT ZeGridBoxItem::nodeElement(const ZeDicomDirNode* node) const
@@ -348,61 +330,6 @@ bool ZeGridBoxItem::needInformation() const
         }
     }
     return false;
-}
-
-void ZeGridBoxItem::resetBox()
-{
-    cleanChildItems();
-    deleteLayoutArrays();
-    m_selectionCell = nullptr;
-    if (m_currentImage) {
-        m_currentImage = nullptr;
-        emit imageSelectedChanged(nullptr, boxNumber());
-    }
-    m_currentElement = tag_BUFFER_ELEMENT();
-    m_currentElement.iFrameNumber = -1;
-    m_currentElement.iIndex = -1;
-    deleteSeriesLists(m_seriesList);
-}
-
-void ZeGridBoxItem::deleteLayoutArrays()
-{
-    m_computedLayouts.clear();
-    m_currentLayouts.clear();
-    m_savedLayouts.clear();
-    m_previousLayouts.clear();
-}
-
-void ZeGridBoxItem::reloadAll(int patientIndex, int seriesNumber, bool)
-{
-    m_patientIndex = patientIndex;
-    m_seriesNumber = seriesNumber;
-    setCurrentSeries(qMax(0, qMin(m_currentSeries, m_seriesList.size() - 1)));
-    initLayout();
-    resetView(1);
-    syncDisplayTogglesWithWindow();
-    m_reloadOnResize = true;
-    emit firstLayoutChanged();
-}
-
-void ZeGridBoxItem::refreshSeriesList(QList<QList<ZeDicomDirNode*>*> lists, tag_ESPANSION)
-{
-    // The box owns what it is given: the old series make way for it.
-    const tag_BUFFER_ELEMENT current = m_currentElement;
-    detachImages();
-    if (m_scene)
-        m_scene->clear();
-    m_grid = nullptr;
-    assignSeriesList(&lists);
-    int s = 0;
-    if (!findElementPosition(current.sSOP, current.iFrameNumber, current.sType, &s, nullptr))
-        s = qMin(m_currentSeries, m_seriesList.size() - 1);
-    setCurrentSeries(qMax(0, s));
-    initLayout();
-    buildPage(0);
-    m_reloadOnResize = false;
-    emit firstLayoutChanged();
-    emit currentLayoutChanged();
 }
 
 void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}

@@ -263,6 +263,9 @@ public:
     void resetViewState();
     // The window's tools brought in line with the box after a reload.
     void initWindowTools();
+    // The series menu's checkable entries (entry 0: all series).
+    QPointer<QActionGroup> actionsMenu() const { return m_seriesActions; }
+    void setActionsMenu(QActionGroup* entries) { m_seriesActions = entries; }
 
     // ---- Current image and box state ---------------------------------------------
     void setOriginalWindowLevel(ZeDicomImage* image);
@@ -282,6 +285,14 @@ public:
     void resetFirstAngleItem();
     void removeSelections();
     QList<tag_BUFFER_ELEMENT> selectionList() const { return m_selectionList; }
+    // Bar widgets; each setter deletes the widget it held when it is still alive.
+    void setScene(ZeScene* scene);
+    void setView(ZeView* view);
+    void setScrollBar(QScrollBar* bar);
+    void setCineBar(QFrame* bar);
+    void setPlayVideoBar(QFrame* bar);
+    void setSeriesMenu(QMenu* menu);
+    void setLinkMenu(QMenu* menu);
 
     // ---- Later steps (declared; their items build the bodies) ---------------
     void startCineTimer(double frameTime);
@@ -487,6 +498,8 @@ private:
     void recordForApplyTo(const tag_CHANGES& values, bool replayImageLevel);
     // The flip commands by apply-to level (HorizontalFlip or VerticalFlip).
     void addFlip(tag_CHANGES::Mode mode, bool flip);
+    QList<QAction*> seriesEntries() const;
+    void rebuildPreviewsAfterRefresh();
 
     QPointer<ZeGridBoxItem> m_linkedBox;
     QPointer<ZeGridBoxItem> m_linkingBox;

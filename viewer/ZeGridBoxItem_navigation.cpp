@@ -412,8 +412,6 @@ void ZeGridBoxItem::resetLink()
 
 // ---- Steps of other topics that the navigation calls, in their least form -------------------
 
-void ZeGridBoxItem::ensureSeriesMenu() {}
-
 void ZeGridBoxItem::showCineBars() {}
 
 void ZeGridBoxItem::showDisplayBars() {}

@@ -196,6 +196,31 @@ void ZeGridBoxItem::centerOn(QPointF point)
     syncLinkedBoxes();
 }
 
+namespace {
+
+// Gives back the box's reference on an image taken out of its cell: the
+// cell's own copy is freed with its last reference; a shared image goes back
+// to the cache worker's thread first, unless the box keeps it as a localizer.
+void giveBackImage(ZeGridBoxItem* box, ZeDicomImage* image, bool ownCopy)
+{
+    if (ownCopy) {
+        if (!image->release())
+            delete image;
+        return;
+    }
+    if (box->cacheThread() && !box->hasLocalizer(image))
+        image->moveToThreadLocked(box->cacheThread());
+    image->release();
+}
+
+void takeOutOf(QGraphicsScene* scene, QGraphicsItem* item)
+{
+    if (item && item->scene() == scene)
+        scene->removeItem(item);
+}
+
+} // namespace
+
 void ZeGridBoxItem::detachImages()
 {
     if (m_selectionCell) {
@@ -212,13 +237,32 @@ void ZeGridBoxItem::detachImages()
     }
     if (!m_scene)
         return;
+    // The images and their overlay texts belong to the reference-counted
+    // image: they leave the scene without being deleted, so that the scene
+    // can be cleared afterwards.
     const QList<ZeGridItem*> cells = allGridItems();
     for (ZeGridItem* cell : cells) {
-        if (cell->dicomImage())
-            cell->removeItems();
+        ZeDicomImage* image = cell->dicomImage();
+        if (!image)
+            continue;
+        const QList<QGraphicsItem*> texts{image->zoomText(),
+                                          image->rotationText(),
+                                          image->windowLevelText(),
+                                          image->windowMinText(),
+                                          image->windowCenterText(),
+                                          image->windowMaxText(),
+                                          image->bottomOrientationText(),
+                                          image->topOrientationText(),
+                                          image->leftOrientationText(),
+                                          image->rightOrientationText(),
+                                          image->localizerImage()};
+        for (QGraphicsItem* text : texts)
+            takeOutOf(m_scene, text);
+        bool ownCopy = false;
+        cell->takeImage(&ownCopy);
+        giveBackImage(this, image, ownCopy);
     }
-    // Overlay texts that the images keep at the top of the scene belong to the
-    // images: they leave the scene without being deleted.
+    // Texts that the images keep at the top of the scene go the same way.
     const QList<QGraphicsItem*> items = m_scene->items();
     for (QGraphicsItem* item : items) {
         if (!item->parentItem() && item != m_baseItem.data() && dynamic_cast<ZeAnnotationText*>(item))
@@ -287,19 +331,26 @@ bool ZeGridBoxItem::selectElementImage(const tag_BUFFER_ELEMENT& element)
     return true;
 }
 
+// Empties the cells outside `keep`; with onlyImages the cells give back only
+// their image and keep what is drawn around it.
 void ZeGridBoxItem::removeChildItems(QList<ZeGridItem*> keep, bool onlyImages)
 {
-    if (onlyImages)
-        return;
     const QList<ZeGridItem*> cells = allGridItems();
     for (ZeGridItem* cell : cells) {
         if (keep.contains(cell))
             continue;
-        if (ZeDicomImage* image = cell->dicomImage()) {
-            if (m_currentImage == image) {
-                m_currentImage = nullptr;
-                emit imageSelectedChanged(nullptr, boxNumber());
-            }
+        ZeDicomImage* image = cell->dicomImage();
+        if (!image)
+            continue;
+        if (m_currentImage == image) {
+            m_currentImage = nullptr;
+            emit imageSelectedChanged(nullptr, boxNumber());
+        }
+        if (onlyImages) {
+            bool ownCopy = false;
+            cell->takeImage(&ownCopy);
+            giveBackImage(this, image, ownCopy);
+        } else {
             cell->removeItems();
         }
     }

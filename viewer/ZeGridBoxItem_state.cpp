@@ -1,30 +1,148 @@
 // The remaining state of a box: the "Original WL/WW" entry, the dump and
-// morphometry windows, the annotation style resets, the measure colours and
-// the small resets.
+// morphometry windows, the annotation style resets, the measure colours, the
+// small resets and the setters of the bar widgets.
 #include "ZeGridBoxItem.h"
 
 #include "ZeBoxHost.h"
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
+#include "ZeMeasureRegion.h"
+#include "ZeScene.h"
+#include "ZeUtilities.h"
+#include "ZeView.h"
 
-void ZeGridBoxItem::setOriginalWindowLevel(ZeDicomImage*) {}
+#include <QAction>
+#include <QMessageBox>
+#include <QScrollBar>
 
+void ZeGridBoxItem::setOriginalWindowLevel(ZeDicomImage* image)
+{
+    if (!m_originalWindowLevelAction || !image)
+        return;
+    m_originalWindowLevelAction->setText(tr("Original WL/WW") + QStringLiteral("   L: ") +
+                                         QString::number(image->defaultWindowCenter(), 'g', 6) +
+                                         QStringLiteral(" W: ") +
+                                         QString::number(image->defaultWindowWidth(), 'g', 6));
+    m_originalWindowLevelAction->setVisible(true);
+}
+
+// The dump window comes with the DICOM dump dialog; it will show the current
+// image's dump each time, not the first image's.
 void ZeGridBoxItem::showDump() {}
 
+// The help window comes with the vertebral morphometry tool.
 void ZeGridBoxItem::showMorphometryHelp(QPoint) {}
 
-void ZeGridBoxItem::showMorphometryMessage(QString) {}
+void ZeGridBoxItem::showMorphometryMessage(QString text)
+{
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(tr("Vertebral morphometry"));
+    box->setText(text);
+    box->setModal(false);
+    box->show();
+}
 
-void ZeGridBoxItem::resetDefaultAnnotationColor() {}
+void ZeGridBoxItem::showProgressIndicator()
+{
+    if (m_window)
+        m_window->showProgressIndicator(boxNumber(), tr("Loading images") + QStringLiteral("..."));
+}
 
-void ZeGridBoxItem::resetDefaultAnnotationFont() {}
+void ZeGridBoxItem::resetDefaultAnnotationColor()
+{
+    if (!m_defaultAnnotationColor.isValid() || m_defaultAnnotationColor == m_annotationColor)
+        return;
+    m_annotationColor = m_defaultAnnotationColor;
+    for (ZeGridItem* cell : allGridItems())
+        cell->setAnnotationStyle(m_annotationFont, m_annotationColor);
+}
 
-void ZeGridBoxItem::setRandomMisureColor(bool) {}
+void ZeGridBoxItem::resetDefaultAnnotationFont()
+{
+    m_annotationFont = m_defaultAnnotationFont;
+    const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
+    const int pointSize = annotationPointSize(int(layout.cellWidth), int(layout.cellHeight));
+    // A size below 1 is refused by the font: it keeps the default's then.
+    if (pointSize >= 1)
+        m_annotationFont.setPointSize(pointSize);
+    for (ZeGridItem* cell : allGridItems())
+        cell->setAnnotationStyle(m_annotationFont, m_annotationColor);
+}
 
-void ZeGridBoxItem::setMeasureRegionsHighlighted(bool) {}
+void ZeGridBoxItem::setRandomMisureColor(bool random)
+{
+    if (random == m_randomMeasureColor)
+        return;
+    m_randomMeasureColor = random;
+    if (!random && m_window)
+        m_measureColor = m_window->measureColor();
+}
 
-void ZeGridBoxItem::resetShowLocalizer() {}
+void ZeGridBoxItem::setMeasureRegionsHighlighted(bool on)
+{
+    for (ZeGridItem* cell : allGridItems()) {
+        for (ZeMeasureRegion* region : cell->measureRegions())
+            region->setHighlighted(on);
+    }
+}
 
+void ZeGridBoxItem::resetShowLocalizer()
+{
+    m_localizerShown = m_initialLocalizerShown;
+}
+
+// The angle tool keeps no item between its steps yet (it comes with the tool).
 void ZeGridBoxItem::resetFirstAngleItem() {}
 
+// What a reset of the selections should remove is not settled: the box's
+// selection list stays as it is.
 void ZeGridBoxItem::removeSelections() {}
+
+// ---- Bar widgets ------------------------------------------------------------------
+
+namespace {
+
+template <class T> void replaceGuarded(QPointer<T>& slot, T* object)
+{
+    if (slot && slot.data() != object)
+        delete slot.data();
+    slot = object;
+}
+
+} // namespace
+
+void ZeGridBoxItem::setScene(ZeScene* scene)
+{
+    replaceGuarded(m_scene, scene);
+}
+
+void ZeGridBoxItem::setView(ZeView* view)
+{
+    replaceGuarded(m_view, view);
+}
+
+void ZeGridBoxItem::setScrollBar(QScrollBar* bar)
+{
+    replaceGuarded(m_scrollBar, bar);
+}
+
+void ZeGridBoxItem::setCineBar(QFrame* bar)
+{
+    replaceGuarded(m_cineBar, bar);
+}
+
+void ZeGridBoxItem::setPlayVideoBar(QFrame* bar)
+{
+    replaceGuarded(m_videoBar, bar);
+}
+
+void ZeGridBoxItem::setSeriesMenu(QMenu* menu)
+{
+    replaceGuarded(m_seriesMenu, menu);
+}
+
+void ZeGridBoxItem::setLinkMenu(QMenu* menu)
+{
+    replaceGuarded(m_linkMenu, menu);
+}

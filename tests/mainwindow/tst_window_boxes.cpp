@@ -8,6 +8,7 @@
 #include "ZeWindowTestKit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QGridLayout>
 #include <QPointer>
@@ -173,6 +174,16 @@ private slots:
         QCOMPARE(box->previousLayouts().first().rows, before.first().rows);
         QCOMPARE(box->previousLayouts().first().cols, before.first().cols);
         QVERIFY(layoutChanged.count() >= 1);
+        QCOMPARE(box->currentElement().iIndex, 0);
+
+        // The image the zoom tools last applied to stays in view.
+        tag_BUFFER_ELEMENT zoomed = box->currentElement();
+        zoomed.sSOP = QStringLiteral("1.2.3.8");
+        zoomed.iIndex = 7;
+        box->setViewElement(zoomed);
+        window.changeGridOnBox(2, 3);
+        const int first = box->currentElement().iIndex;
+        QVERIFY2(first <= 7 && 7 < first + 6, qPrintable(QString::number(first)));
 
         // A box without series is left alone.
         ScriptedWindow empty;
@@ -187,9 +198,11 @@ private slots:
         QTest::addColumn<int>("closed");
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("newCols");
+        QTest::addColumn<QList<bool>>("entries"); // enabled series entries of the boxes left
 
-        QTest::newRow("box 0 of 2") << 2 << 0 << 0 << 1;
-        QTest::newRow("box 2 of 3") << 3 << 2 << 1 << 2;
+        QTest::newRow("box 0 of 2") << 2 << 0 << 0 << 1 << QList<bool>{true, true};
+        // More boxes than main boxes: box 0's all-series entry stays disabled.
+        QTest::newRow("box 2 of 3") << 3 << 2 << 1 << 2 << QList<bool>{false, true, true, true};
     }
 
     void closeBox()
@@ -198,6 +211,7 @@ private slots:
         QFETCH(int, closed);
         QFETCH(int, current);
         QFETCH(int, newCols);
+        QFETCH(QList<bool>, entries);
 
         TestSetup setup(root.path() + "/m0", modeIni(0));
         ScriptedWindow window;
@@ -205,6 +219,16 @@ private slots:
         window.rebuildGrid();
         QList<ZeGridBoxItem*> before = window.gridBoxes();
         QCOMPARE(before.size(), cols);
+        // Series entries left disabled by an earlier state of the window.
+        for (ZeGridBoxItem* box : before) {
+            auto* group = new QActionGroup(box);
+            for (int k = 0; k < 2; ++k) {
+                auto* entry = new QAction(group);
+                entry->setCheckable(true);
+                entry->setEnabled(false);
+            }
+            box->setActionsMenu(group);
+        }
         window.checkCurrentBoxNumberFrom(before.at(closed));
         QCOMPARE(window.currentBoxIndexValue(), closed);
         QPointer<ZeGridBoxItem> gone = before.at(closed);
@@ -214,6 +238,12 @@ private slots:
         QCOMPARE(window.gridBoxes(), before);
         for (int i = 0; i < before.size(); ++i)
             QCOMPARE(before.at(i)->boxNumber(), i);
+        QList<bool> enabled;
+        for (ZeGridBoxItem* box : before) {
+            for (QAction* entry : box->actionsMenu()->actions())
+                enabled << entry->isEnabled();
+        }
+        QCOMPARE(enabled, entries);
         QCOMPARE(window.currentBoxIndexValue(), current);
         QCOMPARE(window.gridRows(), 1);
         QCOMPARE(window.gridColumns(), newCols);

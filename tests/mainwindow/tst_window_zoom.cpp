@@ -1,6 +1,6 @@
-// The zoom keys and the box's turn and fit commands through the real window:
-// the records they leave, where the picture shows in the viewport, and the
-// same state after the window is resized.
+// The zoom keys and the box's turn, fit and flip commands through the real
+// window: the records they leave, where the picture shows in the viewport,
+// and the same state after the window is resized.
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeResources.h"
@@ -110,6 +110,10 @@ private slots:
         QCOMPARE(countChanges(box, tag_CHANGES::Rotate), 6);
         box->zoomAdaptionToSeries();
         QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        // What the context menu's "Flip Image Horizontal" will do.
+        box->addHorizontalFlip(true);
+        QCOMPARE(countChanges(box, tag_CHANGES::HorizontalFlip), 6);
         ZeDicomImage* current = box->currentImage();
         const double fitted = current->displaySize().width();
 
@@ -137,8 +141,11 @@ private slots:
                 QVERIFY2(box->getChanges(image, tag_CHANGES::Rotate), when);
                 QCOMPARE(box->getChanges(image, tag_CHANGES::Rotate)->rotation, 90.0);
                 QCOMPARE(image->rotationAngle(), 90.0);
+                QVERIFY2(image->horizontalFlip() && !image->verticalFlip(), when);
                 QVERIFY2(std::fabs(image->displaySize().width() - ratio * 64.0) <= 1.0, when);
-                QCOMPARE(blockCorner(box, shot.convertToFormat(QImage::Format_RGB32), image), 1);
+                // Mirrored left to right, then turned clockwise: the
+                // top-left block shows bottom right.
+                QCOMPARE(blockCorner(box, shot.convertToFormat(QImage::Format_RGB32), image), 2);
             }
         };
         checkPage("after the commands");
@@ -155,6 +162,7 @@ private slots:
         checkPage("after the resize");
         QCOMPARE(countChanges(box, tag_CHANGES::Rotate), 6);
         QCOMPARE(countChanges(box, tag_CHANGES::Zoom), 6);
+        QCOMPARE(countChanges(box, tag_CHANGES::HorizontalFlip), 6);
     }
 };
 

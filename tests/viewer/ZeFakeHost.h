@@ -64,6 +64,7 @@ public:
     int typedWidth = 0;
     QList<QPair<int, int>> windowLevelAsked;     // the values the dialog was filled with
     QColor setupMeasureColor = Qt::red;
+    int indicatorStops = 0;
 
     int currentAction() const override { return action; }
     int applyTo() const override { return apply; }
@@ -97,7 +98,7 @@ public:
         askingInformation.append({on, n});
     }
     void enableOrDisableWidgetsForLoadingSeriesForPrint(bool, int) override {}
-    void stopProgressIndicator() override {}
+    void stopProgressIndicator() override { ++indicatorStops; }
     void showStatusMessage(const QString&) override {}
     void showMessage(const QString& title, const QString& text) override { messages << title + ": " + text; }
     QList<tag_BUFFER_ELEMENT> getPreviews(bool) override { return previews; }

@@ -304,13 +304,20 @@ void TstControllerRouting::seriesExpansionGivesEveryBoxItsOwnLists()
     QList<RecordingBox*> boxes;
     for (int n = 0; n < 2; ++n) {
         boxes << makeBox<RecordingBox>(&host, n);
+        boxes.last()->setSeriesList({plainSeries(QStringLiteral("9.7."), 2)}, true);
         host.boxes << boxes.last();
         controller.addBoxToControl(boxes.last());
     }
+    // The expanded node is one of the series both boxes show.
+    tag_ESPANSION expansion;
+    expansion.element.sSOP = QStringLiteral("9.7.0");
+    expansion.element.sType = QStringLiteral("IMAGE");
+    expansion.element.iFrameNumber = 0;
+    expansion.iKind = tag_ESPANSION::MultiFrame;
     for (int round = 0; round < 2; ++round) {
         QList<QList<ZeDicomDirNode*>*> lists{plainSeries(QStringLiteral("9.7."), 3 + round)};
         const ZeDicomDirNode* sent = lists.first()->first();
-        controller.seriesEspanded(lists, tag_ESPANSION());
+        controller.seriesEspanded(lists, expansion);
         const auto first = boxes.at(0)->seriesList();
         const auto second = boxes.at(1)->seriesList();
         QCOMPARE(first.first()->size(), 3 + round);

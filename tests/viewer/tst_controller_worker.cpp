@@ -147,6 +147,7 @@ struct Rig
             host.boxes << box;
         }
         QTest::qWait(150); // the views' first resize is over
+        host.patientSeries = {lists}; // the window's patient list, owned by the test
         for (TestBox* box : boxes)
             box->reloadAll(0, 0, false);
         for (TestBox* box : boxes)

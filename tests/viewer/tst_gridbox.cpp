@@ -225,31 +225,82 @@ void TstGridBox::cleanUpAnnouncesNoImage()
 void TstGridBox::refreshSplitsKeyObjectsByLayoutMode_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("boxNumber");
-    QTest::addColumn<QStringList>("shown"); // first UIDs of the series kept
-    QTest::newRow("mode 0, box 0: all") << 0 << 0 << QStringList{"ko0", "ct0", "mr0"};
-    QTest::newRow("mode 1, box 0: key objects") << 1 << 0 << QStringList{"ko0"};
-    QTest::newRow("mode 1, box 1: the study") << 1 << 1 << QStringList{"ct0", "mr0"};
+    QTest::addColumn<bool>("reload");      // reloadAll, else refreshSeriesList
+    QTest::addColumn<bool>("secondFirst"); // box 1 is served before box 0
+    QTest::addColumn<QStringList>("box0"); // first UIDs of the series kept
+    QTest::addColumn<QStringList>("box1");
+    const QStringList all{"ko0", "ct0", "kb0", "mr0"};
+    const QStringList keyObjects{"ko0", "kb0"};
+    const QStringList study{"ct0", "mr0"};
+    for (const bool reload : {false, true}) {
+        const char* path = reload ? "reload" : "refresh";
+        QTest::newRow(qPrintable(QStringLiteral("mode 0, %1: all in both").arg(path)))
+            << 0 << reload << false << all << all;
+        for (const bool secondFirst : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("mode 1, %1, box %2 first").arg(path).arg(secondFirst ? 1 : 0)))
+                << 1 << reload << secondFirst << keyObjects << study;
+    }
 }
 
 void TstGridBox::refreshSplitsKeyObjectsByLayoutMode()
 {
     QFETCH(int, mode);
-    QFETCH(int, boxNumber);
-    QFETCH(QStringList, shown);
+    QFETCH(bool, reload);
+    QFETCH(bool, secondFirst);
+    QFETCH(QStringList, box0);
+    QFETCH(QStringList, box1);
     FakeHost host;
     host.mode = mode;
-    QScopedPointer<ZeGridBoxItem> box(makeBox(&host, boxNumber));
-    box->setSeriesNumber(-1);
-    auto* keyObjects = plainSeries(QStringLiteral("ko"), 1);
-    keyObjects->first()->setDirectoryRecordType(QStringLiteral("KEY OBJECT DOC"));
-    // What the box does not keep is freed (checked by the sanitizer build).
-    box->refreshSeriesList({keyObjects, plainSeries(QStringLiteral("ct"), 2), plainSeries(QStringLiteral("mr"), 1)},
-                           tag_ESPANSION());
-    QStringList kept;
-    for (const QList<ZeDicomDirNode*>* series : box->seriesList())
-        kept << series->first()->referencedSopInstanceUid();
-    QCOMPARE(kept, shown);
+    host.mainBoxes = mode == 1 ? 2 : 1;
+    // Two key-object documents between the series of the study.
+    QList<QList<ZeDicomDirNode*>*> studyLists{plainSeries(QStringLiteral("ko"), 1), plainSeries(QStringLiteral("ct"), 2),
+                                              plainSeries(QStringLiteral("kb"), 1), plainSeries(QStringLiteral("mr"), 1)};
+    for (int s = 0; s < studyLists.size(); ++s) {
+        for (ZeDicomDirNode* node : *studyLists.at(s))
+            node->setSeriesIndex(qint16(s));
+    }
+    studyLists.at(0)->first()->setDirectoryRecordType(QStringLiteral("KEY OBJECT DOC"));
+    studyLists.at(2)->first()->setDirectoryRecordType(QStringLiteral("KEY OBJECT DOC"));
+    host.patientSeries = {studyLists};
+
+    QScopedPointer<ZeGridBoxItem> first(makeBox(&host, 0));
+    QScopedPointer<ZeGridBoxItem> second(makeBox(&host, 1));
+    host.boxes = {first.data(), second.data()};
+    QList<ZeGridBoxItem*> order{first.data(), second.data()};
+    if (secondFirst)
+        std::swap(order[0], order[1]);
+    // The key-object document became its images: box 0 finds it by the
+    // document, box 1 by the image.
+    tag_ESPANSION expansion;
+    expansion.iKind = tag_ESPANSION::KeyObject;
+    expansion.element.sSOP = QStringLiteral("ct0");
+    expansion.element.sType = QStringLiteral("IMAGE");
+    expansion.element.iFrameNumber = 0;
+    expansion.previousElement.sSOP = QStringLiteral("ko0");
+    expansion.previousElement.sType = QStringLiteral("KEY OBJECT DOC");
+    expansion.previousElement.iFrameNumber = 0;
+    for (ZeGridBoxItem* box : order) {
+        // Each box is served its own copy; what it does not keep is freed
+        // (checked by the sanitizer build).
+        if (reload) {
+            box->reloadAll(0, -1, false);
+        } else {
+            box->setSeriesList(cloneSeriesListsUnloaded(studyLists), true);
+            box->refreshSeriesList(cloneSeriesListsUnloaded(studyLists), expansion);
+        }
+    }
+    auto kept = [](ZeGridBoxItem* box) {
+        QStringList uids;
+        for (const QList<ZeDicomDirNode*>* series : box->seriesList())
+            uids << series->first()->referencedSopInstanceUid();
+        return uids;
+    };
+    QCOMPARE(kept(first.data()), box0);
+    QCOMPARE(kept(second.data()), box1);
+    QCOMPARE(first->seriesNumber(), reload ? -1 : -2);
+    first.reset();
+    second.reset();
+    deleteSeriesLists(studyLists);
 }
 
 void TstGridBox::doubleClickBounds_data()
