@@ -436,6 +436,8 @@ public slots:
     void applyTemporaryZoom(ZeDicomImage* image);
     void applyMovement(ZeDicomImage* image, tag_CHANGES* change, bool paint);
     void applyCalibration(ZeDicomImage* image, tag_CHANGES* change, bool paint);
+    // Re-places the image in its cell and replays its records once more.
+    void replaceInCell(ZeDicomImage* image);
     // Replays `mode` onto the scene's images (all, or the visible ones),
     // skipping those with the identity of `element`.
     void updateScene(bool all, tag_BUFFER_ELEMENT* element = nullptr, tag_CHANGES::Mode mode = tag_CHANGES::All);

@@ -222,15 +222,25 @@ void ZeGridBoxItem::applyColorLutTable(ZeDicomImage* image, tag_CHANGES* change,
     if (!paint)
         return;
     image->update();
-    // The cell builds itself again around the new look and the image's
-    // other records are replayed; the nested replay finds the index equal
-    // and stops, and runs at most once however the image answers.
+    replaceInCell(image);
+}
+
+// The cell builds itself again around the image's new look and the image's
+// records are replayed again (the rebuild fits the image to its cell, so a
+// recorded zoom or pan must follow). The nested replay finds the colour
+// index and the calibration equal and stops; it runs at most once however
+// the image answers.
+void ZeGridBoxItem::replaceInCell(ZeDicomImage* image)
+{
+    // Only the cell that shows this very item: another cell of the same
+    // element (a copy, or an image listed twice) keeps its own state.
     ZeGridItem* cell = getGridItem(image);
-    if (!cell || m_colorLutReplayDepth > 0)
+    if (!cell || cell->dicomImage() != image || m_colorLutReplayDepth > 0)
         return;
     ++m_colorLutReplayDepth;
     cell->resetImage(m_currentMode, m_window ? m_window->currentUserLevel() : 0, image->localizerImage());
     applyChanges(image, tag_CHANGES::All, true);
+    cell->update();
     --m_colorLutReplayDepth;
 }
 
@@ -282,13 +292,8 @@ void ZeGridBoxItem::applyCalibration(ZeDicomImage* image, tag_CHANGES* change, b
     const ZeCalibrationRegion& region = regions.at(0);
     if (region.physicalDeltaX != change->pixelSpacingX || region.physicalDeltaY != change->pixelSpacingY) {
         image->setManualCalibration(change->pixelSpacingX, change->pixelSpacingY);
-        if (paint) {
-            if (ZeGridItem* cell = getGridItem(image)) {
-                cell->resetImage(m_currentMode, m_window ? m_window->currentUserLevel() : 0,
-                                 image->localizerImage());
-                cell->update();
-            }
-        }
+        if (paint)
+            replaceInCell(image);
     }
     image->updatePixelSpacingTexts(true);
 }

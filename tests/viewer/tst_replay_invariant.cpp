@@ -28,6 +28,7 @@ ZeDicomImage* builtImage(const QString& path, const QString& type)
     auto* image = new ZeDicomImage(dicom);
     image->setDirectoryRecordType(type);
     image->setFrame(0);
+    image->setDisplayImage(image->renderImage(true, false));
     return image;
 }
 
@@ -116,7 +117,10 @@ void TstReplayInvariant::checkSceneMatchesFreshImages(ZeGridBoxItem* box, const 
         QVERIFY(placed == fresh);
         box->applyChanges(fresh, tag_CHANGES::All, true);
 
-        const QString what = step + QStringLiteral(" image %1").arg(shown->sopInstanceUid().section('.', -1));
+        const QString what = step + QStringLiteral(" image %1 in a cell of %2x%3")
+                                        .arg(shown->sopInstanceUid().section('.', -1))
+                                        .arg(cell->rect().width())
+                                        .arg(cell->rect().height());
         double c1 = 0, w1 = 0, c2 = 0, w2 = 0;
         shown->window(&c1, &w1);
         fresh->window(&c2, &w2);
@@ -141,12 +145,19 @@ void TstReplayInvariant::checkSceneMatchesFreshImages(ZeGridBoxItem* box, const 
                                        .arg(shown->rotationAngle())));
         const QSizeF a = shown->displaySize();
         const QSizeF b = fresh->displaySize();
+        QString kinds;
+        for (const tag_CHANGES* change : box->listOfChanges()) {
+            if (change->sSOP == shown->sopInstanceUid())
+                kinds += QStringLiteral(" %1").arg(int(change->mode)) +
+                         (change->mode == tag_CHANGES::Zoom ? QStringLiteral("(%1)").arg(change->zoomFactor) : QString());
+        }
         QVERIFY2(std::abs(a.width() - b.width()) <= 1.5 && std::abs(a.height() - b.height()) <= 1.5,
-                 qPrintable(what + QStringLiteral(": shown at %1x%2, replay gives %3x%4")
+                 qPrintable(what + QStringLiteral(" [records%5]: shown at %1x%2, replay gives %3x%4")
                                        .arg(a.width())
                                        .arg(a.height())
                                        .arg(b.width())
-                                       .arg(b.height())));
+                                       .arg(b.height())
+                                       .arg(kinds)));
         reference.removeItems();
         fresh->release();
         delete fresh;
@@ -197,9 +208,16 @@ void TstReplayInvariant::randomCommandsKeepTheRecordsTrue()
             box->resizeScene();
             deliver(box.data());
         }
-        const QList<ZeDicomImage*> scene = box->getCurrentViewDicomImages(true);
-        if (!scene.isEmpty())
-            box->setCurrentImage(scene.at(int(random.bounded(scene.size()))));
+        if (between <= 1) {
+            checkSceneMatchesFreshImages(box.data(), QStringLiteral("before step %1 (%2)").arg(step).arg(
+                                                         between == 0 ? "page change" : "resize"));
+            if (QTest::currentTestFailed())
+                break;
+        }
+        // The user makes current an image on screen (a click, the navigation).
+        const QList<ZeDicomImage*> visible = box->getCurrentViewDicomImages(false);
+        if (!visible.isEmpty())
+            box->setCurrentImage(visible.at(int(random.bounded(visible.size()))));
 
         const int command = int(random.bounded(15));
         QString name;
@@ -289,11 +307,12 @@ void TstReplayInvariant::randomCommandsKeepTheRecordsTrue()
         }
         // Fit, 1:1 and calibration empty cells for the next delivery.
         deliver(box.data());
-        const QString where = QStringLiteral("step %1 (%2, level %3, seed %4)")
+        const QString where = QStringLiteral("step %1 (%2, level %3, seed %4%5)")
                                   .arg(step)
                                   .arg(name)
                                   .arg(host.apply)
-                                  .arg(seed);
+                                  .arg(seed)
+                                  .arg(between == 0 ? ", after a page change" : between == 1 ? ", after a resize" : "");
         checkOneRecordPerKind(box.data(), where);
         if (QTest::currentTestFailed())
             break;
