@@ -23,6 +23,9 @@ public:
 
     // Replaces the screens' available sizes (by screen number) for the rule;
     // an empty function restores the real screens.
+    // ZeSetup's large-screen sizes read the same source.
     using ScreenSizeSource = std::function<QSize(int screen)>;
     static void setScreenSizeSource(ScreenSizeSource source);
+    // The source set, or an empty function while the real screens are used.
+    static ScreenSizeSource screenSizeSource();
 };
