@@ -96,9 +96,11 @@ ZeInformationMenu::ZeInformationMenu(QWidget* ownerWindow, const ZeInformationRo
 
 void ZeInformationMenu::updateStyleSheet()
 {
+    // The labels keep the fonts the constructor gave them (larger titles):
+    // a font size in their rule would override those.
     const QString f = ZeScreenFont::fragment(m_ownerWindow);
     const QString window = QApplication::palette().color(QPalette::Current, QPalette::Window).name();
-    setStyleSheet(QStringLiteral("QLabel { border: 0px solid transparent; ") + f +
+    setStyleSheet(QStringLiteral("QLabel { border: 0px solid transparent; ") +
                   QStringLiteral("} QMenu { background-color: ") + window + QStringLiteral(";") + f +
                   QStringLiteral("border: 1px solid lightgray;}"));
 }
