@@ -1,8 +1,7 @@
 #pragma once
 
+#include "ZeGridMenu.h"
 #include "ZeToolButton.h"
-
-class ZeGridMenu;
 
 // The "Grid" button of the main window's tool bar. Its panel's choice is
 // passed on as gridsChanged(rows, columns) to the receiver's slot

@@ -1,12 +1,15 @@
 // The series information rows and panel, the series description button and
 // the previews widgets, with screen sizes from the screen-size source.
 #include "FrameTestWindow.h"
+#include "ZeCineButtons.h"
+#include "ZeGridButton.h"
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZePreview.h"
 #include "ZePreviewWidgets.h"
 #include "ZePreviewsBarListMenuAction.h"
+#include "ZeResources.h"
 #include "ZeScreenFont.h"
 #include "ZeSeriesDescriptionButton.h"
 #include "ZeSeriesInformation.h"
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -443,6 +447,42 @@ private slots:
         QVERIFY(current.wordWrap());
         QCOMPARE(current.text(), QStringLiteral("current study"));
         QVERIFY(!current.elides());
+    }
+
+    // The texts are found under their classes' contexts, the rows' names
+    // under the description button's.
+    void translations_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("it") << QStringLiteral("it_IT")
+                            << QStringList{"Non consentito", "Cambia griglia", "Diminuisci/Aumenta velocità",
+                                           "PAZIENTE", "Senza nome"};
+        QTest::newRow("de") << QStringLiteral("de_DE")
+                            << QStringList{"Nicht erlaubt", QString::fromUtf8("Raster a\xcc\x88ndern"),
+                                           QString::fromUtf8("Geschwindigkeit verringern/erho\xcc\x88hen"),
+                                           "PATIENT", "Kein Name"};
+    }
+
+    void translations()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        ZeResources::init();
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_") + locale));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        SeriesLists lists{describedSeries(1, QStringLiteral("A"))};
+        std::unique_ptr<ZeDicomImage> item = imageOf(QStringLiteral("NODESC"));
+        const ZeInformationRows rows = seriesInformationRows(lists, 0, item.get());
+        FrameTestWindow window;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No such slot"));
+        ZeGridButton button(&window, true, &window);
+        const QStringList shown{QCoreApplication::translate("ZeGridMenu", "Not allowed"), button.toolTip(),
+                                ZeFrameTimeButton(nullptr).toolTip(), rows.at(0).first, rows.at(6).second};
+        QCoreApplication::removeTranslator(&translator);
+        deleteLists(&lists);
+        QCOMPARE(shown, texts);
     }
 
     void scrollArea()
