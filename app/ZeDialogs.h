@@ -18,6 +18,8 @@ public:
     virtual bool layoutIsOpenGL() const = 0;
     // The number (0-based) of the current box, or -1 when there is none.
     virtual int currentBoxNumber() const = 0;
+    // True when the main window arranges its boxes in exactly one column.
+    virtual bool boxesInOneColumn() const { return false; }
 
     // The main window behind `widget`, or null when `widget` is not one.
     static ZeDialogs* of(const QWidget* widget);

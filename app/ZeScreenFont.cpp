@@ -4,10 +4,7 @@
 #include "ZeSetup.h"
 
 namespace {
-// The font size that ZeSetup::screenFontSize gives a large screen.
-constexpr int LargeScreenFontSize = 20;
-
-ZeScreenFont::ScreenSizeSource& screenSizeSource()
+ZeScreenFont::ScreenSizeSource& sizeSource()
 {
     static ZeScreenFont::ScreenSizeSource source;
     return source;
@@ -16,7 +13,12 @@ ZeScreenFont::ScreenSizeSource& screenSizeSource()
 
 void ZeScreenFont::setScreenSizeSource(ScreenSizeSource source)
 {
-    screenSizeSource() = std::move(source);
+    sizeSource() = std::move(source);
+}
+
+ZeScreenFont::ScreenSizeSource ZeScreenFont::screenSizeSource()
+{
+    return sizeSource();
 }
 
 int ZeScreenFont::size(const QWidget* owner)
@@ -24,12 +26,7 @@ int ZeScreenFont::size(const QWidget* owner)
     const ZeDialogs* window = ZeDialogs::of(owner);
     if (!window)
         return -1;
-    const int screen = window->windowScreenNumber();
-    if (const ScreenSizeSource& source = screenSizeSource()) {
-        const QSize area = source(screen);
-        return ZeSetup::isLargeScreenArea(area.width(), area.height()) ? LargeScreenFontSize : -1;
-    }
-    return ZeSetup::screenFontSize(screen);
+    return ZeSetup::screenFontSize(window->windowScreenNumber());
 }
 
 QString ZeScreenFont::fragment(const QWidget* owner)

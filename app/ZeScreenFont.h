@@ -21,8 +21,11 @@ public:
     // The pixel size of fonts set directly: size() when positive, else `fallback`.
     static int pixelSize(const QWidget* owner, int fallback);
 
-    // Replaces the screens' available sizes (by screen number) for the rule;
-    // an empty function restores the real screens.
+    // Replaces the screens' available sizes (by screen number) for the rule
+    // and for ZeSetup's large-screen sizes; an empty function restores the
+    // real screens.
     using ScreenSizeSource = std::function<QSize(int screen)>;
     static void setScreenSizeSource(ScreenSizeSource source);
+    // The source set, or an empty function while the real screens are used.
+    static ScreenSizeSource screenSizeSource();
 };

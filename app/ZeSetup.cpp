@@ -2,6 +2,7 @@
 
 #include "ZeIniFile.h"
 #include "ZeResources.h"
+#include "ZeScreenFont.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -131,6 +132,10 @@ bool ZeSetup::isLargeScreenArea(int width, int height)
 
 static bool largeScreen(int screen)
 {
+    if (const ZeScreenFont::ScreenSizeSource source = ZeScreenFont::screenSizeSource()) {
+        const QSize area = source(screen);
+        return ZeSetup::isLargeScreenArea(area.width(), area.height());
+    }
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
     const QList<QScreen*> screens = QGuiApplication::screens();

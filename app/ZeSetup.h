@@ -53,7 +53,8 @@ public:
 
     // Sizes for very large screens: the value when the available area of the
     // screen (-1 = primary) has more than 4,000,000 pixels, else -1, which
-    // tells the caller to keep its normal value. GUI thread only.
+    // tells the caller to keep its normal value. The sizes given to
+    // ZeScreenFont::setScreenSizeSource stand in for the screens. GUI thread only.
     static int screenFontSize(int screen = -1);      // 20
     static int screenDragThreshold(int screen = -1); // 50
     static int screenMenuWidth(int screen = -1);     // 150

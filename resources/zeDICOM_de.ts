@@ -311,4 +311,112 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <translation>WL/WW ändern</translation>
     </message>
 </context>
+<context>
+    <name>ZeFrameTimeButton</name>
+    <message>
+        <source>Decrease/Increase speed</source>
+        <translation>Geschwindigkeit verringern/erhöhen</translation>
+    </message>
+</context>
+<context>
+    <name>ZeGridButton</name>
+    <message>
+        <source>Grid</source>
+        <translation>Raster</translation>
+    </message>
+    <message>
+        <source>Change grid</source>
+        <translation>Raster ändern</translation>
+    </message>
+</context>
+<context>
+    <name>ZeGridMenu</name>
+    <message>
+        <source>Matrix</source>
+        <translation>Matrix</translation>
+    </message>
+    <message>
+        <source>Not allowed</source>
+        <translation>Nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>ZeSeriesDescriptionButton</name>
+    <message>
+        <source>PATIENT</source>
+        <translation>PATIENT</translation>
+    </message>
+    <message>
+        <source>Id</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Sex</source>
+        <translation>Geschlecht</translation>
+    </message>
+    <message>
+        <source>BirthDate</source>
+        <translation>Geburtsdatum</translation>
+    </message>
+    <message>
+        <source>SERIES</source>
+        <translation>SERIE</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>No name</source>
+        <translation>Kein Name</translation>
+    </message>
+    <message>
+        <source>Series Description Code Sequence</source>
+        <translation>Codesequenz der Serienbeschreibung</translation>
+    </message>
+    <message>
+        <source>Series Number</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>Modality</source>
+        <translation>Modalität</translation>
+    </message>
+    <message>
+        <source>Series Date</source>
+        <translation>Seriendatum</translation>
+    </message>
+    <message>
+        <source>Series time</source>
+        <translation>Serienzeit</translation>
+    </message>
+    <message>
+        <source>Series Instance UID</source>
+        <translation>Serieninstanz-UID</translation>
+    </message>
+    <message>
+        <source>Number of images</source>
+        <translation>Anzahl der Bilder</translation>
+    </message>
+    <message>
+        <source>STUDY</source>
+        <translation>STUDIE</translation>
+    </message>
+    <message>
+        <source>Accession Number</source>
+        <translation>Zugangsnummer</translation>
+    </message>
+    <message>
+        <source>Study Date</source>
+        <translation>Studiendatum</translation>
+    </message>
+</context>
 </TS>

@@ -311,4 +311,112 @@ CHE LE SONO STATI FORNITI.</translation>
         <translation>Modifica WL/WW</translation>
     </message>
 </context>
+<context>
+    <name>ZeFrameTimeButton</name>
+    <message>
+        <source>Decrease/Increase speed</source>
+        <translation>Diminuisci/Aumenta velocità</translation>
+    </message>
+</context>
+<context>
+    <name>ZeGridButton</name>
+    <message>
+        <source>Grid</source>
+        <translation>Griglia</translation>
+    </message>
+    <message>
+        <source>Change grid</source>
+        <translation>Cambia griglia</translation>
+    </message>
+</context>
+<context>
+    <name>ZeGridMenu</name>
+    <message>
+        <source>Matrix</source>
+        <translation>Matrice</translation>
+    </message>
+    <message>
+        <source>Not allowed</source>
+        <translation>Non consentito</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+</context>
+<context>
+    <name>ZeSeriesDescriptionButton</name>
+    <message>
+        <source>PATIENT</source>
+        <translation>PAZIENTE</translation>
+    </message>
+    <message>
+        <source>Id</source>
+        <translation>Id</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Sex</source>
+        <translation>Sesso</translation>
+    </message>
+    <message>
+        <source>BirthDate</source>
+        <translation>Data di nascita</translation>
+    </message>
+    <message>
+        <source>SERIES</source>
+        <translation>SERIE</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descrizione</translation>
+    </message>
+    <message>
+        <source>No name</source>
+        <translation>Senza nome</translation>
+    </message>
+    <message>
+        <source>Series Description Code Sequence</source>
+        <translation>Sequenza dei codici della descrizione della serie</translation>
+    </message>
+    <message>
+        <source>Series Number</source>
+        <translation>Numero della serie</translation>
+    </message>
+    <message>
+        <source>Modality</source>
+        <translation>Modalità</translation>
+    </message>
+    <message>
+        <source>Series Date</source>
+        <translation>Data della serie</translation>
+    </message>
+    <message>
+        <source>Series time</source>
+        <translation>Ora della serie</translation>
+    </message>
+    <message>
+        <source>Series Instance UID</source>
+        <translation>UID di istanza della serie</translation>
+    </message>
+    <message>
+        <source>Number of images</source>
+        <translation>Numero di immagini</translation>
+    </message>
+    <message>
+        <source>STUDY</source>
+        <translation>STUDIO</translation>
+    </message>
+    <message>
+        <source>Accession Number</source>
+        <translation>Numero di accettazione</translation>
+    </message>
+    <message>
+        <source>Study Date</source>
+        <translation>Data dello studio</translation>
+    </message>
+</context>
 </TS>

@@ -12,8 +12,10 @@ public:
     int screen = 0;
     bool openGl = false;
     int currentBox = -1;
+    bool oneColumn = false;
 
     int windowScreenNumber() const override { return screen; }
     bool layoutIsOpenGL() const override { return openGl; }
     int currentBoxNumber() const override { return currentBox; }
+    bool boxesInOneColumn() const override { return oneColumn; }
 };
