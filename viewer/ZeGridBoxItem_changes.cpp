@@ -28,6 +28,19 @@ bool namesImage(const tag_CHANGES& change, const ZeDicomImage* image)
            change.sType == image->directoryRecordType();
 }
 
+// Deletes the records of kind `mode` that `names` picks; the others keep
+// their order.
+template <class Names> void removeFrom(QList<tag_CHANGES*>& changes, tag_CHANGES::Mode mode, Names names)
+{
+    for (int i = changes.size() - 1; i >= 0; --i) {
+        tag_CHANGES* change = changes.at(i);
+        if (change->mode == mode && names(*change)) {
+            changes.removeAt(i);
+            delete change;
+        }
+    }
+}
+
 } // namespace
 
 // ---- Lookups ---------------------------------------------------------------------------
@@ -68,39 +81,19 @@ tag_CHANGES* ZeGridBoxItem::getChanges(ZeDicomImage* image, tag_CHANGES::Mode mo
 
 void ZeGridBoxItem::removeChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode)
 {
-    if (!node)
-        return;
-    for (int i = m_changes.size() - 1; i >= 0; --i) {
-        tag_CHANGES* change = m_changes.at(i);
-        if (change->mode == mode && namesNode(*change, node)) {
-            m_changes.removeAt(i);
-            delete change;
-        }
-    }
+    if (node)
+        removeFrom(m_changes, mode, [node](const tag_CHANGES& change) { return namesNode(change, node); });
 }
 
 void ZeGridBoxItem::removeChanges(ZeDicomImage* image, tag_CHANGES::Mode mode)
 {
-    if (!image)
-        return;
-    for (int i = m_changes.size() - 1; i >= 0; --i) {
-        tag_CHANGES* change = m_changes.at(i);
-        if (change->mode == mode && namesImage(*change, image)) {
-            m_changes.removeAt(i);
-            delete change;
-        }
-    }
+    if (image)
+        removeFrom(m_changes, mode, [image](const tag_CHANGES& change) { return namesImage(change, image); });
 }
 
 void ZeGridBoxItem::removeChanges(tag_BUFFER_ELEMENT element, tag_CHANGES::Mode mode)
 {
-    for (int i = m_changes.size() - 1; i >= 0; --i) {
-        tag_CHANGES* change = m_changes.at(i);
-        if (change->mode == mode && sameElement(*change, element)) {
-            m_changes.removeAt(i);
-            delete change;
-        }
-    }
+    removeFrom(m_changes, mode, [&element](const tag_CHANGES& change) { return sameElement(change, element); });
 }
 
 // ---- Replay ----------------------------------------------------------------------------

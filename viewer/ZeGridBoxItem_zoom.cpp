@@ -110,23 +110,29 @@ void ZeGridBoxItem::rotateCurrentImage(double step)
         }
         return change->rotation;
     };
-    switch (level) {
-    case 0: {
+    if (level == 0) {
         const double angle =
             addStep(current->sopInstanceUid(), current->frameNumber(), current->directoryRecordType());
         for (ZeDicomImage* image : qAsConst(turned))
             image->setRotationAngle(angle);
-        break;
-    }
-    case 1: {
+    } else {
+        // Series: every node of the current series; view: every image of the
+        // scene, the ones outside the visible part too, so every one of
+        // them is turned. One step per identity.
         QSet<QString> done;
-        for (const ZeDicomDirNode* node : currentNodes()) {
-            const QString key =
-                identityKey(node->referencedSopInstanceUid(), node->frameNumber(), node->directoryRecordType());
+        auto stepOnce = [&](const QString& sop, int frame, const QString& type) {
+            const QString key = identityKey(sop, frame, type);
             if (done.contains(key))
-                continue;
+                return;
             done.insert(key);
-            addStep(node->referencedSopInstanceUid(), node->frameNumber(), node->directoryRecordType());
+            addStep(sop, frame, type);
+        };
+        if (level == 1) {
+            for (const ZeDicomDirNode* node : currentNodes())
+                stepOnce(node->referencedSopInstanceUid(), node->frameNumber(), node->directoryRecordType());
+        } else {
+            for (ZeDicomImage* image : scene)
+                stepOnce(image->sopInstanceUid(), image->frameNumber(), image->directoryRecordType());
         }
         // Each image carries the angle recorded for its own identity: an
         // image turned alone before keeps its own sum.
@@ -136,30 +142,6 @@ void ZeGridBoxItem::rotateCurrentImage(double step)
         }
         m_temporaryRotation = step;
         updateScene(true, &element, tag_CHANGES::TemporaryRotate);
-        break;
-    }
-    case 2: {
-        // Every image of the scene gets the record, the ones outside the
-        // visible part too, and so every one of them is turned.
-        QSet<QString> done;
-        for (ZeDicomImage* image : scene) {
-            const QString key =
-                identityKey(image->sopInstanceUid(), image->frameNumber(), image->directoryRecordType());
-            if (!done.contains(key)) {
-                done.insert(key);
-                addStep(image->sopInstanceUid(), image->frameNumber(), image->directoryRecordType());
-            }
-        }
-        for (ZeDicomImage* image : scene) {
-            if (const tag_CHANGES* change = getChanges(image, tag_CHANGES::Rotate))
-                image->setRotationAngle(change->rotation);
-        }
-        m_temporaryRotation = step;
-        updateScene(true, &element, tag_CHANGES::TemporaryRotate);
-        break;
-    }
-    default:
-        break;
     }
     for (ZeDicomImage* image : qAsConst(turned)) {
         if (ZeGridItem* cell = cellOf(image))

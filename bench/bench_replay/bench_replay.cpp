@@ -35,18 +35,6 @@ struct Options
     QString folder = QStringLiteral("big");
 };
 
-ZeDicomImage* deliveredImage(const QString& path)
-{
-    auto* dicom = new ZeDicom(path);
-    dicom->load();
-    auto* image = new ZeDicomImage(dicom);
-    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
-    image->setFrame(0);
-    image->setDisplayImage(image->renderImage(true, false));
-    image->addRef();
-    return image;
-}
-
 // What the controller delivers: the images of the cells the box asks for
 // (the view and its half-view margins).
 void deliver(ZeGridBoxItem* box, const QList<ZeDicomImage*>& images)
@@ -99,7 +87,7 @@ Figures run(const Options& options, bool withRecords)
     for (int k = 1; k <= options.images; ++k) {
         const QString name = QStringLiteral("%1/IM%2").arg(options.folder).arg(k, 4, 10, QLatin1Char('0'));
         series->append(viewerNode(name, k - 1));
-        images << deliveredImage(viewerFixture(name));
+        images << deliveredImage(name);
     }
     Figures f;
     {

@@ -4,6 +4,7 @@
 
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,29 @@ inline ZeDicomDirNode* viewerNode(const QString& name, int position, int seriesI
     node->setModality(dicom.stringValue("Modality"));
     node->setStudyInstanceUid(dicom.stringValue("StudyInstanceUID"));
     return node;
+}
+
+// An image object as the worker delivers it: built from the file of the
+// fixtures, rendered and referenced by the loader.
+inline ZeDicomImage* deliveredImage(const QString& name)
+{
+    auto* dicom = new ZeDicom(viewerFixture(name));
+    dicom->load();
+    auto* image = new ZeDicomImage(dicom);
+    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
+    image->setFrame(0);
+    image->setDisplayImage(image->renderImage(true, false));
+    image->addRef();
+    return image;
+}
+
+// Gives back the loader's references and deletes the images.
+inline void dropDelivered(const QList<ZeDicomImage*>& images)
+{
+    for (ZeDicomImage* image : images) {
+        image->release();
+        delete image;
+    }
 }
 
 // One series over the files <folder>/IM0001.. of the fixtures.

@@ -44,14 +44,6 @@ ZeDicomImage* builtImage(const ZeDicomDirNode* node)
     return builtImage(node->filePath(), node->referencedSopInstanceUid());
 }
 
-void dropImages(const QList<ZeDicomImage*>& images)
-{
-    for (ZeDicomImage* image : images) {
-        image->release();
-        delete image;
-    }
-}
-
 int countChanges(ZeGridBoxItem* box, tag_CHANGES::Mode mode)
 {
     int n = 0;
@@ -95,7 +87,7 @@ struct BlockBox
     ~BlockBox()
     {
         box.reset();
-        dropImages(images);
+        dropDelivered(images);
     }
     void deliver(int from, int to)
     {
@@ -366,7 +358,7 @@ void TstBoxCommands::imagesWithoutPixels()
     QVERIFY(host.windowLevelAsked.isEmpty());
     QCOMPARE(image->colorTableIndex() == 7, false);
     box.reset();
-    dropImages({image});
+    dropDelivered({image});
 }
 
 void TstBoxCommands::rgbKeepsItsLook()
@@ -394,7 +386,7 @@ void TstBoxCommands::rgbKeepsItsLook()
     QCOMPARE(image->displayImage(), look);
     QCOMPARE(windowCenterOf(image), center);
     box.reset();
-    dropImages({image});
+    dropDelivered({image});
 }
 
 void TstBoxCommands::zoomStep()
@@ -484,7 +476,7 @@ void TstBoxCommands::sceneReplaySkipsBothCopies()
     }
     QCOMPARE(skipped, 2);
     box.reset();
-    dropImages(delivered);
+    dropDelivered(delivered);
 }
 
 void TstBoxCommands::resetsOnEmptiedList()
@@ -573,7 +565,7 @@ void TstBoxCommands::processingEntries()
         QVERIFY(!at(ZeBoxHost::ProcessingEntry::FlipVertical)->isChecked());
     }
     box.reset();
-    dropImages(delivered);
+    dropDelivered(delivered);
     qDeleteAll(actions);
 }
 

@@ -18,33 +18,12 @@ namespace {
 
 using Lists = QList<QList<ZeDicomDirNode*>*>;
 
-// An image object as the worker delivers it: built from the file and
-// referenced by the loader.
-ZeDicomImage* deliveredImage(const QString& name)
-{
-    auto* dicom = new ZeDicom(viewerFixture(name));
-    dicom->load();
-    auto* image = new ZeDicomImage(dicom);
-    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
-    image->setFrame(0);
-    image->addRef();
-    return image;
-}
-
 QList<ZeDicomImage*> deliveredSeries(const QString& folder, int count)
 {
     QList<ZeDicomImage*> images;
     for (int k = 1; k <= count; ++k)
         images << deliveredImage(QStringLiteral("%1/IM%2").arg(folder).arg(k, 4, 10, QLatin1Char('0')));
     return images;
-}
-
-void dropDelivered(const QList<ZeDicomImage*>& images)
-{
-    for (ZeDicomImage* image : images) {
-        image->release();
-        delete image;
-    }
 }
 
 // Plain series whose nodes carry their series index, as the reader sets it.

@@ -17,20 +17,6 @@
 
 namespace {
 
-// An image object as the worker delivers it: built from the file, rendered and
-// referenced by the loader.
-ZeDicomImage* deliveredImage(const QString& name)
-{
-    auto* dicom = new ZeDicom(viewerFixture(name));
-    dicom->load();
-    auto* image = new ZeDicomImage(dicom);
-    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
-    image->setFrame(0);
-    image->setDisplayImage(image->renderImage(true, false));
-    image->addRef();
-    return image;
-}
-
 // Every image of <folder>/IM0001..; the test drops them at its end.
 struct Delivered
 {

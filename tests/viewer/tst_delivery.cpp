@@ -15,27 +15,6 @@
 
 namespace {
 
-// An image object as the worker delivers it: built from the file and
-// referenced by the loader.
-ZeDicomImage* deliveredImage(const QString& name)
-{
-    auto* dicom = new ZeDicom(viewerFixture(name));
-    dicom->load();
-    auto* image = new ZeDicomImage(dicom);
-    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
-    image->setFrame(0);
-    image->addRef();
-    return image;
-}
-
-void dropDelivered(const QList<ZeDicomImage*>& images)
-{
-    for (ZeDicomImage* image : images) {
-        image->release();
-        delete image;
-    }
-}
-
 int countChanges(ZeGridBoxItem* box, tag_CHANGES::Mode mode)
 {
     int n = 0;
