@@ -59,8 +59,13 @@ bool ZeCacheHandler::openDicom(ZeDicomDirNode* node)
             delete dicom;
             ++m_openFailures;
             m_unreadable.insert(node);
-            const QString suffix = QStringLiteral(" FILE: ") + path;
-            emit fatalError(message.endsWith(suffix) ? message : message + suffix);
+            // The message names the file on the medium, also when the worker
+            // read the background copy of it.
+            QString text = message;
+            const QString readSuffix = QStringLiteral(" FILE: ") + path;
+            if (text.endsWith(readSuffix))
+                text.chop(readSuffix.size());
+            emit fatalError(text + QStringLiteral(" FILE: ") + node->filePath());
             // As far as it can be analysed, the node is: the loading bar counts it.
             if (!node->expansionReported()) {
                 node->setExpansionReported(true);

@@ -523,12 +523,20 @@ void TstCacheWorker::unloadableFile()
     QList<tag_BUFFER_ELEMENT> all;
     QList<QList<ZeDicomDirNode*>*> lists = ctSeries(1, &all);
     lists.first()->append(fixtureNode("bad/TRUNC", 0));
+    // The worker reads the background copy of the file; the message still
+    // names the file on the medium.
+    QTemporaryDir copies;
+    const QString copy = copies.path() + QStringLiteral("/1");
+    QVERIFY(QFile::copy(fixture("bad/TRUNC"), copy));
+    QVERIFY(lists.first()->last()->setLocalCopyPath(copy));
     const tag_BUFFER_ELEMENT bad = element(lists.first()->last()->referencedSopInstanceUid());
     Harness h(lists);
     h.request({bad});
     h.start();
     QVERIFY(QTest::qWaitFor([&]() { return !h.requester.errors.isEmpty(); }, 20000));
-    QVERIFY(h.requester.errors.first().endsWith(QStringLiteral(" FILE: ") + fixture("bad/TRUNC")));
+    QVERIFY2(h.requester.errors.first().endsWith(QStringLiteral(" FILE: ") + fixture("bad/TRUNC")),
+             qPrintable(h.requester.errors.first()));
+    QVERIFY(!h.requester.errors.first().contains(copy));
     // The worker goes on.
     h.request(all);
     QVERIFY(QTest::qWaitFor([&]() {
