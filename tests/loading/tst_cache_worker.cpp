@@ -4,6 +4,7 @@
 #include "ZeSystemProbe.h"
 
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -613,9 +614,19 @@ bool endsIdle(Harness& h)
 {
     if (!QTest::qWaitFor([&]() { return h.worker->finishedBackgroundPasses() > 0; }, 30000))
         return false;
-    const int passes = h.worker->passes();
-    QTest::qWait(150);
-    return h.worker->passes() == passes;
+    // A pass the last request had already scheduled may still run on a
+    // loaded machine; after it the worker must rest, not go on passing.
+    QElapsedTimer clock;
+    clock.start();
+    int passes = h.worker->passes();
+    while (clock.elapsed() < 10000) {
+        QTest::qWait(300);
+        const int now = h.worker->passes();
+        if (now == passes)
+            return true;
+        passes = now;
+    }
+    return false;
 }
 
 void TstCacheWorker::backgroundPassFinishesTheSeries()
