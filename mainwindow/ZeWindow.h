@@ -189,6 +189,14 @@ public slots:
     // The apply-to choice: the entry's data (0 image, 1 series, 2 view).
     void changeApplyTo(QAction* action);
 
+    // Navigation of the current box: next and previous row, series, and the
+    // window's own scroll requests (negative: down).
+    void scrollDownEvent();
+    void scrollUpEvent();
+    void keyRightEvent();
+    void keyLeftEvent();
+    void filterScrollEvent(int delta);
+
 public:
     void enableOrDisableWidgetsForLoading(bool on, int boxNumber) override;
     void enableOrDisableWidgetsForLoadingFirstTime(bool on, int boxNumber) override;

@@ -4,6 +4,7 @@
 
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
+#include "ZeScrollBar.h"
 #include "ZeView.h"
 
 #include <QAction>
@@ -268,6 +269,8 @@ void ZeWindow::changeGridOnBox(int rowCount, int columnCount, ZeGridBoxItem* box
         layout.cellHeight = (viewSize.height() - (rowCount + 1) * t) / rowCount;
     }
     box->setGridLayouts(layouts);
+    if (box->scrollBar())
+        box->scrollBar()->setSliderValid(false);
     box->setSelectedElement();
     if (!toolElement.sSOP.isEmpty())
         box->setCurrentElement(toolElement);
@@ -280,6 +283,41 @@ void ZeWindow::changeGridOnBox(int rowCount, int columnCount, ZeGridBoxItem* box
     const QRectF page = box->getCurrentViewGeometry(e.sSOP, e.iFrameNumber, e.sType);
     box->centerOn(page.center());
     emit box->layoutChanged();
+}
+
+void ZeWindow::scrollDownEvent()
+{
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getNextImagesId();
+}
+
+void ZeWindow::scrollUpEvent()
+{
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getPreviousImagesId();
+}
+
+void ZeWindow::keyRightEvent()
+{
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getNextSeriesId();
+}
+
+void ZeWindow::keyLeftEvent()
+{
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getPreviousSeriesId();
+}
+
+void ZeWindow::filterScrollEvent(int delta)
+{
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box || box->seriesList().isEmpty() || delta == 0)
+        return;
+    if (delta < 0)
+        box->getNextImagesId();
+    else
+        box->getPreviousImagesId();
 }
 
 void ZeWindow::checkCurrentBoxNumber()

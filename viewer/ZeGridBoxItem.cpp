@@ -7,6 +7,7 @@
 #include "ZeGridItem.h"
 #include "ZeMeasureRecord.h"
 #include "ZeScene.h"
+#include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeSeriesListCopies.h"
 #include "ZeView.h"
@@ -14,7 +15,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -130,6 +130,8 @@ ZeGridBoxItem::~ZeGridBoxItem()
 void ZeGridBoxItem::setBoxNumber(int number)
 {
     ZeBoxObject::setBoxNumber(number);
+    if (m_scrollBar)
+        m_scrollBar->setBoxNumber(number);
     const QList<QWidget*> children = findChildren<QWidget*>();
     for (QWidget* child : children) {
         if (auto* object = dynamic_cast<ZeBoxObject*>(child))
@@ -141,11 +143,6 @@ void ZeGridBoxItem::mousePressEvent(QMouseEvent* event)
 {
     emit gridBoxItemPressed();
     QFrame::mousePressEvent(event);
-}
-
-bool ZeGridBoxItem::eventFilter(QObject* watched, QEvent* event)
-{
-    return QFrame::eventFilter(watched, event);
 }
 
 void ZeGridBoxItem::aboutToClose()
@@ -335,10 +332,6 @@ bool ZeGridBoxItem::needInformation() const
 void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
 
 void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage*, int) {}
-
-void ZeGridBoxItem::filterScrollEvent(int) {}
-
-void ZeGridBoxItem::jumpToImage(int) {}
 
 void ZeGridBoxItem::switchToShowMode(QAction*) {}
 

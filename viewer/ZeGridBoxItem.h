@@ -31,7 +31,7 @@ class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
 class QMenu;
 class QThread;
-class QScrollBar;
+class ZeScrollBar;
 class QToolButton;
 class QMouseEvent;
 class ZeBoxHost;
@@ -110,7 +110,7 @@ public:
     // Accessors of the children (guarded).
     QPointer<ZeScene> scene() const { return m_scene; }
     QPointer<ZeView> view() const { return m_view; }
-    QPointer<QScrollBar> scrollBar() const { return m_scrollBar; }
+    QPointer<ZeScrollBar> scrollBar() const { return m_scrollBar; }
     QPointer<QFrame> cineBar() const { return m_cineBar; }
     QPointer<QFrame> playVideoBar() const { return m_videoBar; }
     QPointer<QFrame> informationBar() const { return m_informationBar; }
@@ -161,7 +161,7 @@ public:
     void createGridItems(const QList<ZeDicomDirNode*>& nodes, int rows, int cols, ZeBaseItem* base);
     QWidget* initOpenGLViewport();
     QPointer<ZeView> createView(QWidget* viewport);
-    QPointer<QScrollBar> createScrollBar();
+    QPointer<ZeScrollBar> createScrollBar();
     void setBaseItem(ZeBaseItem* base) { m_baseItem = base; }
     void centerOn(QPointF point);
     void detachImages();
@@ -288,7 +288,7 @@ public:
     // Bar widgets; each setter deletes the widget it held when it is still alive.
     void setScene(ZeScene* scene);
     void setView(ZeView* view);
-    void setScrollBar(QScrollBar* bar);
+    void setScrollBar(ZeScrollBar* bar);
     void setCineBar(QFrame* bar);
     void setPlayVideoBar(QFrame* bar);
     void setSeriesMenu(QMenu* menu);
@@ -304,9 +304,10 @@ public:
     void updateLinkMenu();
     void resetLink();
     void syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node);
-    // The node of this box's current series that a linked box showing `node`
-    // brings this box to: nearest slice location, else the same image index.
-    ZeDicomDirNode* syncTarget(const ZeDicomDirNode* node) const;
+    // The node of this box's current series that corresponds to `reference`,
+    // shown in another box: by position (mode 0) or by the nearest slice
+    // location (mode 1); null for any other mode or when nothing corresponds.
+    ZeDicomDirNode* findSyncNode(ZeDicomDirNode* reference, int syncMode) const;
     void updateBoxIdentity();
     void resetMeasureBool();
     void initDistanceBool();
@@ -468,6 +469,11 @@ public slots:
     void imageSelection(tag_BUFFER_ELEMENT element, bool selected);
     void filterScrollEvent(int delta);
     void jumpToImage(int row);
+    void jumpToImage(ZeDicomDirNode* node);
+    void getNextImagesId();
+    void getPreviousImagesId();
+    void getNextSeriesId();
+    void getPreviousSeriesId();
     void switchToShowMode(QAction* action);
     void switchToBackwardCineLoop(bool backward);
     void playCineLoop(int position);
@@ -489,6 +495,10 @@ private:
     void setScrollPositions(int positions);
     void moveSliderTo(int position);
     int seriesSizeOf(const tag_BUFFER_ELEMENT& element) const;
+    // The next (+1) or previous (-1) series that is not a structured report,
+    // after at most one pass over the series; -1 when there is none.
+    int neighbourSeries(int direction) const;
+    void refreshIdentityOfSingleBox();
     QMenu* createLinkMenu();
     QToolButton* createLinkButton();
     QMenu* createLinkWithMenu();
@@ -507,7 +517,7 @@ private:
     QPointer<ZeGridBoxItem> m_linkingBox;
     QPointer<ZeScene> m_scene;
     QPointer<ZeView> m_view;
-    QPointer<QScrollBar> m_scrollBar;
+    QPointer<ZeScrollBar> m_scrollBar;
     QPointer<QFrame> m_cineBar;
     QPointer<QFrame> m_videoBar;
     QPointer<QFrame> m_informationBar;
@@ -563,7 +573,6 @@ private:
     bool m_lowMemory = false;
     bool m_singleCellView = false;
     bool m_syncing = false;
-    bool m_sliderValid = true;
     bool m_loadingOtherBox = false;
     bool m_loadingSeriesOnBox = false;
     bool m_loadingImages = false;

@@ -23,13 +23,13 @@ QByteArray modeIni(int mode)
     return QByteArray("[LAYOUT]\nlayoutMode=") + QByteArray::number(mode) + "\n";
 }
 
-QList<QList<ZeDicomDirNode*>*> plainLists(int count)
+QList<QList<ZeDicomDirNode*>*> plainLists(int count, const QString& prefix = QStringLiteral("1.2.3."))
 {
     auto* series = new QList<ZeDicomDirNode*>;
     for (int k = 0; k < count; ++k) {
         auto* node = new ZeDicomDirNode;
         node->setDirectoryRecordType(QStringLiteral("IMAGE"));
-        node->setReferencedSopInstanceUid(QStringLiteral("1.2.3.%1").arg(k + 1));
+        node->setReferencedSopInstanceUid(prefix + QString::number(k + 1));
         node->setOriginalNumber(k);
         node->setModality(QStringLiteral("CT"));
         series->append(node);
@@ -190,6 +190,62 @@ private slots:
         ZeGridBoxItem* bare = empty.getCurrentBox();
         empty.changeGridOnBox(2, 3);
         QVERIFY(bare->currentLayouts().isEmpty() || bare->currentLayouts().first().rows != 2);
+    }
+
+    // The window's navigation slots step the current box only.
+    void navigationSlots()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        window.setGrid(1, 2, 2);
+        window.rebuildGrid();
+        const QList<ZeGridBoxItem*> boxes = window.gridBoxes();
+        QCOMPARE(boxes.size(), 2);
+        for (int b = 0; b < 2; ++b) {
+            ZeGridBoxItem* box = boxes.at(b);
+            const QString prefix = QStringLiteral("1.2.%1.").arg(b);
+            box->setSeriesList(plainLists(10, prefix + "1.") + plainLists(4, prefix + "2."), true);
+            box->initLayout();
+            box->resetView(1);
+            box->view()->resize(800, 600);
+            window.changeGridOnBox(2, 2, box);
+        }
+        const auto at = [](const ZeGridBoxItem* box) {
+            return QStringLiteral("%1:%2").arg(box->currentSeries()).arg(box->currentElement().iIndex);
+        };
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:0"));
+        window.scrollDownEvent();
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:2"));
+        window.filterScrollEvent(-120);
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:4"));
+        window.filterScrollEvent(0);
+        window.scrollUpEvent();
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:2"));
+        window.filterScrollEvent(120);
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:0"));
+        window.keyRightEvent();
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("1:0"));
+        window.keyLeftEvent();
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:6"));
+        QCOMPARE(at(boxes.at(1)), QStringLiteral("0:0"));
+
+        // Another current box takes the steps.
+        emit boxes.at(1)->gridBoxItemPressed();
+        window.keyRightEvent();
+        QCOMPARE(at(boxes.at(1)), QStringLiteral("1:0"));
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:6"));
+
+        // A current box without series: nothing moves, nothing is asked for.
+        ScriptedWindow empty;
+        ZeGridBoxItem* bare = empty.getCurrentBox();
+        QVERIFY(bare);
+        QSignalSpy layout(bare, &ZeGridBoxItem::layoutChanged);
+        empty.scrollDownEvent();
+        empty.scrollUpEvent();
+        empty.keyRightEvent();
+        empty.keyLeftEvent();
+        empty.filterScrollEvent(-120);
+        QVERIFY(layout.isEmpty());
     }
 
     void closeBox_data()

@@ -6,6 +6,7 @@
 #include "ZeFakeHost.h"
 #include "ZeGridItem.h"
 #include "ZeScene.h"
+#include "ZeScrollBar.h"
 #include "ZeTextItem.h"
 #include "ZeView.h"
 #include "ZeViewerTestNodes.h"
