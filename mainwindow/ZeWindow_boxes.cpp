@@ -7,6 +7,7 @@
 #include "ZeView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -316,6 +317,10 @@ void ZeWindow::closeGridBoxFrom(QObject* from)
         return;
 
     ZeGridBoxItem* box = gridBoxList.at(n);
+    if (QActionGroup* entries = box->actionsMenu()) {
+        for (QAction* entry : entries->actions())
+            entry->setChecked(false);
+    }
     box->resetView(1);
     if (coreController)
         coreController->removeBoxToControl(box);
@@ -325,6 +330,10 @@ void ZeWindow::closeGridBoxFrom(QObject* from)
     box->setParent(nullptr);
     box->deleteLater();
     currentBoxIndex = n > 0 ? n - 1 : 0;
+    if (gridBoxList.size() == numberOfMainBoxes()) {
+        if (ZeGridBoxItem* last = gridBoxList.value(numberOfMainBoxes() - 1))
+            last->changeSeriesMenuAction(0, true);
+    }
     renumberBoxes();
 
     int r = rows;

@@ -12,6 +12,7 @@
 #include "ZeView.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -67,6 +68,7 @@ ZeGridBoxItem::ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotat
     viewLayout->addWidget(m_view);
     if (m_scrollBar)
         viewLayout->addWidget(m_scrollBar);
+    layout->addWidget(createInformationBar());
     layout->addWidget(viewArea);
     setLayout(layout);
 
@@ -135,6 +137,8 @@ void ZeGridBoxItem::setBoxNumber(int number)
         if (auto* object = dynamic_cast<ZeBoxObject*>(child))
             object->setBoxNumber(number);
     }
+    if (m_boxNumberLabel)
+        m_boxNumberLabel->setText(QString::number(number + 1));
 }
 
 void ZeGridBoxItem::mousePressEvent(QMouseEvent* event)
@@ -334,8 +338,6 @@ bool ZeGridBoxItem::needInformation() const
 
 void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
 
-void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage*, int) {}
-
 void ZeGridBoxItem::filterScrollEvent(int) {}
 
 void ZeGridBoxItem::jumpToImage(int) {}
@@ -344,7 +346,6 @@ void ZeGridBoxItem::switchToShowMode(QAction*) {}
 
 void ZeGridBoxItem::switchToBackwardCineLoop(bool) {}
 
-void ZeGridBoxItem::checkCurrentSeriesActions(QList<ZeDicomDirNode*>) {}
 
 void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent*) {}
 
