@@ -32,11 +32,6 @@ namespace {
 const QString keyObjectRecord = QStringLiteral("KEY OBJECT DOC");
 const QString keyPixmap = QStringLiteral(":/resources/key_16m2.png");
 
-bool sameElement(const tag_BUFFER_ELEMENT& a, const tag_BUFFER_ELEMENT& b)
-{
-    return a.sSOP == b.sSOP && a.iFrameNumber == b.iFrameNumber && a.sType == b.sType;
-}
-
 ZeDicomDirNode* firstNodeOf(const QList<QList<ZeDicomDirNode*>*>& lists, int index)
 {
     if (index < 0 || index >= lists.size() || !lists.at(index) || lists.at(index)->isEmpty())

@@ -402,11 +402,12 @@ private slots:
     {
         TestSetup setup(root.path() + "/m0", modeIni(0));
         ScriptedWindow window;
-        window.setGrid(1, 1, 1);
-        window.rebuildGrid();
-        ZeGridBoxItem* box = window.gridBoxes().value(0);
+        ZeGridBoxItem* box = window.getCurrentBox();
         QVERIFY(box);
         box->setSeriesList(plainLists(6), true);
+        box->initLayout();
+        box->resetView(1);
+        box->view()->resize(800, 600);
         QMetaObject::invokeMethod(&window, "sceneGridChanged", Q_ARG(int, 2), Q_ARG(int, 3));
         QCOMPARE(box->currentLayouts().value(0).rows, 2);
         QCOMPARE(box->currentLayouts().value(0).cols, 3);

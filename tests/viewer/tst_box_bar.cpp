@@ -401,11 +401,15 @@ void TstBoxBar::seriesDescription()
     box->updateSeriesDescriptionButton(other.get(), 0);
     QCOMPARE(box->seriesDescriptionButton()->fullText(), text);
     QCOMPARE(box->informationMenu().data(), menu.data());
-    // The panel opens from the button.
-    QVERIFY(!menu->isVisible());
+    // The panel opens and closes from the button.
+    box->resize(500, 400);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QVERIFY(menu->isHidden());
     box->seriesDescriptionButton()->click();
-    QVERIFY(menu->isVisible());
-    menu->hide();
+    QVERIFY(!menu->isHidden());
+    box->seriesDescriptionButton()->click();
+    QVERIFY(menu->isHidden());
 }
 
 void TstBoxBar::identityFollowsTheSeries()
