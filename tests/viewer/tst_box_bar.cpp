@@ -105,6 +105,7 @@ private slots:
     void seriesShownElsewhereIsDisabled();
     void presetsMenu_data();
     void presetsMenu();
+    void checkCurrentSeriesActions();
     void linkMenuOfThreeBoxes();
     void advancedLevelTwiceRestoresTheSimpleBar();
     void seriesDescription_data();
@@ -308,6 +309,32 @@ void TstBoxBar::presetsMenu()
     // The menu goes with its box.
     box.reset();
     QVERIFY(QTest::qWaitFor([&menu]() { return menu.isNull(); }, 1000));
+}
+
+void TstBoxBar::checkCurrentSeriesActions()
+{
+    FakeHost host;
+    QObject owner;
+    QList<ZeDicomDirNode*>* a = plainSeries(QStringLiteral("A"), 1);
+    QList<ZeDicomDirNode*>* b = plainSeries(QStringLiteral("B"), 1);
+    host.seriesMenuEntries << entryFor(a->first(), &owner) << entryFor(b->first(), &owner);
+    std::unique_ptr<ZeGridBoxItem> box(barBox(&host, 0, {a, b}));
+    const QList<QAction*> entries = box->actionsMenu()->actions();
+    QCOMPARE(entries.size(), 3);
+    auto states = [&entries]() {
+        QStringList result;
+        for (const QAction* entry : entries)
+            result << QStringLiteral("%1%2").arg(entry->isChecked() ? "x" : "-").arg(entry->isEnabled() ? "e" : "d");
+        return result;
+    };
+    // Without nodes only the current series' entry is checked and disabled.
+    box->setCurrentSeries(1);
+    box->checkCurrentSeriesActions({});
+    QCOMPARE(states(), (QStringList{"-e", "-e", "xd"}));
+    // With nodes, the entries of their series.
+    std::unique_ptr<ZeDicomDirNode> first(plainNode(QStringLiteral("A0"), 0));
+    box->checkCurrentSeriesActions({first.get()});
+    QCOMPARE(states(), (QStringList{"-e", "xd", "-e"}));
 }
 
 void TstBoxBar::linkMenuOfThreeBoxes()
