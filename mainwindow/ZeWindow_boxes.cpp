@@ -8,6 +8,7 @@
 #include "ZeView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -354,6 +355,10 @@ void ZeWindow::closeGridBoxFrom(QObject* from)
         return;
 
     ZeGridBoxItem* box = gridBoxList.at(n);
+    if (QActionGroup* entries = box->actionsMenu()) {
+        for (QAction* entry : entries->actions())
+            entry->setChecked(false);
+    }
     box->resetView(1);
     if (coreController)
         coreController->removeBoxToControl(box);
@@ -363,6 +368,10 @@ void ZeWindow::closeGridBoxFrom(QObject* from)
     box->setParent(nullptr);
     box->deleteLater();
     currentBoxIndex = n > 0 ? n - 1 : 0;
+    if (gridBoxList.size() == numberOfMainBoxes()) {
+        if (ZeGridBoxItem* last = gridBoxList.value(numberOfMainBoxes() - 1))
+            last->changeSeriesMenuAction(0, true);
+    }
     renumberBoxes();
 
     int r = rows;

@@ -13,6 +13,7 @@
 #include "ZeView.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QTime>
@@ -67,6 +68,7 @@ ZeGridBoxItem::ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotat
     viewLayout->addWidget(m_view);
     if (m_scrollBar)
         viewLayout->addWidget(m_scrollBar);
+    layout->addWidget(createInformationBar());
     layout->addWidget(viewArea);
     setLayout(layout);
 
@@ -137,6 +139,8 @@ void ZeGridBoxItem::setBoxNumber(int number)
         if (auto* object = dynamic_cast<ZeBoxObject*>(child))
             object->setBoxNumber(number);
     }
+    if (m_boxNumberLabel)
+        m_boxNumberLabel->setText(QString::number(number + 1));
 }
 
 void ZeGridBoxItem::mousePressEvent(QMouseEvent* event)
@@ -331,13 +335,10 @@ bool ZeGridBoxItem::needInformation() const
 
 void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
 
-void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage*, int) {}
-
 void ZeGridBoxItem::switchToShowMode(QAction*) {}
 
 void ZeGridBoxItem::switchToBackwardCineLoop(bool) {}
 
-void ZeGridBoxItem::checkCurrentSeriesActions(QList<ZeDicomDirNode*>) {}
 
 void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent*) {}
 

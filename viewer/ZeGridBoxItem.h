@@ -8,6 +8,7 @@
 #include "ZeGridLayout.h"
 #include "ZeLoaderRecords.h"
 #include "ZeTextItem.h"
+#include "ZeWindowPresetFile.h"
 
 #include <QColor>
 #include <QCursor>
@@ -44,6 +45,11 @@ class ZeView;
 struct ZeMeasureRecord;
 
 class ZeSelectionCell;
+class ZeBoxIdentityFrame;
+class ZeInformationMenu;
+class ZeMenu;
+class ZeSeriesDescriptionButton;
+class QLabel;
 
 // One box of the viewer grid: the series of one study shown in a grid of
 // image cells on the box's own scene and view, with a vertical scroll bar.
@@ -103,7 +109,8 @@ public:
     QPointer<ZeGridBoxItem> linkingBox() const { return m_linkingBox; }
     void setLinkingBox(ZeGridBoxItem* box) { m_linkingBox = box; }
     // Folder beside which "config/grid.ini" is looked for (empty: the program's).
-    void setPresetFolder(const QString& executableFolder) { m_presetFolder = executableFolder; }
+    // The presets menu is read again from the new folder.
+    void setPresetFolder(const QString& executableFolder);
     ZeTextItem* editedTextItem() const { return m_editedTextItem; }
     void setEditedTextItem(ZeTextItem* item) { m_editedTextItem = item; }
 
@@ -339,6 +346,31 @@ public:
     void recordFlip(ZeDicomImage* image, tag_CHANGES::Mode mode, bool on);
     void enablePlayCinebar(bool on);
     void updateBarButtons();
+
+    // ---- Top bar and its menus ---------------------------------------------------
+    QPointer<QFrame> createInformationBar();
+    QPointer<ZeMenu> createDisplayModeMenu();
+    QPointer<ZeMenu> createDefaultWindowsMenu();
+    QPointer<ZeMenu> defaultWindowsMenu() const { return m_defaultWindowsMenu; }
+    // Re-applies the style hooks of the bar's elements (a new screen font).
+    void computeStyleSheet();
+    // Entry n of the series menu shown and enabled (true) or hidden and disabled.
+    void changeSeriesMenuAction(int n, bool on);
+    // The bar's buttons for the window's simple (false) or advanced (true) level.
+    void showAdvancedBar(bool advanced);
+    QPointer<QAction> allSeriesAction() const { return m_allSeriesAction; }
+    QPointer<QAction> displayModeAction(Mode mode) const { return mode == Cine ? m_cineAction : m_stillAction; }
+    QPointer<QToolButton> displayModeButton() const { return m_displayModeButton; }
+    QPointer<QToolButton> previewsButton() const { return m_previewsButton; }
+    QPointer<QToolButton> fullScreenButton() const { return m_fullScreenButton; }
+    QPointer<QToolButton> dumpButton() const { return m_dumpButton; }
+    QPointer<QToolButton> defaultWindowsButton() const { return m_defaultWindowsButton; }
+    QPointer<QToolButton> closeButton() const { return m_closeButton; }
+    QPointer<ZeSeriesDescriptionButton> seriesDescriptionButton() const { return m_seriesDescriptionButton; }
+    QPointer<ZeInformationMenu> informationMenu() const { return m_informationMenu; }
+    QPointer<QLabel> boxNumberLabel() const { return m_boxNumberLabel; }
+    QPointer<ZeBoxIdentityFrame> boxIdentityFrame() const { return m_boxIdentityFrame; }
+    QList<ZeWindowPreset> windowPresets() const { return m_windowPresets; }
 
     // Measurement records, owned by the box.
     QList<ZeMeasureRecord*> measureRecords;
@@ -609,4 +641,26 @@ private:
     bool m_angleSteps[4] = {false, false, false, false};
     bool m_calibrationStep = false;
     bool m_ellipseArmed = true;
+    // Top bar.
+    QWidget* ownerWindow() const;
+    QToolButton* createBarButton(const QString& text, bool withParent);
+    void updateDisplayModeButton();
+    void applyIdentityRule();
+    QPointer<QAction> m_stillAction;
+    QPointer<QAction> m_cineAction;
+    QPointer<ZeMenu> m_displayModeMenu;
+    QPointer<QToolButton> m_displayModeButton;
+    QPointer<QToolButton> m_fullScreenButton;
+    QPointer<QToolButton> m_dumpButton;
+    QPointer<QToolButton> m_previewsButton;
+    QPointer<ZeSeriesDescriptionButton> m_seriesDescriptionButton;
+    QPointer<ZeInformationMenu> m_informationMenu;
+    QPointer<QToolButton> m_defaultWindowsButton;
+    QPointer<ZeMenu> m_defaultWindowsMenu;
+    QList<ZeWindowPreset> m_windowPresets;
+    QPointer<QLabel> m_boxNumberLabel;
+    QPointer<ZeBoxIdentityFrame> m_boxIdentityFrame;
+    QPointer<QToolButton> m_closeButton;
+    QPointer<QAction> m_allSeriesAction;
+    QPointer<QActionGroup> m_linkActions;
 };

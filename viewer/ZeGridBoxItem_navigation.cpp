@@ -573,43 +573,6 @@ void ZeGridBoxItem::syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node)
     emit box->layoutChanged();
 }
 
-QToolButton* ZeGridBoxItem::createLinkButton()
-{
-    auto* button = new QToolButton(this);
-    button->setText(tr("Sync with"));
-    button->setPopupMode(QToolButton::InstantPopup);
-    if (m_window) {
-        ZeBoxHost* w = m_window;
-        connect(button, &QToolButton::clicked, this, [w, this]() { w->checkCurrentBoxNumberFrom(this); });
-    }
-    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
-        box->insertWidget(0, button, 0, Qt::AlignLeft);
-    button->hide();
-    return button;
-}
-
-QMenu* ZeGridBoxItem::createLinkMenu()
-{
-    if (!m_window)
-        return nullptr;
-    const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
-    auto* menu = new QMenu(this);
-    for (ZeGridBoxItem* box : boxes) {
-        if (!box || box == this)
-            continue;
-        QAction* action = menu->addAction(tr("box %1").arg(box->boxNumber() + 1));
-        action->setCheckable(true);
-        action->setChecked(m_linkedBox == box);
-        action->setData(box->boxNumber());
-    }
-    if (menu->actions().isEmpty()) {
-        delete menu;
-        return nullptr;
-    }
-    connect(menu, &QMenu::triggered, this, &ZeGridBoxItem::linkBoxWith);
-    return menu;
-}
-
 QMenu* ZeGridBoxItem::createLinkWithMenu()
 {
     auto* menu = new QMenu(tr("Link with"), this);
@@ -625,23 +588,6 @@ QMenu* ZeGridBoxItem::createLinkWithMenu()
     ZeBoxHost* w = m_window;
     connect(menu, &QMenu::triggered, this, [w](QAction* action) { w->linkedBox(action); });
     return menu;
-}
-
-void ZeGridBoxItem::updateLinkButton()
-{
-    if (!m_linkButton)
-        m_linkButton = createLinkButton();
-    QMenu* menu = createLinkMenu();
-    if (menu) {
-        delete m_linkMenu.data();
-        m_linkMenu = menu;
-        m_linkButton->setMenu(menu);
-        m_linkButton->show();
-    } else {
-        m_linkButton->setMenu(nullptr);
-        delete m_linkMenu.data();
-        m_linkButton->hide();
-    }
 }
 
 void ZeGridBoxItem::updateLinkMenu()

@@ -11,6 +11,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QGridLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -399,6 +401,72 @@ private slots:
         int c = cols;
         window.getNewGrid(&r, &c);
         QCOMPARE(QString("%1x%2 (%3)").arg(r).arg(c).arg(window.gridBoxCount()), expected);
+    }
+
+    // The bars' link buttons and the "Link with" entries of three boxes with series.
+    void linksOfThreeBoxes()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        window.setGrid(1, 3, 3);
+        window.rebuildGrid();
+        const QList<ZeGridBoxItem*> boxes = window.gridBoxes();
+        QCOMPARE(boxes.size(), 3);
+        for (ZeGridBoxItem* box : boxes)
+            box->setSeriesList(plainLists(2), true);
+        window.addAdvancedMenu();
+        QCOMPARE(window.currentUserLevel(), 1);
+        for (ZeGridBoxItem* box : boxes)
+            QVERIFY(box->linkMenu() && !box->linkButton()->isHidden());
+
+        // With box 0 current, box 2's "Link with" entry "Box 2" links box 2 with box 1.
+        window.checkCurrentBoxNumberFrom(boxes.at(0));
+        boxes.at(2)->updateLinkMenu();
+        QMenu* linkWith = boxes.at(2)->linkWithMenu();
+        QVERIFY(linkWith);
+        QAction* entry = nullptr;
+        for (QAction* action : linkWith->actions()) {
+            if (action->text() == QLatin1String("Box 2"))
+                entry = action;
+        }
+        QVERIFY(entry);
+        entry->trigger();
+        QCOMPARE(boxes.at(2)->linkedBox().data(), boxes.at(1));
+        QVERIFY(boxes.at(0)->linkedBox().isNull());
+        // An entry that belongs to no box of the window is ignored.
+        QAction loose;
+        loose.setData(1);
+        window.linkedBox(&loose);
+        QVERIFY(boxes.at(0)->linkedBox().isNull());
+
+        // Back at the simple level, closing a box shows no "Sync with" anywhere.
+        window.addAdvancedMenu();
+        QCOMPARE(window.currentUserLevel(), 0);
+        QPointer<ZeGridBoxItem> left = boxes.at(1);
+        window.closeGridBoxFrom(boxes.at(2));
+        QVERIFY(left);
+        for (ZeGridBoxItem* box : window.gridBoxes()) {
+            QVERIFY(box->linkButton());
+            QVERIFY(box->linkButton()->isHidden());
+            QVERIFY(box->previewsButton()->isHidden());
+        }
+    }
+
+    // The grid menu's choice reaches the current box after every box dropped
+    // its tool steps.
+    void sceneGridChanged()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        box->setSeriesList(plainLists(6), true);
+        box->initLayout();
+        box->resetView(1);
+        box->view()->resize(800, 600);
+        QMetaObject::invokeMethod(&window, "sceneGridChanged", Q_ARG(int, 2), Q_ARG(int, 3));
+        QCOMPARE(box->currentLayouts().value(0).rows, 2);
+        QCOMPARE(box->currentLayouts().value(0).cols, 3);
     }
 };
 
