@@ -13,6 +13,7 @@
 
 #include "ZeBoxHost.h"
 #include "ZeDialogs.h"
+#include "ZePreviewsBarListMenuAction.h"
 
 class ZeLoadingProgressBar;
 class QAbstractButton;
@@ -173,6 +174,9 @@ public:
     bool askYesNo(const QString& title, const QString& text) override;
     bool askWindowLevel(int* level, int* width) override;
     void createPreviewsBarListMenuActions() override;
+    QList<QPointer<ZePreviewsBarListMenuAction>> previewsBarListMenuActions(bool keyObjects) const override;
+    // The text of a series entry before its preview arrives.
+    static QString previewCaption(const ZeDicomDirNode* node, int count);
     void createPreviewsToolbox(bool all) override;
     void createPreviewsToolbox(ZeGridBoxItem* box) override;
     void checkPreview(const tag_BUFFER_ELEMENT& element, ZeGridBoxItem* box) override;
@@ -184,10 +188,27 @@ public:
 
     // The colour tables by name (the colour-table file's entries).
     QMap<QString, QVector<QRgb>> colorLuts;
+    // The series entries of the shown patient (owned by the window).
+    QList<QPointer<ZePreviewsBarListMenuAction>> seriesEntries;
+    bool boxesInOneColumn() const override { return columns == 1; }
+
+public slots:
+    // Switches between the simple (0) and the advanced (1) user level.
+    void addAdvancedMenu();
+    // The grid menu's choice: rows x cols cells in the current box.
+    void sceneGridChanged(int rowCount, int columnCount);
 
 public slots:
     // The apply-to choice: the entry's data (0 image, 1 series, 2 view).
     void changeApplyTo(QAction* action);
+
+    // Navigation of the current box: next and previous row, series, and the
+    // window's own scroll requests (negative: down).
+    void scrollDownEvent();
+    void scrollUpEvent();
+    void keyRightEvent();
+    void keyLeftEvent();
+    void filterScrollEvent(int delta);
 
 public:
     void enableOrDisableWidgetsForLoading(bool on, int boxNumber) override;
@@ -319,7 +340,6 @@ private:
     void updateLoadingBar(const PatientSeries& series);
     void getReportFolder(int patientIndex);
     void updateReportViewer();
-    void addAdvancedMenu();
 
     // Loader.
     void createCacheHandler(const PatientSeries& series);

@@ -4,9 +4,11 @@
 
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
+#include "ZeScrollBar.h"
 #include "ZeView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -268,6 +270,8 @@ void ZeWindow::changeGridOnBox(int rowCount, int columnCount, ZeGridBoxItem* box
         layout.cellHeight = (viewSize.height() - (rowCount + 1) * t) / rowCount;
     }
     box->setGridLayouts(layouts);
+    if (box->scrollBar())
+        box->scrollBar()->setSliderValid(false);
     box->setSelectedElement();
     if (!toolElement.sSOP.isEmpty())
         box->setCurrentElement(toolElement);
@@ -280,6 +284,41 @@ void ZeWindow::changeGridOnBox(int rowCount, int columnCount, ZeGridBoxItem* box
     const QRectF page = box->getCurrentViewGeometry(e.sSOP, e.iFrameNumber, e.sType);
     box->centerOn(page.center());
     emit box->layoutChanged();
+}
+
+void ZeWindow::scrollDownEvent()
+{
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getNextImagesId();
+}
+
+void ZeWindow::scrollUpEvent()
+{
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getPreviousImagesId();
+}
+
+void ZeWindow::keyRightEvent()
+{
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getNextSeriesId();
+}
+
+void ZeWindow::keyLeftEvent()
+{
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getPreviousSeriesId();
+}
+
+void ZeWindow::filterScrollEvent(int delta)
+{
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box || box->seriesList().isEmpty() || delta == 0)
+        return;
+    if (delta < 0)
+        box->getNextImagesId();
+    else
+        box->getPreviousImagesId();
 }
 
 void ZeWindow::checkCurrentBoxNumber()
@@ -316,6 +355,10 @@ void ZeWindow::closeGridBoxFrom(QObject* from)
         return;
 
     ZeGridBoxItem* box = gridBoxList.at(n);
+    if (QActionGroup* entries = box->actionsMenu()) {
+        for (QAction* entry : entries->actions())
+            entry->setChecked(false);
+    }
     box->resetView(1);
     if (coreController)
         coreController->removeBoxToControl(box);
@@ -325,6 +368,10 @@ void ZeWindow::closeGridBoxFrom(QObject* from)
     box->setParent(nullptr);
     box->deleteLater();
     currentBoxIndex = n > 0 ? n - 1 : 0;
+    if (gridBoxList.size() == numberOfMainBoxes()) {
+        if (ZeGridBoxItem* last = gridBoxList.value(numberOfMainBoxes() - 1))
+            last->changeSeriesMenuAction(0, true);
+    }
     renumberBoxes();
 
     int r = rows;

@@ -86,12 +86,20 @@ void ZeWindow::exportDone(const QString&) {}
 // The progress dialog comes with the exports and the print loading that use it.
 void ZeWindow::showProgressDialog(int, int, bool, const QString&) {}
 
-// An entry of a box's "Link with" submenu: the current box links itself with
-// the box the entry names (or dissolves that link).
+// An entry of a box's "Link with" submenu: the box whose menu holds the entry
+// links itself with the box the entry names (or dissolves that link).
 void ZeWindow::linkedBox(QAction* action)
 {
-    if (ZeGridBoxItem* box = getCurrentBox())
-        box->linkBoxWith(action);
+    if (!action)
+        return;
+    for (QObject* owner = action->parent(); owner; owner = owner->parent()) {
+        auto* box = qobject_cast<ZeGridBoxItem*>(owner);
+        if (!box)
+            continue;
+        if (gridBoxList.contains(box))
+            box->linkBoxWith(action);
+        return;
+    }
 }
 
 // ---- Display changes and series bookkeeping ----------------------------------------------
@@ -146,7 +154,6 @@ bool ZeWindow::askWindowLevel(int* level, int* width)
 
 // ---- Previews and localizer controls: they come with the previews dock ------------------
 
-void ZeWindow::createPreviewsBarListMenuActions() {}
 
 void ZeWindow::createPreviewsToolbox(bool) {}
 

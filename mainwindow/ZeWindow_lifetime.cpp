@@ -108,6 +108,10 @@ void ZeWindow::resizeDesktop(int screen)
     resize(area.size());
     screenWidth = area.width();
     screenHeight = area.height();
+    for (ZeGridBoxItem* box : gridBoxList) {
+        if (box)
+            box->computeStyleSheet();
+    }
     adjustFromResize(screen);
 }
 

@@ -288,6 +288,7 @@ void ZeWindow::startPatient(int patientIndex)
         }
     } else if (ZeGridBoxItem* box = getCurrentBox()) {
         box->setLoadingFirstTime(true);
+        box->updateBoxIdentity();
     }
     if (coreController)
         coreController->fillPreviews(true);
@@ -355,4 +356,3 @@ void ZeWindow::getReportFolder(int) {}
 
 void ZeWindow::updateReportViewer() {}
 
-void ZeWindow::addAdvancedMenu() {}

@@ -147,6 +147,54 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <source>Vertebral morphometry</source>
         <translation>Wirbelmorphometrie</translation>
     </message>
+    <message>
+        <source>SERIES</source>
+        <translation>SERIE</translation>
+    </message>
+    <message>
+        <source>WW/WL</source>
+        <translation>WW/WL</translation>
+    </message>
+    <message>
+        <source>box n</source>
+        <translation>Feld n</translation>
+    </message>
+    <message>
+        <source>All series</source>
+        <translation>Alle Serien</translation>
+    </message>
+    <message>
+        <source>All bookmarks series</source>
+        <translation>Alle Lesezeichen-Serien</translation>
+    </message>
+    <message>
+        <source>Set WW/WL manually</source>
+        <translation>WW/WL manuell einstellen</translation>
+    </message>
+    <message>
+        <source>Original WW/WL</source>
+        <translation>Original-WW/WL</translation>
+    </message>
+    <message>
+        <source>Change view mode to 2D</source>
+        <translation>Ansichtsmodus auf 2D umschalten</translation>
+    </message>
+    <message>
+        <source>Change view mode to CINE</source>
+        <translation>Ansichtsmodus auf CINE umschalten</translation>
+    </message>
+    <message>
+        <source>Expand/Contract this box</source>
+        <translation>Dieses Feld vergrößern/verkleinern</translation>
+    </message>
+    <message>
+        <source>DICOM dump of the selected image</source>
+        <translation>DICOM-Dump des ausgewählten Bildes</translation>
+    </message>
+    <message>
+        <source>Change the win/level of the views using presets</source>
+        <translation>Fensterbreite/-mitte der Ansichten über Vorgaben ändern</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>

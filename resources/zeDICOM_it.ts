@@ -147,6 +147,54 @@ CHE LE SONO STATI FORNITI.</translation>
         <source>Vertebral morphometry</source>
         <translation>Morfometria vertebrale</translation>
     </message>
+    <message>
+        <source>SERIES</source>
+        <translation>SERIE</translation>
+    </message>
+    <message>
+        <source>WW/WL</source>
+        <translation>WW/WL</translation>
+    </message>
+    <message>
+        <source>box n</source>
+        <translation>box n</translation>
+    </message>
+    <message>
+        <source>All series</source>
+        <translation>Tutte le serie</translation>
+    </message>
+    <message>
+        <source>All bookmarks series</source>
+        <translation>Tutte le serie dei segnalibri</translation>
+    </message>
+    <message>
+        <source>Set WW/WL manually</source>
+        <translation>Imposta WW/WL manualmente</translation>
+    </message>
+    <message>
+        <source>Original WW/WL</source>
+        <translation>WW/WL originale</translation>
+    </message>
+    <message>
+        <source>Change view mode to 2D</source>
+        <translation>Cambia la modalità di visualizzazione in 2D</translation>
+    </message>
+    <message>
+        <source>Change view mode to CINE</source>
+        <translation>Cambia la modalità di visualizzazione in CINE</translation>
+    </message>
+    <message>
+        <source>Expand/Contract this box</source>
+        <translation>Espandi/Riduci questo riquadro</translation>
+    </message>
+    <message>
+        <source>DICOM dump of the selected image</source>
+        <translation>Dump DICOM dell&apos;immagine selezionata</translation>
+    </message>
+    <message>
+        <source>Change the win/level of the views using presets</source>
+        <translation>Cambia finestra/livello delle viste con i valori predefiniti</translation>
+    </message>
 </context>
 <context>
     <name>ZePatientDialog</name>

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -13,6 +14,7 @@ class QThread;
 class ZeDicomDirNode;
 class ZeDicomImage;
 class ZeGridBoxItem;
+class ZePreviewsBarListMenuAction;
 
 // What a grid box and the controller of image requests ask of the main
 // window. The main window implements it; tests use a small fake. Every
@@ -129,6 +131,9 @@ public:
 
     // ---- Previews and localizer controls of the window ------------------------------
     virtual void createPreviewsBarListMenuActions() = 0;
+    // The window's series entries a box's series menu copies; in layout mode 1
+    // only the key-object ones (true) or only the others (false).
+    virtual QList<QPointer<ZePreviewsBarListMenuAction>> previewsBarListMenuActions(bool keyObjects) const = 0;
     virtual void createPreviewsToolbox(bool all) = 0;
     virtual void createPreviewsToolbox(ZeGridBoxItem* box) = 0;
     virtual void checkPreview(const tag_BUFFER_ELEMENT& element, ZeGridBoxItem* box) = 0;

@@ -7,14 +7,15 @@
 #include "ZeGridItem.h"
 #include "ZeMeasureRecord.h"
 #include "ZeScene.h"
+#include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeSeriesListCopies.h"
 #include "ZeView.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -67,6 +68,7 @@ ZeGridBoxItem::ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotat
     viewLayout->addWidget(m_view);
     if (m_scrollBar)
         viewLayout->addWidget(m_scrollBar);
+    layout->addWidget(createInformationBar());
     layout->addWidget(viewArea);
     setLayout(layout);
 
@@ -130,22 +132,21 @@ ZeGridBoxItem::~ZeGridBoxItem()
 void ZeGridBoxItem::setBoxNumber(int number)
 {
     ZeBoxObject::setBoxNumber(number);
+    if (m_scrollBar)
+        m_scrollBar->setBoxNumber(number);
     const QList<QWidget*> children = findChildren<QWidget*>();
     for (QWidget* child : children) {
         if (auto* object = dynamic_cast<ZeBoxObject*>(child))
             object->setBoxNumber(number);
     }
+    if (m_boxNumberLabel)
+        m_boxNumberLabel->setText(QString::number(number + 1));
 }
 
 void ZeGridBoxItem::mousePressEvent(QMouseEvent* event)
 {
     emit gridBoxItemPressed();
     QFrame::mousePressEvent(event);
-}
-
-bool ZeGridBoxItem::eventFilter(QObject* watched, QEvent* event)
-{
-    return QFrame::eventFilter(watched, event);
 }
 
 void ZeGridBoxItem::aboutToClose()
@@ -334,17 +335,10 @@ bool ZeGridBoxItem::needInformation() const
 
 void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
 
-void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage*, int) {}
-
-void ZeGridBoxItem::filterScrollEvent(int) {}
-
-void ZeGridBoxItem::jumpToImage(int) {}
-
 void ZeGridBoxItem::switchToShowMode(QAction*) {}
 
 void ZeGridBoxItem::switchToBackwardCineLoop(bool) {}
 
-void ZeGridBoxItem::checkCurrentSeriesActions(QList<ZeDicomDirNode*>) {}
 
 void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent*) {}
 

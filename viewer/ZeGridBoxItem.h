@@ -8,6 +8,7 @@
 #include "ZeGridLayout.h"
 #include "ZeLoaderRecords.h"
 #include "ZeTextItem.h"
+#include "ZeWindowPresetFile.h"
 
 #include <QColor>
 #include <QCursor>
@@ -31,7 +32,7 @@ class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
 class QMenu;
 class QThread;
-class QScrollBar;
+class ZeScrollBar;
 class QToolButton;
 class QMouseEvent;
 class ZeBoxHost;
@@ -44,6 +45,11 @@ class ZeView;
 struct ZeMeasureRecord;
 
 class ZeSelectionCell;
+class ZeBoxIdentityFrame;
+class ZeInformationMenu;
+class ZeMenu;
+class ZeSeriesDescriptionButton;
+class QLabel;
 
 // One box of the viewer grid: the series of one study shown in a grid of
 // image cells on the box's own scene and view, with a vertical scroll bar.
@@ -103,14 +109,15 @@ public:
     QPointer<ZeGridBoxItem> linkingBox() const { return m_linkingBox; }
     void setLinkingBox(ZeGridBoxItem* box) { m_linkingBox = box; }
     // Folder beside which "config/grid.ini" is looked for (empty: the program's).
-    void setPresetFolder(const QString& executableFolder) { m_presetFolder = executableFolder; }
+    // The presets menu is read again from the new folder.
+    void setPresetFolder(const QString& executableFolder);
     ZeTextItem* editedTextItem() const { return m_editedTextItem; }
     void setEditedTextItem(ZeTextItem* item) { m_editedTextItem = item; }
 
     // Accessors of the children (guarded).
     QPointer<ZeScene> scene() const { return m_scene; }
     QPointer<ZeView> view() const { return m_view; }
-    QPointer<QScrollBar> scrollBar() const { return m_scrollBar; }
+    QPointer<ZeScrollBar> scrollBar() const { return m_scrollBar; }
     QPointer<QFrame> cineBar() const { return m_cineBar; }
     QPointer<QFrame> playVideoBar() const { return m_videoBar; }
     QPointer<QFrame> informationBar() const { return m_informationBar; }
@@ -161,7 +168,7 @@ public:
     void createGridItems(const QList<ZeDicomDirNode*>& nodes, int rows, int cols, ZeBaseItem* base);
     QWidget* initOpenGLViewport();
     QPointer<ZeView> createView(QWidget* viewport);
-    QPointer<QScrollBar> createScrollBar();
+    QPointer<ZeScrollBar> createScrollBar();
     void setBaseItem(ZeBaseItem* base) { m_baseItem = base; }
     void centerOn(QPointF point);
     void detachImages();
@@ -288,7 +295,7 @@ public:
     // Bar widgets; each setter deletes the widget it held when it is still alive.
     void setScene(ZeScene* scene);
     void setView(ZeView* view);
-    void setScrollBar(QScrollBar* bar);
+    void setScrollBar(ZeScrollBar* bar);
     void setCineBar(QFrame* bar);
     void setPlayVideoBar(QFrame* bar);
     void setSeriesMenu(QMenu* menu);
@@ -304,9 +311,10 @@ public:
     void updateLinkMenu();
     void resetLink();
     void syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node);
-    // The node of this box's current series that a linked box showing `node`
-    // brings this box to: nearest slice location, else the same image index.
-    ZeDicomDirNode* syncTarget(const ZeDicomDirNode* node) const;
+    // The node of this box's current series that corresponds to `reference`,
+    // shown in another box: by position (mode 0) or by the nearest slice
+    // location (mode 1); null for any other mode or when nothing corresponds.
+    ZeDicomDirNode* findSyncNode(ZeDicomDirNode* reference, int syncMode) const;
     void updateBoxIdentity();
     void resetMeasureBool();
     void initDistanceBool();
@@ -338,6 +346,31 @@ public:
     void recordFlip(ZeDicomImage* image, tag_CHANGES::Mode mode, bool on);
     void enablePlayCinebar(bool on);
     void updateBarButtons();
+
+    // ---- Top bar and its menus ---------------------------------------------------
+    QPointer<QFrame> createInformationBar();
+    QPointer<ZeMenu> createDisplayModeMenu();
+    QPointer<ZeMenu> createDefaultWindowsMenu();
+    QPointer<ZeMenu> defaultWindowsMenu() const { return m_defaultWindowsMenu; }
+    // Re-applies the style hooks of the bar's elements (a new screen font).
+    void computeStyleSheet();
+    // Entry n of the series menu shown and enabled (true) or hidden and disabled.
+    void changeSeriesMenuAction(int n, bool on);
+    // The bar's buttons for the window's simple (false) or advanced (true) level.
+    void showAdvancedBar(bool advanced);
+    QPointer<QAction> allSeriesAction() const { return m_allSeriesAction; }
+    QPointer<QAction> displayModeAction(Mode mode) const { return mode == Cine ? m_cineAction : m_stillAction; }
+    QPointer<QToolButton> displayModeButton() const { return m_displayModeButton; }
+    QPointer<QToolButton> previewsButton() const { return m_previewsButton; }
+    QPointer<QToolButton> fullScreenButton() const { return m_fullScreenButton; }
+    QPointer<QToolButton> dumpButton() const { return m_dumpButton; }
+    QPointer<QToolButton> defaultWindowsButton() const { return m_defaultWindowsButton; }
+    QPointer<QToolButton> closeButton() const { return m_closeButton; }
+    QPointer<ZeSeriesDescriptionButton> seriesDescriptionButton() const { return m_seriesDescriptionButton; }
+    QPointer<ZeInformationMenu> informationMenu() const { return m_informationMenu; }
+    QPointer<QLabel> boxNumberLabel() const { return m_boxNumberLabel; }
+    QPointer<ZeBoxIdentityFrame> boxIdentityFrame() const { return m_boxIdentityFrame; }
+    QList<ZeWindowPreset> windowPresets() const { return m_windowPresets; }
 
     // Measurement records, owned by the box.
     QList<ZeMeasureRecord*> measureRecords;
@@ -468,6 +501,11 @@ public slots:
     void imageSelection(tag_BUFFER_ELEMENT element, bool selected);
     void filterScrollEvent(int delta);
     void jumpToImage(int row);
+    void jumpToImage(ZeDicomDirNode* node);
+    void getNextImagesId();
+    void getPreviousImagesId();
+    void getNextSeriesId();
+    void getPreviousSeriesId();
     void switchToShowMode(QAction* action);
     void switchToBackwardCineLoop(bool backward);
     void playCineLoop(int position);
@@ -489,6 +527,10 @@ private:
     void setScrollPositions(int positions);
     void moveSliderTo(int position);
     int seriesSizeOf(const tag_BUFFER_ELEMENT& element) const;
+    // The next (+1) or previous (-1) series that is not a structured report,
+    // after at most one pass over the series; -1 when there is none.
+    int neighbourSeries(int direction) const;
+    void refreshIdentityOfSingleBox();
     QMenu* createLinkMenu();
     QToolButton* createLinkButton();
     QMenu* createLinkWithMenu();
@@ -507,7 +549,7 @@ private:
     QPointer<ZeGridBoxItem> m_linkingBox;
     QPointer<ZeScene> m_scene;
     QPointer<ZeView> m_view;
-    QPointer<QScrollBar> m_scrollBar;
+    QPointer<ZeScrollBar> m_scrollBar;
     QPointer<QFrame> m_cineBar;
     QPointer<QFrame> m_videoBar;
     QPointer<QFrame> m_informationBar;
@@ -563,7 +605,6 @@ private:
     bool m_lowMemory = false;
     bool m_singleCellView = false;
     bool m_syncing = false;
-    bool m_sliderValid = true;
     bool m_loadingOtherBox = false;
     bool m_loadingSeriesOnBox = false;
     bool m_loadingImages = false;
@@ -600,4 +641,26 @@ private:
     bool m_angleSteps[4] = {false, false, false, false};
     bool m_calibrationStep = false;
     bool m_ellipseArmed = true;
+    // Top bar.
+    QWidget* ownerWindow() const;
+    QToolButton* createBarButton(const QString& text, bool withParent);
+    void updateDisplayModeButton();
+    void applyIdentityRule();
+    QPointer<QAction> m_stillAction;
+    QPointer<QAction> m_cineAction;
+    QPointer<ZeMenu> m_displayModeMenu;
+    QPointer<QToolButton> m_displayModeButton;
+    QPointer<QToolButton> m_fullScreenButton;
+    QPointer<QToolButton> m_dumpButton;
+    QPointer<QToolButton> m_previewsButton;
+    QPointer<ZeSeriesDescriptionButton> m_seriesDescriptionButton;
+    QPointer<ZeInformationMenu> m_informationMenu;
+    QPointer<QToolButton> m_defaultWindowsButton;
+    QPointer<ZeMenu> m_defaultWindowsMenu;
+    QList<ZeWindowPreset> m_windowPresets;
+    QPointer<QLabel> m_boxNumberLabel;
+    QPointer<ZeBoxIdentityFrame> m_boxIdentityFrame;
+    QPointer<QToolButton> m_closeButton;
+    QPointer<QAction> m_allSeriesAction;
+    QPointer<QActionGroup> m_linkActions;
 };

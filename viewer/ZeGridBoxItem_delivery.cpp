@@ -8,11 +8,11 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
+#include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeUtilities.h"
 #include "ZeView.h"
 
-#include <QScrollBar>
 
 namespace {
 
@@ -181,7 +181,8 @@ bool ZeGridBoxItem::manageLowMemory()
         m_singleCellView = true;
         if (m_scrollBar)
             m_scrollBar->setEnabled(false);
-        m_sliderValid = false;
+        if (m_scrollBar)
+            m_scrollBar->setSliderValid(false);
         emit scrollBarDown(scrollPositionCount(currentNodes().size(), 1, 1));
         // The cell under the selection frame, else the current element's
         // cell, else the first cell.

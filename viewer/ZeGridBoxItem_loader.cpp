@@ -1,6 +1,9 @@
 // Box side of the loader protocol: wishes, information requests, answers.
 #include "ZeGridBoxItem.h"
 
+#include "ZePreviewsBarListMenuAction.h"
+#include "ZeSeriesDescriptionButton.h"
+
 #include "ZeBoxHost.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
@@ -162,9 +165,10 @@ void ZeGridBoxItem::linkBoxWith(QAction* action)
 void ZeGridBoxItem::loadSeriesOnBox(QAction* action)
 {
     // Only the series entries of the menu carry an element.
-    if (!action || !m_window || action->data().userType() != qMetaTypeId<tag_BUFFER_ELEMENT>())
+    auto* entry = qobject_cast<ZePreviewsBarListMenuAction*>(action);
+    if (!entry || !m_window || entry->element().sSOP.isEmpty())
         return;
-    const tag_BUFFER_ELEMENT element = action->data().value<tag_BUFFER_ELEMENT>();
+    const tag_BUFFER_ELEMENT element = entry->element();
     const int position = m_window->seriesPositionOf(element);
     if (position < 0)
         return;
@@ -175,6 +179,13 @@ void ZeGridBoxItem::loadSeriesOnBox(QAction* action)
     action->setCheckable(true);
     action->setChecked(true);
     stopCine();
+    // The description is written again for the first image of the new series.
+    if (m_seriesDescriptionButton)
+        m_seriesDescriptionButton->setShownSeriesIndex(-1);
+    for (ZeGridBoxItem* box : boxes) {
+        if (box)
+            box->updateCurrentMenuActions();
+    }
     reloadAll(m_patientIndex, m_seriesNumber, false);
 }
 

@@ -7,6 +7,7 @@
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
 #include "ZeScene.h"
+#include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeUtilities.h"
 #include "ZeView.h"
@@ -15,29 +16,30 @@
 #include <QBoxLayout>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
-#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cmath>
 
 // ---- Scroll range ---------------------------------------------------------------------
 
-// One scroll position per page row, numbered from 1.
+// One scroll position (a page of the bar) per page row.
 void ZeGridBoxItem::setScrollPositions(int positions)
 {
-    m_sliderValid = false;
     if (!m_scrollBar)
         return;
-    const QSignalBlocker blocker(m_scrollBar.data());
-    m_scrollBar->setRange(1, qMax(1, positions));
-    m_scrollBar->setPageStep(1);
+    // The bar keeps its range for a single page: a series of one page
+    // would otherwise show the handle on a page of the series before.
+    if (positions <= 1)
+        m_scrollBar->setRange(0, 0);
+    m_scrollBar->setSliderValid(false);
+    m_scrollBar->setSlider(positions);
 }
 
+// `position` counts the page rows from 1.
 void ZeGridBoxItem::moveSliderTo(int position)
 {
-    if (!m_scrollBar)
-        return;
-    const QSignalBlocker blocker(m_scrollBar.data());
-    m_scrollBar->setValue(position);
+    if (m_scrollBar)
+        m_scrollBar->moveSliderTo(position);
 }
 
 int ZeGridBoxItem::seriesSizeOf(const tag_BUFFER_ELEMENT& element) const
@@ -137,6 +139,252 @@ QRectF ZeGridBoxItem::pageTopOfImage(ZeDicomImage* image)
     const QPointF topLeft = cell->scenePos() - QPointF(s, s);
     return QRectF(topLeft.x(), topLeft.y(), (layout.cols + 1) * s + layout.cols * layout.cellWidth,
                   (layout.rows + 1) * s + layout.rows * layout.cellHeight);
+}
+
+// ---- Steps through the series -----------------------------------------------------------
+
+namespace {
+
+const QString structuredReport = QStringLiteral("SR DOCUMENT");
+
+} // namespace
+
+int ZeGridBoxItem::neighbourSeries(int direction) const
+{
+    const int count = m_seriesList.size();
+    if (count < 2)
+        return -1;
+    const int current = qBound(0, m_currentSeries, count - 1);
+    // One pass at most: when every other series is a report, the box stays.
+    for (int step = 1; step < count; ++step) {
+        const int candidate = ((current + direction * step) % count + count) % count;
+        const QList<ZeDicomDirNode*>* series = m_seriesList.at(candidate);
+        if (series->isEmpty() || series->first()->directoryRecordType() == structuredReport)
+            continue;
+        return candidate;
+    }
+    return -1;
+}
+
+void ZeGridBoxItem::refreshIdentityOfSingleBox()
+{
+    if (m_window && m_window->numberOfMainBoxes() == 1)
+        updateBoxIdentity();
+}
+
+void ZeGridBoxItem::getNextImagesId()
+{
+    if (m_loadingNewPatient || m_loadingSeriesOnBox || m_loadingOtherBox || m_seriesList.isEmpty() ||
+        m_currentElement.sSOP.isEmpty() || m_currentElement.iFrameNumber < 0)
+        return;
+    const QList<ZeDicomDirNode*> nodes = currentNodes();
+    if (m_loadingImages) {
+        const ZeDicomDirNode* atFrame = nodes.value(m_currentElement.iFrameNumber);
+        if (m_currentMode == Cine || (atFrame && atFrame->multiFrame()))
+            return;
+    }
+    if (m_askingInformation || m_loadingSeriesForPrint)
+        return;
+
+    const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
+    const int cols = qMax(1, layout.cols);
+    const int p = m_currentElement.iIndex;
+    const int n = nodes.size();
+    const ZeDicomDirNode* target = nullptr;
+    if (p + layout.rows * cols < n)
+        target = nodes.value(p + cols);
+    int s = 0;
+    if (!target ||
+        !findElementPosition(target->referencedSopInstanceUid(), target->frameNumber(),
+                             target->directoryRecordType(), &s, nullptr) ||
+        target->directoryRecordType() == structuredReport) {
+        if (m_currentMode != Cine)
+            getNextSeriesId();
+        return;
+    }
+
+    emit scrollBarDown(scrollPositionCount(m_seriesList.at(s)->size(), layout.rows, layout.cols));
+    const QString sop = target->referencedSopInstanceUid();
+    const QString type = target->directoryRecordType();
+    if (target->multiFrame() && m_currentMode == Cine) {
+        centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
+        m_currentElement = nodeElement(target);
+        selectElementImage(m_currentElement);
+        if (m_lowMemory) {
+            removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
+            emit layoutChanged();
+        }
+        return;
+    }
+    updateCurrentElement(sop, target->frameNumber(), type);
+    centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
+    selectElementImage(m_currentElement);
+    removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
+    emit layoutChanged();
+}
+
+void ZeGridBoxItem::getPreviousImagesId()
+{
+    if (m_loadingNewPatient || m_loadingSeriesOnBox || m_seriesList.isEmpty() ||
+        m_currentElement.sSOP.isEmpty() || m_currentElement.iFrameNumber < 0)
+        return;
+    const QList<ZeDicomDirNode*> nodes = currentNodes();
+    if (m_loadingImages) {
+        const ZeDicomDirNode* atFrame = nodes.value(m_currentElement.iFrameNumber);
+        if (m_currentMode == Cine && atFrame && atFrame->multiFrame())
+            return;
+    }
+    if (m_askingInformation || m_loadingSeriesForPrint)
+        return;
+
+    const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
+    const int cols = qMax(1, layout.cols);
+    const int p = m_currentElement.iIndex;
+    const ZeDicomDirNode* target = nullptr;
+    if (p - cols >= 0)
+        target = nodes.value(p - cols);
+    int s = 0;
+    if (!target ||
+        !findElementPosition(target->referencedSopInstanceUid(), target->frameNumber(),
+                             target->directoryRecordType(), &s, nullptr) ||
+        target->directoryRecordType() == structuredReport) {
+        if (m_currentMode != Cine)
+            getPreviousSeriesId();
+        return;
+    }
+
+    emit scrollBarUp(scrollPositionCount(m_seriesList.at(s)->size(), layout.rows, layout.cols));
+    const QString sop = target->referencedSopInstanceUid();
+    const QString type = target->directoryRecordType();
+    if (target->multiFrame() && m_currentMode == Cine) {
+        centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
+        m_currentElement = nodeElement(target);
+        selectElementImage(m_currentElement);
+        if (m_lowMemory) {
+            removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
+            emit layoutChanged();
+        }
+        return;
+    }
+    updateCurrentElement(sop, target->frameNumber(), type);
+    selectElementImage(m_currentElement);
+    centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
+    removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
+    emit layoutChanged();
+}
+
+void ZeGridBoxItem::getNextSeriesId()
+{
+    if (m_seriesList.size() < 2 || m_askingInformation || m_loadingSeriesForPrint || m_loadingNewPatient)
+        return;
+    const int next = neighbourSeries(1);
+    if (next < 0)
+        return;
+    const ZeDicomDirNode* first = m_seriesList.at(next)->first();
+    const ZeGridLayout layout = m_currentLayouts.value(next);
+    if (m_scrollBar)
+        m_scrollBar->setSliderValid(false);
+    emit scrollBarDown(scrollPositionCount(m_seriesList.at(next)->size(), layout.rows, layout.cols));
+
+    const QString sop = first->referencedSopInstanceUid();
+    const QString type = first->directoryRecordType();
+    updateLayout(sop, first->frameNumber(), type, false, false);
+    resetView(1);
+    refreshIdentityOfSingleBox();
+    centerOn(getCurrentViewGeometry(sop, first->frameNumber(), type).center());
+    emit layoutChanged();
+}
+
+void ZeGridBoxItem::getPreviousSeriesId()
+{
+    if (m_seriesList.size() < 2 || m_askingInformation || m_loadingSeriesForPrint || m_loadingNewPatient)
+        return;
+    const int previous = neighbourSeries(-1);
+    if (previous < 0)
+        return;
+    const QList<ZeDicomDirNode*>& nodes = *m_seriesList.at(previous);
+    const ZeGridLayout layout = m_currentLayouts.value(previous);
+    const int rows = qMax(1, layout.rows);
+    const int cols = qMax(1, layout.cols);
+    const int n = nodes.size();
+    // The last page of the series.
+    const int r = n % cols;
+    int start = r == 0 ? n - rows * cols : n - (rows - 1) * cols - r;
+    if (start < 0 || (r == 0 && nodes.first()->multiFrame()))
+        start = 0;
+    const ZeDicomDirNode* node = nodes.at(start);
+
+    const QString sop = node->referencedSopInstanceUid();
+    const QString type = node->directoryRecordType();
+    updateLayout(sop, node->frameNumber(), type, false, false);
+    resetView(0);
+    if (m_scrollBar)
+        m_scrollBar->setSliderValid(false);
+    emit scrollBarUp(scrollPositionCount(n, layout.rows, layout.cols));
+    centerOn(getCurrentViewGeometry(sop, node->frameNumber(), type).center());
+    selectElementImage(m_currentElement);
+    emit layoutChanged();
+    refreshIdentityOfSingleBox();
+}
+
+void ZeGridBoxItem::jumpToImage(int row)
+{
+    const QList<ZeDicomDirNode*> nodes = currentNodes();
+    const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
+    const int cols = qMax(1, layout.cols);
+    const bool busy = m_loadingNewPatient || m_loadingSeriesOnBox || m_loadingOtherBox || m_askingInformation ||
+                      m_loadingSeriesForPrint;
+    if (busy || nodes.isEmpty() || row < 0 || row >= scrollPositionCount(nodes.size(), layout.rows, cols) ||
+        qint64(row) * cols >= nodes.size()) {
+        // The bar goes back to the page on display.
+        if (!nodes.isEmpty() && m_currentElement.iIndex >= 0)
+            scrollToCurrentElement();
+        return;
+    }
+    jumpToImage(nodes.at(row * cols));
+}
+
+void ZeGridBoxItem::jumpToImage(ZeDicomDirNode* node)
+{
+    if (!node)
+        return;
+    int s = 0;
+    const QString sop = node->referencedSopInstanceUid();
+    const QString type = node->directoryRecordType();
+    const int frame = node->frameNumber();
+    if (!findElementPosition(sop, frame, type, &s, nullptr))
+        return;
+    if (s != m_currentSeries)
+        updateLayout(sop, frame, type, false, false);
+    updateCurrentElement(sop, frame, type);
+    resetView(0);
+    centerOn(getCurrentViewGeometry(sop, frame, type).center());
+    selectElementImage(m_currentElement);
+    scrollToCurrentElement();
+    removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
+    emit layoutChanged();
+}
+
+// ---- Wheel ---------------------------------------------------------------------------------
+
+// Installed on the box's scroll bar (and its cine slider): a wheel turn over
+// them steps the box and goes no further.
+bool ZeGridBoxItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel)
+        return QFrame::eventFilter(watched, event);
+    filterScrollEvent(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    return true;
+}
+
+void ZeGridBoxItem::filterScrollEvent(int delta)
+{
+    if (m_seriesList.isEmpty() || delta == 0)
+        return;
+    if (delta < 0)
+        getNextImagesId();
+    else
+        getPreviousImagesId();
 }
 
 // ---- Single-cell view ------------------------------------------------------------------
@@ -268,43 +516,48 @@ void ZeGridBoxItem::syncLinkedBoxes()
     m_syncing = false;
 }
 
-ZeDicomDirNode* ZeGridBoxItem::syncTarget(const ZeDicomDirNode* node) const
+ZeDicomDirNode* ZeGridBoxItem::findSyncNode(ZeDicomDirNode* reference, int syncMode) const
 {
-    if (!node)
+    if (!reference)
         return nullptr;
     const QList<ZeDicomDirNode*> nodes = currentNodes();
     if (nodes.isEmpty())
         return nullptr;
-    if (!node->noSliceLocation()) {
-        double best = 32976;
-        ZeDicomDirNode* candidate = nullptr;
-        for (ZeDicomDirNode* other : nodes) {
-            if (other->noSliceLocation())
-                continue;
-            const double distance = std::fabs(other->sliceLocation() - node->sliceLocation());
-            if (distance < best) {
-                best = distance;
-                candidate = other;
-            }
-        }
-        if (candidate)
-            return candidate;
+    if (syncMode == 0) {
+        const int position = reference->originalNumber();
+        if (position < 0)
+            return nullptr;
+        return nodes.at(qMin(position, nodes.size() - 1));
     }
-    const int index = nodeElement(node).iIndex;
-    if (index < 0)
+    if (syncMode != 1 || reference->noSliceLocation())
         return nullptr;
-    return nodes.at(qMin(index, nodes.size() - 1));
+    // Strictly nearer replaces: the first of equally near nodes stays.
+    double best = 32976;
+    ZeDicomDirNode* candidate = nullptr;
+    for (ZeDicomDirNode* other : nodes) {
+        if (other->noSliceLocation())
+            continue;
+        const double distance = std::fabs(other->sliceLocation() - reference->sliceLocation());
+        if (distance < best) {
+            best = distance;
+            candidate = other;
+        }
+    }
+    return candidate;
 }
 
 void ZeGridBoxItem::syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node)
 {
     if (!box || box->m_syncing)
         return;
-    ZeDicomDirNode* target = box->syncTarget(node);
+    ZeDicomDirNode* target = box->findSyncNode(node, 1);
+    if (!target)
+        target = box->findSyncNode(node, 0);
     if (!target)
         return;
     box->m_syncing = true;
-    box->m_sliderValid = false;
+    if (box->m_scrollBar)
+        box->m_scrollBar->setSliderValid(false);
     box->m_viewElement = box->nodeElement(target);
     QString sop = target->referencedSopInstanceUid();
     int index = box->m_viewElement.iIndex;
@@ -318,43 +571,6 @@ void ZeGridBoxItem::syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node)
     box->removeChildItems(box->getCurrentViewGridItems(box->m_currentMode, true), false);
     box->m_syncing = false;
     emit box->layoutChanged();
-}
-
-QToolButton* ZeGridBoxItem::createLinkButton()
-{
-    auto* button = new QToolButton(this);
-    button->setText(tr("Sync with"));
-    button->setPopupMode(QToolButton::InstantPopup);
-    if (m_window) {
-        ZeBoxHost* w = m_window;
-        connect(button, &QToolButton::clicked, this, [w, this]() { w->checkCurrentBoxNumberFrom(this); });
-    }
-    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
-        box->insertWidget(0, button, 0, Qt::AlignLeft);
-    button->hide();
-    return button;
-}
-
-QMenu* ZeGridBoxItem::createLinkMenu()
-{
-    if (!m_window)
-        return nullptr;
-    const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
-    auto* menu = new QMenu(this);
-    for (ZeGridBoxItem* box : boxes) {
-        if (!box || box == this)
-            continue;
-        QAction* action = menu->addAction(tr("box %1").arg(box->boxNumber() + 1));
-        action->setCheckable(true);
-        action->setChecked(m_linkedBox == box);
-        action->setData(box->boxNumber());
-    }
-    if (menu->actions().isEmpty()) {
-        delete menu;
-        return nullptr;
-    }
-    connect(menu, &QMenu::triggered, this, &ZeGridBoxItem::linkBoxWith);
-    return menu;
 }
 
 QMenu* ZeGridBoxItem::createLinkWithMenu()
@@ -372,23 +588,6 @@ QMenu* ZeGridBoxItem::createLinkWithMenu()
     ZeBoxHost* w = m_window;
     connect(menu, &QMenu::triggered, this, [w](QAction* action) { w->linkedBox(action); });
     return menu;
-}
-
-void ZeGridBoxItem::updateLinkButton()
-{
-    if (!m_linkButton)
-        m_linkButton = createLinkButton();
-    QMenu* menu = createLinkMenu();
-    if (menu) {
-        delete m_linkMenu.data();
-        m_linkMenu = menu;
-        m_linkButton->setMenu(menu);
-        m_linkButton->show();
-    } else {
-        m_linkButton->setMenu(nullptr);
-        delete m_linkMenu.data();
-        m_linkButton->hide();
-    }
 }
 
 void ZeGridBoxItem::updateLinkMenu()

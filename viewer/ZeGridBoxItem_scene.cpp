@@ -10,13 +10,13 @@
 #include "ZeGridItem.h"
 #include "ZeGridLine.h"
 #include "ZeScene.h"
+#include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeUtilities.h"
 #include "ZeView.h"
 
 #include <QGLFormat>
 #include <QGLWidget>
-#include <QScrollBar>
 
 #include <cmath>
 
@@ -174,17 +174,23 @@ QPointer<ZeView> ZeGridBoxItem::createView(QWidget* viewport)
     return m_view;
 }
 
-QPointer<QScrollBar> ZeGridBoxItem::createScrollBar()
+QPointer<ZeScrollBar> ZeGridBoxItem::createScrollBar()
 {
-    auto* bar = new QScrollBar(Qt::Vertical);
+    const int width = m_window ? qMax(1, int(m_window->windowWidth() * 0.016)) : 0;
+    const int height = m_view ? m_view->height() : 0;
+    auto* bar = new ZeScrollBar(width, height, boxNumber());
     if (m_window)
-        bar->setFixedWidth(qMax(1, int(m_window->windowWidth() * 0.016)));
+        bar->setFixedWidth(width);
     if (m_view)
-        bar->setFixedHeight(m_view->height());
+        bar->setFixedHeight(height);
     bar->setEnabled(!m_seriesList.isEmpty());
-    bar->setObjectName(QStringLiteral("menuScrollArea"));
+    bar->updateStyleSheet();
+    // Its wheel turns are the box's (eventFilter); the bar itself only
+    // reports a drag released on another page.
     bar->installEventFilter(this);
-    connect(bar, &QScrollBar::valueChanged, this, &ZeGridBoxItem::jumpToImage);
+    connect(bar, &ZeScrollBar::sliderJump, this, qOverload<int>(&ZeGridBoxItem::jumpToImage));
+    connect(this, &ZeGridBoxItem::scrollBarDown, bar, &ZeScrollBar::setSliderScrollDown);
+    connect(this, &ZeGridBoxItem::scrollBarUp, bar, &ZeScrollBar::setSliderScrollUp);
     m_scrollBar = bar;
     return m_scrollBar;
 }

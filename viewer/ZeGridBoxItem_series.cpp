@@ -342,12 +342,6 @@ void ZeGridBoxItem::deleteLayoutArrays()
 
 // ---- Series menu ----------------------------------------------------------------
 
-// The series menu comes with the box's bar.
-QMenu* ZeGridBoxItem::createPreviewsMenu()
-{
-    return nullptr;
-}
-
 void ZeGridBoxItem::ensureSeriesMenu()
 {
     if (m_seriesMenu)
@@ -356,6 +350,8 @@ void ZeGridBoxItem::ensureSeriesMenu()
     if (!menu)
         return;
     setSeriesMenu(menu);
+    if (m_previewsButton)
+        m_previewsButton->setMenu(menu);
     update();
 }
 
@@ -470,5 +466,3 @@ void ZeGridBoxItem::updateFirstGridBox()
 void ZeGridBoxItem::initWindowTools() {}
 
 void ZeGridBoxItem::updateBarButtons() {}
-
-void ZeGridBoxItem::updateBoxIdentity() {}

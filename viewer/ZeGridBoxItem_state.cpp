@@ -8,12 +8,12 @@
 #include "ZeGridItem.h"
 #include "ZeMeasureRegion.h"
 #include "ZeScene.h"
+#include "ZeScrollBar.h"
 #include "ZeUtilities.h"
 #include "ZeView.h"
 
 #include <QAction>
 #include <QMessageBox>
-#include <QScrollBar>
 
 void ZeGridBoxItem::setOriginalWindowLevel(ZeDicomImage* image)
 {
@@ -122,7 +122,7 @@ void ZeGridBoxItem::setView(ZeView* view)
     replaceGuarded(m_view, view);
 }
 
-void ZeGridBoxItem::setScrollBar(QScrollBar* bar)
+void ZeGridBoxItem::setScrollBar(ZeScrollBar* bar)
 {
     replaceGuarded(m_scrollBar, bar);
 }

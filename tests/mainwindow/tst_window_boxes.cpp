@@ -11,6 +11,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QGridLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -23,13 +25,13 @@ QByteArray modeIni(int mode)
     return QByteArray("[LAYOUT]\nlayoutMode=") + QByteArray::number(mode) + "\n";
 }
 
-QList<QList<ZeDicomDirNode*>*> plainLists(int count)
+QList<QList<ZeDicomDirNode*>*> plainLists(int count, const QString& prefix = QStringLiteral("1.2.3."))
 {
     auto* series = new QList<ZeDicomDirNode*>;
     for (int k = 0; k < count; ++k) {
         auto* node = new ZeDicomDirNode;
         node->setDirectoryRecordType(QStringLiteral("IMAGE"));
-        node->setReferencedSopInstanceUid(QStringLiteral("1.2.3.%1").arg(k + 1));
+        node->setReferencedSopInstanceUid(prefix + QString::number(k + 1));
         node->setOriginalNumber(k);
         node->setModality(QStringLiteral("CT"));
         series->append(node);
@@ -192,6 +194,62 @@ private slots:
         QVERIFY(bare->currentLayouts().isEmpty() || bare->currentLayouts().first().rows != 2);
     }
 
+    // The window's navigation slots step the current box only.
+    void navigationSlots()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        window.setGrid(1, 2, 2);
+        window.rebuildGrid();
+        const QList<ZeGridBoxItem*> boxes = window.gridBoxes();
+        QCOMPARE(boxes.size(), 2);
+        for (int b = 0; b < 2; ++b) {
+            ZeGridBoxItem* box = boxes.at(b);
+            const QString prefix = QStringLiteral("1.2.%1.").arg(b);
+            box->setSeriesList(plainLists(10, prefix + "1.") + plainLists(4, prefix + "2."), true);
+            box->initLayout();
+            box->resetView(1);
+            box->view()->resize(800, 600);
+            window.changeGridOnBox(2, 2, box);
+        }
+        const auto at = [](const ZeGridBoxItem* box) {
+            return QStringLiteral("%1:%2").arg(box->currentSeries()).arg(box->currentElement().iIndex);
+        };
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:0"));
+        window.scrollDownEvent();
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:2"));
+        window.filterScrollEvent(-120);
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:4"));
+        window.filterScrollEvent(0);
+        window.scrollUpEvent();
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:2"));
+        window.filterScrollEvent(120);
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:0"));
+        window.keyRightEvent();
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("1:0"));
+        window.keyLeftEvent();
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:6"));
+        QCOMPARE(at(boxes.at(1)), QStringLiteral("0:0"));
+
+        // Another current box takes the steps.
+        emit boxes.at(1)->gridBoxItemPressed();
+        window.keyRightEvent();
+        QCOMPARE(at(boxes.at(1)), QStringLiteral("1:0"));
+        QCOMPARE(at(boxes.at(0)), QStringLiteral("0:6"));
+
+        // A current box without series: nothing moves, nothing is asked for.
+        ScriptedWindow empty;
+        ZeGridBoxItem* bare = empty.getCurrentBox();
+        QVERIFY(bare);
+        QSignalSpy layout(bare, &ZeGridBoxItem::layoutChanged);
+        empty.scrollDownEvent();
+        empty.scrollUpEvent();
+        empty.keyRightEvent();
+        empty.keyLeftEvent();
+        empty.filterScrollEvent(-120);
+        QVERIFY(layout.isEmpty());
+    }
+
     void closeBox_data()
     {
         QTest::addColumn<int>("cols");
@@ -343,6 +401,72 @@ private slots:
         int c = cols;
         window.getNewGrid(&r, &c);
         QCOMPARE(QString("%1x%2 (%3)").arg(r).arg(c).arg(window.gridBoxCount()), expected);
+    }
+
+    // The bars' link buttons and the "Link with" entries of three boxes with series.
+    void linksOfThreeBoxes()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        window.setGrid(1, 3, 3);
+        window.rebuildGrid();
+        const QList<ZeGridBoxItem*> boxes = window.gridBoxes();
+        QCOMPARE(boxes.size(), 3);
+        for (ZeGridBoxItem* box : boxes)
+            box->setSeriesList(plainLists(2), true);
+        window.addAdvancedMenu();
+        QCOMPARE(window.currentUserLevel(), 1);
+        for (ZeGridBoxItem* box : boxes)
+            QVERIFY(box->linkMenu() && !box->linkButton()->isHidden());
+
+        // With box 0 current, box 2's "Link with" entry "Box 2" links box 2 with box 1.
+        window.checkCurrentBoxNumberFrom(boxes.at(0));
+        boxes.at(2)->updateLinkMenu();
+        QMenu* linkWith = boxes.at(2)->linkWithMenu();
+        QVERIFY(linkWith);
+        QAction* entry = nullptr;
+        for (QAction* action : linkWith->actions()) {
+            if (action->text() == QLatin1String("Box 2"))
+                entry = action;
+        }
+        QVERIFY(entry);
+        entry->trigger();
+        QCOMPARE(boxes.at(2)->linkedBox().data(), boxes.at(1));
+        QVERIFY(boxes.at(0)->linkedBox().isNull());
+        // An entry that belongs to no box of the window is ignored.
+        QAction loose;
+        loose.setData(1);
+        window.linkedBox(&loose);
+        QVERIFY(boxes.at(0)->linkedBox().isNull());
+
+        // Back at the simple level, closing a box shows no "Sync with" anywhere.
+        window.addAdvancedMenu();
+        QCOMPARE(window.currentUserLevel(), 0);
+        QPointer<ZeGridBoxItem> left = boxes.at(1);
+        window.closeGridBoxFrom(boxes.at(2));
+        QVERIFY(left);
+        for (ZeGridBoxItem* box : window.gridBoxes()) {
+            QVERIFY(box->linkButton());
+            QVERIFY(box->linkButton()->isHidden());
+            QVERIFY(box->previewsButton()->isHidden());
+        }
+    }
+
+    // The grid menu's choice reaches the current box after every box dropped
+    // its tool steps.
+    void sceneGridChanged()
+    {
+        TestSetup setup(root.path() + "/m0", modeIni(0));
+        ScriptedWindow window;
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        box->setSeriesList(plainLists(6), true);
+        box->initLayout();
+        box->resetView(1);
+        box->view()->resize(800, 600);
+        QMetaObject::invokeMethod(&window, "sceneGridChanged", Q_ARG(int, 2), Q_ARG(int, 3));
+        QCOMPARE(box->currentLayouts().value(0).rows, 2);
+        QCOMPARE(box->currentLayouts().value(0).cols, 3);
     }
 };
 

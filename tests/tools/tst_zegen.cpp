@@ -44,6 +44,7 @@ private slots:
     void phantomIsDeterministic();
     void reports();
     void pnmAndPdf();
+    void blockBarCode();
 
 private:
     int run(const QStringList& args, QString* err = nullptr);
@@ -382,6 +383,69 @@ void TstZegen::pnmAndPdf()
     QVERIFY(page);
     const QString content = page->text(QRectF());
     QVERIFY2(content.contains("Phantom (report)") && content.contains("Second \\ line"), qPrintable(content));
+}
+
+// The block pattern's bar code, read back from the stored pixels: twelve
+// cells of 1/16 of the width from 1/8 on across the middle rows, bit 0
+// leftmost, a set bit brighter than the middle of the range.
+void TstZegen::blockBarCode()
+{
+    const auto readCode = [this](const QString& file, int frame, int* corner) {
+        std::unique_ptr<DcmFileFormat> f = load(file);
+        if (!f)
+            return -1;
+        DcmDataset* ds = f->getDataset();
+        Uint16 rows = 0;
+        Uint16 cols = 0;
+        Uint16 representation = 0;
+        Uint16 allocated = 0;
+        ds->findAndGetUint16(DCM_Rows, rows);
+        ds->findAndGetUint16(DCM_Columns, cols);
+        ds->findAndGetUint16(DCM_PixelRepresentation, representation);
+        ds->findAndGetUint16(DCM_BitsAllocated, allocated);
+        const size_t offset = size_t(frame) * rows * cols;
+        const Uint8* bytes = nullptr;
+        const Uint16* words = nullptr;
+        if (allocated == 8 ? ds->findAndGetUint8Array(DCM_PixelData, bytes).bad() || !bytes
+                           : ds->findAndGetUint16Array(DCM_PixelData, words).bad() || !words)
+            return -1;
+        const auto value = [&](int c, int r) {
+            const size_t at = offset + size_t(r) * cols + c;
+            if (bytes)
+                return double(bytes[at]);
+            return representation ? double(Sint16(words[at])) : double(words[at]);
+        };
+        // Dark ground and bright corner give the middle of the two levels.
+        const double dark = value(cols - 1, rows - 1);
+        const double bright = value(0, 0);
+        *corner = bright > dark ? 1 : 0;
+        const double middle = (dark + bright) / 2;
+        int code = 0;
+        for (int k = 0; k < 12; ++k) {
+            if (value(cols / 8 + k * cols / 16 + cols / 32, rows / 2) > middle)
+                code |= 1 << k;
+        }
+        return code;
+    };
+    const QString dir = path("block");
+    QCOMPARE(run({"series", "--out-dir", dir, "--count", "3", "--rows", "64", "--cols", "64", "--pattern",
+                  "block", "--instance", "1000", "--jobs", "2"}),
+             0);
+    for (int i = 1; i <= 3; ++i) {
+        int corner = 0;
+        QCOMPARE(readCode(dir + QString("/IM%1").arg(i, 4, 10, QChar('0')), 0, &corner), 999 + i);
+        QCOMPARE(corner, 1);
+    }
+    // A multi-frame object carries the frame number, counted from 1.
+    const QString xa = path("block-xa.dcm");
+    QCOMPARE(run({"image", "--modality", "XA", "--frames", "3", "--rows", "48", "--cols", "48", "--pattern",
+                  "block", "--out", xa}),
+             0);
+    for (int frame = 0; frame < 3; ++frame) {
+        int corner = 0;
+        QCOMPARE(readCode(xa, frame, &corner), frame + 1);
+        QCOMPARE(corner, 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstZegen)

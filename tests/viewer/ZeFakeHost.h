@@ -7,6 +7,7 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
+#include "ZePreviewsBarListMenuAction.h"
 #include "ZeSeriesListCopies.h"
 #include "ZeView.h"
 
@@ -65,13 +66,15 @@ public:
     QList<QPair<int, int>> windowLevelAsked;     // the values the dialog was filled with
     QColor setupMeasureColor = Qt::red;
     int indicatorStops = 0;
+    QList<QPointer<ZePreviewsBarListMenuAction>> seriesMenuEntries; // owned by the test
+    int hostWidth = 1000;
 
     int currentAction() const override { return action; }
     int applyTo() const override { return apply; }
     int layoutMode() const override { return mode; }
     bool layoutIsOpenGL() const override { return mode == 3 && openGL; }
     bool mammographyHanging() const override { return mg; }
-    int windowWidth() const override { return 1000; }
+    int windowWidth() const override { return hostWidth; }
     int mammographyHangingType() const override { return mgType; }
     bool craniofacialHanging() const override { return craniofacial; }
     int currentUserLevel() const override { return user; }
@@ -190,6 +193,17 @@ public:
         return true;
     }
     void createPreviewsBarListMenuActions() override { calls << QStringLiteral("createPreviewsBarListMenuActions"); }
+    QList<QPointer<ZePreviewsBarListMenuAction>> previewsBarListMenuActions(bool keyObjects) const override
+    {
+        if (mode != 1)
+            return seriesMenuEntries;
+        QList<QPointer<ZePreviewsBarListMenuAction>> chosen;
+        for (const auto& entry : seriesMenuEntries) {
+            if (entry && (entry->element().sType == QLatin1String("KEY OBJECT DOC")) == keyObjects)
+                chosen.append(entry);
+        }
+        return chosen;
+    }
     void createPreviewsToolbox(bool all) override
     {
         calls << QStringLiteral("createPreviewsToolbox(%1)").arg(all ? "true" : "false");

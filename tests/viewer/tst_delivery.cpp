@@ -5,11 +5,11 @@
 #include "ZeDicom.h"
 #include "ZeFakeHost.h"
 #include "ZeGridItem.h"
+#include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeView.h"
 #include "ZeViewerTestNodes.h"
 
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -188,8 +188,13 @@ void TstDelivery::shortageCell()
     QCOMPARE(pages.count(), 1);
     QCOMPARE(pages.first().first().toInt(), 10);
     QCOMPARE(box->currentElement().sSOP, QStringLiteral("8.4.%1").arg(shown));
-    QCOMPARE(box->scrollBar()->value(), shown + 1);
-    QVERIFY(box->scrollBar()->isEnabled());
+    // One bar page per image, the bar on the image shown alone.
+    ZeScrollBar* bar = box->scrollBar();
+    const int step = qMax(1, bar->viewHeight() / 10);
+    QCOMPARE(bar->pageStep(), step);
+    QCOMPARE(bar->maximum(), 9 * step);
+    QCOMPARE(bar->value(), shown * step);
+    QVERIFY(bar->isEnabled());
 }
 
 void TstDelivery::mammographyHanging_data()

@@ -5,7 +5,9 @@
 #include "ZeDicom.h"
 #include "ZeFakeHost.h"
 #include "ZeGridItem.h"
+#include "ZePreviewsBarListMenuAction.h"
 #include "ZeScene.h"
+#include "ZeScrollBar.h"
 #include "ZeTextItem.h"
 #include "ZeView.h"
 #include "ZeViewerTestNodes.h"
@@ -707,9 +709,14 @@ void TstGridBox::notASeriesEntryIsIgnored()
     box->loadSeriesOnBox(nullptr);
     QCOMPARE(reload.count(), 0);
     QCOMPARE(box->seriesNumber(), -2);
-    QAction entry;
-    entry.setData(
-        QVariant::fromValue(tag_BUFFER_ELEMENT{QStringLiteral("1"), 0, 0, QStringLiteral("IMAGE"), 0, 0}));
+    // A plain action carrying an element is no series entry either.
+    const tag_BUFFER_ELEMENT element{QStringLiteral("1"), 0, 0, QStringLiteral("IMAGE"), 0, 0};
+    QAction carrier;
+    carrier.setData(QVariant::fromValue(element));
+    box->loadSeriesOnBox(&carrier);
+    QCOMPARE(reload.count(), 0);
+    ZePreviewsBarListMenuAction entry;
+    entry.setElement(element);
     box->loadSeriesOnBox(&entry);
     QCOMPARE(reload.count(), 1);
     QCOMPARE(box->seriesNumber(), 0);

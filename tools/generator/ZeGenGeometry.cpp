@@ -14,7 +14,7 @@ void normalise(double v[3])
 
 } // namespace
 
-ZeGenGeometry::ZeGenGeometry(const ZeGenRequest& s, int index, int total)
+ZeGenGeometry::ZeGenGeometry(const ZeGenRequest& s, int index, int total) : m_index(index)
 {
     double o[6] = {1, 0, 0, 0, 1, 0};
     if (s.haveOrientation) {

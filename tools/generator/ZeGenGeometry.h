@@ -14,6 +14,8 @@ public:
     void point(double column, double row, double out[3]) const;
     // Distance of the slice along the normal, SliceLocation.
     double location() const { return m_location; }
+    // The slice (or frame) counted from 0 over the whole request.
+    int index() const { return m_index; }
 
     double origin[3];
     double rowDir[3]; // direction of increasing column (first triplet of ImageOrientationPatient)
@@ -23,5 +25,6 @@ public:
     double colSpacing; // PixelSpacing[1]: distance between columns
 
 private:
+    int m_index = 0;
     double m_location;
 };

@@ -4,6 +4,29 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// The "block" pattern: a bright block in the top-left quarter's corner on a
+// dark ground, so that flips and turns show where the corner went, and
+// across the middle (rows 7/16 to 9/16) a bar code of the image number, the
+// frame number from 1 in a multi-frame object: twelve cells of 1/16 of the
+// width from 1/8 on, bit 0 leftmost, bright for a set bit. A screenshot then
+// tells which image a cell shows; the corner probes (1/8 and 7/8) never
+// fall on the code, turned or not.
+bool blockBright(const ZeGenRequest& s, const ZeGenGeometry& g, int frame, int column, int row)
+{
+    if (column < std::max(1, s.cols / 4) && row < std::max(1, s.rows / 4))
+        return true;
+    const int band = row * 16 / std::max(1, s.rows);
+    const int cell = column * 16 / std::max(1, s.cols) - 2;
+    if ((band != 7 && band != 8) || cell < 0 || cell >= 12)
+        return false;
+    const int number = s.frames > 1 ? frame + 1 : s.instanceNumber + g.index();
+    return ((number >> cell) & 1) != 0;
+}
+
+} // namespace
+
 ZeGenPixels::ZeGenPixels(const ZeGenRequest& request) : m_request(request)
 {
     if (request.pixelRepresentation == 1) {
@@ -70,10 +93,7 @@ double ZeGenPixels::grey(const ZeGenGeometry& g, int frame, int column, int row)
         const int bar = (column * 8 / std::max(1, s.cols) + frame) % 8;
         v = m_min + range * bar / 7.0;
     } else if (s.pattern == "block") {
-        // A bright block in the top-left quarter's corner on a dark ground, so
-        // that flips and turns show where the corner went.
-        const bool on = column < std::max(1, s.cols / 4) && row < std::max(1, s.rows / 4);
-        v = on ? m_min + range * 0.9 : m_min + range * 0.1;
+        v = blockBright(s, g, frame, column, row) ? m_min + range * 0.9 : m_min + range * 0.1;
     } else {
         v = s.value;
     }
@@ -114,7 +134,7 @@ void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row,
         rgb[1] = on ? top / 2 : top;
         rgb[2] = on ? 0 : top;
     } else if (s.pattern == "block") {
-        const bool on = column < std::max(1, s.cols / 4) && row < std::max(1, s.rows / 4);
+        const bool on = blockBright(s, g, frame, column, row);
         rgb[0] = rgb[1] = rgb[2] = on ? clampStored(0.9 * top) : clampStored(0.1 * top);
     } else if (s.pattern == "bars") {
         // white, yellow, cyan, green, magenta, red, blue, black
