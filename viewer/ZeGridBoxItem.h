@@ -542,6 +542,9 @@ private:
     void recordForApplyTo(const tag_CHANGES& values, bool replayImageLevel);
     // The flip commands by apply-to level (HorizontalFlip or VerticalFlip).
     void addFlip(tag_CHANGES::Mode mode, bool flip);
+    // The images a reset at the apply-to level concerns; false for a level
+    // that reaches none.
+    bool imagesOfLevel(int level, QList<ZeDicomImage*>* images);
     QList<QAction*> seriesEntries() const;
     void rebuildPreviewsAfterRefresh();
 

@@ -28,6 +28,16 @@ bool namesImage(const tag_CHANGES& change, const ZeDicomImage* image)
            change.sType == image->directoryRecordType();
 }
 
+// The first record of kind `mode` that `names` picks.
+template <class Names> tag_CHANGES* findIn(const QList<tag_CHANGES*>& changes, tag_CHANGES::Mode mode, Names names)
+{
+    for (tag_CHANGES* change : changes) {
+        if (change->mode == mode && names(*change))
+            return change;
+    }
+    return nullptr;
+}
+
 // Deletes the records of kind `mode` that `names` picks; the others keep
 // their order.
 template <class Names> void removeFrom(QList<tag_CHANGES*>& changes, tag_CHANGES::Mode mode, Names names)
@@ -59,22 +69,14 @@ tag_CHANGES* ZeGridBoxItem::getChanges(ZeDicomDirNode* node, tag_CHANGES::Mode m
 {
     if (!node)
         return nullptr;
-    for (tag_CHANGES* change : m_changes) {
-        if (change->mode == mode && namesNode(*change, node))
-            return change;
-    }
-    return nullptr;
+    return findIn(m_changes, mode, [node](const tag_CHANGES& change) { return namesNode(change, node); });
 }
 
 tag_CHANGES* ZeGridBoxItem::getChanges(ZeDicomImage* image, tag_CHANGES::Mode mode) const
 {
     if (!image)
         return nullptr;
-    for (tag_CHANGES* change : m_changes) {
-        if (change->mode == mode && namesImage(*change, image))
-            return change;
-    }
-    return nullptr;
+    return findIn(m_changes, mode, [image](const tag_CHANGES& change) { return namesImage(change, image); });
 }
 
 // ---- Removal ---------------------------------------------------------------------------

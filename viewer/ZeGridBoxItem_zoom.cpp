@@ -149,17 +149,26 @@ void ZeGridBoxItem::rotateCurrentImage(double step)
     }
 }
 
+// The images a reset at this apply-to level concerns: the current image, or
+// every image on view (series and view level alike); false for another level.
+bool ZeGridBoxItem::imagesOfLevel(int level, QList<ZeDicomImage*>* images)
+{
+    if (level == 0)
+        *images = {m_currentImage};
+    else if (level == 1 || level == 2)
+        *images = getCurrentViewDicomImages(true);
+    else
+        return false;
+    return true;
+}
+
 void ZeGridBoxItem::rotateReset()
 {
     if (!m_currentImage)
         return;
     const int level = m_window ? m_window->applyTo() : 0;
     QList<ZeDicomImage*> images;
-    if (level == 0)
-        images << m_currentImage;
-    else if (level == 1 || level == 2)
-        images = getCurrentViewDicomImages(true);
-    else
+    if (!imagesOfLevel(level, &images))
         return;
     // Every image is turned back by its own record first; the records go
     // afterwards, so that two cells of one identity both turn back.
@@ -392,11 +401,7 @@ void ZeGridBoxItem::moveReset()
         return;
     const int level = m_window ? m_window->applyTo() : 0;
     QList<ZeDicomImage*> images;
-    if (level == 0)
-        images << m_currentImage;
-    else if (level == 1 || level == 2)
-        images = getCurrentViewDicomImages(true);
-    else
+    if (!imagesOfLevel(level, &images))
         return;
     const int user = m_window ? m_window->currentUserLevel() : 0;
     for (ZeDicomImage* image : qAsConst(images)) {

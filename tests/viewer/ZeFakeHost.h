@@ -236,26 +236,30 @@ public:
     tag_BUFFER_ELEMENT checkedPreview;
 };
 
-// A box with the constructor arguments the window passes by default.
-template <class Box = ZeGridBoxItem> Box* makeBox(FakeHost* host, int number, bool openGL = false)
+// A box with the constructor arguments the window passes by default; without
+// overlays, no texts, rulers, colour bar or localizer lie over the pixels.
+template <class Box = ZeGridBoxItem> Box* makeBox(FakeHost* host, int number, bool openGL = false, bool overlays = true)
 {
-    return new Box(number, {}, true, true, true, true, QColor(Qt::black), QFont(QStringLiteral("Arial")),
-                   QColor(Qt::white), QPen(Qt::green), 10, 2, false, false, QColor(Qt::green),
-                   QColor(Qt::blue), QColor(Qt::blue), 4.0, openGL, host);
+    return new Box(number, {}, overlays, overlays, overlays, overlays, QColor(Qt::black),
+                   QFont(QStringLiteral("Arial")), QColor(Qt::white), QPen(Qt::green), 10, 2, false, false,
+                   QColor(Qt::green), QColor(Qt::blue), QColor(Qt::blue), 4.0, openGL, host);
 }
 
-// A shown box over `series` with one layout of rows x cols filling its view.
-inline ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*>* series, int rows, int cols)
+// A shown box over `series` with one layout of rows x cols cells filling its
+// view, or of the given cell size.
+inline ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*>* series, int rows, int cols,
+                               QSizeF cell = QSizeF(), bool overlays = true)
 {
-    ZeGridBoxItem* box = makeBox(host, number);
+    ZeGridBoxItem* box = makeBox(host, number, false, overlays);
     box->resize(420, 320);
     box->show();
     QTest::qWait(120);
     box->setSeriesList({series}, true);
     const QSize v = box->view()->viewport()->size();
     const double s = box->gridThickness();
-    box->setGridLayouts(
-        {{rows, cols, (v.width() - (cols + 1) * s) / cols, (v.height() - (rows + 1) * s) / rows}});
+    if (cell.isEmpty())
+        cell = QSizeF((v.width() - (cols + 1) * s) / cols, (v.height() - (rows + 1) * s) / rows);
+    box->setGridLayouts({{rows, cols, cell.width(), cell.height()}});
     box->resetView(1);
     return box;
 }

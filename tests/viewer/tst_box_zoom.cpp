@@ -36,27 +36,11 @@ struct Delivered
     ZeDicomImage* at(int i) const { return images.at(i); }
 };
 
-// A shown box without overlays (no texts over the pixels that are looked
-// at), over `series`, with cells of rows x cols filling its view, or of the
-// given size.
+// A shown box without overlays (no texts over the pixels that are looked at).
 ZeGridBoxItem* plainBox(FakeHost* host, QList<ZeDicomDirNode*>* series, int rows, int cols,
                         QSizeF cell = QSizeF())
 {
-    auto* box = new ZeGridBoxItem(0, {}, false, false, false, false, QColor(Qt::black),
-                                  QFont(QStringLiteral("Arial")), QColor(Qt::white), QPen(Qt::green), 10, 2,
-                                  false, false, QColor(Qt::green), QColor(Qt::blue), QColor(Qt::blue), 4.0,
-                                  false, host);
-    box->resize(420, 320);
-    box->show();
-    QTest::qWait(120);
-    box->setSeriesList({series}, true);
-    const QSize v = box->view()->viewport()->size();
-    const double s = box->gridThickness();
-    if (cell.isEmpty())
-        cell = QSizeF((v.width() - (cols + 1) * s) / cols, (v.height() - (rows + 1) * s) / rows);
-    box->setGridLayouts({{rows, cols, cell.width(), cell.height()}});
-    box->resetView(1);
-    return box;
+    return shownBox(host, 0, series, rows, cols, cell, false);
 }
 
 int countChanges(ZeGridBoxItem* box, tag_CHANGES::Mode mode)
