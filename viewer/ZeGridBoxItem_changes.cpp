@@ -105,13 +105,14 @@ void ZeGridBoxItem::applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode, bo
     if (!image)
         return;
     // A mirroring without a record of its kind does not belong to the image.
-    auto dropUnrecordedFlips = [this, image]() {
-        if (image->horizontalFlip() && !hasChanges(image, tag_CHANGES::HorizontalFlip))
-            image->setHorizontalFlip(false);
-        if (image->verticalFlip() && !hasChanges(image, tag_CHANGES::VerticalFlip))
-            image->setVerticalFlip(false);
-    };
-    dropUnrecordedFlips();
+    // Only a mirrored image costs a lookup here; after the walk, what the
+    // walk has seen decides.
+    if (image->horizontalFlip() && !hasChanges(image, tag_CHANGES::HorizontalFlip))
+        image->setHorizontalFlip(false);
+    if (image->verticalFlip() && !hasChanges(image, tag_CHANGES::VerticalFlip))
+        image->setVerticalFlip(false);
+    bool horizontalRecord = false;
+    bool verticalRecord = false;
     const bool all = mode == tag_CHANGES::All;
     // The steps only replay; none of them adds or removes a record, so the
     // list stays as it is during the walk (the nested replay of the colour
@@ -130,10 +131,12 @@ void ZeGridBoxItem::applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode, bo
                 applyColorLutTable(image, change, paint);
             break;
         case tag_CHANGES::HorizontalFlip:
+            horizontalRecord = true;
             if ((all || mode == tag_CHANGES::HorizontalFlip) && !image->horizontalFlip())
                 image->setHorizontalFlip(true);
             break;
         case tag_CHANGES::VerticalFlip:
+            verticalRecord = true;
             if ((all || mode == tag_CHANGES::VerticalFlip) && !image->verticalFlip())
                 image->setVerticalFlip(true);
             break;
@@ -175,7 +178,10 @@ void ZeGridBoxItem::applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode, bo
             break; // selection marks change nothing on the image
         }
     }
-    dropUnrecordedFlips();
+    if (image->horizontalFlip() && !horizontalRecord)
+        image->setHorizontalFlip(false);
+    if (image->verticalFlip() && !verticalRecord)
+        image->setVerticalFlip(false);
 }
 
 void ZeGridBoxItem::applyLuminosity(ZeDicomImage* image, tag_CHANGES* change, bool paint)
