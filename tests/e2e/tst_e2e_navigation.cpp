@@ -220,8 +220,8 @@ private slots:
                                         {5, 6, 7, 8}, cells)));
 
         // The "SERIES" button is the second of the box's top bar, above the
-        // box; its menu lists "All series" and the two series, the second
-        // last: Up from the top goes round to it.
+        // box; its menu lists "All series" and then the two series, the
+        // second one last: Up with nothing highlighted goes round to it.
         int boxTop = images.top();
         const int column = images.left() + 2;
         while (boxTop > 0 && qGray(cells.screen.pixel(column, boxTop - 1)) < 200)
