@@ -93,6 +93,14 @@ void ZeScrollBar::moveSliderTo(int page)
 
 void ZeScrollBar::sliderChanged(int) {}
 
+// Any press counts from the page on display: a click in the groove pages
+// the bar at once, and the box may have moved the bar since the last release.
+void ZeScrollBar::mousePressEvent(QMouseEvent* event)
+{
+    m_lastValue = value();
+    QScrollBar::mousePressEvent(event);
+}
+
 void ZeScrollBar::mouseReleaseEvent(QMouseEvent* event)
 {
     moveSlider();

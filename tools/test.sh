@@ -15,6 +15,9 @@ cmake --build build --parallel "$jobs"
 # Smoke run of the cache worker benchmark (figures only, no thresholds).
 cmake --build build --target bench_cache_worker_smoke_medium
 DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic build/bench/bench_cache_worker/bench_cache_worker --series 1 --slices 20
+# The same for the wheel navigation in the real window, offscreen, a few steps.
+DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic QT_QPA_PLATFORM=offscreen \
+  build/bench/bench_navigation/bench_navigation --slices 20 --steps 5
 
 # The sanitizer build reuses the fixtures of the main build and compiles only
 # the tests labelled "asan".

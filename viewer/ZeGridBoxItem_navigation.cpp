@@ -174,6 +174,8 @@ void ZeGridBoxItem::refreshIdentityOfSingleBox()
 
 void ZeGridBoxItem::getNextImagesId()
 {
+    // A row step ends a measurement in progress, even when it goes nowhere.
+    resetMeasureBool();
     if (m_loadingNewPatient || m_loadingSeriesOnBox || m_loadingOtherBox || m_seriesList.isEmpty() ||
         m_currentElement.sSOP.isEmpty() || m_currentElement.iFrameNumber < 0)
         return;
@@ -225,6 +227,7 @@ void ZeGridBoxItem::getNextImagesId()
 
 void ZeGridBoxItem::getPreviousImagesId()
 {
+    resetMeasureBool();
     if (m_loadingNewPatient || m_loadingSeriesOnBox || m_seriesList.isEmpty() ||
         m_currentElement.sSOP.isEmpty() || m_currentElement.iFrameNumber < 0)
         return;

@@ -1,6 +1,9 @@
 #include "ZeScreenAnalysis.h"
 
+#include <QPair>
 #include <QVector>
+
+#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +231,189 @@ Match compare(const QImage& screen, const QRect& frame, const QImage& reference,
     match.correlation = (saa > 0 && sbb > 0) ? sab / std::sqrt(saa * sbb) : 0;
     match.valid = true;
     return match;
+}
+
+namespace {
+
+// Mean grey of a small square around the point, clipped to the image.
+double greyAround(const QImage& screen, int x, int y, int radius)
+{
+    const QVector<double> v = greys(screen, QRect(x - radius, y - radius, 2 * radius + 1, 2 * radius + 1));
+    if (v.isEmpty())
+        return 0;
+    double sum = 0;
+    for (double g : v)
+        sum += g;
+    return sum / v.size();
+}
+
+} // namespace
+
+QList<QRect> findBlockImages(const QImage& source, int ground, int tolerance, int minSide)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int width = image.width();
+    const int height = image.height();
+    QVector<char> onGround(width * height, 0);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            // Grey only: a blue selection frame has about the ground's grey level.
+            const QRgb c = line[x];
+            const int spread = std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+            onGround[y * width + x] = spread <= 16 && std::abs(qGray(c) - ground) <= tolerance;
+        }
+    }
+    // Connected areas of the ground's grey; the ground of an image holds
+    // together around its corner block and its code, so its bounds are the
+    // image's.
+    QList<QRect> found;
+    QVector<int> stack;
+    for (int start = 0; start < width * height; ++start) {
+        if (onGround[start] != 1)
+            continue;
+        onGround[start] = 2;
+        stack = {start};
+        int left = width, right = -1, top = height, bottom = -1;
+        qint64 count = 0;
+        while (!stack.isEmpty()) {
+            const int at = stack.takeLast();
+            const int x = at % width;
+            const int y = at / width;
+            ++count;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            const int next[4] = {x > 0 ? at - 1 : -1, x + 1 < width ? at + 1 : -1, y > 0 ? at - width : -1,
+                                 y + 1 < height ? at + width : -1};
+            for (int n : next) {
+                if (n >= 0 && onGround[n] == 1) {
+                    onGround[n] = 2;
+                    stack.append(n);
+                }
+            }
+        }
+        const QRect bounds(QPoint(left, top), QPoint(right, bottom));
+        if (bounds.width() < minSide || bounds.height() < minSide)
+            continue;
+        const double ratio = double(bounds.width()) / bounds.height();
+        if (std::abs(ratio - 1.0) > 0.08 || count < 0.6 * double(bounds.width()) * bounds.height())
+            continue;
+        found.append(bounds);
+    }
+    std::sort(found.begin(), found.end(), [](const QRect& a, const QRect& b) {
+        if (std::abs(a.top() - b.top()) > 4)
+            return a.top() < b.top();
+        return a.left() < b.left();
+    });
+    return found;
+}
+
+int readBarCode(const QImage& screen, const QRect& image)
+{
+    if (image.width() < 32 || image.height() < 32)
+        return -1;
+    const int radius = std::max(1, image.width() / 100);
+    auto at = [&](double fx, double fy) {
+        return greyAround(screen, image.left() + int(fx * image.width()), image.top() + int(fy * image.height()),
+                          radius);
+    };
+    const double corner = at(0.125, 0.125);
+    const double groundGrey = at(0.75, 0.25);
+    if (corner - groundGrey < 60)
+        return -1;
+    const double threshold = (corner + groundGrey) / 2;
+    int number = 0;
+    for (int bit = 0; bit < 12; ++bit) {
+        if (at((2 + bit + 0.5) / 16.0, 0.5) > threshold)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+namespace {
+
+// Runs [first, last] of consecutive values for which the test holds, at least
+// minLength long.
+QList<QPair<int, int>> runs(const QVector<int>& values, int minLength, const std::function<bool(int)>& test)
+{
+    QList<QPair<int, int>> found;
+    int start = -1;
+    for (int i = 0; i <= values.size(); ++i) {
+        const bool in = i < values.size() && test(values[i]);
+        if (in && start < 0)
+            start = i;
+        if (!in && start >= 0) {
+            if (i - start >= minLength)
+                found.append({start, i - 1});
+            start = -1;
+        }
+    }
+    return found;
+}
+
+QVector<int> greyColumn(const QImage& image, int x, int top, int bottom)
+{
+    QVector<int> column;
+    for (int y = top; y <= bottom; ++y)
+        column.append(qGray(image.pixel(x, y)));
+    return column;
+}
+
+} // namespace
+
+QRect findScrollBarHandle(const QImage& source, const QRect& area)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const QRect r = area.intersected(image.rect());
+    QRect handle;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        const QVector<int> column = greyColumn(image, x, r.top(), r.bottom());
+        if (runs(column, 40, [](int g) { return g >= 226 && g <= 234; }).isEmpty())
+            continue;
+        const QList<QPair<int, int>> light = runs(column, 20, [](int g) { return g >= 244; });
+        if (light.isEmpty())
+            continue;
+        // The longest light run is the handle; the arrows' runs are short.
+        QPair<int, int> longest = light.first();
+        for (const QPair<int, int>& run : light)
+            if (run.second - run.first > longest.second - longest.first)
+                longest = run;
+        handle |= QRect(x, r.top() + longest.first, 1, longest.second - longest.first + 1);
+    }
+    return handle;
+}
+
+QList<QRect> findButtonsInBand(const QImage& source, const QRect& band, int minGap)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const QRect r = band.intersected(image.rect());
+    QList<QRect> buttons;
+    QRect current;
+    int gap = 0;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) < 200) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        }
+        if (top < 0) {
+            if (!current.isNull() && ++gap >= minGap) {
+                buttons.append(current);
+                current = QRect();
+            }
+            continue;
+        }
+        gap = 0;
+        current |= QRect(x, top, 1, bottom - top + 1);
+    }
+    if (!current.isNull())
+        buttons.append(current);
+    return buttons;
 }
 
 } // namespace ZeScreenAnalysis

@@ -39,4 +39,32 @@ struct Match
 // over the central fraction of the frame.
 Match compare(const QImage& screen, const QRect& frame, const QImage& reference, double fraction = 0.6);
 
+// The images of the navigation media (the generator's block pattern): a
+// ground of one grey, a bright block in the top-left corner and, across the
+// middle, the image number as a bar code of twelve cells 1/16 of the width
+// from 1/8 on, bit 0 leftmost.
+//
+// Rectangles of the images shown on the screen: areas of at least minSide
+// pixels, square within 8 %, mostly of the ground's grey (within tolerance;
+// neutral grey only, not a coloured pixel of the same level),
+// top to bottom, then left to right.
+QList<QRect> findBlockImages(const QImage& screen, int ground, int tolerance = 20, int minSide = 48);
+
+// The number in the bar code of the image shown in the rectangle, or -1
+// when the rectangle holds no readable code (no bright corner block).
+int readBarCode(const QImage& screen, const QRect& image);
+
+// Widgets of the window as the program's style (Fusion) paints them.
+//
+// The handle of a vertical scroll bar inside the area: the columns that hold
+// both a run of the groove's grey (226 to 234) of at least 40 pixels and a
+// run of the lighter handle (244 or more) of at least 20 pixels; the handle's
+// rectangle, or a null one.
+QRect findScrollBarHandle(const QImage& screen, const QRect& area);
+
+// Buttons in a band of a bar, left to right: runs of columns that hold dark
+// pixels (outline, arrow or text, grey below 200), separated by at least
+// minGap columns without any; each rectangle bounds the dark pixels of its run.
+QList<QRect> findButtonsInBand(const QImage& screen, const QRect& band, int minGap = 3);
+
 } // namespace ZeScreenAnalysis

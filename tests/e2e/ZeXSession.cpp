@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
 
 ZeXSession::ZeXSession() = default;
 
@@ -79,4 +82,60 @@ QStringList ZeXSession::findWindows(const QString& namePattern)
     if (!run("xdotool", {"search", "--onlyvisible", "--name", namePattern}, 10000, &out))
         return {};
     return QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
+}
+
+QString ZeXSession::waitForWindow(const QString& namePattern, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const QStringList ids = findWindows(namePattern);
+        if (!ids.isEmpty())
+            return ids.first();
+        QTest::qWait(250);
+    }
+    return QString();
+}
+
+QRect ZeXSession::windowGeometry(const QString& id)
+{
+    QByteArray out;
+    if (!run("xdotool", {"getwindowgeometry", "--shell", id}, 10000, &out))
+        return QRect();
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> kv = line.split('=');
+        if (kv.size() != 2)
+            continue;
+        const int v = kv[1].toInt();
+        if (kv[0] == "X")
+            x = v;
+        else if (kv[0] == "Y")
+            y = v;
+        else if (kv[0] == "WIDTH")
+            w = v;
+        else if (kv[0] == "HEIGHT")
+            h = v;
+    }
+    return QRect(x, y, w, h);
+}
+
+QString ZeXSession::copyProgramFolder(const QString& appDir, const QString& name)
+{
+    const QString target = env.value("HOME") + QLatin1Char('/') + name;
+    for (const QString& folder : {QStringLiteral("bin"), QStringLiteral("config"), QStringLiteral("res")}) {
+        const QString from = appDir + QLatin1Char('/') + folder;
+        if (!QDir().mkpath(target + QLatin1Char('/') + folder))
+            return QString();
+        QDirIterator files(from, QDir::Files);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString copy = target + QLatin1Char('/') + folder + QLatin1Char('/') + files.fileName();
+            if (!QFile::copy(file, copy))
+                return QString();
+            QFile::setPermissions(copy, QFileInfo(file).permissions());
+        }
+    }
+    const QString program = target + QStringLiteral("/bin/zelvano");
+    return QFileInfo(program).isExecutable() ? program : QString();
 }

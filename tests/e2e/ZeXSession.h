@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,6 +33,17 @@ public:
 
     // Windows whose name matches the regular expression.
     QStringList findWindows(const QString& namePattern);
+
+    // Waits until a visible window matches the name; its id, or empty.
+    QString waitForWindow(const QString& namePattern, int timeoutMs);
+
+    // The window's place and size on the screen (null when unknown).
+    QRect windowGeometry(const QString& id);
+
+    // A copy of the program's folder (bin/, config/ and res/ of appDir) under
+    // the session's home, so that a test can change its setup; the path of
+    // the copied executable, or empty on a failure.
+    QString copyProgramFolder(const QString& appDir, const QString& name);
 
 private:
     QTemporaryDir root;

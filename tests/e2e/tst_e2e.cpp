@@ -27,20 +27,6 @@ const QString media = QStringLiteral(ZE_FIXTURES_DIR "/e2e");
 // Generous guards: they end a hung run, they measure nothing.
 const int Guard = 60000;
 
-// Waits until a visible window matches the name; its id, or empty.
-QString waitForWindow(ZeXSession& session, const QString& pattern, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const QStringList ids = session.findWindows(pattern);
-        if (!ids.isEmpty())
-            return ids.first();
-        QTest::qWait(250);
-    }
-    return QString();
-}
-
 // Focuses the window and presses the key until no window of that name is left;
 // a window that has just been mapped may not take the first key yet.
 bool pressUntilGone(ZeXSession& session, const QString& id, const QString& pattern, const QString& key)
@@ -55,29 +41,6 @@ bool pressUntilGone(ZeXSession& session, const QString& id, const QString& patte
         }
     }
     return false;
-}
-
-QRect windowGeometry(ZeXSession& session, const QString& id)
-{
-    QByteArray out;
-    if (!session.run("xdotool", {"getwindowgeometry", "--shell", id}, 10000, &out))
-        return QRect();
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QByteArray& line : out.split('\n')) {
-        const QList<QByteArray> kv = line.split('=');
-        if (kv.size() != 2)
-            continue;
-        const int v = kv[1].toInt();
-        if (kv[0] == "X")
-            x = v;
-        else if (kv[0] == "Y")
-            y = v;
-        else if (kv[0] == "WIDTH")
-            w = v;
-        else if (kv[0] == "HEIGHT")
-            h = v;
-    }
-    return QRect(x, y, w, h);
 }
 
 // Spread of the grey levels over an area: 0 for one flat colour.
@@ -213,17 +176,17 @@ private slots:
 
         // The medium holds two patients: the study selection comes first, and
         // Return opens the first patient.
-        const QString dialog = waitForWindow(session, "Study Selection", 60000);
+        const QString dialog = session.waitForWindow("Study Selection", 60000);
         QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
         QVERIFY2(pressUntilGone(session, dialog, "Study Selection", "Return"),
                  "Return did not open the patient");
 
-        const QString id = waitForWindow(session, "^ZELVANO$", 60000);
+        const QString id = session.waitForWindow("^ZELVANO$", 60000);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
         qInfo("main window shown after %lld ms", clock.elapsed());
         QCOMPARE(viewer.state(), QProcess::Running);
 
-        const QRect area = windowGeometry(session, id);
+        const QRect area = session.windowGeometry(id);
         QVERIFY(area.width() > 400 && area.height() > 300);
         // The root window of Xvfb is one flat black; the window shows its
         // frame, its box and the first image.
@@ -270,12 +233,12 @@ private slots:
         QVERIFY(viewer.waitForStarted());
 
         const QString pattern = QStringLiteral("^Zelvano - Study Selection");
-        const QString dialog = waitForWindow(session, pattern, Guard);
+        const QString dialog = session.waitForWindow(pattern, Guard);
         QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
         QVERIFY2(pressKeysUntilGone(session, dialog, pattern, {"Down", "Return"}, {"Home", "Down", "Return"}),
                  "Down and Return did not open a patient");
         const qint64 chosenAt = clock.elapsed();
-        const QString id = waitForWindow(session, "^ZELVANO$", Guard);
+        const QString id = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
 
         // The CT series (6 images) comes first and fills the first grid.
@@ -309,7 +272,7 @@ private slots:
                  qPrintable(describe(pictures)));
         // Each image is fitted into its cell: the cells share the window's
         // height (less its bars) among the grid's rows.
-        const QRect window = windowGeometry(session, id);
+        const QRect window = session.windowGeometry(id);
         QVERIFY2(pictures.first().height() >= 0.7 * window.height() / grid.height(),
                  qPrintable(describe(pictures) +
                             QStringLiteral(" in a window of height %1").arg(window.height())));
@@ -453,7 +416,7 @@ private slots:
         viewer.start(bin + "/zelvano", QStringList());
         QVERIFY(viewer.waitForStarted());
 
-        const QString dialog = waitForWindow(session, "Select a DICOMDIR", 60000);
+        const QString dialog = session.waitForWindow("Select a DICOMDIR", 60000);
         QVERIFY2(!dialog.isEmpty(), "the file dialog never appeared");
         QVERIFY2(pressUntilGone(session, dialog, "Select a DICOMDIR", "Escape"),
                  "Escape did not close the dialog");

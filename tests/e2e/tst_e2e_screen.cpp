@@ -58,6 +58,21 @@ bool near(const QRect& a, const QRect& b, int tolerance)
            std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
 }
 
+// An image of the generator's block pattern as the navigation media hold it:
+// 128 x 128, ground 59, bright corner block and the number's bar code at 242.
+QImage blockImage(int number)
+{
+    QImage image(128, 128, QImage::Format_RGB32);
+    image.fill(QColor(59, 59, 59));
+    QPainter p(&image);
+    const QColor bright(242, 242, 242);
+    p.fillRect(0, 0, 32, 32, bright);
+    for (int bit = 0; bit < 12; ++bit)
+        if (number >> bit & 1)
+            p.fillRect((2 + bit) * 8, 56, 8, 16, bright);
+    return image;
+}
+
 } // namespace
 
 class TestScreen : public QObject
@@ -185,6 +200,101 @@ private slots:
         QVERIFY(compare(screen.image, frames[1], reference(1)).correlation < 0.5);
     }
 
+    // Block images scaled into the cells of a box, with texts over their
+    // corners: each is found where it was drawn and its number read back.
+    void readsBarCodesOfBlockImages_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("2x2 cells, smooth") << 440 << true;
+        QTest::newRow("2x2 cells, nearest") << 440 << false;
+        QTest::newRow("small cells") << 150 << true;
+        QTest::newRow("one cell") << 880 << true;
+    }
+
+    void readsBarCodesOfBlockImages()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, smooth);
+        const Qt::TransformationMode mode = smooth ? Qt::SmoothTransformation : Qt::FastTransformation;
+        Screen screen;
+        screen.box(QRect(100, 80, 1600, 900));
+        const QList<int> numbers{1, 2, 4095, 101, 0x555, 0xAAA};
+        QList<QRect> drawn;
+        const int columns = std::max(1, std::min(3, 1500 / (side + 20)));
+        const int rows = std::max(1, std::min(2, 880 / (side + 20)));
+        for (int i = 0; i < rows * columns; ++i) {
+            const QRect cell(110 + (i % columns) * (side + 20), 90 + (i / columns) * (side + 20), side, side);
+            QPainter p(&screen.image);
+            p.drawImage(cell.topLeft(), blockImage(numbers[i]).scaled(cell.size(), Qt::IgnoreAspectRatio, mode));
+            p.setPen(Qt::white);
+            p.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+            p.drawText(cell.adjusted(4, 4, -4, -4), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Im: 3/10"));
+            drawn.append(cell);
+        }
+        // A blue selection frame of about the ground's grey level joins the
+        // first two images; they stay apart.
+        if (columns > 1) {
+            QPainter p(&screen.image);
+            p.fillRect(QRect(drawn[0].right() + 1, drawn[0].top(), 20, side), QColor(0, 0, 255));
+        }
+        // A grey button of the ground's level outside the box is no image.
+        QPainter(&screen.image).fillRect(QRect(1750, 100, 120, 40), QColor(59, 59, 59));
+
+        const QList<QRect> found = findBlockImages(screen.image, 59);
+        QCOMPARE(found.size(), drawn.size());
+        for (int i = 0; i < found.size(); ++i) {
+            QVERIFY2(near(found[i], drawn[i], 1),
+                     qPrintable(QStringLiteral("image %1: found %2,%3 %4x%5")
+                                    .arg(i)
+                                    .arg(found[i].x())
+                                    .arg(found[i].y())
+                                    .arg(found[i].width())
+                                    .arg(found[i].height())));
+            QCOMPARE(readBarCode(screen.image, found[i]), numbers[i]);
+        }
+        // A frame without the bright corner holds no code.
+        QCOMPARE(readBarCode(screen.image, QRect(1750, 100, 120, 120)), -1);
+    }
+
+    // A scroll bar and a bar of buttons painted in the style's greys: the
+    // handle on any page, and the buttons apart from each other and from the
+    // text of the bar.
+    void findsScrollBarHandleAndButtons()
+    {
+        for (int page = 0; page < 4; ++page) {
+            Screen screen;
+            QPainter p(&screen.image);
+            p.fillRect(QRect(1880, 300, 30, 480), QColor(230, 230, 230));           // groove
+            p.fillRect(QRect(1880, 300, 30, 14), QColor(247, 247, 247));            // arrows
+            p.fillRect(QRect(1880, 767, 30, 14), QColor(247, 247, 247));
+            p.fillRect(QRect(1880, 314, 30, 1), QColor(194, 194, 194));             // their borders
+            p.fillRect(QRect(1880, 766, 30, 1), QColor(194, 194, 194));
+            p.fillRect(QRect(1881, 315 + page * 113, 28, 112), QColor(247, 247, 247)); // handle
+            p.end();
+            QCOMPARE(findScrollBarHandle(screen.image, QRect(1800, 0, 120, 1080)),
+                     QRect(1881, 315 + page * 113, 28, 112));
+            QVERIFY(findScrollBarHandle(screen.image, QRect(0, 0, 1800, 1080)).isNull());
+        }
+
+        Screen screen;
+        QPainter p(&screen.image);
+        p.setPen(QColor(184, 184, 184));
+        p.setBrush(QColor(250, 250, 250));
+        p.drawRect(QRect(4, 4, 44, 22));
+        p.drawRect(QRect(63, 4, 68, 22));
+        p.drawRect(QRect(576, 4, 434, 22));
+        p.setPen(Qt::black);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        p.drawText(QRect(63, 4, 68, 22), Qt::AlignCenter, QStringLiteral("SERIES"));
+        p.end();
+        const QList<QRect> buttons = findButtonsInBand(screen.image, QRect(0, 0, 1920, 30));
+        QCOMPARE(buttons.size(), 3);
+        QCOMPARE(buttons[0], QRect(4, 4, 45, 23));
+        QCOMPARE(buttons[1], QRect(63, 4, 69, 23));
+        QCOMPARE(buttons[2], QRect(576, 4, 435, 23));
+    }
+
     void nothingOnAnEmptyScreen()
     {
         Screen screen;
@@ -192,6 +302,7 @@ private slots:
         screen.box(QRect(100, 100, 800, 600));
         QVERIFY(findFramedImages(screen.image).isEmpty());
         QVERIFY(!compare(screen.image, QRect(), reference(1)).valid);
+        QVERIFY(findBlockImages(screen.image, 59).isEmpty());
     }
 };
 

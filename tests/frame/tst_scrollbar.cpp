@@ -113,6 +113,38 @@ private slots:
         QCOMPARE(bar.lastValue(), 200);
     }
 
+    // After the box has moved the bar (a wheel step), a click in the groove
+    // that pages back to where the bar stood before is still a jump: the
+    // page is counted from the press, not from the bar's last release.
+    void grooveClickAfterBoxStep()
+    {
+        ZeScrollBar bar(16, 600, 0);
+        bar.resize(16, 600);
+        bar.setSlider(3);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        bar.setSliderScrollDown(3);
+        QCOMPARE(bar.value(), 200);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = bar.sliderPosition();
+        option.sliderValue = bar.value();
+        option.singleStep = bar.singleStep();
+        option.pageStep = bar.pageStep();
+        const QRect handle = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        const QRect above = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubPage, &bar);
+        QVERIFY(handle.isValid() && above.isValid());
+        QSignalSpy jump(&bar, &ZeScrollBar::sliderJump);
+        QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, above.center());
+        QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, above.center());
+        QCOMPARE(bar.value(), 0);
+        QCOMPARE(jump.count(), 1);
+        QCOMPARE(jump.at(0).at(0).toInt(), 0);
+    }
+
     // Wheel steps wrap at the ends; a bar disabled for one page is enabled
     // again by a wheel step, keeping its range while it is set up.
     void scrollSteps()

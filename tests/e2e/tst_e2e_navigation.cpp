@@ -1,0 +1,258 @@
+// Navigation in the real window under Xvfb: the wheel over the box, a drag of
+// the box's scroll bar and the "SERIES" menu move the page, as a user does it.
+// Each image of the medium carries its number as a bar code, so the
+// screenshots alone tell which images the four cells show.
+#include "ZeScreenAnalysis.h"
+#include "ZeXSession.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+const QString program = QStringLiteral(ZE_PROGRAM);
+const QString medium = QStringLiteral(ZE_FIXTURES_DIR "/navigation/DICOMDIR");
+
+// Generous guards: they end a hung run, they measure nothing.
+const int Guard = 60000;
+// The grey of the images' ground through the files' window.
+const int Ground = 59;
+
+// Sets key=value in the section of an INI text, line by line, so that the
+// rest of the file (comments, lists) stays as it is.
+bool setIniValue(QByteArray& text, const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    QList<QByteArray> lines = text.split('\n');
+    bool inSection = false;
+    for (QByteArray& line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inSection = trimmed == '[' + section + ']';
+            continue;
+        }
+        if (inSection && trimmed.startsWith(key + '=')) {
+            line = key + '=' + value;
+            text = lines.join('\n');
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program's folder copied into the session, with the simple layout
+// (layout mode 0), the expert tools (the patient start reaches the advanced
+// level, which shows the "SERIES" button) and a 2x2 first grid.
+QString prepareProgram(ZeXSession& session)
+{
+    const QString executable = session.copyProgramFolder(QFileInfo(program).absolutePath() + "/..", QStringLiteral("app"));
+    if (executable.isEmpty())
+        return QString();
+    const QString config = executable.section('/', 0, -3) + QStringLiteral("/config/");
+    QFile setup(config + "setup.ini");
+    if (!setup.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = setup.readAll();
+    setup.close();
+    if (!setIniValue(text, "LAYOUT", "layoutMode", "0") || !setIniValue(text, "TOOLBAR", "expert", "1"))
+        return QString();
+    if (!setup.open(QIODevice::WriteOnly | QIODevice::Truncate) || setup.write(text) != text.size())
+        return QString();
+    setup.close();
+    QFile grid(config + "grid.ini");
+    if (!grid.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    grid.write("[DEFAULT]\nrows=2\ncols=2\n\n[CT]\nrows=2\ncols=2\n");
+    return executable;
+}
+
+struct Cells
+{
+    QImage screen;
+    QList<QRect> images;
+    QList<int> numbers;
+};
+
+Cells readCells(ZeXSession& session)
+{
+    Cells cells;
+    cells.screen = session.screenshot();
+    if (cells.screen.isNull())
+        return cells;
+    cells.images = ZeScreenAnalysis::findBlockImages(cells.screen, Ground);
+    for (const QRect& image : cells.images)
+        cells.numbers.append(ZeScreenAnalysis::readBarCode(cells.screen, image));
+    return cells;
+}
+
+QString numbersText(const QList<int>& numbers)
+{
+    QStringList parts;
+    for (int n : numbers)
+        parts << QString::number(n);
+    return parts.isEmpty() ? QStringLiteral("no image") : parts.join(", ");
+}
+
+void saveScreen(const QImage& screen, const QString& name)
+{
+    if (!screen.isNull())
+        screen.save(QStringLiteral(ZE_BINARY_DIR "/tests/") + name + ".png");
+}
+
+// Polls the screen until the cells show the expected numbers on two
+// screenshots in a row (the page is painted and stays), or the guard ends.
+bool waitForCells(ZeXSession& session, const QProcess& viewer, const QList<int>& expected, Cells& cells,
+                  int timeoutMs = Guard)
+{
+    QElapsedTimer guard;
+    guard.start();
+    bool seenOnce = false;
+    while (guard.elapsed() < timeoutMs && viewer.state() == QProcess::Running) {
+        cells = readCells(session);
+        const bool match = cells.numbers == expected;
+        if (match && seenOnce)
+            return true;
+        seenOnce = match;
+        QTest::qWait(match ? 100 : 200);
+    }
+    return false;
+}
+
+QString failure(const QString& step, const QList<int>& expected, const Cells& cells)
+{
+    return QStringLiteral("%1: the cells show %2 instead of %3").arg(step, numbersText(cells.numbers),
+                                                                     numbersText(expected));
+}
+
+double meanGrey(const QImage& screen, const QRect& area)
+{
+    const QVector<double> values = ZeScreenAnalysis::greys(screen, area);
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.isEmpty() ? 0 : sum / values.size();
+}
+
+QRect boundsOf(const QList<QRect>& rects)
+{
+    QRect all;
+    for (const QRect& r : rects)
+        all |= r;
+    return all;
+}
+
+// Ends the program when the test ends, whether it passed or not.
+struct Stopper
+{
+    QProcess& process;
+    ~Stopper()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        process.waitForFinished(10000);
+    }
+};
+
+} // namespace
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wheelScrollBarAndSeriesMenu()
+    {
+        QVERIFY2(QFile::exists(medium), "no navigation medium");
+        ZeXSession session;
+        QVERIFY2(session.start(), "Xvfb did not start");
+        const QString executable = prepareProgram(session);
+        QVERIFY2(!executable.isEmpty(), "the program's folder could not be copied and set up");
+
+        QProcess viewer;
+        viewer.setProcessEnvironment(session.environment());
+        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
+        viewer.start(executable, {medium});
+        Stopper stopper{viewer};
+        QVERIFY(viewer.waitForStarted());
+        const QString id = session.waitForWindow("^ZELVANO$", Guard);
+        QVERIFY2(!id.isEmpty(), "the main window never appeared");
+
+        // The first page of the first series: images 1 to 4.
+        Cells cells;
+        bool ok = waitForCells(session, viewer, {1, 2, 3, 4}, cells);
+        saveScreen(cells.screen, "e2e-navigation-start");
+        QVERIFY2(ok, qPrintable(failure("first page", {1, 2, 3, 4}, cells)));
+        const QRect images = boundsOf(cells.images);
+
+        // One wheel turn down over the box: one row further.
+        const QPoint over = cells.images.first().center();
+        QVERIFY(session.run("xdotool", {"mousemove", QString::number(over.x()), QString::number(over.y()),
+                                        "click", "5"}));
+        ok = waitForCells(session, viewer, {3, 4, 5, 6}, cells);
+        saveScreen(cells.screen, "e2e-navigation-wheel");
+        QVERIFY2(ok, qPrintable(failure("wheel down", {3, 4, 5, 6}, cells)));
+
+        // The scroll bar stands right of the cells; its handle, one page of
+        // four high, is dragged down by its own height: the page of row 2.
+        const QRect barArea(images.right() + 1, images.top(), cells.screen.width() - images.right() - 1,
+                            images.height());
+        const QRect handle = ZeScreenAnalysis::findScrollBarHandle(cells.screen, barArea);
+        QVERIFY2(handle.height() >= 20,
+                 qPrintable(QStringLiteral("no scroll bar handle right of the cells (%1,%2 %3x%4)")
+                                .arg(barArea.x())
+                                .arg(barArea.y())
+                                .arg(barArea.width())
+                                .arg(barArea.height())));
+        const QString x = QString::number(handle.center().x());
+        const int from = handle.center().y();
+        const int to = from + handle.height();
+        QVERIFY(session.run("xdotool", {"mousemove", x, QString::number(from), "mousedown", "1", "sleep", "0.2",
+                                        "mousemove", x, QString::number((from + to) / 2), "sleep", "0.2",
+                                        "mousemove", x, QString::number(to), "sleep", "0.2", "mouseup", "1"}));
+        ok = waitForCells(session, viewer, {5, 6, 7, 8}, cells);
+        saveScreen(cells.screen, "e2e-navigation-drag");
+        QVERIFY2(ok, qPrintable(failure(QStringLiteral("scroll bar handle at %1 dragged from %2 to %3")
+                                            .arg(x)
+                                            .arg(from)
+                                            .arg(to),
+                                        {5, 6, 7, 8}, cells)));
+
+        // The "SERIES" button is the second of the box's top bar, above the
+        // box; its menu lists "All series" and then the two series, the
+        // second one last: Up with nothing highlighted goes round to it.
+        int boxTop = images.top();
+        const int column = images.left() + 2;
+        while (boxTop > 0 && qGray(cells.screen.pixel(column, boxTop - 1)) < 200)
+            --boxTop;
+        const QRect band(0, qMax(0, boxTop - 36), cells.screen.width(), qMin(boxTop, 36));
+        const QList<QRect> buttons = ZeScreenAnalysis::findButtonsInBand(cells.screen, band);
+        QVERIFY2(buttons.size() >= 2, qPrintable(QStringLiteral("%1 buttons above the box").arg(buttons.size())));
+        const QRect seriesButton = buttons.at(1);
+        QVERIFY(session.run("xdotool", {"mousemove", QString::number(seriesButton.center().x()),
+                                        QString::number(seriesButton.center().y()), "click", "1"}));
+        // The menu opens below the button, light over the black box.
+        const QRect belowButton(seriesButton.left() + 4, seriesButton.bottom() + 8, 8, 8);
+        QElapsedTimer opening;
+        opening.start();
+        QImage screen;
+        do {
+            QTest::qWait(100);
+            screen = session.screenshot();
+        } while ((screen.isNull() || meanGrey(screen, belowButton) < 200) && opening.elapsed() < Guard);
+        saveScreen(screen, "e2e-navigation-menu");
+        QVERIFY2(!screen.isNull() && meanGrey(screen, belowButton) >= 200, "the series menu did not open");
+        QVERIFY(session.run("xdotool", {"key", "Up"}));
+        QTest::qWait(200);
+        QVERIFY(session.run("xdotool", {"key", "Return"}));
+        ok = waitForCells(session, viewer, {101, 102, 103, 104}, cells);
+        saveScreen(cells.screen, "e2e-navigation-series");
+        QVERIFY2(ok, qPrintable(failure("second series from the menu", {101, 102, 103, 104}, cells)));
+
+        QCOMPARE(viewer.state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNavigation)
+#include "tst_e2e_navigation.moc"
