@@ -86,16 +86,16 @@ void TstAnnotationSettings::ownCopyReplacesTheCompiledIn()
                                                       "bottom_left_0=never\n"
                                                       "bottom_left_21=never\n"
                                                       "top_left_3=  Name, Sex: @PatientName@ @PatientSex@  \n"
-                                                      "garbage line without equals\n"
                                                       "[ct]\n"
                                                       "top_left_1=lower\n"
                                                       "[DEFAULT]\n"
                                                       "top_left_1=@PatientID@\n"));
     QVERIFY(settings.fileName().startsWith(root.path()));
     QCOMPARE(templates(settings.annotations(QStringLiteral("CT"), 5)), QStringList{"5:2=@KVP@"});
-    // A comma survives, the blanks around the value do not.
+    // A comma survives; the INI reader trims the blanks around the value and
+    // around each comma.
     QCOMPARE(templates(settings.annotations(QStringLiteral("CT"), 0)),
-             QStringList{"0:3=Name, Sex: @PatientName@ @PatientSex@"});
+             QStringList{"0:3=Name,Sex: @PatientName@ @PatientSex@"});
     // The copy replaces the compiled-in file entirely: no CT patient block,
     // no DEFAULT study block, and no fallback per position.
     QVERIFY(settings.annotations(QStringLiteral("CT"), 2).isEmpty());
@@ -108,6 +108,7 @@ void TstAnnotationSettings::brokenCopyFallsBack_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::newRow("unclosed section") << QByteArray("[CT\ntop_left_1=@KVP@\n");
+    QTest::newRow("garbage line") << QByteArray("[CT]\ntop_left_1=@KVP@\ngarbage line without equals\n");
     QTest::newRow("binary") << QByteArray("\x00\x01[\xff\xfe]\n=\n", 10);
 }
 
@@ -116,8 +117,7 @@ void TstAnnotationSettings::brokenCopyFallsBack()
     QFETCH(QByteArray, ini);
     QTemporaryDir root;
     ZeAnnotationSettings settings(programFolder(root, ini));
-    if (!settings.fileName().startsWith(QLatin1String(":/resources")))
-        QSKIP("this copy parses for QSettings");
+    QVERIFY(settings.fileName().startsWith(QLatin1String(":/resources")));
     QCOMPARE(settings.annotations(QStringLiteral("CT"), 0).size(), 5);
 }
 

@@ -71,7 +71,7 @@ ZeGridItem* makeCell(QGraphicsScene* scene, FakeOwner* owner, const QSizeF& size
     return cell;
 }
 
-template <class T> QList<T*> children(const QGraphicsItem* item)
+template <class T> QList<T*> childrenOf(const QGraphicsItem* item)
 {
     QList<T*> out;
     for (QGraphicsItem* child : item->childItems()) {
@@ -83,7 +83,7 @@ template <class T> QList<T*> children(const QGraphicsItem* item)
 
 ZeAnnotationText* textAt(const ZeGridItem* cell, int position, int line)
 {
-    for (ZeAnnotationText* text : children<ZeAnnotationText>(cell)) {
+    for (ZeAnnotationText* text : childrenOf<ZeAnnotationText>(cell)) {
         if (text->position() == position && text->line() == line)
             return text;
     }
@@ -226,11 +226,11 @@ void TstOverlay::longLinesAreElided()
     tag_Annotation entry;
     entry.templateText = QStringLiteral("Start @InstitutionName@ End");
     entry.position = position;
-    entry.line = 4;
+    entry.line = 20;
     QList<tag_Annotation> list{entry};
     cell->addAnnotationTexts(list, image);
     QVERIFY(list.first().text.startsWith(QLatin1String("Start Institution")));
-    ZeAnnotationText* text = textAt(cell, position, 4);
+    ZeAnnotationText* text = textAt(cell, position, 20);
     QVERIFY(text);
     const QString shown = text->toPlainText();
     QVERIFY(shown.contains(QChar(0x2026)));
@@ -277,7 +277,7 @@ void TstOverlay::videoGetsNoNumberNorWarning()
     QVERIFY(textAt(cell, 0, 1));
     QVERIFY(!textAt(cell, 7, 10));
     QVERIFY(!textAt(cell, 7, 9));
-    QVERIFY(children<ZeOpenglAnnotation>(cell).isEmpty());
+    QVERIFY(childrenOf<ZeOpenglAnnotation>(cell).isEmpty());
     release(cell);
     image->release();
     delete image;
@@ -331,16 +331,16 @@ void TstOverlay::rebuildsKeepOneWarning()
     ZeGridItem* cell = makeCell(&scene, &owner, QSizeF(400, 400));
     ZeDicomImage* image = loadImage(QStringLiteral("overlay/ct512.dcm"));
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
-    const int texts = children<ZeAnnotationText>(cell).size();
+    const int texts = childrenOf<ZeAnnotationText>(cell).size();
     for (int i = 0; i < 3; ++i)
         cell->setAnnotationStyle(QFont(QStringLiteral("DejaVu Sans"), 11 + i), QColor(Qt::cyan));
-    QCOMPARE(children<ZeOpenglAnnotation>(cell).size(), 1);
+    QCOMPARE(childrenOf<ZeOpenglAnnotation>(cell).size(), 1);
     int numbers = 0;
-    for (ZeAnnotationText* text : children<ZeAnnotationText>(cell))
+    for (ZeAnnotationText* text : childrenOf<ZeAnnotationText>(cell))
         numbers += text->position() == 7 && text->line() == 10 ? 1 : 0;
     QCOMPARE(numbers, 1);
-    QCOMPARE(children<ZeAnnotationText>(cell).size(), texts);
-    ZeOpenglAnnotation* warning = children<ZeOpenglAnnotation>(cell).first();
+    QCOMPARE(childrenOf<ZeAnnotationText>(cell).size(), texts);
+    ZeOpenglAnnotation* warning = childrenOf<ZeOpenglAnnotation>(cell).first();
     QCOMPARE(warning->text(), QStringLiteral("High quality disabled"));
     QCOMPARE(warning->bitsStored(), 16);
     release(cell);
@@ -369,8 +369,8 @@ void TstOverlay::removeKeepsPersistentTexts()
     if (left)
         QVERIFY(!left->scene());
     QVERIFY(!flip && !name && !number);
-    QVERIFY(children<ZeAnnotationText>(cell).isEmpty());
-    QVERIFY(children<ZeOpenglAnnotation>(cell).isEmpty());
+    QVERIFY(childrenOf<ZeAnnotationText>(cell).isEmpty());
+    QVERIFY(childrenOf<ZeOpenglAnnotation>(cell).isEmpty());
     QCOMPARE(cell->dicomImage(), image);
     release(cell);
     image->release();
@@ -425,8 +425,8 @@ void TstOverlay::rulersOnCalibratedImage()
     QCOMPARE(horizontal->parentItem(), cell);
     QCOMPARE(vertical->parentItem(), cell);
     for (ZeRules* ruler : {horizontal.data(), vertical.data()}) {
-        const QList<ZeRuleBaseLine*> base = children<ZeRuleBaseLine>(ruler);
-        const QList<ZeRuleInternalLine*> ticks = children<ZeRuleInternalLine>(ruler);
+        const QList<ZeRuleBaseLine*> base = childrenOf<ZeRuleBaseLine>(ruler);
+        const QList<ZeRuleInternalLine*> ticks = childrenOf<ZeRuleInternalLine>(ruler);
         QCOMPARE(base.size(), 1);
         // 10 cm in steps of 20 pixels, fitted at s.
         QCOMPARE(base.first()->line().length(), 200.0 * s);
@@ -438,8 +438,8 @@ void TstOverlay::rulersOnCalibratedImage()
             QCOMPARE(int(ticks.at(i)->line().length()), longTick ? int(6 / s) : int(4 / s));
         }
     }
-    QCOMPARE(children<ZeRuleBaseLine>(vertical).first()->line().x1(), 14.0);
-    QCOMPARE(children<ZeRuleBaseLine>(horizontal).first()->line().y1(), 256.0 - 14.0);
+    QCOMPARE(childrenOf<ZeRuleBaseLine>(vertical).first()->line().x1(), 14.0);
+    QCOMPARE(childrenOf<ZeRuleBaseLine>(horizontal).first()->line().y1(), 256.0 - 14.0);
     QCOMPARE(horizontal->anchorY, 256 - 14);
     QCOMPARE(vertical->anchorX, 14);
     QCOMPARE(horizontal->anchorX, 128);
@@ -448,7 +448,7 @@ void TstOverlay::rulersOnCalibratedImage()
     cell->setRulesPen(QPen(Qt::red));
     QVERIFY(!horizontal && !vertical);
     QVERIFY(image->firstRuler() && image->secondRuler());
-    QCOMPARE(children<ZeRuleBaseLine>(image->firstRuler()).first()->pen().color(), QColor(Qt::red));
+    QCOMPARE(childrenOf<ZeRuleBaseLine>(image->firstRuler()).first()->pen().color(), QColor(Qt::red));
     release(cell);
     image->release();
     delete image;
@@ -462,8 +462,8 @@ void TstOverlay::narrowImageShortensBothRulers()
     ZeDicomImage* image = loadImage(QStringLiteral("overlay/ct-narrow.dcm"));
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
     QVERIFY(image->firstRuler() && image->secondRuler());
-    QCOMPARE(children<ZeRuleInternalLine>(image->firstRuler()).size(), 5);
-    QCOMPARE(children<ZeRuleInternalLine>(image->secondRuler()).size(), 5);
+    QCOMPARE(childrenOf<ZeRuleInternalLine>(image->firstRuler()).size(), 5);
+    QCOMPARE(childrenOf<ZeRuleInternalLine>(image->secondRuler()).size(), 5);
     release(cell);
     image->release();
     delete image;
@@ -497,7 +497,7 @@ void TstOverlay::noRulersWithoutUsableSpacing()
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
     QVERIFY(!image->firstRuler());
     QVERIFY(!image->secondRuler());
-    QVERIFY(children<ZeRules>(cell).isEmpty());
+    QVERIFY(childrenOf<ZeRules>(cell).isEmpty());
     release(cell);
     image->release();
     delete image;
@@ -566,7 +566,7 @@ void TstOverlay::colourBar()
     }
     image->setColorTable(table, 0);
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
-    const QList<ZeColorTable*> bars = children<ZeColorTable>(cell);
+    const QList<ZeColorTable*> bars = childrenOf<ZeColorTable>(cell);
     QCOMPARE(bars.size(), 1);
     const QRectF bar = bars.first()->rect();
     QCOMPARE(bar, QRectF(700 - 10 - 25, 300 - 100, 10, 200));
@@ -593,17 +593,21 @@ void TstOverlay::colourBarTexts()
     QGraphicsScene scene;
     FakeOwner owner;
     ZeGridItem* cell = makeCell(&scene, &owner, QSizeF(700, 600), false, false, true);
-    ZeDicomImage* image = loadImage(QStringLiteral("overlay/ct512.dcm"));
-    // An image without a table gets no bar and no window texts.
-    cell->setImage(image, nullptr, 0, 0, false)->addRef();
-    QVERIFY(children<ZeColorTable>(cell).isEmpty());
-    QVERIFY(children<ZeAnnotationText>(cell).isEmpty());
+    // A colour image has no table: no bar and no window texts.
+    ZeDicomImage* colour = loadImage(QStringLiteral("display/rgb.dcm"));
+    QVERIFY(!colour->hasColorTable());
+    cell->setImage(colour, nullptr, 0, 0, false)->addRef();
+    QVERIFY(childrenOf<ZeColorTable>(cell).isEmpty());
+    QVERIFY(childrenOf<ZeAnnotationText>(cell).isEmpty());
     release(cell);
+    colour->release();
+    delete colour;
 
-    image->setColorTable(image->greyTable(), 0);
+    // A monochrome image is rendered through the grey table.
+    ZeDicomImage* image = loadImage(QStringLiteral("overlay/ct512.dcm"));
     QVERIFY(image->hasColorTable());
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
-    const QRectF bar = children<ZeColorTable>(cell).first()->rect();
+    const QRectF bar = childrenOf<ZeColorTable>(cell).first()->rect();
     const QFont font = testFont();
     struct Expected
     {

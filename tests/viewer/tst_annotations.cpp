@@ -40,11 +40,11 @@ struct Shown
     QGraphicsScene scene;
     ZeGridItem* cell = nullptr;
     ZeDicomImage* image = nullptr;
-    Shown(const QString& file, int frame, int imageNumber, int seriesCount)
+    Shown(const QString& file, int frame, int imageNumber, int seriesCount, bool annotations = false)
     {
         image = loadImage(file, frame);
         image->setImageNumber(imageNumber);
-        cell = new ZeGridItem(QRectF(0, 0, 600, 400), seriesCount, nullptr, false, false, false, false,
+        cell = new ZeGridItem(QRectF(0, 0, 600, 400), seriesCount, nullptr, annotations, false, false, false,
                               QColor(Qt::black), QFont(QStringLiteral("DejaVu Sans"), 10), QColor(Qt::white),
                               QPen(Qt::green));
         scene.addItem(cell);
@@ -181,7 +181,8 @@ void TstAnnotations::perFrameValueAndCache()
 
 void TstAnnotations::recordsAndTheirColours()
 {
-    Shown shown(QStringLiteral("overlay/ct512.dcm"), 0, 2, 25);
+    // The cell overlay gives the letters the annotation colour, white.
+    Shown shown(QStringLiteral("overlay/ct512.dcm"), 0, 2, 25, true);
     const QFont font(QStringLiteral("DejaVu Sans"), 9);
     const QList<tag_Annotation> list = ZeGridBoxItem::getAnnotations(shown.image, 25, font, Qt::white, {});
     QVERIFY(!list.isEmpty());
