@@ -124,7 +124,9 @@ private slots:
         int bars = 0;
         for (QGraphicsItem* child : cell->childItems())
             bars += dynamic_cast<ZeColorTable*>(child) ? 1 : 0;
-        QCOMPARE(bars, image->hasColorTable() ? 1 : 0);
+        // Monochrome images are shown through the grey table.
+        QVERIFY(image->hasColorTable());
+        QCOMPARE(bars, 1);
 
         // The viewport shows the overlay; switched off it is gone, and back.
         QTRY_VERIFY_WITH_TIMEOUT(yellowPixels(box, cell) > 20, 5000);
