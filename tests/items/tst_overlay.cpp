@@ -133,6 +133,7 @@ private slots:
     void narrowImageShortensBothRulers();
     void noRulersWithoutUsableSpacing_data();
     void noRulersWithoutUsableSpacing();
+    void hugeSpacingGivesTinyRuler();
     void rulersDieWithTheirImage();
     void colourBar_data();
     void colourBar();
@@ -498,6 +499,22 @@ void TstOverlay::noRulersWithoutUsableSpacing()
     QVERIFY(!image->firstRuler());
     QVERIFY(!image->secondRuler());
     QVERIFY(childrenOf<ZeRules>(cell).isEmpty());
+    release(cell);
+    image->release();
+    delete image;
+}
+
+void TstOverlay::hugeSpacingGivesTinyRuler()
+{
+    QGraphicsScene scene;
+    FakeOwner owner;
+    ZeGridItem* cell = makeCell(&scene, &owner, QSizeF(256, 256), false, true);
+    ZeDicomImage* image = loadImage(QStringLiteral("overlay/ct512.dcm"));
+    image->setManualCalibration(1e12, 1e12);
+    cell->setImage(image, nullptr, 0, 0, false)->addRef();
+    QVERIFY(image->firstRuler());
+    QVERIFY(childrenOf<ZeRuleBaseLine>(image->firstRuler()).first()->line().length() < 1e-6);
+    QCOMPARE(childrenOf<ZeRuleInternalLine>(image->firstRuler()).size(), 11);
     release(cell);
     image->release();
     delete image;
