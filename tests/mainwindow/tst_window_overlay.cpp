@@ -102,8 +102,15 @@ private slots:
         window.changeGridOnBox(box, 2, 2);
         QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
 
-        ZeDicomImage* image = box->getCurrentViewDicomImages(false).first();
-        auto* cell = dynamic_cast<ZeGridItem*>(image->parentItem());
+        // The box may lay its page out again while events run: every check
+        // looks its cell up anew.
+        auto shownImage = [box]() { return box->getCurrentViewDicomImages(false).value(0); };
+        auto shownCell = [shownImage]() {
+            ZeDicomImage* image = shownImage();
+            return image ? dynamic_cast<ZeGridItem*>(image->parentItem()) : nullptr;
+        };
+        ZeGridItem* cell = shownCell();
+        ZeDicomImage* image = shownImage();
         QVERIFY(cell);
         QCOMPARE(textAt(cell, 0, 1)->toPlainText(), QStringLiteral("DOE JOHN"));
         QCOMPARE(textAt(cell, 2, 3)->toPlainText(), QStringLiteral("15/03/2024"));
@@ -129,12 +136,16 @@ private slots:
         QCOMPARE(bars, 1);
 
         // The viewport shows the overlay; switched off it is gone, and back.
-        QTRY_VERIFY_WITH_TIMEOUT(yellowPixels(box, cell) > 20, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownCell() && yellowPixels(box, shownCell()) > 20, 5000);
         showAnnotations(box, false);
-        QCOMPARE(yellowPixels(box, cell), 0);
+        QVERIFY(shownCell());
+        QCOMPARE(yellowPixels(box, shownCell()), 0);
         showAnnotations(box, true);
-        QTRY_VERIFY_WITH_TIMEOUT(yellowPixels(box, cell) > 20, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownCell() && yellowPixels(box, shownCell()) > 20, 5000);
 
+        // Pending relayouts of the page come first.
+        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
         // The worker waits at a gate while the box turns to a page not loaded yet.
         ZeCacheHandler* worker = window.worker();
         QVERIFY(worker);
@@ -149,19 +160,30 @@ private slots:
             Qt::QueuedConnection);
         QVERIFY(atGate.tryAcquire(1, 20000));
         box->jumpToImage(4); // the fifth row of two: images 9 and 10
-        QList<ZeGridItem*> waiting;
-        for (ZeGridItem* c : box->getCurrentViewGridItems(ZeGridBoxItem::Still, true)) {
-            if (!c->dicomImage())
-                waiting << c;
-        }
-        QVERIFY(!waiting.isEmpty());
-        for (ZeGridItem* c : waiting)
+        // Cells are looked up anew each time: a relayout replaces them.
+        auto waiting = [box]() {
+            QList<ZeGridItem*> cells;
+            for (ZeGridItem* c : box->getCurrentViewGridItems(ZeGridBoxItem::Still, true)) {
+                if (!c->dicomImage())
+                    cells << c;
+            }
+            return cells;
+        };
+        QVERIFY(!waiting().isEmpty());
+        for (ZeGridItem* c : waiting()) {
             QVERIFY(c->progressIndicator() && c->progressIndicator()->isWaiting());
-        QTest::qWait(650);
-        for (ZeGridItem* c : waiting) {
-            QVERIFY(c->progressIndicator()->isAnimated());
-            QVERIFY(c->progressIndicator()->isVisible());
+            QVERIFY(!c->progressIndicator()->isAnimated());
         }
+        auto allSpin = [&]() {
+            const QList<ZeGridItem*> cells = waiting();
+            for (ZeGridItem* c : cells) {
+                ZeProgressIndicatorItem* spinner = c->progressIndicator();
+                if (!spinner || !spinner->isAnimated() || !spinner->isVisible())
+                    return false;
+            }
+            return !cells.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allSpin(), 5000);
         gate.release();
         QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
         for (ZeGridItem* c : box->getCurrentViewGridItems(ZeGridBoxItem::Still, true)) {
