@@ -104,25 +104,41 @@ ZeDicomImage::~ZeDicomImage()
         }
     }
 
-    delete m_firstRuler.data();
-    delete m_secondRuler.data();
-    delete m_windowLevelText.data();
-    delete m_windowMaxText.data();
-    delete m_windowMinText.data();
-    delete m_windowCenterText.data();
-    delete m_zoomText.data();
-    delete m_rotationText.data();
-    delete m_leftOrientationText.data();
-    delete m_rightOrientationText.data();
-    delete m_bottomOrientationText.data();
-    delete m_topOrientationText.data();
-    delete m_horizontalFlipItem.data();
-    delete m_verticalFlipItem.data();
-    delete m_calibrationTextItem.data();
-    delete m_calibrationPsXItem.data();
-    delete m_calibrationPsYItem.data();
-    delete m_voiLutTextItem.data();
-    delete m_gspsTextItem.data();
+    // The rulers and overlay texts belong to the GUI thread; the cache worker
+    // deletes evicted images in its own, and there they go with deleteLater.
+    const QList<QPointer<QObject>> overlay = {m_firstRuler.data(),
+                                              m_secondRuler.data(),
+                                              m_windowLevelText.data(),
+                                              m_windowMaxText.data(),
+                                              m_windowMinText.data(),
+                                              m_windowCenterText.data(),
+                                              m_zoomText.data(),
+                                              m_rotationText.data(),
+                                              m_leftOrientationText.data(),
+                                              m_rightOrientationText.data(),
+                                              m_bottomOrientationText.data(),
+                                              m_topOrientationText.data(),
+                                              m_horizontalFlipItem.data(),
+                                              m_verticalFlipItem.data(),
+                                              m_calibrationTextItem.data(),
+                                              m_calibrationPsXItem.data(),
+                                              m_calibrationPsYItem.data(),
+                                              m_voiLutTextItem.data(),
+                                              m_gspsTextItem.data()};
+    for (const QPointer<QObject>& guarded : overlay) {
+        QObject* object = guarded.data();
+        if (!object)
+            continue;
+        if (object->thread() == QThread::currentThread()) {
+            delete object;
+            continue;
+        }
+        if (auto* item = dynamic_cast<QGraphicsItem*>(object)) {
+            if (item->parentItem() == this)
+                item->setParentItem(nullptr);
+        }
+        object->deleteLater();
+    }
     delete m_noteRegion.data();
     if (m_ownsLocalizerImage && m_localizerImage) {
         if (m_localizerImage->thread() == QThread::currentThread())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZeAnnotationSettings.h"
 #include "ZeBufferElement.h"
 #include "ZeRectItem.h"
 
@@ -11,9 +12,11 @@
 #include <QPointer>
 
 class QThread;
+class ZeAnnotationText;
 class ZeDicomImage;
 class ZeLocalizerImage;
 class ZeMeasureRegion;
+class ZeProgressIndicatorItem;
 
 // An image cell of a grid box: a rectangle of the box's scene that shows at
 // most one image as a direct child, with what is drawn around it (overlay
@@ -41,6 +44,9 @@ public:
         virtual QThread* cacheThread() const = 0;
         // Whether the box keeps `image` as one of its localizer images.
         virtual bool hasLocalizer(ZeDicomImage* image) const = 0;
+        // Setup "LAYOUT" "multiframeLevelAnnotations": a frame of a multi-frame
+        // object in a series of more images shows no indicator texts.
+        virtual int multiframeLevelAnnotations() const { return 100; }
     };
 
     ZeGridItem(const QRectF& rect, int seriesImageCount, Owner* owner, bool annotationMode,
@@ -112,6 +118,26 @@ public:
     void addColorTable();
     void startProgressIndicator();
     void stopProgressIndicator();
+    ZeProgressIndicatorItem* progressIndicator() const;
+
+    // ---- Overlay texts ------------------------------------------------------------
+    void addAnnotationTexts(QList<tag_Annotation>& list, ZeDicomImage* image);
+    // Replaces the placeholders of `text` by the image's values; the text
+    // becomes empty when none of them has a value. Returns the keywords found.
+    QStringList expandPlaceholders(QString& text, ZeDicomImage* image, int position, int line, int lineCount);
+    // Top-left corner, in cell coordinates, of a text of `rect` on `line` of `position`.
+    QPoint annotationPosition(int position, int line, const QRect& rect, int lineCount,
+                              ZeLocalizerImage* localizer) const;
+    static int annotationLineCount(const QList<tag_Annotation>& list, int position);
+    void addFixedTexts();
+    void addOrientationTexts();
+    void placePresentationStateText();
+    void placeVoiLutText();
+    void placeCalibratedText();
+    void placePixelSpacingXText();
+    void placePixelSpacingYText();
+    void placeHorizontalFlipMark();
+    void placeVerticalFlipMark();
 
     double rot() const { return m_rot; }
     void setRot(double angle);
@@ -128,6 +154,8 @@ public slots:
 
 private:
     void giveBack(ZeDicomImage* image);
+    // Styles, places at `line` of the bottom-right column and adopts one of the image's texts.
+    void placeFixedText(ZeAnnotationText* text, int line, bool styled);
 
     tag_BUFFER_ELEMENT m_element;
     int m_imageNumber = 0;
@@ -147,4 +175,5 @@ private:
     Owner* m_owner = nullptr;
     // The copy shown when the image handed over belonged to another item.
     QPointer<ZeDicomImage> m_ownCopy;
+    QPointer<ZeProgressIndicatorItem> m_progressIndicator;
 };

@@ -1,18 +1,597 @@
 // What a cell draws around its image: overlay texts, rulers, colour bar and
-// the progress indicator. The cell calls these at fixed steps of its
-// placement; each one stays empty until its item is there.
+// the progress indicator.
 #include "ZeGridItem.h"
 
+#include "ZeAnnotationFixedText.h"
+#include "ZeAnnotationSettings.h"
+#include "ZeAnnotationText.h"
+#include "ZeColorTable.h"
+#include "ZeDicom.h"
 #include "ZeDicomImage.h"
+#include "ZeDicomTexts.h"
+#include "ZeLocalizerImage.h"
+#include "ZeOpenglAnnotation.h"
+#include "ZeProgressIndicatorItem.h"
+#include "ZeRuleBase.h"
+#include "ZeRules.h"
 
-void ZeGridItem::addAnnotations(ZeDicomImage*) {}
+#include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QRegularExpression>
+#include <QSet>
 
-void ZeGridItem::removeAnnotations() {}
+#include <cmath>
 
-void ZeGridItem::addRules(ZeDicomImage*) {}
+namespace {
 
-void ZeGridItem::addColorTable() {}
+void takeOutOfScene(QGraphicsItem* item)
+{
+    if (QGraphicsScene* scene = item->scene())
+        scene->removeItem(item);
+}
 
-void ZeGridItem::startProgressIndicator() {}
+Qt::TextElideMode elision(int position)
+{
+    switch (position) {
+    case 1:
+    case 6:
+        return Qt::ElideMiddle;
+    case 2:
+    case 4:
+    case 7:
+        return Qt::ElideLeft;
+    default:
+        return Qt::ElideRight;
+    }
+}
 
-void ZeGridItem::stopProgressIndicator() {}
+QRect textRect(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).boundingRect(text);
+}
+
+// Values are shown on one line: control characters (line breaks of a long
+// text attribute, escapes) become blanks.
+QString oneLine(QString value)
+{
+    for (QChar& c : value) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    }
+    return value;
+}
+
+QString formatted(ZeDicom* dicom, const QString& keyword, const QString& value)
+{
+    const QString vr = dicom->valueRepresentation(keyword);
+    if (vr == QLatin1String("DA"))
+        return dateText(value);
+    if (vr == QLatin1String("DT"))
+        return dateTimeText(value);
+    if (vr == QLatin1String("TM"))
+        return timeText(value);
+    if (vr == QLatin1String("PN")) {
+        QString name = value;
+        return name.replace(QLatin1Char('^'), QLatin1Char(' '));
+    }
+    return value;
+}
+
+QString sizeText(const ZeDicomImage* image)
+{
+    return QString::number(image->pixelColumns(), 'g', 6) + QStringLiteral(" x ") +
+           QString::number(image->pixelRows(), 'g', 6);
+}
+
+} // namespace
+
+// ---- Template expansion -----------------------------------------------------------
+
+QStringList ZeGridItem::expandPlaceholders(QString& text, ZeDicomImage* image, int position, int line,
+                                           int lineCount)
+{
+    static const QRegularExpression placeholder(QStringLiteral("@.*@"),
+                                                QRegularExpression::InvertedGreedinessOption);
+    QStringList tokens;
+    QRegularExpressionMatchIterator it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const QString token = it.next().captured(0);
+        if (!tokens.contains(token))
+            tokens.append(token);
+    }
+    QStringList keywords;
+    bool anyValue = false;
+    ZeDicom* dicom = image ? image->dicom().data() : nullptr;
+    for (const QString& token : tokens) {
+        const QString keyword = QString(token).remove(QLatin1Char('@'));
+        QString value;
+        bool found = false;
+        if (image && image->cachedAnnotationValue(keyword, &value)) {
+            found = !value.isEmpty();
+        } else if (dicom && !keyword.isEmpty()) {
+            value = dicom->frameStringValue(keyword, image->frameNumber());
+            if (!value.isEmpty()) {
+                value = oneLine(formatted(dicom, keyword, value));
+                image->cacheAnnotationValue(keyword, value);
+                found = true;
+            }
+        }
+        if (!found && image) {
+            if (keyword == QLatin1String("ImageNumber")) {
+                value = QString::number(image->imageNumber() + 1) + QLatin1Char('/') +
+                        QString::number(m_seriesImageCount);
+                found = true;
+            } else if (keyword == QLatin1String("WindowsValue")) {
+                if (ZeAnnotationText* window = image->windowLevelText().data()) {
+                    window->setFont(annotationFont());
+                    window->setDefaultTextColor(annotationColor());
+                    window->setPos(annotationPosition(position, line,
+                                                      textRect(annotationFont(), window->toPlainText()),
+                                                      lineCount, localizerImage()));
+                    window->setPosition(position);
+                    window->setLine(line);
+                    window->setParentItem(this);
+                }
+                value.clear();
+                found = true;
+            } else if (keyword == QLatin1String("ImageSize")) {
+                value = sizeText(image);
+                found = true;
+            }
+        }
+        // The whole token goes, so a literal word equal to the keyword stays.
+        text.replace(token, found ? value : QString());
+        if (found) {
+            anyValue = true;
+            keywords.append(keyword);
+        }
+    }
+    text.remove(QLatin1Char('@'));
+    if (!anyValue)
+        text.clear();
+    return keywords;
+}
+
+QPoint ZeGridItem::annotationPosition(int position, int line, const QRect& rect, int lineCount,
+                                      ZeLocalizerImage* localizer) const
+{
+    const QRectF cell = boundingRect();
+    const double x = cell.x(), y = cell.y(), W = cell.width(), H = cell.height();
+    const int tw = rect.right() - rect.left() + 1;
+    const int th = rect.bottom() - rect.top() + 1;
+    double shift = 0.0;
+    int corner = -1;
+    if (localizer) {
+        shift = localizer->boundingRect().width() * localizer->scale();
+        corner = m_localizerCorner;
+    }
+    const double bottomY = y + H - (th * (lineCount - line + 1) + 5);
+    switch (position) {
+    case 0:
+        return QPoint(int(x + (corner == 0 ? shift : 0.0)), int(y + th * (line - 1)));
+    case 1:
+        return QPoint(int(x + W * 0.5 - tw / 2), int(y + th * (line - 1)));
+    case 2:
+        return QPoint(int(x + W - (tw + 10) - (corner == 1 ? shift : 0.0)), int(y + th * (line - 1)));
+    case 3:
+        return QPoint(int(x), int(y + H * 0.5 + th * line));
+    case 4:
+        return QPoint(int(x + W - (tw + 20)), int(y + H * 0.5 - th * line));
+    case 5:
+        return QPoint(int(x + (corner == 2 ? shift : 0.0)), int(bottomY));
+    case 6:
+        return QPoint(int(x + W * 0.5 - tw / 2), int(bottomY));
+    case 7:
+        return QPoint(int(x + W - (tw + 10)), int(bottomY));
+    default:
+        return QPoint(0, 0);
+    }
+}
+
+int ZeGridItem::annotationLineCount(const QList<tag_Annotation>& list, int position)
+{
+    int count = 0;
+    for (const tag_Annotation& entry : list) {
+        if (entry.position == position)
+            count = qMax(count, entry.line);
+    }
+    return count;
+}
+
+// ---- The overlay ----------------------------------------------------------------------
+
+void ZeGridItem::addAnnotations(ZeDicomImage* image)
+{
+    if (!image)
+        return;
+    ZeAnnotationSettings* settings = ZeAnnotationSettings::instance();
+    for (int position = 0; position < 8; ++position) {
+        QList<tag_Annotation> list = settings->annotations(image->modality(), position);
+        addAnnotationTexts(list, image);
+    }
+    addFixedTexts();
+    addOrientationTexts();
+}
+
+void ZeGridItem::addAnnotationTexts(QList<tag_Annotation>& list, ZeDicomImage* image)
+{
+    const int counts[3] = {annotationLineCount(list, 5), annotationLineCount(list, 6),
+                           annotationLineCount(list, 7)};
+    const QFont font = annotationFont();
+    const int maxWidth = int(boundingRect().width() * 0.5);
+    const QFontMetrics metrics(font);
+    for (tag_Annotation& entry : list) {
+        const int lineCount = entry.position >= 5 && entry.position <= 7 ? counts[entry.position - 5] : 0;
+        QString text = entry.templateText;
+        expandPlaceholders(text, image, entry.position, entry.line, lineCount);
+        entry.text = text;
+        auto* item = new ZeAnnotationText(0, nullptr);
+        item->setFont(font);
+        item->setDefaultTextColor(annotationColor());
+        const QString elided = metrics.elidedText(text, elision(entry.position), qMax(0, maxWidth));
+        item->setPlainText(elided);
+        item->setPos(annotationPosition(entry.position, entry.line, metrics.boundingRect(elided), lineCount,
+                                        localizerImage()));
+        item->setPosition(entry.position);
+        item->setLine(entry.line);
+        item->setParentItem(this);
+    }
+}
+
+void ZeGridItem::placeFixedText(ZeAnnotationText* text, int line, bool styled)
+{
+    if (!text)
+        return;
+    text->setFont(annotationFont());
+    if (styled)
+        text->setDefaultTextColor(annotationColor());
+    text->setPos(
+        annotationPosition(7, line, textRect(annotationFont(), text->toPlainText()), 10, localizerImage()));
+    text->setPosition(7);
+    text->setLine(line);
+    text->setParentItem(this);
+}
+
+void ZeGridItem::placePresentationStateText()
+{
+    if (ZeDicomImage* image = dicomImage()) {
+        image->createGspsEightBitText();
+        placeFixedText(image->gspsTextItem(), 1, false);
+        if (image->gspsTextItem())
+            image->gspsTextItem()->hide();
+    }
+}
+
+void ZeGridItem::placeVoiLutText()
+{
+    if (ZeDicomImage* image = dicomImage()) {
+        image->createVoiLutText();
+        placeFixedText(image->voiLutTextItem(), 2, false);
+        if (image->voiLutTextItem())
+            image->voiLutTextItem()->hide();
+    }
+}
+
+void ZeGridItem::placeCalibratedText()
+{
+    if (ZeDicomImage* image = dicomImage()) {
+        image->createCalibratedManuallyText();
+        placeFixedText(image->calibrationTextItem(), 3, false);
+        if (image->calibrationTextItem())
+            image->calibrationTextItem()->hide();
+    }
+}
+
+void ZeGridItem::placePixelSpacingXText()
+{
+    if (ZeDicomImage* image = dicomImage()) {
+        image->createPixelSpacingXText();
+        placeFixedText(image->calibrationPsXItem(), 4, false);
+        if (image->calibrationPsXItem())
+            image->calibrationPsXItem()->hide();
+    }
+}
+
+void ZeGridItem::placePixelSpacingYText()
+{
+    if (ZeDicomImage* image = dicomImage()) {
+        image->createPixelSpacingYText();
+        placeFixedText(image->calibrationPsYItem(), 5, false);
+        if (image->calibrationPsYItem())
+            image->calibrationPsYItem()->hide();
+    }
+}
+
+void ZeGridItem::placeHorizontalFlipMark()
+{
+    if (ZeDicomImage* image = dicomImage()) {
+        image->createHorizontalFlipMark();
+        placeFixedText(image->horizontalFlipItem(), 6, false);
+        if (image->horizontalFlipItem())
+            image->horizontalFlipItem()->hide();
+    }
+}
+
+void ZeGridItem::placeVerticalFlipMark()
+{
+    if (ZeDicomImage* image = dicomImage()) {
+        image->createVerticalFlipMark();
+        placeFixedText(image->verticalFlipItem(), 7, false);
+        if (image->verticalFlipItem())
+            image->verticalFlipItem()->hide();
+    }
+}
+
+void ZeGridItem::addFixedTexts()
+{
+    ZeDicomImage* image = dicomImage();
+    if (!image)
+        return;
+    const int level = m_owner ? m_owner->multiframeLevelAnnotations() : 100;
+    const bool manyFrames = image->isMultiFrame() && m_seriesImageCount > level;
+    // Placeholders and videos have no window, angle or zoom of their own.
+    if (!manyFrames && !image->isPlaceholder() && !image->isMpegVideo()) {
+        auto show = [](QPointer<ZeAnnotationText> text, bool on) {
+            if (text)
+                text->setVisible(on);
+        };
+        placePresentationStateText();
+        show(image->gspsTextItem(), image->presentationStateEnabled() && image->hasPresentationState());
+        placeVoiLutText();
+        show(image->voiLutTextItem(), image->isVoiLutApplied());
+        placeCalibratedText();
+        show(image->calibrationTextItem(), image->calibratedManually());
+        placePixelSpacingXText();
+        show(image->calibrationPsXItem(), image->calibratedManually());
+        placePixelSpacingYText();
+        show(image->calibrationPsYItem(), image->calibratedManually());
+        placeHorizontalFlipMark();
+        show(image->horizontalFlipItem(), image->horizontalFlip());
+        placeVerticalFlipMark();
+        show(image->verticalFlipItem(), image->verticalFlip());
+
+        ZeAnnotationText* rotation = image->rotationText().data();
+        ZeAnnotationText* zoom = image->zoomText().data();
+        placeFixedText(rotation, 8, true);
+        if (zoom) {
+            placeFixedText(zoom, 8, true);
+            const QString both = zoom->toPlainText() + (rotation ? rotation->toPlainText() : QString());
+            zoom->setPos(annotationPosition(7, 8, textRect(annotationFont(), both), 10, localizerImage()).x(),
+                         zoom->y());
+        }
+        placeFixedText(image->windowLevelText().data(), 9, true);
+    }
+    if (image->isMpegVideo())
+        return;
+    auto* number = new ZeAnnotationText(7, nullptr);
+    number->setFont(annotationFont());
+    number->setDefaultTextColor(annotationColor());
+    number->setPlainText(QString::number(image->imageNumber() + 1) + QLatin1Char('/') +
+                         QString::number(m_seriesImageCount));
+    number->setPos(
+        annotationPosition(7, 10, textRect(annotationFont(), number->toPlainText()), 10, localizerImage()));
+    number->setLine(10);
+    number->setParentItem(this);
+
+    // One warning per cell: a rebuild replaces the one made before.
+    for (QGraphicsItem* child : childItems()) {
+        if (dynamic_cast<ZeOpenglAnnotation*>(child)) {
+            takeOutOfScene(child);
+            delete child;
+        }
+    }
+    const QString warning = tr("High quality disabled");
+    auto* opengl =
+        new ZeOpenglAnnotation(warning, annotationFont(), image->isPlaceholder() ? 0 : image->bitsStored());
+    opengl->setPos(annotationPosition(6, 2, textRect(annotationFont(), warning), 2, nullptr));
+    opengl->setParentItem(this);
+}
+
+void ZeGridItem::addOrientationTexts()
+{
+    ZeDicomImage* image = dicomImage();
+    if (!image)
+        return;
+    struct Letter
+    {
+        ZeAnnotationFixedText* text;
+        int position;
+        int line;
+    };
+    const Letter letters[] = {{image->topOrientationText().data(), 1, 1},
+                              {image->leftOrientationText().data(), 3, 0},
+                              {image->rightOrientationText().data(), 4, 0},
+                              {image->bottomOrientationText().data(), 6, 1}};
+    for (const Letter& letter : letters) {
+        if (!letter.text)
+            continue;
+        letter.text->setFont(annotationFont());
+        letter.text->setDefaultTextColor(annotationColor());
+        letter.text->setPos(annotationPosition(letter.position, letter.line,
+                                               textRect(annotationFont(), letter.text->toPlainText()), 1,
+                                               localizerImage()));
+        letter.text->setPosition(letter.position);
+        letter.text->setLine(1);
+        letter.text->setParentItem(this);
+    }
+}
+
+void ZeGridItem::removeAnnotations()
+{
+    QSet<QGraphicsItem*> persistent;
+    if (ZeDicomImage* image = dicomImage()) {
+        const QList<QGraphicsItem*> kept = {image->windowLevelText().data(),
+                                            image->windowMinText().data(),
+                                            image->windowCenterText().data(),
+                                            image->windowMaxText().data(),
+                                            image->topOrientationText().data(),
+                                            image->leftOrientationText().data(),
+                                            image->rightOrientationText().data(),
+                                            image->bottomOrientationText().data(),
+                                            image->zoomText().data(),
+                                            image->rotationText().data()};
+        for (QGraphicsItem* item : kept) {
+            if (item)
+                persistent.insert(item);
+        }
+    }
+    const QList<QGraphicsItem*> children = childItems();
+    for (QGraphicsItem* child : children) {
+        const bool text = dynamic_cast<ZeAnnotationText*>(child) != nullptr;
+        const bool warning = dynamic_cast<ZeOpenglAnnotation*>(child) != nullptr;
+        if (!text && !warning)
+            continue;
+        takeOutOfScene(child);
+        child->setParentItem(nullptr);
+        if (!persistent.contains(child))
+            delete child;
+    }
+}
+
+// ---- Rulers and colour bar ----------------------------------------------------------------
+
+void ZeGridItem::addRules(ZeDicomImage* image)
+{
+    if (!image)
+        return;
+    for (QPointer<ZeRules> ruler : {image->firstRuler(), image->secondRuler()}) {
+        if (!ruler)
+            continue;
+        ruler->hide();
+        takeOutOfScene(ruler.data());
+        ruler->setParentItem(nullptr);
+        delete ruler.data();
+    }
+    image->setFirstRuler(nullptr);
+    image->setSecondRuler(nullptr);
+
+    const QList<ZeCalibrationRegion> regions = image->measurementRegions();
+    if (regions.size() != 1)
+        return;
+    const double dx = regions.at(0).physicalDeltaX;
+    const double dy = regions.at(0).physicalDeltaY;
+    // Only a finite spacing above 0 gives a ruler (-1 marks an uncalibrated image).
+    if (!std::isfinite(dx) || !std::isfinite(dy) || !(dx > 0.0) || !(dy > 0.0))
+        return;
+    const double stepX = 10.0 / dx;
+    const double stepY = 10.0 / dy;
+    const QRectF bounds = image->boundingRect();
+    const double w = bounds.width(), h = bounds.height();
+    if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(stepX) || !std::isfinite(stepY))
+        return;
+    const double cx = w * 0.5, cy = h * 0.5;
+    int n = 5;
+    while (n > 0 &&
+           !(cx + n * stepX <= w && cx - n * stepX >= 0.0 && cy + n * stepY <= h && cy - n * stepY >= 0.0))
+        --n;
+    const QRectF cell = boundingRect();
+    const int left = int(cell.x());
+    const int bottom = int(cell.y() + cell.height());
+    double s = image->fitScale();
+    if (!std::isfinite(s) || !(s > 0.0))
+        s = 1.0;
+    auto tickLength = [&](int i) { return int(((i == 0 || i == n || i == 2 * n) ? 6.0 : 4.0) / s); };
+
+    auto* vertical = new ZeRules();
+    auto* horizontal = new ZeRules();
+    image->setFirstRuler(horizontal);
+    image->setSecondRuler(vertical);
+
+    const double y1 = image->mapToParent(QPointF(1.0, cy - n * stepY)).y();
+    const double y2 = image->mapToParent(QPointF(1.0, cy + n * stepY)).y();
+    const double stepSceneY = image->mapToParent(QPointF(1.0, cy - n * stepY + stepY)).y() - y1;
+    const int vx = left + 14;
+    auto* vBase = new ZeRuleBaseLine(m_rulesPen, vertical);
+    vBase->setLine(vx, y1, vx, y2);
+    vertical->anchorX = vx;
+    vertical->anchorY = int((y1 + y2) * 0.5);
+    for (int i = 0; i <= 2 * n; ++i) {
+        auto* tick = new ZeRuleInternalLine(m_rulesPen, vertical);
+        const double y = y1 + i * stepSceneY;
+        tick->setLine(vx, y, vx + tickLength(i), y);
+    }
+
+    const double x1 = image->mapToParent(QPointF(cx - n * stepX, 1.0)).x();
+    const double x2 = image->mapToParent(QPointF(cx + n * stepX, 1.0)).x();
+    const double stepSceneX = image->mapToParent(QPointF(cx - n * stepX + stepX, 1.0)).x() - x1;
+    const int hy = bottom - 14;
+    auto* hBase = new ZeRuleBaseLine(m_rulesPen, horizontal);
+    hBase->setLine(x1, hy, x2, hy);
+    horizontal->anchorX = int((x1 + x2) * 0.5);
+    horizontal->anchorY = hy;
+    for (int i = 0; i <= 2 * n; ++i) {
+        auto* tick = new ZeRuleInternalLine(m_rulesPen, horizontal);
+        const double x = x1 + i * stepSceneX;
+        tick->setLine(x, hy, x, hy - tickLength(i));
+    }
+    horizontal->setParentItem(this);
+    vertical->setParentItem(this);
+}
+
+void ZeGridItem::addColorTable()
+{
+    ZeDicomImage* image = dicomImage();
+    if (!image)
+        return;
+    const QVector<QRgb> table = image->colorTable();
+    if (table.isEmpty())
+        return;
+    const QRectF cell = boundingRect();
+    const double W = cell.width(), H = cell.height();
+    const QRectF barRect(cell.x() + W - W / 70.0 - 25.0, cell.y() + H * 0.5 - (H / 3.0) * 0.5, W / 70.0,
+                         H / 3.0);
+    auto* bar = new ZeColorTable(barRect);
+    bar->setTable(table);
+    bar->setParentItem(this);
+
+    auto place = [&](ZeAnnotationText* text, int which) {
+        if (!text)
+            return;
+        text->setFont(annotationFont());
+        text->setDefaultTextColor(annotationColor());
+        const QRect r = textRect(annotationFont(), text->toPlainText());
+        const int tw = r.right() - r.left() + 1;
+        const int th = r.bottom() - r.top() + 1;
+        const double x = barRect.left() - tw - 5;
+        double y = barRect.top() + barRect.height() - th;
+        if (which == 0)
+            y = barRect.top() - th * 0.5;
+        else if (which == 1)
+            y = barRect.top() + barRect.height() * 0.5 - th * 0.5 - 5;
+        text->setPos(x, y);
+        text->setParentItem(this);
+    };
+    place(image->windowMaxText().data(), 0);
+    place(image->windowCenterText().data(), 1);
+    place(image->windowMinText().data(), 2);
+}
+
+// ---- Progress indicator ----------------------------------------------------------------
+
+ZeProgressIndicatorItem* ZeGridItem::progressIndicator() const
+{
+    return m_progressIndicator.data();
+}
+
+void ZeGridItem::startProgressIndicator()
+{
+    if (!m_progressIndicator)
+        m_progressIndicator = new ZeProgressIndicatorItem(nullptr);
+    ZeProgressIndicatorItem* indicator = m_progressIndicator.data();
+    indicator->setRect(0, 0, 50, 50);
+    indicator->setColor(Qt::gray);
+    const QRectF cell = boundingRect();
+    const QRectF own = indicator->boundingRect();
+    indicator->setPos(cell.center().x() - own.width() * 0.5, cell.center().y() - own.height() * 0.5);
+    indicator->setParentItem(this);
+    indicator->show();
+    indicator->startAnimation();
+}
+
+void ZeGridItem::stopProgressIndicator()
+{
+    if (!m_progressIndicator)
+        return;
+    m_progressIndicator->stopAnimation();
+    m_progressIndicator->hide();
+}

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 ZeRuleGridLine::ZeRuleGridLine(int number, QPen pen, ZeGridItem* cell, bool vertical, QGraphicsItem* parent)
-    : ZeRuleGridObject(number), QGraphicsLineItem(parent), m_cell(cell), m_vertical(vertical)
+    : ZeRuleGridObject(number), ZeRuleBase(pen, parent), m_cell(cell), m_vertical(vertical)
 {
     // The image it hangs under, and that image's cell when it has one.
     m_image = dynamic_cast<ZeDicomImage*>(parent);
@@ -17,6 +17,11 @@ ZeRuleGridLine::ZeRuleGridLine(int number, QPen pen, ZeGridItem* cell, bool vert
     pen.setWidth(1);
     pen.setCosmetic(true);
     setPen(pen);
+}
+
+QRectF ZeRuleGridLine::boundingRect() const
+{
+    return QRectF(line().p1(), line().p2()).normalized();
 }
 
 void ZeRuleGridLine::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

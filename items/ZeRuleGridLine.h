@@ -2,7 +2,8 @@
 
 #include "ZeRuleGridObject.h"
 
-#include <QGraphicsLineItem>
+#include "ZeRuleBase.h"
+
 #include <QPen>
 
 class ZeDicomImage;
@@ -12,7 +13,7 @@ class ZeGridItem;
 // lines run from (x, 0) to (x, 200), horizontal ones from (0, y) to (200, y),
 // in the image's coordinates. The pen is one pixel wide and cosmetic; the
 // index is the line's distance from the image centre in steps of 2.5 mm.
-class ZeRuleGridLine : public ZeRuleGridObject, public QGraphicsLineItem
+class ZeRuleGridLine : public ZeRuleGridObject, public ZeRuleBase
 {
     Q_OBJECT
 
@@ -23,6 +24,8 @@ public:
     ZeDicomImage* image() const { return m_image; }
     ZeGridItem* cell() const { return m_cell; }
 
+    // From the line's first point to its second.
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:

@@ -158,6 +158,7 @@ public:
     bool craniofacialHanging() const override { return hanging3dcf == 1; }
     int currentUserLevel() const override { return userLevel; }
     bool mainWindowVisible() const override { return isVisible(); }
+    int multiframeAnnotationLevel() const override { return multiframeLevelAnnotations; }
     void showProgressDialog(int boxNumber, int count, bool stopController, const QString& text) override;
     void linkedBox(QAction* action) override;
     void updateMenus(ZeDicomImage* image, int boxNumber) override;

@@ -197,6 +197,13 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     </message>
 </context>
 <context>
+    <name>ZeGridItem</name>
+    <message>
+        <source>High quality disabled</source>
+        <translation>High Quality nicht aktiviert</translation>
+    </message>
+</context>
+<context>
     <name>ZePatientDialog</name>
     <message>
         <source>Study</source>

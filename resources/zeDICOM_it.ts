@@ -197,6 +197,13 @@ CHE LE SONO STATI FORNITI.</translation>
     </message>
 </context>
 <context>
+    <name>ZeGridItem</name>
+    <message>
+        <source>High quality disabled</source>
+        <translation>Alta qualità non attiva</translation>
+    </message>
+</context>
+<context>
     <name>ZePatientDialog</name>
     <message>
         <source>Study</source>

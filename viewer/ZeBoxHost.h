@@ -44,6 +44,8 @@ public:
     virtual int currentUserLevel() const = 0;
     // Whether the main window is shown.
     virtual bool mainWindowVisible() const = 0;
+    // Setup "LAYOUT" "multiframeLevelAnnotations" as the window read it.
+    virtual int multiframeAnnotationLevel() const = 0;
 
     // Box state reported to the window.
     virtual void updateMenus(ZeDicomImage* image, int boxNumber) = 0;

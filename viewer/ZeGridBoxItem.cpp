@@ -371,6 +371,11 @@ bool ZeGridBoxItem::hasLocalizer(ZeDicomImage* image) const
     return image && image->isInBufferList(m_localizerElements);
 }
 
+int ZeGridBoxItem::multiframeLevelAnnotations() const
+{
+    return m_window ? m_window->multiframeAnnotationLevel() : 100;
+}
+
 bool ZeGridBoxItem::isLocalizer(ZeDicomImage*) const
 {
     return false;

@@ -142,6 +142,21 @@ public:
 
     // ---- What the cells ask of their box -------------------------------------
     QThread* cacheThread() const override;
+    int multiframeLevelAnnotations() const override;
+
+    // ---- Annotation texts for print and export --------------------------------
+    // The annotation lines of `image` as records: the template lines of its
+    // modality expanded, the bottom-right column of fixed texts (the window of
+    // the last change recorded for the image in `changes`, or its default one)
+    // and the orientation letters. White texts become black.
+    static QList<tag_Annotation> getAnnotations(ZeDicomImage* image, int seriesImageCount, QFont font,
+                                                QColor colour, const QList<tag_CHANGES*>& changes);
+    static void expandAnnotations(QList<tag_Annotation>& list, ZeDicomImage* image, int seriesImageCount,
+                                  QFont font, QColor colour);
+    static QStringList expandAnnotationPlaceholders(QString& text, ZeDicomImage* image, int seriesImageCount);
+    static void addFixedAnnotations(QList<tag_Annotation>& list, ZeDicomImage* image, int seriesImageCount,
+                                    QFont font, QColor colour, const QList<tag_CHANGES*>& changes);
+    static void addOrientationAnnotations(QList<tag_Annotation>& list, ZeDicomImage* image);
 
     // ---- Layout arrays -----------------------------------------------------
     QVector<ZeGridLayout> computedLayouts() const { return m_computedLayouts; }
@@ -522,6 +537,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The cells of the visible page that wait for their image start spinning.
+    void startIndicatorsInEmptyCells();
     void connectWindow();
     void emitLayoutChange();
     void setScrollPositions(int positions);

@@ -24,18 +24,30 @@ bool sameIdentity(const ZeDicomDirNode* a, const ZeDicomDirNode* b)
 
 } // namespace
 
+void ZeGridBoxItem::startIndicatorsInEmptyCells()
+{
+    const QList<ZeGridItem*> cells = getCurrentViewGridItems(m_currentMode, true);
+    for (ZeGridItem* cell : cells) {
+        if (!cell->dicomImage())
+            cell->startProgressIndicator();
+    }
+}
+
 void ZeGridBoxItem::layoutIsChanged()
 {
+    startIndicatorsInEmptyCells();
     emit signalToController();
 }
 
 void ZeGridBoxItem::firstLayoutIsChanged()
 {
+    startIndicatorsInEmptyCells();
     emit firstSignalToController();
 }
 
 void ZeGridBoxItem::currentLayoutIsChanged()
 {
+    startIndicatorsInEmptyCells();
     emit currentSignalToController();
 }
 

@@ -1,6 +1,8 @@
 // Scene, view, scroll bar and the page of cells of a grid box.
 #include "ZeGridBoxItem.h"
 
+#include "ZeOpenglAnnotation.h"
+
 #include "ZeAnnotationText.h"
 #include "ZeBaseItem.h"
 #include "ZeBoxHost.h"
@@ -162,7 +164,7 @@ QWidget* ZeGridBoxItem::initOpenGLViewport()
     auto* widget = new QGLWidget(format);
     // Not every display grants 10 bits per colour (an X server with 24-bit
     // visuals gives 8): the images are then painted with 8.
-    m_viewportBits = widget->format().redBufferSize() >= 10 ? 10 : 8;
+    m_viewportBits = ZeOpenglAnnotation::hasTenBitBuffers(widget->format()) ? 10 : 8;
     return widget;
 }
 

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QSettings>
 #include <QTranslator>
 #include <QtTest>
@@ -19,6 +20,8 @@ private slots:
     void catalogueForLocale();
     void everyResourceIsThere();
     void defaultLayoutFiles();
+    void annotationFileLines_data();
+    void annotationFileLines();
 };
 
 void TstResources::catalogueForLocale_data()
@@ -114,6 +117,74 @@ void TstResources::defaultLayoutFiles()
     QCOMPARE(grid.value(QStringLiteral("MG/cols")).toInt(), 2);
     QCOMPARE(grid.value(QStringLiteral("DEFAULT/rows")).toInt(), 2);
     QCOMPARE(grid.value(QStringLiteral("XA/cols")).toInt(), 1);
+}
+
+using Lines = QMap<QString, QString>;
+
+void TstResources::annotationFileLines_data()
+{
+    QTest::addColumn<Lines>("lines");
+    // Every section opens with the patient block at top left and the study
+    // block at top right.
+    auto common = [](bool accLabel, bool modality) {
+        Lines l{{"top_left_1", "@PatientName@"},       {"top_left_2", "@PatientBirthDate@"},
+                {"top_left_3", "@PatientID@"},         {"top_left_4", "@PatientSex@"},
+                {"top_left_5", accLabel ? "Acc: @AccessionNumber@" : "@AccessionNumber@"},
+                {"top_right_1", "@InstitutionName@"},  {"top_right_2", "@StudyDescription@"},
+                {"top_right_3", "@StudyDate@"},        {"top_right_4", "@ContentTime@"}};
+        if (modality)
+            l.insert("top_right_5", "@Modality@");
+        return l;
+    };
+    auto with = [](Lines l, const Lines& more) {
+        for (auto it = more.constBegin(); it != more.constEnd(); ++it)
+            l.insert(it.key(), it.value());
+        return l;
+    };
+    QTest::newRow("DEFAULT") << common(false, true);
+    QTest::newRow("US") << common(false, true);
+    QTest::newRow("CR") << with(common(false, true), {{"top_right_6", "@Laterality@"},
+                                                       {"bottom_left_1", "@KVP@"},
+                                                       {"bottom_left_2", "@XRayTubeCurrent@"}});
+    QTest::newRow("MR") << with(common(true, true), {{"top_right_6", "@Laterality@"},
+                                                      {"bottom_left_1", "@FlipAngle@"},
+                                                      {"bottom_left_2", "@ScanningSequence@"},
+                                                      {"bottom_left_3", "@EchoTime@"},
+                                                      {"bottom_left_4", "@RepetitionTime@"},
+                                                      {"bottom_left_5", "@InversionTime@"}});
+    QTest::newRow("CT") << with(common(true, false), {{"top_right_5", "@AcquisitionTime@"},
+                                                       {"top_right_6", "@Modality@"},
+                                                       {"center_left_1", "@ImageLaterality@"},
+                                                       {"bottom_left_1", "kV: @KVP@"},
+                                                       {"bottom_left_2", "TC (mA) : @XRayTubeCurrent@"},
+                                                       {"bottom_left_3", "EXP: @Exposure@"},
+                                                       {"bottom_left_4", "ST: @SliceThickness@"},
+                                                       {"bottom_left_5", "@ContrastBolusAgent@@"}});
+    QTest::newRow("XA") << with(common(false, true), {{"top_left_6", "@SOPInstanceUID@"}});
+    QTest::newRow("RF") << common(false, true);
+    QTest::newRow("NM") << common(false, false);
+    QTest::newRow("MG") << with(common(false, true), {{"bottom_left_1", "PO: @PatientOrientation@"},
+                                                       {"bottom_left_2", "Im Lat: @ImageLaterality@"},
+                                                       {"bottom_left_3", "Lat @Laterality@"},
+                                                       {"bottom_left_4", "@ImageOrientationPatient@"},
+                                                       {"bottom_left_5", "@ViewPosition@"},
+                                                       {"bottom_left_6", "@KVP@"},
+                                                       {"bottom_left_7", "@XRayTubeCurrent@"}});
+    QTest::newRow("DX") << with(common(false, false),
+                                {{"bottom_left_1", "@KVP@"}, {"bottom_left_2", "@XRayTubeCurrent@"}});
+}
+
+// Every line of the compiled-in annotation layouts, section by section.
+void TstResources::annotationFileLines()
+{
+    QFETCH(Lines, lines);
+    QSettings annotation(QStringLiteral(":/resources/annotation.ini"), QSettings::IniFormat);
+    QCOMPARE(annotation.childGroups().size(), 10);
+    annotation.beginGroup(QString::fromLatin1(QTest::currentDataTag()));
+    Lines read;
+    for (const QString& key : annotation.childKeys())
+        read.insert(key, annotation.value(key).toString());
+    QCOMPARE(read, lines);
 }
 
 QTEST_GUILESS_MAIN(TstResources)

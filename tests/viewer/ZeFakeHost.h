@@ -79,6 +79,8 @@ public:
     bool craniofacialHanging() const override { return craniofacial; }
     int currentUserLevel() const override { return user; }
     bool mainWindowVisible() const override { return visible; }
+    int multiframeLevel = 100;
+    int multiframeAnnotationLevel() const override { return multiframeLevel; }
     void showProgressIndicator(int boxNumber, const QString& text) override
     {
         progress << QStringLiteral("%1 %2").arg(boxNumber).arg(text);

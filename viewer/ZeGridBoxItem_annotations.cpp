@@ -1,0 +1,214 @@
+// The annotation texts of an image as records, for print and export: the same
+// template lines as the cell overlay, the bottom-right column of fixed texts
+// and the orientation letters, without a graphics scene.
+#include "ZeGridBoxItem.h"
+
+#include "ZeAnnotationFixedText.h"
+#include "ZeAnnotationSettings.h"
+#include "ZeDicom.h"
+#include "ZeDicomImage.h"
+#include "ZeDicomTexts.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// White texts go on white paper: they print black.
+QColor printColour(const QColor& colour)
+{
+    return colour == QColor(Qt::white) ? QColor(Qt::black) : colour;
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString imageNumberText(const ZeDicomImage* image, int seriesImageCount)
+{
+    return QString::number(image->imageNumber() + 1) + QLatin1Char('/') + QString::number(seriesImageCount);
+}
+
+bool counts(const tag_CHANGES* change, const ZeDicomImage* image)
+{
+    return change && change->sSOP == image->sopInstanceUid() &&
+           change->sType == image->directoryRecordType() && change->iFrameNumber == image->frameNumber();
+}
+
+tag_Annotation record(int line, const QString& text, const QFont& font, const QColor& colour)
+{
+    tag_Annotation entry;
+    entry.text = text;
+    entry.font = font;
+    entry.color = colour;
+    entry.position = 7;
+    entry.line = line;
+    return entry;
+}
+
+QString oneLine(QString value)
+{
+    for (QChar& c : value) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    }
+    return value;
+}
+
+} // namespace
+
+QList<tag_Annotation> ZeGridBoxItem::getAnnotations(ZeDicomImage* image, int seriesImageCount, QFont font,
+                                                    QColor colour, const QList<tag_CHANGES*>& changes)
+{
+    QList<tag_Annotation> list;
+    if (!image)
+        return list;
+    ZeAnnotationSettings* settings = ZeAnnotationSettings::instance();
+    for (int position = 0; position < 8; ++position)
+        list += settings->annotations(image->modality(), position);
+    expandAnnotations(list, image, seriesImageCount, font, colour);
+    addFixedAnnotations(list, image, seriesImageCount, font, colour, changes);
+    addOrientationAnnotations(list, image);
+    return list;
+}
+
+void ZeGridBoxItem::expandAnnotations(QList<tag_Annotation>& list, ZeDicomImage* image, int seriesImageCount,
+                                      QFont font, QColor colour)
+{
+    for (tag_Annotation& entry : list) {
+        QString text = entry.templateText;
+        expandAnnotationPlaceholders(text, image, seriesImageCount);
+        entry.text = text;
+        entry.font = font;
+        entry.color = printColour(colour);
+    }
+}
+
+QStringList ZeGridBoxItem::expandAnnotationPlaceholders(QString& text, ZeDicomImage* image,
+                                                        int seriesImageCount)
+{
+    static const QRegularExpression placeholder(QStringLiteral("@.*@"),
+                                                QRegularExpression::InvertedGreedinessOption);
+    QStringList tokens;
+    QRegularExpressionMatchIterator it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const QString token = it.next().captured(0);
+        if (!tokens.contains(token))
+            tokens.append(token);
+    }
+    QStringList keywords;
+    bool anyValue = false;
+    ZeDicom* dicom = image ? image->dicom().data() : nullptr;
+    for (const QString& token : tokens) {
+        const QString keyword = QString(token).remove(QLatin1Char('@'));
+        QString value;
+        bool found = false;
+        // The cache is read, never written: print and export leave the cell's values alone.
+        if (image && image->cachedAnnotationValue(keyword, &value)) {
+            found = !value.isEmpty();
+        } else if (dicom && !keyword.isEmpty()) {
+            value = dicom->stringValue(keyword);
+            if (!value.isEmpty()) {
+                const QString vr = dicom->valueRepresentation(keyword);
+                if (vr == QLatin1String("DA"))
+                    value = dateText(value);
+                else if (vr == QLatin1String("DT"))
+                    value = dateTimeText(value);
+                else if (vr == QLatin1String("TM"))
+                    value = timeText(value);
+                else if (vr == QLatin1String("PN"))
+                    value.replace(QLatin1Char('^'), QLatin1Char(' '));
+                value = oneLine(value);
+                found = true;
+            }
+        }
+        if (!found && image) {
+            if (keyword == QLatin1String("ImageNumber")) {
+                value = imageNumberText(image, seriesImageCount);
+                found = true;
+            } else if (keyword == QLatin1String("WindowsValue")) {
+                double centre = 0.0, width = 0.0;
+                image->window(&centre, &width);
+                value = QStringLiteral("WL: ") + number(centre) + QStringLiteral(" WW: ") + number(width);
+                found = true;
+            } else if (keyword == QLatin1String("ImageSize")) {
+                value = number(image->pixelColumns()) + QStringLiteral(" x ") + number(image->pixelRows());
+                found = true;
+            }
+        }
+        text.replace(token, found ? value : QString());
+        if (found) {
+            anyValue = true;
+            keywords.append(keyword);
+        }
+    }
+    text.remove(QLatin1Char('@'));
+    if (!anyValue)
+        text.clear();
+    return keywords;
+}
+
+void ZeGridBoxItem::addFixedAnnotations(QList<tag_Annotation>& list, ZeDicomImage* image,
+                                        int seriesImageCount, QFont font, QColor colour,
+                                        const QList<tag_CHANGES*>& changes)
+{
+    if (!image)
+        return;
+    const QColor shown = printColour(colour);
+    const tag_CHANGES* window = nullptr;
+    for (const tag_CHANGES* change : changes) {
+        if (counts(change, image) && change->mode == tag_CHANGES::WindowLevel)
+            window = change;
+    }
+    QString windowText;
+    if (window && !window->defaultWindow)
+        windowText = QStringLiteral("WL: ") + number(window->windowCenter) + QStringLiteral(" WW: ") +
+                     number(window->windowWidth);
+    else
+        windowText = QStringLiteral("WL: ") + number(image->defaultWindowCenter()) + QStringLiteral(" WW: ") +
+                     number(image->defaultWindowWidth());
+    list.append(record(1, windowText, font, shown));
+    list.append(record(2, imageNumberText(image, seriesImageCount), font, shown));
+    for (const tag_CHANGES* change : changes) {
+        if (!counts(change, image))
+            continue;
+        if (change->mode == tag_CHANGES::HorizontalFlip && image->horizontalFlipItem())
+            list.append(record(4, image->horizontalFlipItem()->toPlainText(), font, shown));
+        else if (change->mode == tag_CHANGES::VerticalFlip && image->verticalFlipItem())
+            list.append(record(5, image->verticalFlipItem()->toPlainText(), font, shown));
+    }
+    if (image->calibratedManually()) {
+        if (image->calibrationPsXItem())
+            list.append(record(6, image->calibrationPsXItem()->toPlainText(), font, shown));
+        if (image->calibrationPsYItem())
+            list.append(record(7, image->calibrationPsYItem()->toPlainText(), font, shown));
+        if (image->calibrationTextItem())
+            list.append(record(8, image->calibrationTextItem()->toPlainText(), font, shown));
+    }
+}
+
+void ZeGridBoxItem::addOrientationAnnotations(QList<tag_Annotation>& list, ZeDicomImage* image)
+{
+    if (!image)
+        return;
+    struct Letter
+    {
+        ZeAnnotationFixedText* text;
+        QColor whiteAs;
+    };
+    const Letter letters[] = {{image->topOrientationText().data(), QColor(Qt::black)},
+                              {image->leftOrientationText().data(), QColor(Qt::darkGray)},
+                              {image->rightOrientationText().data(), QColor(Qt::darkGray)},
+                              {image->bottomOrientationText().data(), QColor(Qt::black)}};
+    for (const Letter& letter : letters) {
+        if (!letter.text || letter.text->toPlainText().isEmpty())
+            continue;
+        tag_Annotation entry;
+        entry.text = letter.text->toPlainText();
+        entry.position = letter.text->position();
+        entry.line = letter.text->line();
+        const QColor colour = letter.text->defaultTextColor();
+        entry.color = colour == QColor(Qt::white) ? letter.whiteAs : colour;
+        list.append(entry);
+    }
+}
