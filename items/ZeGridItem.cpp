@@ -339,12 +339,18 @@ void ZeGridItem::setAnnotationStyle(const QFont& font, const QColor& colour)
         setAnnotationFont(font);
     if (colour != annotationColor())
         setAnnotationColor(colour);
-    if (!m_annotationMode)
+    ZeDicomImage* image = dicomImage();
+    if (!image)
         return;
-    if (ZeDicomImage* image = dicomImage()) {
+    if (m_annotationMode) {
         removeAnnotations();
         addAnnotations(image);
     }
+    // The rebuild takes the colour bar's limit texts out with the rest, and
+    // they follow the style even with the annotations off: they go back
+    // beside the bar that stays.
+    if (m_colorTableMode)
+        placeColorBarTexts();
 }
 
 void ZeGridItem::setRulesPen(const QPen& pen)

@@ -116,6 +116,8 @@ public:
     void removeAnnotations();
     void addRules(ZeDicomImage* image);
     void addColorTable();
+    // The window's limits beside the colour bar, in the annotation style.
+    void placeColorBarTexts();
     void startProgressIndicator();
     void stopProgressIndicator();
     ZeProgressIndicatorItem* progressIndicator() const;

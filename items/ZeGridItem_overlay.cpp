@@ -543,7 +543,20 @@ void ZeGridItem::addColorTable()
     auto* bar = new ZeColorTable(barRect);
     bar->setTable(table);
     bar->setParentItem(this);
+    placeColorBarTexts();
+}
 
+void ZeGridItem::placeColorBarTexts()
+{
+    ZeDicomImage* image = dicomImage();
+    ZeColorTable* bar = nullptr;
+    for (QGraphicsItem* child : childItems()) {
+        if ((bar = dynamic_cast<ZeColorTable*>(child)))
+            break;
+    }
+    if (!image || !bar)
+        return;
+    const QRectF barRect = bar->rect();
     auto place = [&](ZeAnnotationText* text, int which) {
         if (!text)
             return;

@@ -646,6 +646,27 @@ void TstOverlay::colourBarTexts()
         QCOMPARE(e.text->parentItem(), cell);
         QCOMPARE(e.text->pos(), QPointF(bar.left() - size(e.text).width() - 5, e.y));
     }
+    // A new annotation style rebuilds the texts: the limits stay beside the
+    // one bar, in the new style, with the annotations off and on.
+    QFont bigger = font;
+    bigger.setPointSize(font.pointSize() + 6);
+    const struct
+    {
+        bool annotations;
+        QFont font;
+        QColor colour;
+    } styles[] = {{false, bigger, QColor(Qt::yellow)}, {true, font, QColor(Qt::white)}};
+    for (const auto& style : styles) {
+        cell->setAnnotationMode(style.annotations);
+        cell->setAnnotationStyle(style.font, style.colour);
+        QCOMPARE(childrenOf<ZeColorTable>(cell).size(), 1);
+        for (ZeAnnotationText* text : {upper, centre, lower}) {
+            QCOMPARE(text->parentItem(), cell);
+            QCOMPARE(text->font().pointSize(), style.font.pointSize());
+            QCOMPARE(text->defaultTextColor(), style.colour);
+            QCOMPARE(text->pos().x(), bar.left() - measured(style.font, text->toPlainText()).width() - 5);
+        }
+    }
     release(cell);
     image->release();
     delete image;
