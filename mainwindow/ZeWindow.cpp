@@ -85,6 +85,7 @@ ZeWindow::ZeWindow(int width, int height, ZeSplashScreen* splashScreen)
     createLoadingProgressBar();
     setIcon();
     setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(this, &ZeWindow::currentBoxChanged, this, &ZeWindow::changeCurrentPreviewButtons);
 }
 
 ZeWindow::~ZeWindow()

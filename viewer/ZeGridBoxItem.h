@@ -446,6 +446,13 @@ public slots:
     virtual void applVOILut(bool on);
     virtual void applGSPS(bool on);
     virtual void applyZoomFactor(double factor);
+    // The window's display toggles for this box: annotations, colour bar,
+    // localizer lines and rules (their overlays come with their items).
+    virtual void enableAnnotation(bool on);
+    virtual void enableColorTable(bool on);
+    virtual void enableLocalizer(bool on);
+    virtual void enableRules(bool on);
+    bool localizerShown() const { return m_localizerShown; }
 
     // Rotation, zoom and pan commands.
     virtual void rotateMinusNinety();
