@@ -272,6 +272,54 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
+        <translation>Das Bild ist nicht kalibriert. Für eine Messung muss das Bild kalibriert werden. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Loading sorted images</source>
+        <translation>Sortierte Bilder werden geladen</translation>
+    </message>
+    <message>
+        <source>No measures</source>
+        <translation>Keine Messungen</translation>
+    </message>
+    <message>
+        <source>It was selected to remove all measures on the present view. Continue</source>
+        <translation>Es wurde gewählt, alle Messungen der aktuellen Ansicht zu entfernen. Fortfahren</translation>
+    </message>
+    <message>
+        <source>It was selected to remove the selected measures.  Continue</source>
+        <translation>Es wurde gewählt, die ausgewählten Messungen zu entfernen.  Fortfahren</translation>
+    </message>
+    <message>
+        <source>Pixel spacing values not valid</source>
+        <translation>Pixelabstandswerte ungültig</translation>
+    </message>
+    <message>
+        <source>WARNING</source>
+        <translation>WARNUNG</translation>
+    </message>
+    <message>
+        <source>Image calibration</source>
+        <translation>Bildkalibrierung</translation>
+    </message>
+    <message>
+        <source>CM:</source>
+        <translation>CM:</translation>
+    </message>
+    <message>
+        <source>You selected a value equal to</source>
+        <translation>Sie haben einen Wert gewählt von</translation>
+    </message>
+    <message>
+        <source>Continue?</source>
+        <translation>Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Apply to all series</source>
+        <translation>Auf alle Serien anwenden</translation>
+    </message>
+    <message>
         <source>Original</source>
         <translation>Original</translation>
     </message>
@@ -357,6 +405,17 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     <message>
         <source>Change WL/WW</source>
         <translation>WL/WW ändern</translation>
+    </message>
+</context>
+<context>
+    <name>ZeLocalizerButton</name>
+    <message>
+        <source>Choose localizer</source>
+        <translation>Localizer wählen</translation>
+    </message>
+    <message>
+        <source>Choose the image to set as localizer</source>
+        <translation>Das Bild wählen, das als Localizer dient</translation>
     </message>
 </context>
 <context>

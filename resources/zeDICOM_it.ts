@@ -272,6 +272,54 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
+        <translation>L'immagine non è calibrata. Per eseguire una misura è necessario calibrare l'immagine. Continuare?</translation>
+    </message>
+    <message>
+        <source>Loading sorted images</source>
+        <translation>Caricamento immagini ordinate</translation>
+    </message>
+    <message>
+        <source>No measures</source>
+        <translation>Nessuna misura</translation>
+    </message>
+    <message>
+        <source>It was selected to remove all measures on the present view. Continue</source>
+        <translation>È stata richiesta la rimozione di tutte le misure della vista corrente. Continuare</translation>
+    </message>
+    <message>
+        <source>It was selected to remove the selected measures.  Continue</source>
+        <translation>È stata richiesta la rimozione delle misure selezionate.  Continuare</translation>
+    </message>
+    <message>
+        <source>Pixel spacing values not valid</source>
+        <translation>Valori di pixel spacing non validi</translation>
+    </message>
+    <message>
+        <source>WARNING</source>
+        <translation>ATTENZIONE</translation>
+    </message>
+    <message>
+        <source>Image calibration</source>
+        <translation>Calibrazione immagine</translation>
+    </message>
+    <message>
+        <source>CM:</source>
+        <translation>CM:</translation>
+    </message>
+    <message>
+        <source>You selected a value equal to</source>
+        <translation>Hai selezionato un valore pari a</translation>
+    </message>
+    <message>
+        <source>Continue?</source>
+        <translation>Continuare?</translation>
+    </message>
+    <message>
+        <source>Apply to all series</source>
+        <translation>Applica a tutte le serie</translation>
+    </message>
+    <message>
         <source>Original</source>
         <translation>Originale</translation>
     </message>
@@ -357,6 +405,17 @@ CHE LE SONO STATI FORNITI.</translation>
     <message>
         <source>Change WL/WW</source>
         <translation>Modifica WL/WW</translation>
+    </message>
+</context>
+<context>
+    <name>ZeLocalizerButton</name>
+    <message>
+        <source>Choose localizer</source>
+        <translation>Scegli localizer</translation>
+    </message>
+    <message>
+        <source>Choose the image to set as localizer</source>
+        <translation>Scegli l'immagine da usare come localizer</translation>
     </message>
 </context>
 <context>
