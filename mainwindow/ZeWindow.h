@@ -481,6 +481,17 @@ private:
     // Menus of the print preview; null until printing comes.
     QMenu* createPrintMenu();
     QMenu* createPrintPreviewMenu();
+    // Helpers of the builders: an action of the window, an entry of a choice
+    // menu, and the tool-bar buttons.
+    QAction* newAction(const QString& text, const char* shortcut, const char* icon, const QString& statusTip);
+    QAction* newMenuEntry(QMenu* menu, QActionGroup* group, const QString& text, int data, const char* icon,
+                          const QString& statusTip);
+    ZeToolButton* newToolButton(const QString& text, const char* icon);
+    ZeListButton* newListButton(QAction* action, QMenu* menu);
+    ZeListButton* newApplyButton(const QString& name, int id);
+    ZeLocalizerFrame* newLocalizerFrame(ZeLocalizerButton* button, ZeLocalizerCheckBox* checkBox);
+    void connectReportButton(ZeToolButton* button);
+    void enableGridButtons(bool on);
     void createLoadingProgressBar();
     void setIcon();
     void resizeDesktop(int screen);

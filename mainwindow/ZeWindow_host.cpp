@@ -13,10 +13,6 @@
 #include <QKeySequence>
 #include <QMessageBox>
 
-// The image-dependent actions and tool bars come with the window's actions;
-// until then there is nothing to enable or disable.
-void ZeWindow::updateMenus(ZeDicomImage*, int) {}
-
 void ZeWindow::enableOrDisableWidgetsForLoading(bool, int) {}
 
 void ZeWindow::enableOrDisableWidgetsForLoadingFirstTime(bool, int) {}
