@@ -9,6 +9,7 @@
 #include "ZeLocalizerButton.h"
 #include "ZeLocalizerCheckBox.h"
 #include "ZeMeasure.h"
+#include "ZeMenu.h"
 #include "ZeScene.h"
 #include "ZeToolButton.h"
 #include "ZeView.h"
@@ -666,7 +667,7 @@ QMenu* ZeWindow::createRightClickMenu()
     addSubmenu(zoomMenu);
     if (box->defaultWindowsMenu()) {
         menu->addSeparator();
-        menu->addMenu(box->defaultWindowsMenu());
+        menu->addMenu(box->defaultWindowsMenu().data());
     }
     menu->addSeparator();
     addSubmenu(rotateMenu);

@@ -4,11 +4,18 @@
 // controls kept in step and the right-click menu's lifetime.
 #include "ZeDicom.h"
 #include "ZeDicomImage.h"
+#include "ZeLocalizerButton.h"
+#include "ZeLocalizerCheckBox.h"
 #include "ZeRecordingBox.h"
+#include "ZeToolBar.h"
 #include "ZeResources.h"
 #include "ZeView.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QMenu>
 #include <QPixmap>
@@ -32,6 +39,8 @@ ZeDicomImage* imageOf(const QString& path, bool load = true, bool mpeg = false)
     image->addRef();
     image->setDirectoryRecordType(QStringLiteral("IMAGE"));
     image->setFrame(0);
+    if (load && !mpeg)
+        image->setDisplayImage(image->renderImage(true, false));
     return image;
 }
 
@@ -59,6 +68,16 @@ QString cursorOf(const QCursor& cursor)
             return QStringLiteral("%1 %2,%3").arg(QLatin1String(file)).arg(cursor.hotSpot().x()).arg(cursor.hotSpot().y());
     }
     return QStringLiteral("unknown pixmap");
+}
+
+// The window's entry with this text (the first one made).
+QAction* entryOf(QWidget* window, const QString& text)
+{
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
 }
 
 QString shape(Qt::CursorShape s)
@@ -103,6 +122,13 @@ private slots:
     void returnToLastAction();
     void calibration_data();
     void calibration();
+    void toolButtons();
+    void windowLevelKey();
+    void returnThroughEntries_data();
+    void returnThroughEntries();
+    void localizerControlsInStep();
+    void rightClickMenuLifetime();
+    void rightClickMenuByImage();
 };
 
 // One row per measure entry and image state: whether the question comes,
@@ -489,6 +515,243 @@ void TestWindowCommands::calibration()
     }
     box->setCurrentImage(nullptr);
     picture->release();
+}
+
+// The advanced bar's tool buttons: the clicked button becomes the checked
+// one; WL/WW and rotate keep the tool to go back to; the apply button cycles.
+void TestWindowCommands::toolButtons()
+{
+    RecordingWindow window;
+    RecordingBox* box = window.useRecordingBox();
+    QVERIFY(box);
+    ZeDicomImage* picture = imageOf(ct);
+    box->setCurrentImage(picture);
+    window.addAdvancedMenu();
+    QVERIFY(window.advancedToolbar());
+    auto* group = window.advancedToolbar()->findChild<QButtonGroup*>();
+    QVERIFY(group);
+    window.setLastAction(21);
+
+    struct Click
+    {
+        int id;
+        int action;
+        int last;
+        QString cursor;
+    };
+    const QList<Click> clicks{{3, 10, 21, "winlevel 5,0"},
+                              {5, 14, 21, "ruotaCursore 12,12"},
+                              {4, 0, 14, "cursore_dis 0,0"},
+                              {2, 11, 0, "cursoreZoom 12,12"},
+                              {1, 20, 11, shape(Qt::OpenHandCursor)}};
+    for (const Click& click : clicks) {
+        QAbstractButton* button = group->button(click.id);
+        QVERIFY(button);
+        box->calls.clear();
+        button->click();
+        QCOMPARE(box->calls.value(0), QStringLiteral("resetMeasureBool"));
+        QCOMPARE(window.currentAction(), click.action);
+        QCOMPARE(window.lastAction(), click.last);
+        QCOMPARE(cursorOf(box->view()->cursor()), click.cursor);
+        QCOMPARE(group->checkedButton(), button);
+    }
+
+    // Image, series, view and image again, whatever the entry's checked state was.
+    QAbstractButton* apply = group->button(6);
+    QVERIFY(apply);
+    for (int level : {1, 2, 0, 1}) {
+        apply->click();
+        QCOMPARE(window.applyTo(), level);
+    }
+    QCOMPARE(window.currentAction(), 20);
+
+    // An unknown button only ends the tools in use.
+    QToolButton stranger;
+    stranger.setCheckable(true);
+    window.toolbarButtonGroupClicked(&stranger);
+    QCOMPARE(window.currentAction(), 20);
+    box->setCurrentImage(nullptr);
+    picture->release();
+}
+
+// Ctrl+W before the advanced bar exists only unhighlights the measure
+// regions; afterwards it arms WL/WW with its button checked, at both levels.
+void TestWindowCommands::windowLevelKey()
+{
+    RecordingWindow window;
+    RecordingBox* box = window.useRecordingBox();
+    QVERIFY(box);
+    box->calls.clear();
+    window.activateWindowLevelAction();
+    QCOMPARE(window.currentAction(), 20);
+    QCOMPARE(box->calls, QStringList{"setMeasureRegionsHighlighted(0)"});
+
+    window.addAdvancedMenu();
+    window.addAdvancedMenu();
+    QCOMPARE(window.currentUserLevel(), 0);
+    if (!window.advancedToolbar())
+        window.addAdvancedMenu();
+    QVERIFY(window.advancedToolbar());
+    auto* group = window.advancedToolbar()->findChild<QButtonGroup*>();
+    QVERIFY(group);
+    window.activateWindowLevelAction();
+    QCOMPARE(window.currentAction(), 10);
+    QCOMPARE(group->checkedId(), 3);
+    QCOMPARE(cursorOf(box->view()->cursor()), QStringLiteral("winlevel 5,0"));
+}
+
+void TestWindowCommands::returnThroughEntries_data()
+{
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("action");
+    QTest::newRow("distance") << 0 << 0;
+    QTest::newRow("morphometry") << 3 << 3;
+    QTest::newRow("text") << 9 << 9;
+    QTest::newRow("zoom") << 11 << 11;
+    QTest::newRow("free rotation") << 14 << 14;
+    QTest::newRow("select") << 18 << 18;
+    QTest::newRow("hand") << 20 << 20;
+    QTest::newRow("lens") << 21 << 21;
+    QTest::newRow("calibration") << 22 << 22;
+}
+
+// A box going back to the last tool reaches it through the tool's own entry.
+void TestWindowCommands::returnThroughEntries()
+{
+    QFETCH(int, last);
+    QFETCH(int, action);
+    RecordingWindow window;
+    RecordingBox* box = window.useRecordingBox();
+    QVERIFY(box);
+    ZeDicomImage* picture = imageOf(ct);
+    box->setCurrentImage(picture);
+    window.setAction(10);
+    window.setLastAction(last);
+    window.returnToLastAction();
+    QCOMPARE(window.currentAction(), action);
+    box->setCurrentImage(nullptr);
+    picture->release();
+}
+
+// The localizer controls follow the box and never toggle when already right.
+void TestWindowCommands::localizerControlsInStep()
+{
+    RecordingWindow window;
+    RecordingBox* box = window.useRecordingBox();
+    QVERIFY(box);
+    window.addAdvancedMenu();
+    QAction* show = entryOf(&window, QStringLiteral("Show localizer"));
+    QVERIFY(show);
+    QList<ZeLocalizerCheckBox*> checks = window.findChildren<ZeLocalizerCheckBox*>();
+    QVERIFY(!checks.isEmpty());
+    ZeLocalizerCheckBox* check = checks.first();
+    QSignalSpy checkToggles(check, &QCheckBox::toggled);
+    QSignalSpy showToggles(show, &QAction::toggled);
+
+    const bool was = check->isChecked();
+    window.checkLocalizerCheckBox(was);
+    window.checkLocalizerExtCheckBox(was);
+    window.checkHideOrShowLocalizer(show->isChecked());
+    QCOMPARE(checkToggles.count(), 0);
+    QCOMPARE(showToggles.count(), 0);
+
+    window.updateLocalizerCheckBoxes(false);
+    window.changeActiveLocalizer(QStringLiteral("1.2.9"), 0, QStringLiteral("IMAGE"));
+    QVERIFY(check->isChecked());
+    QVERIFY(show->isChecked());
+    window.changeActiveLocalizer(QStringLiteral("1.2.9"), 0, QStringLiteral("IMAGE"));
+    window.changeActiveLocalizer();
+    QCOMPARE(showToggles.count(), was ? 2 : 1);
+    window.updateLocalizerCheckBoxes(false);
+    QVERIFY(!check->isChecked());
+    QVERIFY(!show->isChecked());
+
+    // The choice dialog releases the "Choose localizer" buttons.
+    for (ZeLocalizerButton* button : window.findChildren<ZeLocalizerButton*>()) {
+        button->setCheckable(true);
+        button->setChecked(true);
+    }
+    window.showLocalizerDialog({}, tag_BUFFER_ELEMENT());
+    for (ZeLocalizerButton* button : window.findChildren<ZeLocalizerButton*>())
+        QVERIFY(!button->isChecked());
+}
+
+// Every right click deletes the menu of the one before; the window's own
+// entries and submenus outlive it.
+void TestWindowCommands::rightClickMenuLifetime()
+{
+    ScriptedWindow window;
+    QList<QPointer<QMenu>> menus;
+    for (int k = 0; k < 50; ++k)
+        menus << window.createRightClickMenu();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int alive = 0;
+    for (const QPointer<QMenu>& menu : menus)
+        alive += menu ? 1 : 0;
+    QCOMPARE(alive, 1);
+    QVERIFY(menus.last());
+    const QList<QAction*> entries = menus.last()->actions();
+    QVERIFY(entries.size() > 10);
+    QList<QPointer<QAction>> guarded;
+    for (QAction* entry : entries) {
+        if (!entry->isSeparator())
+            guarded << entry;
+    }
+    delete menus.last().data();
+    for (const QPointer<QAction>& entry : guarded)
+        QVERIFY(entry);
+    QVERIFY(window.createRightClickMenu());
+}
+
+// The entries tied to the image follow the current image and keep their
+// state without one.
+void TestWindowCommands::rightClickMenuByImage()
+{
+    ScriptedWindow window;
+    ZeGridBoxItem* box = window.getCurrentBox();
+    QVERIFY(box);
+    auto entry = [&window](const char* text) {
+        QAction* action = entryOf(&window, QString::fromLatin1(text));
+        return action;
+    };
+    QAction* subtraction = entry("Subtraction");
+    QAction* voiLut = entry("Apply VOI LUT");
+    QAction* flip = entry("Flip Image Horizontal");
+    QVERIFY(subtraction && voiLut && flip);
+
+    ZeDicomImage* plain = imageOf(ct);
+    box->setCurrentImage(plain);
+    QMenu* menu = window.createRightClickMenu();
+    QVERIFY(menu && menu->actions().contains(subtraction));
+    QVERIFY(!subtraction->isVisible());
+    QVERIFY(!voiLut->isVisible());
+    QVERIFY(!flip->isChecked());
+
+    ZeDicomImage* angio = imageOf(xa);
+    QVERIFY(angio->subtract(angio->displayImage()));
+    angio->setHorizontalFlip(true);
+    box->setCurrentImage(angio);
+    window.createRightClickMenu();
+    QVERIFY(subtraction->isVisible());
+    QVERIFY(subtraction->isChecked());
+    QVERIFY(flip->isChecked());
+
+    const QString voiPath = work.path() + "/voi.dcm";
+    QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"image", "--out", voiPath, "--modality", "CT", "--rows", "32",
+                                               "--cols", "32", "--voi-lut"}));
+    ZeDicomImage* withVoi = imageOf(voiPath);
+    box->setCurrentImage(withVoi);
+    window.createRightClickMenu();
+    QVERIFY(voiLut->isVisible());
+    QVERIFY(!subtraction->isVisible());
+
+    // Without a current image nothing moves.
+    box->setCurrentImage(nullptr);
+    window.createRightClickMenu();
+    QVERIFY(voiLut->isVisible());
+    QVERIFY(!flip->isChecked());
+    for (ZeDicomImage* image : {plain, angio, withVoi})
+        image->release();
 }
 
 QTEST_MAIN(TestWindowCommands)
