@@ -252,16 +252,17 @@ public:
     void resetMenus();
     // The context menu over the current image (null without a current box);
     // the menu of the previous call is deleted.
-    QMenu* createRightClickMenu();
+    QMenu* createRightClickMenu() override;
     // The calibration dialog for a line drawn over `image`; true when a
     // spacing was accepted and recorded.
-    bool getCalibration(ZeDicomImage* image, QPointF start, QPointF end);
+    bool getCalibration(ZeDicomImage* image, QPointF start, QPointF end) override;
     // Whether the last recorded calibration went to the whole series.
     bool calibrationAppliedToSeries() const;
     void sortImages(QAction* action, ZeGridBoxItem* box);
     void enableMouseMode(bool on);
     // The localizer choice dialog over `localizers` (ZeLocalizer objects).
-    void showLocalizerDialog(const QList<QPointer<QObject>>& localizers, const tag_BUFFER_ELEMENT& element);
+    void showLocalizerDialog(const QList<QPointer<QObject>>& localizers,
+                             const tag_BUFFER_ELEMENT& element) override;
 
     // The colour tables by name (the colour-table file's entries).
     QMap<QString, QVector<QRgb>> colorLuts;
@@ -308,7 +309,7 @@ public slots:
     void checkLocalizerExtCheckBox(bool on);
     void changeActiveLocalizer(QString sop, int frame, QString type);
     void changeActiveLocalizer();
-    void returnToLastAction();
+    void returnToLastAction() override;
     void setSelectModality();
     void setZoomModality();
     void decheckZoom();
@@ -427,6 +428,12 @@ protected:
     virtual bool confirmExit();
     // Runs the study-selection dialog; [patient, series] when accepted, else empty.
     virtual QVariantList runPatientDialog(ZePatientDialog* dialog);
+    // A number typed by the user into *value (shown first), within minimum to
+    // maximum with `decimals` decimals; false when cancelled.
+    virtual bool askNumber(const QString& title, const QString& label, double* value, double minimum,
+                           double maximum, int decimals);
+    // The box object of createGridBox (tests make boxes that record the commands).
+    virtual ZeGridBoxItem* newGridBox(int number, const PatientSeries& series);
 
     // The sender of a box signal as a box widget's number (-1: not a box widget).
     // Tests call the box slots with an explicit sender through these.
@@ -527,6 +534,13 @@ private:
     QWidget* createDisplayArea();
     QGridLayout* createGridBoxes();
     ZeGridBoxItem* createGridBox(int number, const PatientSeries& series);
+
+    // Mouse tools: the old tool kept to go back to, then the new one; every
+    // box's tool steps ended; an action shown on a list button of the bar.
+    void switchAction(int action);
+    void resetMeasureTools();
+    void showActionOnButton(ZeListButton* button, QAction* action);
+    bool lastCalibrationSeries = false;
     void initLayoutVisibility();
     void stopCine();
     void deleteGridBox(int number);
