@@ -243,6 +243,9 @@ public:
     QPointer<ZeGridButton> secondChangeGridButton() const;
     QPointer<ZeToolBar> userToolbar() const;
     QPointer<ZeToolBar> advancedToolbar() const;
+    // The colour LUT menu over `tables` ("Original", "B/W Inverse", then the
+    // named tables in the order of their names); the window keeps it.
+    QMenu* createColorLutMenu(const QMap<QString, QVector<QRgb>>& tables);
     // Brings the entries in line with the user level.
     void updateMenuActions();
     // The start state of the entries before another study is shown.
@@ -471,7 +474,6 @@ private:
     QMenu* createMeasureMenu();
     QMenu* createApplyToMenu();
     QMenu* createChangeBoxMenu();
-    QMenu* createColorLutMenu(const QMap<QString, QVector<QRgb>>& tables);
     QMenu* createAnnotationsMenu();
     QMenu* createMisureColorsMenu();
     QMenu* createRotateMenu();

@@ -8,7 +8,10 @@
 #include "ZeToolBar.h"
 
 #include "ZeDicomDirNode.h"
+#include "ZeLocalizerFrame.h"
+#include "ZeMenu.h"
 #include "ZeScrollBar.h"
+#include "ZeToolButton.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -556,11 +559,11 @@ void ZeWindow::updateMenus(ZeDicomImage* image, int boxNumber)
 
     const bool ordinary = !image->isMpegVideo() && !image->isNotOnMedium();
     const bool openGl = layoutIsOpenGL();
-    const QList<QWidget*> imageTools = {windowLevelButton, measureButton, inverseButton};
-    const QList<QWidget*> frames = {localizerFrame, secondLocalizerFrame, applyButton, secondApplyButton,
-                                    exportButton, secondExportButton};
-    const QList<QMenu*> menus = {misureColorsMenu, annotationsMenu, measureMenu, box->defaultWindowsMenu(),
-                                 sortMenu, colorLutMenu};
+    const QList<QWidget*> imageTools = {windowLevelButton.data(), measureButton.data(), inverseButton.data()};
+    const QList<QWidget*> frames = {localizerFrame.data(), secondLocalizerFrame.data(), applyButton.data(),
+                                    secondApplyButton.data(), exportButton.data(), secondExportButton.data()};
+    const QList<QMenu*> menus = {misureColorsMenu.data(), annotationsMenu.data(), measureMenu.data(),
+                                 box->defaultWindowsMenu().data(), sortMenu.data(), colorLutMenu.data()};
     QPointer<QToolButton> defaultWindows = box->defaultWindowsButton();
     if (ordinary) {
         for (QWidget* w : imageTools) {
@@ -610,7 +613,7 @@ void ZeWindow::updateMenus(ZeDicomImage* image, int boxNumber)
     }
     if (selectButton) {
         selectButton->setChecked(true);
-        toolbarButtonGroupClicked(selectButton);
+        toolbarButtonGroupClicked(selectButton.data());
     } else if (cursorAction) {
         // The simple level has no select button: the select tool is chosen
         // through its entry.
