@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QGridLayout>
@@ -95,12 +96,15 @@ class TestWindowCommands : public QObject
     QString sc;  // no spacing at all
     QString ct;  // PixelSpacing
     QString xa;
+    // Layout mode 0: the window starts with one box.
+    QScopedPointer<TestSetup> setup;
 
 private slots:
     void initTestCase()
     {
         ZeResources::init();
         QVERIFY(work.isValid());
+        setup.reset(new TestSetup(work.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n"));
         sc = work.path() + "/sc.dcm";
         ct = work.path() + "/ct.dcm";
         xa = work.path() + "/xa.dcm";
@@ -110,6 +114,8 @@ private slots:
                                                        "--rows", "32", "--cols", "32"}));
         }
     }
+
+    void cleanupTestCase() { setup.reset(); }
 
     void toolChoice_data();
     void toolChoice();
@@ -497,7 +503,9 @@ void TestWindowCommands::calibration()
     window.typedNumbers = typed;
     window.yesAnswers = answers;
     QCOMPARE(window.getCalibration(picture, start, end), result);
-    QCOMPARE(window.numberQuestions, QStringList(numberQuestions, QStringLiteral("Image calibration: CM:")));
+    QCOMPARE(window.numberQuestions.size(), numberQuestions);
+    for (const QString& question : window.numberQuestions)
+        QCOMPARE(question, QStringLiteral("Image calibration: CM:"));
     QCOMPARE(window.questions, questions);
     QCOMPARE(window.calibrationAppliedToSeries(), result && series);
     if (spacing > 0) {
@@ -642,9 +650,13 @@ void TestWindowCommands::localizerControlsInStep()
     window.addAdvancedMenu();
     QAction* show = entryOf(&window, QStringLiteral("Show localizer"));
     QVERIFY(show);
-    QList<ZeLocalizerCheckBox*> checks = window.findChildren<ZeLocalizerCheckBox*>();
-    QVERIFY(!checks.isEmpty());
-    ZeLocalizerCheckBox* check = checks.first();
+    // The check box's QObject part is not its first base: found as a QCheckBox.
+    QCheckBox* check = nullptr;
+    for (QCheckBox* each : window.findChildren<QCheckBox*>()) {
+        if (dynamic_cast<ZeLocalizerCheckBox*>(each))
+            check = each;
+    }
+    QVERIFY(check);
     QSignalSpy checkToggles(check, &QCheckBox::toggled);
     QSignalSpy showToggles(show, &QAction::toggled);
 
