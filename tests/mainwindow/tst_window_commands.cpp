@@ -135,6 +135,9 @@ private slots:
     void localizerControlsInStep();
     void rightClickMenuLifetime();
     void rightClickMenuByImage();
+    void entriesByImage_data();
+    void entriesByImage();
+    void calibrateEntry();
 };
 
 // One row per measure entry and image state: whether the question comes,
@@ -764,6 +767,107 @@ void TestWindowCommands::rightClickMenuByImage()
     QVERIFY(!flip->isChecked());
     for (ZeDicomImage* image : {plain, angio, withVoi})
         image->release();
+}
+
+void TestWindowCommands::entriesByImage_data()
+{
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<bool>("mpeg"); // else a file missing from the medium
+    QTest::newRow("simple level, MPEG video") << false << true;
+    QTest::newRow("simple level, missing file") << false << false;
+    QTest::newRow("advanced level, MPEG video") << true << true;
+    QTest::newRow("advanced level, missing file") << true << false;
+}
+
+// An image without pixels to measure in the current box hides the image
+// tools and makes the select tool current at image level, also at the simple
+// level where the select button does not exist; in another box it changes nothing.
+void TestWindowCommands::entriesByImage()
+{
+    QFETCH(bool, advanced);
+    QFETCH(bool, mpeg);
+    RecordingWindow window;
+    RecordingBox* box = window.useRecordingBox();
+    QVERIFY(box);
+    if (advanced)
+        window.addAdvancedMenu();
+    QCOMPARE(window.currentUserLevel(), advanced ? 1 : 0);
+    auto* image = mpeg ? imageOf(sc, true, true) : new ZeDicomImage(nullptr, true);
+    image->addRef();
+    Entry series("Apply to Series", 1);
+    window.changeApplyTo(&series.action);
+    window.setAction(10);
+
+    // In a box that is not the current one nothing changes.
+    ZeGridBoxItem* other = window.gridBoxes().value(0);
+    other->setCurrentImage(image);
+    QCOMPARE(window.currentAction(), 10);
+    QCOMPARE(window.applyTo(), 1);
+
+    box->setCurrentImage(image);
+    QCOMPARE(window.currentAction(), 20);
+    QCOMPARE(window.applyTo(), 0);
+    QCOMPARE(cursorOf(box->view()->cursor()), shape(Qt::OpenHandCursor));
+    if (advanced) {
+        auto* group = window.advancedToolbar()->findChild<QButtonGroup*>();
+        QVERIFY(group);
+        QCOMPARE(group->checkedId(), 1);
+        QVERIFY(!group->button(3)->isVisibleTo(window.advancedToolbar()));
+        QVERIFY(!group->button(4)->isVisibleTo(window.advancedToolbar()));
+    }
+    other->setCurrentImage(nullptr);
+    box->setCurrentImage(nullptr);
+    image->release();
+}
+
+// "Calibrate" is offered only for an image without a spacing of its own
+// (or calibrated by hand); without calibration regions, never.
+void TestWindowCommands::calibrateEntry()
+{
+    RecordingWindow window;
+    RecordingBox* box = window.useRecordingBox();
+    QVERIFY(box);
+    window.addAdvancedMenu();
+    QAction* calibrate = entryOf(&window, QStringLiteral("Calibrate"));
+    QVERIFY(calibrate);
+
+    // An ultrasound region with delta x -1 and delta y 0.3 (in cm: -0.1, 0.03).
+    const QString us = work.path() + "/us.dcm";
+    QStringList args{"image", "--out", us, "--modality", "US", "--rows", "32", "--cols", "32"};
+    const char* region[] = {"RegionLocationMinX0=0",  "RegionLocationMinY0=0",     "RegionLocationMaxX1=31",
+                            "RegionLocationMaxY1=31", "PhysicalDeltaX=-0.1",       "PhysicalDeltaY=0.03",
+                            "PhysicalUnitsXDirection=3", "PhysicalUnitsYDirection=3", "RegionFlags=1",
+                            "RegionDataType=1",       "RegionSpatialFormat=1"};
+    for (const char* value : region)
+        args << "--set" << QStringLiteral("SequenceOfUltrasoundRegions[0].") + QLatin1String(value);
+    QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), args));
+
+    struct Case
+    {
+        QString path;
+        bool load;
+        bool offered;
+    };
+    const QList<Case> cases{{sc, true, true}, {ct, true, false}, {us, true, false}, {sc, false, false}};
+    for (const Case& c : cases) {
+        ZeDicomImage* image = imageOf(c.path, c.load);
+        if (c.path == us) {
+            QCOMPARE(image->measurementRegions().value(0).physicalDeltaX, -1.0);
+            QCOMPARE(image->measurementRegions().value(0).physicalDeltaY, 0.3);
+        }
+        box->setCurrentImage(image);
+        QVERIFY2(calibrate->isEnabled() == c.offered, qPrintable(c.path));
+        if (c.path == us) {
+            // Calibrated by hand, the image may be calibrated again.
+            box->setCurrentImage(nullptr);
+            image->setManualCalibration(0.4, 0.4);
+            box->setCurrentImage(image);
+            QVERIFY(image->calibratedManually());
+            QVERIFY(calibrate->isEnabled());
+        }
+        box->setCurrentImage(nullptr);
+        image->release();
+    }
 }
 
 QTEST_MAIN(TestWindowCommands)
