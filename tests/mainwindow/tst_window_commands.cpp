@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QGridLayout>
@@ -95,12 +96,15 @@ class TestWindowCommands : public QObject
     QString sc;  // no spacing at all
     QString ct;  // PixelSpacing
     QString xa;
+    // Layout mode 0: the window starts with one box.
+    QScopedPointer<TestSetup> setup;
 
 private slots:
     void initTestCase()
     {
         ZeResources::init();
         QVERIFY(work.isValid());
+        setup.reset(new TestSetup(work.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n"));
         sc = work.path() + "/sc.dcm";
         ct = work.path() + "/ct.dcm";
         xa = work.path() + "/xa.dcm";
@@ -110,6 +114,8 @@ private slots:
                                                        "--rows", "32", "--cols", "32"}));
         }
     }
+
+    void cleanupTestCase() { setup.reset(); }
 
     void toolChoice_data();
     void toolChoice();
@@ -129,6 +135,9 @@ private slots:
     void localizerControlsInStep();
     void rightClickMenuLifetime();
     void rightClickMenuByImage();
+    void entriesByImage_data();
+    void entriesByImage();
+    void calibrateEntry();
 };
 
 // One row per measure entry and image state: whether the question comes,
@@ -497,7 +506,9 @@ void TestWindowCommands::calibration()
     window.typedNumbers = typed;
     window.yesAnswers = answers;
     QCOMPARE(window.getCalibration(picture, start, end), result);
-    QCOMPARE(window.numberQuestions, QStringList(numberQuestions, QStringLiteral("Image calibration: CM:")));
+    QCOMPARE(window.numberQuestions.size(), numberQuestions);
+    for (const QString& question : window.numberQuestions)
+        QCOMPARE(question, QStringLiteral("Image calibration: CM:"));
     QCOMPARE(window.questions, questions);
     QCOMPARE(window.calibrationAppliedToSeries(), result && series);
     if (spacing > 0) {
@@ -642,9 +653,13 @@ void TestWindowCommands::localizerControlsInStep()
     window.addAdvancedMenu();
     QAction* show = entryOf(&window, QStringLiteral("Show localizer"));
     QVERIFY(show);
-    QList<ZeLocalizerCheckBox*> checks = window.findChildren<ZeLocalizerCheckBox*>();
-    QVERIFY(!checks.isEmpty());
-    ZeLocalizerCheckBox* check = checks.first();
+    // The check box's QObject part is not its first base: found as a QCheckBox.
+    QCheckBox* check = nullptr;
+    for (QCheckBox* each : window.findChildren<QCheckBox*>()) {
+        if (dynamic_cast<ZeLocalizerCheckBox*>(each))
+            check = each;
+    }
+    QVERIFY(check);
     QSignalSpy checkToggles(check, &QCheckBox::toggled);
     QSignalSpy showToggles(show, &QAction::toggled);
 
@@ -752,6 +767,107 @@ void TestWindowCommands::rightClickMenuByImage()
     QVERIFY(!flip->isChecked());
     for (ZeDicomImage* image : {plain, angio, withVoi})
         image->release();
+}
+
+void TestWindowCommands::entriesByImage_data()
+{
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<bool>("mpeg"); // else a file missing from the medium
+    QTest::newRow("simple level, MPEG video") << false << true;
+    QTest::newRow("simple level, missing file") << false << false;
+    QTest::newRow("advanced level, MPEG video") << true << true;
+    QTest::newRow("advanced level, missing file") << true << false;
+}
+
+// An image without pixels to measure in the current box hides the image
+// tools and makes the select tool current at image level, also at the simple
+// level where the select button does not exist; in another box it changes nothing.
+void TestWindowCommands::entriesByImage()
+{
+    QFETCH(bool, advanced);
+    QFETCH(bool, mpeg);
+    RecordingWindow window;
+    RecordingBox* box = window.useRecordingBox();
+    QVERIFY(box);
+    if (advanced)
+        window.addAdvancedMenu();
+    QCOMPARE(window.currentUserLevel(), advanced ? 1 : 0);
+    auto* image = mpeg ? imageOf(sc, true, true) : new ZeDicomImage(nullptr, true);
+    image->addRef();
+    Entry series("Apply to Series", 1);
+    window.changeApplyTo(&series.action);
+    window.setAction(10);
+
+    // In a box that is not the current one nothing changes.
+    ZeGridBoxItem* other = window.gridBoxes().value(0);
+    other->setCurrentImage(image);
+    QCOMPARE(window.currentAction(), 10);
+    QCOMPARE(window.applyTo(), 1);
+
+    box->setCurrentImage(image);
+    QCOMPARE(window.currentAction(), 20);
+    QCOMPARE(window.applyTo(), 0);
+    QCOMPARE(cursorOf(box->view()->cursor()), shape(Qt::OpenHandCursor));
+    if (advanced) {
+        auto* group = window.advancedToolbar()->findChild<QButtonGroup*>();
+        QVERIFY(group);
+        QCOMPARE(group->checkedId(), 1);
+        QVERIFY(!group->button(3)->isVisibleTo(window.advancedToolbar()));
+        QVERIFY(!group->button(4)->isVisibleTo(window.advancedToolbar()));
+    }
+    other->setCurrentImage(nullptr);
+    box->setCurrentImage(nullptr);
+    image->release();
+}
+
+// "Calibrate" is offered only for an image without a spacing of its own
+// (or calibrated by hand); without calibration regions, never.
+void TestWindowCommands::calibrateEntry()
+{
+    RecordingWindow window;
+    RecordingBox* box = window.useRecordingBox();
+    QVERIFY(box);
+    window.addAdvancedMenu();
+    QAction* calibrate = entryOf(&window, QStringLiteral("Calibrate"));
+    QVERIFY(calibrate);
+
+    // An ultrasound region with delta x -1 and delta y 0.3 (in cm: -0.1, 0.03).
+    const QString us = work.path() + "/us.dcm";
+    QStringList args{"image", "--out", us, "--modality", "US", "--rows", "32", "--cols", "32"};
+    const char* region[] = {"RegionLocationMinX0=0",  "RegionLocationMinY0=0",     "RegionLocationMaxX1=31",
+                            "RegionLocationMaxY1=31", "PhysicalDeltaX=-0.1",       "PhysicalDeltaY=0.03",
+                            "PhysicalUnitsXDirection=3", "PhysicalUnitsYDirection=3", "RegionFlags=1",
+                            "RegionDataType=1",       "RegionSpatialFormat=1"};
+    for (const char* value : region)
+        args << "--set" << QStringLiteral("SequenceOfUltrasoundRegions[0].") + QLatin1String(value);
+    QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), args));
+
+    struct Case
+    {
+        QString path;
+        bool load;
+        bool offered;
+    };
+    const QList<Case> cases{{sc, true, true}, {ct, true, false}, {us, true, false}, {sc, false, false}};
+    for (const Case& c : cases) {
+        ZeDicomImage* image = imageOf(c.path, c.load);
+        if (c.path == us) {
+            QCOMPARE(image->measurementRegions().value(0).physicalDeltaX, -1.0);
+            QCOMPARE(image->measurementRegions().value(0).physicalDeltaY, 0.3);
+        }
+        box->setCurrentImage(image);
+        QVERIFY2(calibrate->isEnabled() == c.offered, qPrintable(c.path));
+        if (c.path == us) {
+            // Calibrated by hand, the image may be calibrated again.
+            box->setCurrentImage(nullptr);
+            image->setManualCalibration(0.4, 0.4);
+            box->setCurrentImage(image);
+            QVERIFY(image->calibratedManually());
+            QVERIFY(calibrate->isEnabled());
+        }
+        box->setCurrentImage(nullptr);
+        image->release();
+    }
 }
 
 QTEST_MAIN(TestWindowCommands)
