@@ -207,11 +207,26 @@ void ZeWindow::createActions()
     printPreviewMenu = createPrintPreviewMenu();
 }
 
+namespace {
+
+// Whether every key of the sequence is one Qt knows (an unknown name parses to
+// Qt::Key_unknown rather than to an empty sequence).
+bool knownKeys(const QKeySequence& sequence)
+{
+    for (int i = 0; i < sequence.count(); ++i) {
+        if ((sequence[i] & ~int(Qt::KeyboardModifierMask)) == Qt::Key_unknown)
+            return false;
+    }
+    return !sequence.isEmpty();
+}
+
+} // namespace
+
 QKeySequence ZeWindow::shortcutFor(const char* source) const
 {
     const QKeySequence native(tr(source), QKeySequence::NativeText);
     const QKeySequence portable(QString::fromLatin1(source), QKeySequence::PortableText);
-    if (!native.isEmpty() && native.count() == portable.count())
+    if (knownKeys(native) && native.count() == portable.count())
         return native;
     qWarning().noquote() << "Shortcut" << tr(source) << "does not parse; using" << QString::fromLatin1(source);
     return portable;

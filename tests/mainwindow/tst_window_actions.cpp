@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,7 +71,7 @@ private:
 QAction* actionWithText(const QObject* window, const QString& text)
 {
     for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->text() == text)
+        if (action->text() == text && !action->menu())
             return action;
     }
     return nullptr;
@@ -144,12 +146,14 @@ class TestWindowActions : public QObject
     // A window of the setup `ini` with the medium's patient open.
     std::unique_ptr<ScriptedWindow> openWindow(TestSetup&)
     {
-        std::unique_ptr<ScriptedWindow> window(new ScriptedWindow(900, 700));
+        // Wide enough for the whole advanced bar (a bar hides what does not fit).
+        std::unique_ptr<ScriptedWindow> window(new ScriptedWindow(2400, 800));
         QString error;
         if (!window->init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine))
             return nullptr;
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        QApplication::setActiveWindow(window.get());
+        if (!QTest::qWaitForWindowActive(window.get()))
             return nullptr;
         window->openPatient();
         return window;
@@ -246,14 +250,33 @@ private slots:
         QVERIFY(actionWithText(&window, QCoreApplication::translate("ZeWindow", "&Abilita Menu"))->shortcut().isEmpty());
     }
 
-    // A string that does not parse falls back to the English key.
+    // A catalogue entry that does not parse ("Umsch+T", "Bild auf" for an
+    // arrow) falls back to the English key, with one warning.
     void unparsableShortcutFallsBack()
     {
+        class BadNames : public QTranslator
+        {
+        public:
+            QString translate(const char* context, const char* source, const char*, int) const override
+            {
+                if (qstrcmp(context, "ZeWindow") != 0)
+                    return QString();
+                if (qstrcmp(source, "Shift+T") == 0)
+                    return QStringLiteral("Umsch+T");
+                if (qstrcmp(source, "Up") == 0)
+                    return QStringLiteral("Bild auf");
+                return QString();
+            }
+        } bad;
+        QCoreApplication::installTranslator(&bad);
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Shortcut .*Umsch\\+T.*Shift\\+T"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Shortcut .*Bild auf.*Up"));
         ScriptedWindow window;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Shortcut .*Ctrl\\+Alt\\+Bogus"));
-        QCOMPARE(window.shortcutFor("Ctrl+Alt+Bogus"), QKeySequence("Ctrl+Alt+Bogus", QKeySequence::PortableText));
+        QCoreApplication::removeTranslator(&bad);
+        QCOMPARE(actionWithText(&window, "Toolbar")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_T));
+        QCOMPARE(actionWithText(&window, "Previous image")->shortcut(), QKeySequence(Qt::Key_Up));
     }
 
     // Without guide, help and release notes: hidden and disabled, and "&?"
@@ -364,7 +387,11 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window;
-        QAction* colorLut = actionWithText(&window, "Color LUT");
+        QAction* colorLut = nullptr;
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->text() == QLatin1String("Color LUT"))
+                colorLut = action;
+        }
         QVERIFY(colorLut && colorLut->menu());
         QCOMPARE(texts(colorLut->menu()->actions()), (QStringList{"Original", "-", "B/W Inverse"}));
 
@@ -446,8 +473,11 @@ private slots:
         QVERIFY(texts(barMenu(*window, "Tools")->actions()).contains("Measures"));
 
         window->setAction(ZeWindow::Distance);
+        QAbstractButton* simple = buttonWithToolTip(advanced, "Disable advanced menu");
+        QVERIFY(simple && simple->isVisible());
+        // A button's shortcut clicks it a moment later.
         QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(window->currentUserLevel(), int(ZeWindow::Simple));
+        QTRY_COMPARE(window->currentUserLevel(), int(ZeWindow::Simple));
         QVERIFY(user->isVisible());
         QVERIFY(!advanced->isVisible());
         QCOMPARE(window->currentAction(), int(ZeWindow::Move));
@@ -455,14 +485,16 @@ private slots:
         QVERIFY(!barMenu(*window, "Tools")->menuAction()->isVisible());
         QVERIFY(!actionWithText(window.get(), "Distance")->isVisible());
 
-        // "Toolbar" off: the level switches, no bar shows.
+        // "Toolbar" off: the level switches ("&Abilita Menu": the buttons
+        // with Ctrl+A are hidden with their bars), no bar shows.
         actionWithText(window.get(), "Toolbar")->trigger();
         QVERIFY(!user->isVisible());
-        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        QAction* level = actionWithText(window.get(), "&Abilita Menu");
+        level->trigger();
         QCOMPARE(window->currentUserLevel(), int(ZeWindow::Advanced));
         QVERIFY(!advanced->isVisible());
         QVERIFY(!user->isVisible());
-        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        level->trigger();
         QCOMPARE(window->currentUserLevel(), int(ZeWindow::Simple));
         QVERIFY(!advanced->isVisible());
         QVERIFY(!user->isVisible());
