@@ -45,6 +45,13 @@ ZeDicomImage* imageOf(const QString& path, bool load = true, bool mpeg = false)
     return image;
 }
 
+// Gives the test's reference back and deletes the image, as the worker does.
+void drop(ZeDicomImage* image)
+{
+    image->release();
+    delete image;
+}
+
 // A menu entry as the window's menus make them: a text and its data.
 struct Entry
 {
@@ -254,7 +261,7 @@ void TestWindowCommands::toolChoice()
     if (data == 8)
         QCOMPARE(window.messages, QStringList{": No measures"});
     box->setCurrentImage(nullptr);
-    picture->release();
+    drop(picture);
 }
 
 // Without a current image, or with a dead DICOM object, no entry changes anything.
@@ -290,8 +297,8 @@ void TestWindowCommands::nothingWithoutImage()
     QCOMPARE(window.applyTo(), 0);
     QVERIFY(box->calls.isEmpty());
     box->setCurrentImage(nullptr);
-    orphan->release();
-    picture->release();
+    drop(orphan);
+    drop(picture);
 }
 
 void TestWindowCommands::zoomCommandsByApplyTo_data()
@@ -332,7 +339,7 @@ void TestWindowCommands::zoomCommandsByApplyTo()
     box->calls.clear();
     window.changeZoomType(&entry.action);
     QCOMPARE(box->calls, QStringList{"resetMeasureBool"});
-    picture->release();
+    drop(picture);
 }
 
 // The image commands reach the current box only, with their values.
@@ -525,7 +532,7 @@ void TestWindowCommands::calibration()
         QCOMPARE(picture->measurementRegions().first().physicalDeltaX, 1.0);
     }
     box->setCurrentImage(nullptr);
-    picture->release();
+    drop(picture);
 }
 
 // The advanced bar's tool buttons: the clicked button becomes the checked
@@ -582,7 +589,7 @@ void TestWindowCommands::toolButtons()
     window.toolbarButtonGroupClicked(&stranger);
     QCOMPARE(window.currentAction(), 20);
     box->setCurrentImage(nullptr);
-    picture->release();
+    drop(picture);
 }
 
 // Ctrl+W before the advanced bar exists only unhighlights the measure
@@ -641,7 +648,7 @@ void TestWindowCommands::returnThroughEntries()
     window.returnToLastAction();
     QCOMPARE(window.currentAction(), action);
     box->setCurrentImage(nullptr);
-    picture->release();
+    drop(picture);
 }
 
 // The localizer controls follow the box and never toggle when already right.
@@ -766,7 +773,7 @@ void TestWindowCommands::rightClickMenuByImage()
     QVERIFY(voiLut->isVisible());
     QVERIFY(!flip->isChecked());
     for (ZeDicomImage* image : {plain, angio, withVoi})
-        image->release();
+        drop(image);
 }
 
 void TestWindowCommands::entriesByImage_data()
@@ -792,8 +799,9 @@ void TestWindowCommands::entriesByImage()
     if (advanced)
         window.addAdvancedMenu();
     QCOMPARE(window.currentUserLevel(), advanced ? 1 : 0);
-    auto* image = mpeg ? imageOf(sc, true, true) : new ZeDicomImage(nullptr, true);
-    image->addRef();
+    ZeDicomImage* image = mpeg ? imageOf(sc, true, true) : new ZeDicomImage(nullptr, true);
+    if (!mpeg)
+        image->addRef();
     Entry series("Apply to Series", 1);
     window.changeApplyTo(&series.action);
     window.setAction(10);
@@ -817,7 +825,7 @@ void TestWindowCommands::entriesByImage()
     }
     other->setCurrentImage(nullptr);
     box->setCurrentImage(nullptr);
-    image->release();
+    drop(image);
 }
 
 // "Calibrate" is offered only for an image without a spacing of its own
@@ -866,7 +874,7 @@ void TestWindowCommands::calibrateEntry()
             QVERIFY(calibrate->isEnabled());
         }
         box->setCurrentImage(nullptr);
-        image->release();
+        drop(image);
     }
 }
 
