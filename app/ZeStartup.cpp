@@ -2,6 +2,8 @@
 
 #include "ZeTempFolders.h"
 
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include "dcmtk/config/osconfig.h"
@@ -27,6 +29,16 @@ QString catalogueName(const QLocale& locale)
 bool loadTranslation(QTranslator& translator, const QLocale& locale)
 {
     return translator.load(catalogueName(locale));
+}
+
+bool loadQtTranslation(QTranslator& translator, const QLocale& locale)
+{
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    const QString language = locale.name().section(QLatin1Char('_'), 0, 0);
+    const QString file = folder + QStringLiteral("/qtbase_") + language + QStringLiteral(".qm");
+    if (language.isEmpty() || !QFileInfo::exists(file))
+        return false;
+    return translator.load(file);
 }
 
 SourceCode chooseSource(const QStringList& arguments, const QString& executableFolder, QString* path)

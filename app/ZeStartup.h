@@ -25,6 +25,11 @@ QString catalogueName(const QLocale& locale);
 // the name at "_" itself: de_AT finds zeDICOM_de). False when none matches.
 bool loadTranslation(QTranslator& translator, const QLocale& locale);
 
+// Loads Qt's own catalogue of the locale ("qtbase_" + the language, from Qt's
+// translations folder) into the translator, when that file exists. Qt reads
+// translated key names ("Strg+O") and names its dialogs' buttons through it.
+bool loadQtTranslation(QTranslator& translator, const QLocale& locale);
+
 // Exactly one argument (besides the program) is the DICOMDIR path; otherwise the
 // medium is searched from the executable's folder, and failing that the user is asked.
 SourceCode chooseSource(const QStringList& arguments, const QString& executableFolder, QString* path);

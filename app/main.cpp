@@ -28,6 +28,9 @@ int main(int argc, char** argv)
     QTranslator translator;
     ZeStartup::loadTranslation(translator, QLocale());
     app.installTranslator(&translator);
+    QTranslator qtTranslator;
+    if (ZeStartup::loadQtTranslation(qtTranslator, QLocale()))
+        app.installTranslator(&qtTranslator);
 
     // The primary screen without its task bars.
     const auto availableArea = []() {

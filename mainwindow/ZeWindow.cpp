@@ -6,6 +6,7 @@
 #include "ZeCoreController.h"
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
+#include "ZeDockWidget.h"
 #include "ZeGridBoxItem.h"
 #include "ZeLoaderRecords.h"
 #include "ZeLoadingProgressBar.h"
@@ -81,10 +82,11 @@ ZeWindow::ZeWindow(int width, int height, ZeSplashScreen* splashScreen)
     setCentralWidget(createCentralWidget());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ZELVANO"));
-    setCursor(Qt::OpenHandCursor);
+    changeCursor(QCursor(Qt::OpenHandCursor));
     createLoadingProgressBar();
     setIcon();
     setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(this, &ZeWindow::currentBoxChanged, this, &ZeWindow::changeCurrentPreviewButtons);
 }
 
 ZeWindow::~ZeWindow()
@@ -334,8 +336,12 @@ void ZeWindow::loadPrivateDbSettings()
         smoothingRatio = 2.5;
 }
 
-// The colour tables come with the colour LUT menu.
-void ZeWindow::loadColorLuts() {}
+// The colour tables come with the colour-table file's reader; the colour LUT
+// menu exists in any case.
+void ZeWindow::loadColorLuts()
+{
+    colorLutMenu = createColorLutMenu(colorLuts);
+}
 
 void ZeWindow::registerMetaTypes()
 {
@@ -371,39 +377,22 @@ void ZeWindow::setStyleFont()
 // ---- Docks, actions, menus and tool bars ---------------------------------------
 // Their items build them; the window checks every pointer they set.
 
-void ZeWindow::createReportsDock() {}
+// The reports come with their item; until then the dock of the layouts that
+// show them in the window is empty, and its toggle is the report command.
+void ZeWindow::createReportsDock()
+{
+    if (!reportsOnMainWindow())
+        return;
+    auto* dock = new ZeDockWidget(tr("Reports"), this);
+    dock->setObjectName(QStringLiteral("Reports"));
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->hide();
+    reportsDock = dock;
+}
 
 void ZeWindow::createMiniaturesDock() {}
 
 void ZeWindow::createPrintPreviewDock() {}
-
-void ZeWindow::createActions()
-{
-    // The two actions that opening a patient already drives.
-    auto* keyObject = new QAction(tr("Key Object"), this);
-    keyObject->setCheckable(true);
-    keyObjectAction = keyObject;
-    auto* status = new QAction(tr("Statusbar"), this);
-    status->setCheckable(true);
-    status->setShortcut(QKeySequence(tr("Shift+B")));
-    statusBarAction = status;
-}
-
-void ZeWindow::createMenus()
-{
-    // The box-layout entries, checked by changeBoxCount.
-    boxLayoutEntries.clear();
-    for (const char* name : {"1x1", "1x2", "2x1", "1x3", "3x1", "2x2"}) {
-        auto* entry = new QAction(QString::fromLatin1(name), this);
-        entry->setCheckable(true);
-        entry->setData(QString::fromLatin1(name));
-        boxLayoutEntries.append(entry);
-    }
-    if (QAction* one = boxLayoutEntry(QStringLiteral("1x1")))
-        one->setChecked(true);
-}
-
-void ZeWindow::createUserToolbar() {}
 
 void ZeWindow::createLoadingProgressBar()
 {

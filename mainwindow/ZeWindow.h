@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFont>
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -18,6 +19,20 @@
 class ZeLoadingProgressBar;
 class QAbstractButton;
 class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QCursor;
+class QMenu;
+class QPointF;
+class QToolButton;
+class ZeDicomImage;
+class ZeGridButton;
+class ZeListButton;
+class ZeLocalizerButton;
+class ZeLocalizerCheckBox;
+class ZeLocalizerFrame;
+class ZeToolBar;
+class ZeToolButton;
 class QCloseEvent;
 class QDockWidget;
 class QGridLayout;
@@ -55,6 +70,32 @@ public:
     // Where the DICOMDIR comes from: a folder found by the medium search, a path
     // given on the command line, or the user's choice in a file dialog.
     enum Source { SourceMedium = 0, SourceCommandLine = 1, SourceAskUser = 2 };
+
+    // The mouse tool every box reads (15 to 17 are not used).
+    enum Action {
+        Distance = 0,
+        Ellipse,
+        Area,
+        Morphometry,
+        Circle,
+        Angle,
+        AngleBetweenLines,
+        Arrow,
+        PointValue,
+        TextLabel,
+        WindowLevel,
+        ZoomDrag,
+        FitInProgress,
+        NormalInProgress,
+        FreeRotation,
+        Select = 18,
+        PrintZone,
+        Move,
+        Lens,
+        Calibration
+    };
+    // The user level: the simple or the advanced tool bar.
+    enum User { Simple = 0, Advanced = 1 };
 
     using SeriesList = QList<ZeDicomDirNode*>;
     using PatientSeries = QList<SeriesList*>;
@@ -187,6 +228,43 @@ public:
     tag_BUFFER_ELEMENT getCheckedPreview(ZeGridBoxItem* box) const override;
     void updateLocalizerCheckBoxes(bool on) override;
 
+    // ---- Actions, menus and tool bars ------------------------------------------------
+    // A shortcut from its source string: the translated text in the native
+    // format, else (logged once) the source string in the portable format.
+    QKeySequence shortcutFor(const char* source) const;
+    bool layoutModeOneOrTwo() const { return layoutModeValue == 1 || layoutModeValue == 2; }
+    // Whether the reports are shown inside the main window (modes 1, 2, OpenGL).
+    bool reportsOnMainWindow() const { return layoutModeOneOrTwo() || layoutIsOpenGL(); }
+    // Whether the guide, help and release-notes files exist.
+    bool hasGuide() const;
+    bool hasHelp() const;
+    bool hasReleaseNote() const;
+    QAction* GSPSAction() const;
+    QPointer<ZeGridButton> changeGridButton() const;
+    QPointer<ZeGridButton> secondChangeGridButton() const;
+    QPointer<ZeToolBar> userToolbar() const;
+    QPointer<ZeToolBar> advancedToolbar() const;
+    // The colour LUT menu over `tables` ("Original", "B/W Inverse", then the
+    // named tables in the order of their names); the window keeps it.
+    QMenu* createColorLutMenu(const QMap<QString, QVector<QRgb>>& tables);
+    // Brings the entries in line with the user level.
+    void updateMenuActions();
+    // The start state of the entries before another study is shown.
+    void resetMenus();
+    // The context menu over the current image (null without a current box);
+    // the menu of the previous call is deleted.
+    QMenu* createRightClickMenu() override;
+    // The calibration dialog for a line drawn over `image`; true when a
+    // spacing was accepted and recorded.
+    bool getCalibration(ZeDicomImage* image, QPointF start, QPointF end) override;
+    // Whether the last recorded calibration went to the whole series.
+    bool calibrationAppliedToSeries() const;
+    void sortImages(QAction* action, ZeGridBoxItem* box);
+    void enableMouseMode(bool on);
+    // The localizer choice dialog over `localizers` (ZeLocalizer objects).
+    void showLocalizerDialog(const QList<QPointer<QObject>>& localizers,
+                             const tag_BUFFER_ELEMENT& element) override;
+
     // The colour tables by name (the colour-table file's entries).
     QMap<QString, QVector<QRgb>> colorLuts;
     // The series entries of the shown patient (owned by the window).
@@ -202,6 +280,80 @@ public slots:
 public slots:
     // The apply-to choice: the entry's data (0 image, 1 series, 2 view).
     void changeApplyTo(QAction* action);
+
+    // Display toggles of the View menu.
+    void hideOrShowToolbar(bool show);
+    void hideOrShowStatusBar(bool show);
+    void hideOrShowScrollBar(bool show);
+    void hideOrShowLocalizer(bool show);
+    void hideOrShowAnnotation(bool show);
+    void hideOrShowRules(bool show);
+    void hideOrShowColorTable(bool show);
+    // "Flip Image Horizontal" follows the current image.
+    void updateActions();
+    // The menus and buttons follow the current box.
+    void changeCurrentPreviewButtons();
+
+    // Mouse tools and image commands.
+    void changeCursor(const QCursor& cursor);
+    void changeMeasureType(QAction* action);
+    void changeSelectType(QAction* action);
+    void changeZoomType(QAction* action);
+    void activateWindowLevelAction();
+    void changeWindowModality();
+    void changeColorLut(QAction* action);
+    void GSPSImage(bool add);
+    void VOILutImage(bool add);
+    void addSubmaskImage(bool add);
+    void checkHideOrShowLocalizer(bool on);
+    void checkLocalizerCheckBox(bool on);
+    void checkLocalizerExtCheckBox(bool on);
+    void changeActiveLocalizer(QString sop, int frame, QString type);
+    void changeActiveLocalizer();
+    void returnToLastAction() override;
+    void setSelectModality();
+    void setZoomModality();
+    void decheckZoom();
+    void toolbarButtonGroupClicked(QAbstractButton* button);
+    void inverse();
+    void horizontalFlippedImage(bool add);
+    void verticalFlippedImage(bool add);
+    void rotateChoice(QAction* action);
+    void sortChoice(QAction* action);
+    void removeAllMeasureOnView();
+    void removeSelectedItem();
+    void enableLocalizer(bool on);
+    void localizerSlot();
+    void enableHideOrShowScrollBar(bool enable);
+    void enableSubMask(bool enable);
+    void displayInfoDialog();
+
+    // Commands whose items come later: connected now, they do nothing yet.
+    void openStudy();
+    void openStudyFromFile();
+    void showReport();
+    void exportImage();
+    void showGuide();
+    void showHelp();
+    void showReleaseNote();
+    void fullScreen();
+    void showDefault();
+    void showKeyObjectBox(bool on);
+    void showStudyBox(bool on);
+    void keyObjectBt(bool on);
+    void studyBt(bool on);
+    void changeLensSettings();
+    void changeGridThickness();
+    void changeGridColor();
+    void changeSelectionColor();
+    void changeRulesPen();
+    void changeAnnotationFont();
+    void changeAnnotationColor();
+    void resetDefaultAnnotationFont();
+    void resetDefaultAnnotationColor();
+    void selectRandomMisureColor(bool on);
+    void changeMisureColor();
+    void about();
 
     // Navigation of the current box: next and previous row, series, and the
     // window's own scroll requests (negative: down).
@@ -277,6 +429,12 @@ protected:
     virtual bool confirmExit();
     // Runs the study-selection dialog; [patient, series] when accepted, else empty.
     virtual QVariantList runPatientDialog(ZePatientDialog* dialog);
+    // A number typed by the user into *value (shown first), within minimum to
+    // maximum with `decimals` decimals; false when cancelled.
+    virtual bool askNumber(const QString& title, const QString& label, double* value, double minimum,
+                           double maximum, int decimals);
+    // The box object of createGridBox (tests make boxes that record the commands).
+    virtual ZeGridBoxItem* newGridBox(int number, const PatientSeries& series);
 
     // The sender of a box signal as a box widget's number (-1: not a box widget).
     // Tests call the box slots with an explicit sender through these.
@@ -312,6 +470,31 @@ private:
     void createActions();
     void createMenus();
     void createUserToolbar();
+    void createAdvancedToolbar();
+    // Menu builders; the window keeps what each returns.
+    QMenu* createMeasureMenu();
+    QMenu* createApplyToMenu();
+    QMenu* createChangeBoxMenu();
+    QMenu* createAnnotationsMenu();
+    QMenu* createMisureColorsMenu();
+    QMenu* createRotateMenu();
+    QMenu* createSelectMenu();
+    QMenu* createSortMenu();
+    QMenu* createZoomMenu();
+    // Menus of the print preview; null until printing comes.
+    QMenu* createPrintMenu();
+    QMenu* createPrintPreviewMenu();
+    // Helpers of the builders: an action of the window, an entry of a choice
+    // menu, and the tool-bar buttons.
+    QAction* newAction(const QString& text, const char* shortcut, const char* icon, const QString& statusTip);
+    QAction* newMenuEntry(QMenu* menu, QActionGroup* group, const QString& text, int data, const char* icon,
+                          const QString& statusTip);
+    ZeToolButton* newToolButton(const QString& text, const char* icon);
+    ZeListButton* newListButton(QAction* action, QMenu* menu);
+    ZeListButton* newApplyButton(const QString& name, int id);
+    ZeLocalizerFrame* newLocalizerFrame(ZeLocalizerButton* button, ZeLocalizerCheckBox* checkBox);
+    void connectReportButton(ZeToolButton* button);
+    void enableGridButtons(bool on);
     void createLoadingProgressBar();
     void setIcon();
     void resizeDesktop(int screen);
@@ -352,6 +535,13 @@ private:
     QWidget* createDisplayArea();
     QGridLayout* createGridBoxes();
     ZeGridBoxItem* createGridBox(int number, const PatientSeries& series);
+
+    // Mouse tools: the old tool kept to go back to, then the new one; every
+    // box's tool steps ended; an action shown on a list button of the bar.
+    void switchAction(int action);
+    void resetMeasureTools();
+    void showActionOnButton(ZeListButton* button, QAction* action);
+    bool lastCalibrationSeries = false;
     void initLayoutVisibility();
     void stopCine();
     void deleteGridBox(int number);
@@ -378,6 +568,166 @@ private:
     QPointer<QAction> statusBarAction;
     QPointer<QAction> lastBoxLayoutEntry;
     QList<QPointer<QAction>> boxLayoutEntries; // "1x1", "1x2", "2x1", "1x3", "3x1", "2x2"
+    QPointer<QActionGroup> boxLayoutGroup;
+
+    // Actions of the window, in the order they are made.
+    QPointer<QAction> openAction;
+    QPointer<QAction> openFromFileAction;
+    QPointer<QAction> exitAction;
+    QPointer<QAction> reportsAction;
+    QPointer<QAction> studyAction;
+    QPointer<QAction> exportAction;
+    QPointer<QAction> lensSettingsAction;
+    QPointer<QAction> infoAction;
+    QPointer<QAction> gridThicknessAction;
+    QPointer<QAction> backgroundColorAction;
+    QPointer<QAction> selectionColorAction;
+    QPointer<QAction> rulesColorAction;
+    QPointer<QAction> colorLutAction;
+    QPointer<QAction> guideAction;
+    QPointer<QAction> fullScreenAction;
+    QPointer<QAction> helpAction;
+    QPointer<QAction> releaseNotesAction;
+    QPointer<QAction> aboutAction;
+    QPointer<QAction> advancedMenuAction;
+    QPointer<QAction> toolbarAction;
+    QPointer<QAction> scrollBarAction;
+    QPointer<QAction> showLocalizerAction;
+    QPointer<QAction> showAnnotationsAction;
+    QPointer<QAction> showRulesAction;
+    QPointer<QAction> colorLutBarAction;
+    QPointer<QAction> homeAction;
+    QPointer<QAction> nextImageAction;
+    QPointer<QAction> previousImageAction;
+    QPointer<QAction> nextSeriesAction;
+    QPointer<QAction> previousSeriesAction;
+    QPointer<QAction> removeSelectedAction;
+    QPointer<QAction> subtractionAction;
+    QPointer<QAction> windowLevelAction;
+    QPointer<QAction> flipHorizontalAction;
+    QPointer<QAction> flipVerticalAction;
+    QPointer<QAction> voiLutAction;
+    QPointer<QAction> gspsAction;
+    // Print entries of the print menu and dock (null until printing comes).
+    QPointer<QAction> printAddImageAction;
+    QPointer<QAction> printAction;
+    QPointer<QAction> printAddRectAction;
+    QPointer<QAction> printPageSetupAction;
+    QPointer<QAction> printClearJobAction;
+    QPointer<QAction> printPreviewDockAction;
+
+    // Menus the builders return, and the menu bar's own.
+    QPointer<QMenu> measureMenu;
+    QPointer<QMenu> applyToMenu;
+    QPointer<QMenu> changeBoxMenu;
+    QPointer<QMenu> colorLutMenu;
+    QPointer<QMenu> annotationsMenu;
+    QPointer<QMenu> misureColorsMenu;
+    QPointer<QMenu> rotateMenu;
+    QPointer<QMenu> selectMenu;
+    QPointer<QMenu> sortMenu;
+    QPointer<QMenu> zoomMenu;
+    QPointer<QMenu> printMenu;
+    QPointer<QMenu> printPreviewMenu;
+    QPointer<QMenu> fileMenu;
+    QPointer<QMenu> viewMenu;
+    QPointer<QMenu> toolsMenu;
+    QPointer<QMenu> helpMenu;
+    QPointer<QMenu> rightClickMenu;
+
+    // Entries of the menus and their groups.
+    QPointer<QActionGroup> measureGroup;
+    QPointer<QAction> distanceAction;
+    QPointer<QAction> ellipseAction;
+    QPointer<QAction> areaAction;
+    QPointer<QAction> circleAction;
+    QPointer<QAction> angleAction;
+    QPointer<QAction> angleBetweenLinesAction;
+    QPointer<QAction> morphometryAction;
+    QPointer<QAction> arrowAction;
+    QPointer<QAction> valueAction;
+    QPointer<QAction> textAction;
+    QPointer<QAction> calibrateAction;
+    QPointer<QAction> removeAllMeasuresAction;
+    QPointer<QActionGroup> applyToGroup;
+    QPointer<QAction> applyToImageAction;
+    QPointer<QAction> applyToSeriesAction;
+    QPointer<QAction> applyToViewAction;
+    QPointer<QActionGroup> colorLutGroup;
+    QPointer<QAction> originalColorLutAction;
+    QPointer<QAction> inverseColorLutAction;
+    QPointer<QAction> annotationsFontAction;
+    QPointer<QAction> annotationsColorAction;
+    QPointer<QAction> resetFontAction;
+    QPointer<QAction> resetColorAction;
+    QPointer<QAction> automaticColorAction;
+    QPointer<QAction> measureColorAction;
+    QPointer<QActionGroup> rotateGroup;
+    QPointer<QAction> rotatePlusAction;
+    QPointer<QAction> rotateMinusAction;
+    QPointer<QAction> rotateManuallyAction;
+    QPointer<QAction> rotateResetAction;
+    QPointer<QActionGroup> selectGroup;
+    QPointer<QAction> cursorAction;
+    QPointer<QAction> selectAction;
+    QPointer<QAction> lensAction;
+    QPointer<QAction> moveResetAction;
+    QPointer<QActionGroup> sortGroup;
+    QList<QPointer<QAction>> sortActions; // in menu order
+    QPointer<QActionGroup> zoomGroup;
+    QPointer<QAction> zoomAction;
+    QPointer<QAction> fitAction;
+    QPointer<QAction> normalAction;
+
+    // The two tool bars and their buttons.
+    QPointer<ZeToolBar> userToolBar;
+    QPointer<ZeToolBar> advancedToolBar;
+    QPointer<ZeToolButton> userOpenButton;
+    QPointer<ZeToolButton> userOpenFromFileButton;
+    QPointer<ZeToolButton> userReportButton;
+    QPointer<ZeToolButton> userMiniaturesButton;
+    QPointer<ZeToolButton> previousButton;
+    QPointer<ZeToolButton> homeButton;
+    QPointer<ZeToolButton> nextButton;
+    QPointer<ZeToolButton> advancedMenuButton;
+    QPointer<ZeToolButton> userExitButton;
+    QPointer<QButtonGroup> toolButtonGroup;
+    QPointer<ZeListButton> selectButton;
+    QPointer<ZeListButton> zoomButton;
+    QPointer<ZeToolButton> windowLevelButton;
+    QPointer<ZeListButton> measureButton;
+    QPointer<ZeListButton> rotateButton;
+    QPointer<ZeToolButton> printOptionButton;
+    QPointer<ZeToolButton> studyButton;
+    QPointer<ZeToolButton> miniaturesButton;
+    QPointer<ZeToolButton> openButton;
+    QPointer<ZeToolButton> openFromFileButton;
+    QPointer<ZeListButton> applyButton;
+    QPointer<ZeToolButton> exitButton;
+    QPointer<ZeToolButton> reportButton;
+    QPointer<ZeGridButton> changeGridButtons[2];
+    QPointer<ZeToolButton> boxButton;
+    QPointer<ZeToolButton> inverseButton;
+    QPointer<ZeToolButton> exportButton;
+    QPointer<ZeLocalizerButton> localizerButton;
+    QPointer<ZeLocalizerCheckBox> localizerCheckBox;
+    QPointer<ZeLocalizerFrame> localizerFrame;
+    QPointer<ZeToolButton> simpleMenuButton;
+    // The second set of the OpenGL layout.
+    QPointer<ZeToolButton> secondOpenButton;
+    QPointer<ZeToolButton> secondOpenFromFileButton;
+    QPointer<ZeToolButton> secondPrintOptionButton;
+    QPointer<ZeToolButton> secondReportButton;
+    QPointer<ZeToolButton> secondMiniaturesButton;
+    QPointer<ZeToolButton> secondBoxButton;
+    QPointer<ZeToolButton> secondExportButton;
+    QPointer<ZeLocalizerButton> secondLocalizerButton;
+    QPointer<ZeLocalizerCheckBox> secondLocalizerCheckBox;
+    QPointer<ZeLocalizerFrame> secondLocalizerFrame;
+    QPointer<ZeListButton> secondApplyButton;
+    QPointer<ZeToolButton> secondExitButton;
+    bool showAnnotations = true;
+    bool showRules = true;
     QPointer<QTimer> moveTimer;
     QPointer<QLabel> progressIndicator;
     QString progressIndicatorText;

@@ -4,7 +4,11 @@
 #include "ZeWindow.h"
 
 #include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
+#include "ZeToolBar.h"
+
+#include <QAction>
 
 namespace {
 
@@ -64,30 +68,58 @@ QList<QPointer<ZePreviewsBarListMenuAction>> ZeWindow::previewsBarListMenuAction
     return chosen;
 }
 
-// The tool bars of the two levels come with the window's actions; the
-// boxes' bars follow the level now.
+// Switches between the simple and the advanced level: the tool bar of the
+// level, the boxes' bars and the entries that follow the level.
 void ZeWindow::addAdvancedMenu()
 {
-    if (userLevel == 1) {
+    if (userLevel == Advanced) {
+        if (!userToolBar)
+            createUserToolbar();
         for (ZeGridBoxItem* box : gridBoxList) {
             if (box)
                 box->showAdvancedBar(false);
         }
-        setAction(20);
-        userLevel = 0;
+        if (cursorAction) {
+            cursorAction->setChecked(true);
+            changeSelectType(cursorAction);
+        }
+        setAction(Move);
+        enableGridButtons(false);
+        const bool shown = toolbarAction && toolbarAction->isChecked();
+        if (userToolBar)
+            userToolBar->setVisible(shown);
+        if (advancedToolBar)
+            advancedToolBar->hide();
+        userLevel = Simple;
+        updateMenuActions();
         return;
     }
+    if (advancedToolBar && !advancedToolBar->isHidden())
+        return;
     for (ZeGridBoxItem* box : gridBoxList) {
         if (box)
             box->showAdvancedBar(true);
     }
-    if (!getCurrentBox())
+    const bool created = !advancedToolBar;
+    if (created)
+        createAdvancedToolbar();
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
         return;
-    userLevel = 1;
-    for (ZeGridBoxItem* box : gridBoxList) {
-        if (box)
-            box->updateLinkButton();
+    enableGridButtons(box->currentMode() != ZeGridBoxItem::Cine);
+    const bool shown = toolbarAction && toolbarAction->isChecked();
+    if (advancedToolBar)
+        advancedToolBar->setVisible(shown);
+    if (userToolBar)
+        userToolBar->hide();
+    userLevel = Advanced;
+    for (ZeGridBoxItem* each : gridBoxList) {
+        if (each)
+            each->updateLinkButton();
     }
+    updateMenuActions();
+    if (created && box->currentImage() && box->currentImage()->isNotOnMedium())
+        updateMenus(box->currentImage(), currentBoxIndex);
 }
 
 void ZeWindow::sceneGridChanged(int rowCount, int columnCount)

@@ -73,12 +73,17 @@ QWidget* ZeWindow::createDisplayArea()
     return area;
 }
 
+ZeGridBoxItem* ZeWindow::newGridBox(int number, const PatientSeries& series)
+{
+    return new ZeGridBoxItem(number, series, true, showLocalizer, true, showColorTable, gridBackgroundColor,
+                             annotationFont, annotationColor, rulesPen, measureFontSize, measurePrecision,
+                             splineLine, randomColor != 0, misureColor, selectionColor, selectedMisureColor,
+                             gridThickness, openGlOption, this);
+}
+
 ZeGridBoxItem* ZeWindow::createGridBox(int number, const PatientSeries& series)
 {
-    auto* box = new ZeGridBoxItem(
-        number, series, true, showLocalizer, true, showColorTable, gridBackgroundColor, annotationFont,
-        annotationColor, rulesPen, measureFontSize, measurePrecision, splineLine, randomColor != 0,
-        misureColor, selectionColor, selectedMisureColor, gridThickness, openGlOption, this);
+    ZeGridBoxItem* box = newGridBox(number, series);
     if (coreController)
         coreController->addBoxToControl(box);
     if (number > 0) {

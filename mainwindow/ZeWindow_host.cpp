@@ -5,16 +5,13 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
+#include "ZeToolButton.h"
 #include "ZeWindowsDialog.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
-
-// The image-dependent actions and tool bars come with the window's actions;
-// until then there is nothing to enable or disable.
-void ZeWindow::updateMenus(ZeDicomImage*, int) {}
 
 void ZeWindow::enableOrDisableWidgetsForLoading(bool, int) {}
 
@@ -121,14 +118,22 @@ QString ZeWindow::originalColorLutText() const
     return tr("Original");
 }
 
-// The right-click menu comes with the window's actions.
+// Whether the right-click menu was built once.
 bool ZeWindow::hasRightClickMenu() const
 {
-    return false;
+    return !rightClickMenu.isNull();
 }
 
-QAction* ZeWindow::processingAction(ProcessingEntry) const
+QAction* ZeWindow::processingAction(ProcessingEntry entry) const
 {
+    switch (entry) {
+    case ProcessingEntry::Subtraction: return subtractionAction;
+    case ProcessingEntry::ColorLut: return colorLutAction;
+    case ProcessingEntry::FlipHorizontal: return flipHorizontalAction;
+    case ProcessingEntry::FlipVertical: return flipVerticalAction;
+    case ProcessingEntry::VoiLut: return voiLutAction;
+    case ProcessingEntry::Gsps: return gspsAction;
+    }
     return nullptr;
 }
 
@@ -172,18 +177,32 @@ tag_BUFFER_ELEMENT ZeWindow::getCheckedPreview(ZeGridBoxItem*) const
     return {};
 }
 
-void ZeWindow::updateLocalizerCheckBoxes(bool) {}
+void ZeWindow::updateLocalizerCheckBoxes(bool on)
+{
+    if (!getCurrentBox())
+        return;
+    checkLocalizerCheckBox(on);
+    checkLocalizerExtCheckBox(on);
+    checkHideOrShowLocalizer(on);
+}
 
 // ---- Apply-to choice and keys -------------------------------------------------------------
 
 void ZeWindow::changeApplyTo(QAction* action)
 {
-    if (!action)
-        return;
     bool ok = false;
-    const int level = action->data().toInt(&ok);
-    if (ok && level >= 0 && level <= 2)
-        applyToValue = level;
+    const int level = action ? action->data().toInt(&ok) : -1;
+    if (!ok || level < 0 || level > 2)
+        return;
+    for (ZeListButton* button : {applyButton.data(), secondApplyButton.data()}) {
+        if (!button)
+            continue;
+        button->setText(action->text());
+        button->setToolTip(action->text().remove(QLatin1Char('&')));
+        button->setStatusTip(action->statusTip());
+    }
+    action->setChecked(true);
+    applyToValue = level;
 }
 
 void ZeWindow::keyPressEvent(QKeyEvent* event)

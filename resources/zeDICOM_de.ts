@@ -279,6 +279,54 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
+        <translation>Das Bild ist nicht kalibriert. Für eine Messung muss das Bild kalibriert werden. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Loading sorted images</source>
+        <translation>Sortierte Bilder werden geladen</translation>
+    </message>
+    <message>
+        <source>No measures</source>
+        <translation>Keine Messungen</translation>
+    </message>
+    <message>
+        <source>It was selected to remove all measures on the present view. Continue</source>
+        <translation>Es wurde gewählt, alle Messungen der aktuellen Ansicht zu entfernen. Fortfahren</translation>
+    </message>
+    <message>
+        <source>It was selected to remove the selected measures.  Continue</source>
+        <translation>Es wurde gewählt, die ausgewählten Messungen zu entfernen.  Fortfahren</translation>
+    </message>
+    <message>
+        <source>Pixel spacing values not valid</source>
+        <translation>Pixelabstandswerte ungültig</translation>
+    </message>
+    <message>
+        <source>WARNING</source>
+        <translation>WARNUNG</translation>
+    </message>
+    <message>
+        <source>Image calibration</source>
+        <translation>Bildkalibrierung</translation>
+    </message>
+    <message>
+        <source>CM:</source>
+        <translation>CM:</translation>
+    </message>
+    <message>
+        <source>You selected a value equal to</source>
+        <translation>Sie haben einen Wert gewählt von</translation>
+    </message>
+    <message>
+        <source>Continue?</source>
+        <translation>Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Apply to all series</source>
+        <translation>Auf alle Serien anwenden</translation>
+    </message>
+    <message>
         <source>Original</source>
         <translation>Original</translation>
     </message>
@@ -316,7 +364,7 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     </message>
     <message>
         <source>Shift+B</source>
-        <translation>Shift+B</translation>
+        <translation>Umschalt+B</translation>
     </message>
     <message>
         <source>Export not complete to</source>
@@ -358,12 +406,709 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <source>The memory size is not enough to display multiple views. Single image view was enabled</source>
         <translation>Der Speicher reicht nicht aus, um mehrere Ansichten anzuzeigen. Die Einzelbildansicht wurde aktiviert</translation>
     </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Strg+O</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Strg+Umschalt+O</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Strg+Q</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Strg+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+K</source>
+        <translation>Strg+K</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+S</source>
+        <translation>Strg+Umschalt+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Strg+X</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+L</source>
+        <translation>Strg+Umschalt+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+I</source>
+        <translation>Strg+I</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Ctrl+H</source>
+        <translation>Strg+H</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+N</source>
+        <translation>Strg+Umschalt+N</translation>
+    </message>
+    <message>
+        <source>Ctrl+B</source>
+        <translation>Strg+B</translation>
+    </message>
+    <message>
+        <source>Shift+T</source>
+        <translation>Umschalt+T</translation>
+    </message>
+    <message>
+        <source>Shift+S</source>
+        <translation>Umschalt+S</translation>
+    </message>
+    <message>
+        <source>Shift+L</source>
+        <translation>Umschalt+L</translation>
+    </message>
+    <message>
+        <source>Shift+A</source>
+        <translation>Umschalt+A</translation>
+    </message>
+    <message>
+        <source>Shift+R</source>
+        <translation>Umschalt+R</translation>
+    </message>
+    <message>
+        <source>Shift+C</source>
+        <translation>Umschalt+C</translation>
+    </message>
+    <message>
+        <source>Ctrl+Up</source>
+        <translation>Strg+Hoch</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Herunter</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Hoch</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Strg+W</translation>
+    </message>
+    <message>
+        <source>Ctrl+D</source>
+        <translation>Strg+D</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Strg+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+P</source>
+        <translation>Strg+Umschalt+P</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Strg+F</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Strg+N</translation>
+    </message>
+    <message>
+        <source>Ctrl+A</source>
+        <translation>Strg+A</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Open an existing study</source>
+        <translation>Eine vorhandene Studie öffnen</translation>
+    </message>
+    <message>
+        <source>Open from file</source>
+        <translation>Aus Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Open an existing study from file</source>
+        <translation>Eine vorhandene Studie aus einer Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Exit application</source>
+        <translation>Anwendung beenden</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Befund</translation>
+    </message>
+    <message>
+        <source>Show study reports</source>
+        <translation>Befunde der Studie anzeigen</translation>
+    </message>
+    <message>
+        <source>Key Object Document Box</source>
+        <translation>Key-Object-Dokument-Box</translation>
+    </message>
+    <message>
+        <source>Show Key Object Document Box</source>
+        <translation>Key-Object-Dokument-Box anzeigen</translation>
+    </message>
+    <message>
+        <source>Study Main Box</source>
+        <translation>Hauptbox der Studie</translation>
+    </message>
+    <message>
+        <source>Show Study Main Box</source>
+        <translation>Hauptbox der Studie anzeigen</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Export image/series/study</source>
+        <translation>Bild/Serie/Studie exportieren</translation>
+    </message>
+    <message>
+        <source>Lens settings</source>
+        <translation>Lupeneinstellungen</translation>
+    </message>
+    <message>
+        <source>Change lens settings</source>
+        <translation>Lupeneinstellungen ändern</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>DICOM dump of the selected image</source>
+        <translation>DICOM-Dump des ausgewählten Bildes</translation>
+    </message>
+    <message>
+        <source>Grid thickness</source>
+        <translation>Gitterstärke</translation>
+    </message>
+    <message>
+        <source>Change grid thickness</source>
+        <translation>Gitterstärke ändern</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>Hintergrundfarbe</translation>
+    </message>
+    <message>
+        <source>Change background color</source>
+        <translation>Hintergrundfarbe ändern</translation>
+    </message>
+    <message>
+        <source>Selection color</source>
+        <translation>Auswahlfarbe</translation>
+    </message>
+    <message>
+        <source>Change selection color</source>
+        <translation>Auswahlfarbe ändern</translation>
+    </message>
+    <message>
+        <source>Rules color</source>
+        <translation>Linealfarbe</translation>
+    </message>
+    <message>
+        <source>Change rules color</source>
+        <translation>Linealfarbe ändern</translation>
+    </message>
+    <message>
+        <source>Color LUT</source>
+        <translation>Farb-LUT</translation>
+    </message>
+    <message>
+        <source>Guide</source>
+        <translation>Anleitung</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Release notes</source>
+        <translation>Versionshinweise</translation>
+    </message>
+    <message>
+        <source>About &amp;Zelvano</source>
+        <translation>Über &amp;Zelvano</translation>
+    </message>
+    <message>
+        <source>&amp;Abilita Menu</source>
+        <translation>Menü &amp;aktivieren</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Show/hide toolbar</source>
+        <translation>Werkzeugleiste ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Show/hide status bar</source>
+        <translation>Statusleiste ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Scrollbar</source>
+        <translation>Bildlaufleiste</translation>
+    </message>
+    <message>
+        <source>Show/hide scrollbar</source>
+        <translation>Bildlaufleiste ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Show localizer</source>
+        <translation>Lokalisierer anzeigen</translation>
+    </message>
+    <message>
+        <source>Show/hide localizer</source>
+        <translation>Lokalisierer ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Show annotations</source>
+        <translation>Anmerkungen anzeigen</translation>
+    </message>
+    <message>
+        <source>Show/hide annotations</source>
+        <translation>Anmerkungen ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Show rules</source>
+        <translation>Lineale anzeigen</translation>
+    </message>
+    <message>
+        <source>Show/hide rules</source>
+        <translation>Lineale ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Color LUT Bar</source>
+        <translation>Farb-LUT-Leiste</translation>
+    </message>
+    <message>
+        <source>Show/hide Color LUT Bar</source>
+        <translation>Farb-LUT-Leiste ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Go to default view</source>
+        <translation>Zur Standardansicht</translation>
+    </message>
+    <message>
+        <source>Next image</source>
+        <translation>Nächstes Bild</translation>
+    </message>
+    <message>
+        <source>Go to next image</source>
+        <translation>Zum nächsten Bild</translation>
+    </message>
+    <message>
+        <source>Previous image</source>
+        <translation>Vorheriges Bild</translation>
+    </message>
+    <message>
+        <source>Go to previous image</source>
+        <translation>Zum vorherigen Bild</translation>
+    </message>
+    <message>
+        <source>Next series</source>
+        <translation>Nächste Serie</translation>
+    </message>
+    <message>
+        <source>Go to next series</source>
+        <translation>Zur nächsten Serie</translation>
+    </message>
+    <message>
+        <source>Previous series</source>
+        <translation>Vorherige Serie</translation>
+    </message>
+    <message>
+        <source>Go to previous series</source>
+        <translation>Zur vorherigen Serie</translation>
+    </message>
+    <message>
+        <source>Remove selected measures</source>
+        <translation>Ausgewählte Messungen entfernen</translation>
+    </message>
+    <message>
+        <source>Subtraction</source>
+        <translation>Subtraktion</translation>
+    </message>
+    <message>
+        <source>Enable/Disable subtraction option</source>
+        <translation>Subtraktion ein-/ausschalten</translation>
+    </message>
+    <message>
+        <source>WL/WW</source>
+        <translation>WL/WW</translation>
+    </message>
+    <message>
+        <source>Change WL/WW</source>
+        <translation>WL/WW ändern</translation>
+    </message>
+    <message>
+        <source>Flip Image Horizontal</source>
+        <translation>Bild horizontal spiegeln</translation>
+    </message>
+    <message>
+        <source>Flip Image Vertical</source>
+        <translation>Bild vertikal spiegeln</translation>
+    </message>
+    <message>
+        <source>Apply VOI LUT</source>
+        <translation>VOI-LUT anwenden</translation>
+    </message>
+    <message>
+        <source>View GSPS</source>
+        <translation>GSPS anzeigen</translation>
+    </message>
+    <message>
+        <source>Measures</source>
+        <translation>Messungen</translation>
+    </message>
+    <message>
+        <source>Distance</source>
+        <translation>Abstand</translation>
+    </message>
+    <message>
+        <source>Ellisse</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Fläche</translation>
+    </message>
+    <message>
+        <source>Circle</source>
+        <translation>Kreis</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Winkel</translation>
+    </message>
+    <message>
+        <source>Angle between line</source>
+        <translation>Winkel zwischen Linien</translation>
+    </message>
+    <message>
+        <source>Morphometry</source>
+        <translation>Morphometrie</translation>
+    </message>
+    <message>
+        <source>Arrow</source>
+        <translation>Pfeil</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>Kalibrieren</translation>
+    </message>
+    <message>
+        <source>Remove all measures</source>
+        <translation>Alle Messungen entfernen</translation>
+    </message>
+    <message>
+        <source>Change level of apply of operations</source>
+        <translation>Anwendungsbereich der Operationen ändern</translation>
+    </message>
+    <message>
+        <source>Apply to Image</source>
+        <translation>Auf Bild anwenden</translation>
+    </message>
+    <message>
+        <source>Apply to Series</source>
+        <translation>Auf Serie anwenden</translation>
+    </message>
+    <message>
+        <source>Apply to View</source>
+        <translation>Auf Ansicht anwenden</translation>
+    </message>
+    <message>
+        <source>B/W Inverse</source>
+        <translation>S/W invertiert</translation>
+    </message>
+    <message>
+        <source>Annotations style</source>
+        <translation>Stil der Anmerkungen</translation>
+    </message>
+    <message>
+        <source>Annotations Font</source>
+        <translation>Schrift der Anmerkungen</translation>
+    </message>
+    <message>
+        <source>Annotations Color</source>
+        <translation>Farbe der Anmerkungen</translation>
+    </message>
+    <message>
+        <source>Reset default font</source>
+        <translation>Standardschrift wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Reset default color</source>
+        <translation>Standardfarbe wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Misure Colors</source>
+        <translation>Messungsfarben</translation>
+    </message>
+    <message>
+        <source>Automatic color</source>
+        <translation>Automatische Farbe</translation>
+    </message>
+    <message>
+        <source>Measure color</source>
+        <translation>Messungsfarbe</translation>
+    </message>
+    <message>
+        <source>Change measure color</source>
+        <translation>Messungsfarbe ändern</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>Rotate manually</source>
+        <translation>Frei drehen</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Cursor</source>
+        <translation>Cursor</translation>
+    </message>
+    <message>
+        <source>Move immagine</source>
+        <translation>Bild verschieben</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Select images and measures</source>
+        <translation>Bilder und Messungen auswählen</translation>
+    </message>
+    <message>
+        <source>Lens</source>
+        <translation>Lupe</translation>
+    </message>
+    <message>
+        <source>Reset default position</source>
+        <translation>Standardposition wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Sort images by</source>
+        <translation>Bilder sortieren nach</translation>
+    </message>
+    <message>
+        <source>Sort by Number - Increasing</source>
+        <translation>Nach Nummer - aufsteigend</translation>
+    </message>
+    <message>
+        <source>Sort by Number - Decreasing</source>
+        <translation>Nach Nummer - absteigend</translation>
+    </message>
+    <message>
+        <source>Sort by Position - Increasing</source>
+        <translation>Nach Position - aufsteigend</translation>
+    </message>
+    <message>
+        <source>Sort by Position - Decreasing</source>
+        <translation>Nach Position - absteigend</translation>
+    </message>
+    <message>
+        <source>Sort by Acquisition Time</source>
+        <translation>Nach Aufnahmezeit</translation>
+    </message>
+    <message>
+        <source>Sort by Content Time</source>
+        <translation>Nach Inhaltszeit</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Zoom In/Out</source>
+        <translation>Vergrößern/Verkleinern</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Werkzeuge</translation>
+    </message>
+    <message>
+        <source>&amp;?</source>
+        <translation>&amp;?</translation>
+    </message>
+    <message>
+        <source>User Toolbar</source>
+        <translation>Benutzerleiste</translation>
+    </message>
+    <message>
+        <source>REPORT</source>
+        <translation>BEFUND</translation>
+    </message>
+    <message>
+        <source>MINIATURE</source>
+        <translation>MINIATUREN</translation>
+    </message>
+    <message>
+        <source>PREVIOUS</source>
+        <translation>ZURÜCK</translation>
+    </message>
+    <message>
+        <source>HOME</source>
+        <translation>START</translation>
+    </message>
+    <message>
+        <source>NEXT</source>
+        <translation>WEITER</translation>
+    </message>
+    <message>
+        <source>Advanced
+menu</source>
+        <translation>Erweitertes
+Menü</translation>
+    </message>
+    <message>
+        <source>Enable advanced menu</source>
+        <translation>Erweitertes Menü aktivieren</translation>
+    </message>
+    <message>
+        <source>EXIT</source>
+        <translation>BEENDEN</translation>
+    </message>
+    <message>
+        <source>Advanced Menu Toolbar</source>
+        <translation>Leiste des erweiterten Menüs</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Drucken</translation>
+    </message>
+    <message>
+        <source>Print option</source>
+        <translation>Druckoptionen</translation>
+    </message>
+    <message>
+        <source>KEY
+IMAGES</source>
+        <translation>SCHLÜSSEL-
+BILDER</translation>
+    </message>
+    <message>
+        <source>STUDY</source>
+        <translation>STUDIE</translation>
+    </message>
+    <message>
+        <source>Box</source>
+        <translation>Boxen</translation>
+    </message>
+    <message>
+        <source>Choose layout of display boxes</source>
+        <translation>Anordnung der Anzeigeboxen wählen</translation>
+    </message>
+    <message>
+        <source>Choose localizer</source>
+        <translation>Lokalisierer wählen</translation>
+    </message>
+    <message>
+        <source>Enable localizer view</source>
+        <translation>Lokalisiereransicht einschalten</translation>
+    </message>
+    <message>
+        <source>Inverse</source>
+        <translation>Invertieren</translation>
+    </message>
+    <message>
+        <source>Simple
+Menu</source>
+        <translation>Einfaches
+Menü</translation>
+    </message>
+    <message>
+        <source>Disable advanced menu</source>
+        <translation>Erweitertes Menü ausschalten</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Befunde</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
     <message>
         <source>Change WL/WW</source>
         <translation>WL/WW ändern</translation>
+    </message>
+</context>
+<context>
+    <name>ZeLocalizerButton</name>
+    <message>
+        <source>Choose localizer</source>
+        <translation>Localizer wählen</translation>
+    </message>
+    <message>
+        <source>Choose the image to set as localizer</source>
+        <translation>Das Bild wählen, das als Localizer dient</translation>
     </message>
 </context>
 <context>

@@ -279,6 +279,54 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
+        <translation>L'immagine non è calibrata. Per eseguire una misura è necessario calibrare l'immagine. Continuare?</translation>
+    </message>
+    <message>
+        <source>Loading sorted images</source>
+        <translation>Caricamento immagini ordinate</translation>
+    </message>
+    <message>
+        <source>No measures</source>
+        <translation>Nessuna misura</translation>
+    </message>
+    <message>
+        <source>It was selected to remove all measures on the present view. Continue</source>
+        <translation>È stata richiesta la rimozione di tutte le misure della vista corrente. Continuare</translation>
+    </message>
+    <message>
+        <source>It was selected to remove the selected measures.  Continue</source>
+        <translation>È stata richiesta la rimozione delle misure selezionate.  Continuare</translation>
+    </message>
+    <message>
+        <source>Pixel spacing values not valid</source>
+        <translation>Valori di pixel spacing non validi</translation>
+    </message>
+    <message>
+        <source>WARNING</source>
+        <translation>ATTENZIONE</translation>
+    </message>
+    <message>
+        <source>Image calibration</source>
+        <translation>Calibrazione immagine</translation>
+    </message>
+    <message>
+        <source>CM:</source>
+        <translation>CM:</translation>
+    </message>
+    <message>
+        <source>You selected a value equal to</source>
+        <translation>Hai selezionato un valore pari a</translation>
+    </message>
+    <message>
+        <source>Continue?</source>
+        <translation>Continuare?</translation>
+    </message>
+    <message>
+        <source>Apply to all series</source>
+        <translation>Applica a tutte le serie</translation>
+    </message>
+    <message>
         <source>Original</source>
         <translation>Originale</translation>
     </message>
@@ -358,12 +406,705 @@ CHE LE SONO STATI FORNITI.</translation>
         <source>The memory size is not enough to display multiple views. Single image view was enabled</source>
         <translation>La memoria non è sufficiente per visualizzare più viste. È stata attivata la vista a immagine singola</translation>
     </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+K</source>
+        <translation>Ctrl+K</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+S</source>
+        <translation>Ctrl+Shift+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+L</source>
+        <translation>Ctrl+Shift+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+I</source>
+        <translation>Ctrl+I</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Ctrl+H</source>
+        <translation>Ctrl+H</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+N</source>
+        <translation>Ctrl+Shift+N</translation>
+    </message>
+    <message>
+        <source>Ctrl+B</source>
+        <translation>Ctrl+B</translation>
+    </message>
+    <message>
+        <source>Shift+T</source>
+        <translation>Shift+T</translation>
+    </message>
+    <message>
+        <source>Shift+S</source>
+        <translation>Shift+S</translation>
+    </message>
+    <message>
+        <source>Shift+L</source>
+        <translation>Shift+L</translation>
+    </message>
+    <message>
+        <source>Shift+A</source>
+        <translation>Shift+A</translation>
+    </message>
+    <message>
+        <source>Shift+R</source>
+        <translation>Shift+R</translation>
+    </message>
+    <message>
+        <source>Shift+C</source>
+        <translation>Shift+C</translation>
+    </message>
+    <message>
+        <source>Ctrl+Up</source>
+        <translation>Ctrl+Up</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+P</source>
+        <translation>Ctrl+Shift+P</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Ctrl+N</translation>
+    </message>
+    <message>
+        <source>Ctrl+A</source>
+        <translation>Ctrl+A</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Apri</translation>
+    </message>
+    <message>
+        <source>Open an existing study</source>
+        <translation>Apri uno studio esistente</translation>
+    </message>
+    <message>
+        <source>Open from file</source>
+        <translation>Apri da file</translation>
+    </message>
+    <message>
+        <source>Open an existing study from file</source>
+        <translation>Apri uno studio esistente da file</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Esci</translation>
+    </message>
+    <message>
+        <source>Exit application</source>
+        <translation>Esci dall&apos;applicazione</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Referto</translation>
+    </message>
+    <message>
+        <source>Show study reports</source>
+        <translation>Mostra i referti dello studio</translation>
+    </message>
+    <message>
+        <source>Key Object Document Box</source>
+        <translation>Riquadro Key Object Document</translation>
+    </message>
+    <message>
+        <source>Show Key Object Document Box</source>
+        <translation>Mostra il riquadro Key Object Document</translation>
+    </message>
+    <message>
+        <source>Study Main Box</source>
+        <translation>Riquadro principale dello studio</translation>
+    </message>
+    <message>
+        <source>Show Study Main Box</source>
+        <translation>Mostra il riquadro principale dello studio</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Esporta</translation>
+    </message>
+    <message>
+        <source>Export image/series/study</source>
+        <translation>Esporta immagine/serie/studio</translation>
+    </message>
+    <message>
+        <source>Lens settings</source>
+        <translation>Impostazioni lente</translation>
+    </message>
+    <message>
+        <source>Change lens settings</source>
+        <translation>Modifica le impostazioni della lente</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>DICOM dump of the selected image</source>
+        <translation>Dump DICOM dell&apos;immagine selezionata</translation>
+    </message>
+    <message>
+        <source>Grid thickness</source>
+        <translation>Spessore griglia</translation>
+    </message>
+    <message>
+        <source>Change grid thickness</source>
+        <translation>Modifica lo spessore della griglia</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>Colore di sfondo</translation>
+    </message>
+    <message>
+        <source>Change background color</source>
+        <translation>Modifica il colore di sfondo</translation>
+    </message>
+    <message>
+        <source>Selection color</source>
+        <translation>Colore selezione</translation>
+    </message>
+    <message>
+        <source>Change selection color</source>
+        <translation>Modifica il colore della selezione</translation>
+    </message>
+    <message>
+        <source>Rules color</source>
+        <translation>Colore righelli</translation>
+    </message>
+    <message>
+        <source>Change rules color</source>
+        <translation>Modifica il colore dei righelli</translation>
+    </message>
+    <message>
+        <source>Color LUT</source>
+        <translation>LUT colore</translation>
+    </message>
+    <message>
+        <source>Guide</source>
+        <translation>Guida</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Schermo intero</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aiuto</translation>
+    </message>
+    <message>
+        <source>Release notes</source>
+        <translation>Note di rilascio</translation>
+    </message>
+    <message>
+        <source>About &amp;Zelvano</source>
+        <translation>Informazioni su &amp;Zelvano</translation>
+    </message>
+    <message>
+        <source>&amp;Abilita Menu</source>
+        <translation>&amp;Abilita Menu</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Barra degli strumenti</translation>
+    </message>
+    <message>
+        <source>Show/hide toolbar</source>
+        <translation>Mostra/nascondi la barra degli strumenti</translation>
+    </message>
+    <message>
+        <source>Show/hide status bar</source>
+        <translation>Mostra/nascondi la barra di stato</translation>
+    </message>
+    <message>
+        <source>Scrollbar</source>
+        <translation>Barra di scorrimento</translation>
+    </message>
+    <message>
+        <source>Show/hide scrollbar</source>
+        <translation>Mostra/nascondi la barra di scorrimento</translation>
+    </message>
+    <message>
+        <source>Show localizer</source>
+        <translation>Mostra localizzatore</translation>
+    </message>
+    <message>
+        <source>Show/hide localizer</source>
+        <translation>Mostra/nascondi il localizzatore</translation>
+    </message>
+    <message>
+        <source>Show annotations</source>
+        <translation>Mostra annotazioni</translation>
+    </message>
+    <message>
+        <source>Show/hide annotations</source>
+        <translation>Mostra/nascondi le annotazioni</translation>
+    </message>
+    <message>
+        <source>Show rules</source>
+        <translation>Mostra righelli</translation>
+    </message>
+    <message>
+        <source>Show/hide rules</source>
+        <translation>Mostra/nascondi i righelli</translation>
+    </message>
+    <message>
+        <source>Color LUT Bar</source>
+        <translation>Barra LUT colore</translation>
+    </message>
+    <message>
+        <source>Show/hide Color LUT Bar</source>
+        <translation>Mostra/nascondi la barra LUT colore</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Go to default view</source>
+        <translation>Vai alla vista predefinita</translation>
+    </message>
+    <message>
+        <source>Next image</source>
+        <translation>Immagine successiva</translation>
+    </message>
+    <message>
+        <source>Go to next image</source>
+        <translation>Vai all&apos;immagine successiva</translation>
+    </message>
+    <message>
+        <source>Previous image</source>
+        <translation>Immagine precedente</translation>
+    </message>
+    <message>
+        <source>Go to previous image</source>
+        <translation>Vai all&apos;immagine precedente</translation>
+    </message>
+    <message>
+        <source>Next series</source>
+        <translation>Serie successiva</translation>
+    </message>
+    <message>
+        <source>Go to next series</source>
+        <translation>Vai alla serie successiva</translation>
+    </message>
+    <message>
+        <source>Previous series</source>
+        <translation>Serie precedente</translation>
+    </message>
+    <message>
+        <source>Go to previous series</source>
+        <translation>Vai alla serie precedente</translation>
+    </message>
+    <message>
+        <source>Remove selected measures</source>
+        <translation>Rimuovi le misure selezionate</translation>
+    </message>
+    <message>
+        <source>Subtraction</source>
+        <translation>Sottrazione</translation>
+    </message>
+    <message>
+        <source>Enable/Disable subtraction option</source>
+        <translation>Abilita/disabilita l&apos;opzione di sottrazione</translation>
+    </message>
+    <message>
+        <source>WL/WW</source>
+        <translation>WL/WW</translation>
+    </message>
+    <message>
+        <source>Change WL/WW</source>
+        <translation>Modifica WL/WW</translation>
+    </message>
+    <message>
+        <source>Flip Image Horizontal</source>
+        <translation>Rifletti immagine orizzontalmente</translation>
+    </message>
+    <message>
+        <source>Flip Image Vertical</source>
+        <translation>Rifletti immagine verticalmente</translation>
+    </message>
+    <message>
+        <source>Apply VOI LUT</source>
+        <translation>Applica VOI LUT</translation>
+    </message>
+    <message>
+        <source>View GSPS</source>
+        <translation>Visualizza GSPS</translation>
+    </message>
+    <message>
+        <source>Measures</source>
+        <translation>Misure</translation>
+    </message>
+    <message>
+        <source>Distance</source>
+        <translation>Distanza</translation>
+    </message>
+    <message>
+        <source>Ellisse</source>
+        <translation>Ellisse</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>Circle</source>
+        <translation>Cerchio</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Angolo</translation>
+    </message>
+    <message>
+        <source>Angle between line</source>
+        <translation>Angolo tra rette</translation>
+    </message>
+    <message>
+        <source>Morphometry</source>
+        <translation>Morfometria</translation>
+    </message>
+    <message>
+        <source>Arrow</source>
+        <translation>Freccia</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Valore</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Testo</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>Calibra</translation>
+    </message>
+    <message>
+        <source>Remove all measures</source>
+        <translation>Rimuovi tutte le misure</translation>
+    </message>
+    <message>
+        <source>Change level of apply of operations</source>
+        <translation>Modifica il livello di applicazione delle operazioni</translation>
+    </message>
+    <message>
+        <source>Apply to Image</source>
+        <translation>Applica all&apos;immagine</translation>
+    </message>
+    <message>
+        <source>Apply to Series</source>
+        <translation>Applica alla serie</translation>
+    </message>
+    <message>
+        <source>Apply to View</source>
+        <translation>Applica alla vista</translation>
+    </message>
+    <message>
+        <source>B/W Inverse</source>
+        <translation>Inverso B/N</translation>
+    </message>
+    <message>
+        <source>Annotations style</source>
+        <translation>Stile annotazioni</translation>
+    </message>
+    <message>
+        <source>Annotations Font</source>
+        <translation>Carattere annotazioni</translation>
+    </message>
+    <message>
+        <source>Annotations Color</source>
+        <translation>Colore annotazioni</translation>
+    </message>
+    <message>
+        <source>Reset default font</source>
+        <translation>Ripristina il carattere predefinito</translation>
+    </message>
+    <message>
+        <source>Reset default color</source>
+        <translation>Ripristina il colore predefinito</translation>
+    </message>
+    <message>
+        <source>Misure Colors</source>
+        <translation>Colori misure</translation>
+    </message>
+    <message>
+        <source>Automatic color</source>
+        <translation>Colore automatico</translation>
+    </message>
+    <message>
+        <source>Measure color</source>
+        <translation>Colore misura</translation>
+    </message>
+    <message>
+        <source>Change measure color</source>
+        <translation>Modifica il colore delle misure</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Ruota</translation>
+    </message>
+    <message>
+        <source>Rotate manually</source>
+        <translation>Ruota manualmente</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Ripristina</translation>
+    </message>
+    <message>
+        <source>Cursor</source>
+        <translation>Cursore</translation>
+    </message>
+    <message>
+        <source>Move immagine</source>
+        <translation>Sposta immagine</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Seleziona</translation>
+    </message>
+    <message>
+        <source>Select images and measures</source>
+        <translation>Seleziona immagini e misure</translation>
+    </message>
+    <message>
+        <source>Lens</source>
+        <translation>Lente</translation>
+    </message>
+    <message>
+        <source>Reset default position</source>
+        <translation>Ripristina la posizione predefinita</translation>
+    </message>
+    <message>
+        <source>Sort images by</source>
+        <translation>Ordina le immagini per</translation>
+    </message>
+    <message>
+        <source>Sort by Number - Increasing</source>
+        <translation>Ordina per numero - crescente</translation>
+    </message>
+    <message>
+        <source>Sort by Number - Decreasing</source>
+        <translation>Ordina per numero - decrescente</translation>
+    </message>
+    <message>
+        <source>Sort by Position - Increasing</source>
+        <translation>Ordina per posizione - crescente</translation>
+    </message>
+    <message>
+        <source>Sort by Position - Decreasing</source>
+        <translation>Ordina per posizione - decrescente</translation>
+    </message>
+    <message>
+        <source>Sort by Acquisition Time</source>
+        <translation>Ordina per ora di acquisizione</translation>
+    </message>
+    <message>
+        <source>Sort by Content Time</source>
+        <translation>Ordina per ora del contenuto</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Zoom In/Out</source>
+        <translation>Ingrandisci/riduci</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Adatta</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normale</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Visualizza</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Strumenti</translation>
+    </message>
+    <message>
+        <source>&amp;?</source>
+        <translation>&amp;?</translation>
+    </message>
+    <message>
+        <source>User Toolbar</source>
+        <translation>Barra utente</translation>
+    </message>
+    <message>
+        <source>REPORT</source>
+        <translation>REFERTO</translation>
+    </message>
+    <message>
+        <source>MINIATURE</source>
+        <translation>MINIATURE</translation>
+    </message>
+    <message>
+        <source>PREVIOUS</source>
+        <translation>PRECEDENTE</translation>
+    </message>
+    <message>
+        <source>HOME</source>
+        <translation>HOME</translation>
+    </message>
+    <message>
+        <source>NEXT</source>
+        <translation>SUCCESSIVA</translation>
+    </message>
+    <message>
+        <source>Advanced
+menu</source>
+        <translation>Menu
+avanzato</translation>
+    </message>
+    <message>
+        <source>Enable advanced menu</source>
+        <translation>Abilita il menu avanzato</translation>
+    </message>
+    <message>
+        <source>EXIT</source>
+        <translation>ESCI</translation>
+    </message>
+    <message>
+        <source>Advanced Menu Toolbar</source>
+        <translation>Barra del menu avanzato</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Stampa</translation>
+    </message>
+    <message>
+        <source>Print option</source>
+        <translation>Opzioni di stampa</translation>
+    </message>
+    <message>
+        <source>KEY
+IMAGES</source>
+        <translation>IMMAGINI
+CHIAVE</translation>
+    </message>
+    <message>
+        <source>STUDY</source>
+        <translation>STUDIO</translation>
+    </message>
+    <message>
+        <source>Box</source>
+        <translation>Riquadri</translation>
+    </message>
+    <message>
+        <source>Choose layout of display boxes</source>
+        <translation>Scegli la disposizione dei riquadri</translation>
+    </message>
+    <message>
+        <source>Choose localizer</source>
+        <translation>Scegli localizzatore</translation>
+    </message>
+    <message>
+        <source>Enable localizer view</source>
+        <translation>Abilita la vista del localizzatore</translation>
+    </message>
+    <message>
+        <source>Inverse</source>
+        <translation>Inverso</translation>
+    </message>
+    <message>
+        <source>Simple
+Menu</source>
+        <translation>Menu
+semplice</translation>
+    </message>
+    <message>
+        <source>Disable advanced menu</source>
+        <translation>Disabilita il menu avanzato</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Referti</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
     <message>
         <source>Change WL/WW</source>
         <translation>Modifica WL/WW</translation>
+    </message>
+</context>
+<context>
+    <name>ZeLocalizerButton</name>
+    <message>
+        <source>Choose localizer</source>
+        <translation>Scegli localizer</translation>
+    </message>
+    <message>
+        <source>Choose the image to set as localizer</source>
+        <translation>Scegli l'immagine da usare come localizer</translation>
     </message>
 </context>
 <context>

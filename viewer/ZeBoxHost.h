@@ -4,11 +4,13 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QVector>
 
 class QAction;
+class QMenu;
 class QObject;
 class QThread;
 class ZeDicomDirNode;
@@ -145,4 +147,18 @@ public:
     // The element of the checked preview of `box`'s previews (null: the current box's).
     virtual tag_BUFFER_ELEMENT getCheckedPreview(ZeGridBoxItem* box) const = 0;
     virtual void updateLocalizerCheckBoxes(bool on) = 0;
+
+    // ---- Mouse tools of the window (the box's mouse handling) -------------------------
+    // Makes the tool the window goes back to (lastAction) current again.
+    virtual void returnToLastAction() = 0;
+    // The context menu over the current image (owned by the window, replaced
+    // at the next call; null without a current box). The box shows it.
+    virtual QMenu* createRightClickMenu() = 0;
+    // The real length of a line drawn with the calibration tool (image-item
+    // units) asked of the user; true when a spacing was accepted and recorded.
+    virtual bool getCalibration(ZeDicomImage* image, QPointF start, QPointF end) = 0;
+    // The localizer choice dialog over the box's localizers (ZeLocalizer
+    // objects) with `current` the key of the active one.
+    virtual void showLocalizerDialog(const QList<QPointer<QObject>>& localizers,
+                                     const tag_BUFFER_ELEMENT& current) = 0;
 };

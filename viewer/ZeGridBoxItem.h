@@ -227,7 +227,7 @@ public:
     // no cell shows it.
     bool selectElementImage(const tag_BUFFER_ELEMENT& element);
     void setSelectedElement();
-    bool needInformation() const;
+    virtual bool needInformation() const;
     void resetBox();
     void resetExportDir() { m_exportDir.clear(); }
     void setSelectionCell(QPointer<ZeSelectionCell> cell) { m_selectionCell = cell; }
@@ -280,7 +280,7 @@ public:
     void refreshPreviewInSeriesMenu(const tag_BUFFER_ELEMENT& element, const QImage& preview,
                                     const QString& text, int number);
     void updateFirstGridBox();
-    void sortImages();
+    virtual void sortImages();
     void resetFlags();
     void resetViewState();
     // The window's tools brought in line with the box after a reload.
@@ -294,15 +294,15 @@ public:
     // The "Original WL/WW" entry of the presets menu.
     void setOriginalWindowLevelAction(QAction* action) { m_originalWindowLevelAction = action; }
     QPointer<QAction> originalWindowLevelAction() const { return m_originalWindowLevelAction; }
-    void showDump();
-    void showMorphometryHelp(QPoint position);
+    virtual void showDump();
+    virtual void showMorphometryHelp(QPoint position);
     void showMorphometryMessage(QString text);
     void resetDefaultAnnotationColor();
     void resetDefaultAnnotationFont();
     void setRandomMisureColor(bool random);
     bool randomMeasureColor() const { return m_randomMeasureColor; }
     QColor measureColor() const { return m_measureColor; }
-    void setMeasureRegionsHighlighted(bool on);
+    virtual void setMeasureRegionsHighlighted(bool on);
     void resetShowLocalizer();
     void resetFirstAngleItem();
     void removeSelections();
@@ -331,12 +331,12 @@ public:
     // location (mode 1); null for any other mode or when nothing corresponds.
     ZeDicomDirNode* findSyncNode(ZeDicomDirNode* reference, int syncMode) const;
     void updateBoxIdentity();
-    void resetMeasureBool();
-    void initDistanceBool();
-    void initArrowBool();
-    void initAngleBool();
-    void initCalibrationBool();
-    void initEllipseBool();
+    virtual void resetMeasureBool();
+    virtual void initDistanceBool();
+    virtual void initArrowBool();
+    virtual void initAngleBool();
+    virtual void initCalibrationBool();
+    virtual void initEllipseBool();
     void setSingleGrid(ZeGridItem* cell);
     void setSingleGridWithAnimation(ZeGridItem* cell);
     void addLocalizerLines(ZeDicomImage* image);
@@ -461,6 +461,13 @@ public slots:
     virtual void applVOILut(bool on);
     virtual void applGSPS(bool on);
     virtual void applyZoomFactor(double factor);
+    // The window's display toggles for this box: annotations, colour bar,
+    // localizer lines and rules (their overlays come with their items).
+    virtual void enableAnnotation(bool on);
+    virtual void enableColorTable(bool on);
+    virtual void enableLocalizer(bool on);
+    virtual void enableRules(bool on);
+    bool localizerShown() const { return m_localizerShown; }
 
     // Rotation, zoom and pan commands.
     virtual void rotateMinusNinety();
@@ -475,6 +482,15 @@ public slots:
     virtual void zoomNormalToSeries();
     virtual void zoomNormalToView();
     virtual void moveReset();
+
+    // Measure and localizer commands of the window; the measurement tools and
+    // the localizers give them their bodies.
+    virtual void chooseLocalizer();
+    virtual void removeAllMeasureOnView();
+    virtual void removeSelectedItem();
+    virtual void removeInvalidLocalizers();
+    virtual void removeInvalidLocalizers(QString sopInstanceUid, int frameNumber, QString recordType);
+    virtual void changeActiveLocalizer(QString sopInstanceUid, int frameNumber, QString recordType);
 
     // Replay of the recorded changes onto an image, and its steps.
     void applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode = tag_CHANGES::All, bool paint = true);

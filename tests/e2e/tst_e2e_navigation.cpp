@@ -226,7 +226,13 @@ private slots:
         const int column = images.left() + 2;
         while (boxTop > 0 && qGray(cells.screen.pixel(column, boxTop - 1)) < 200)
             --boxTop;
-        const QRect band(0, qMax(0, boxTop - 36), cells.screen.width(), qMin(boxTop, 36));
+        // The bar's light ground reaches up to the tool bar's lower edge (or
+        // the window's top); the band holds the bar's height alone, at most
+        // 36 pixels.
+        int barTop = boxTop - 1;
+        while (barTop > 0 && boxTop - barTop < 36 && qGray(cells.screen.pixel(column, barTop - 1)) >= 200)
+            --barTop;
+        const QRect band(0, barTop, cells.screen.width(), boxTop - barTop);
         const QList<QRect> buttons = ZeScreenAnalysis::findButtonsInBand(cells.screen, band);
         QVERIFY2(buttons.size() >= 2, qPrintable(QStringLiteral("%1 buttons above the box").arg(buttons.size())));
         const QRect seriesButton = buttons.at(1);

@@ -44,10 +44,24 @@ public:
     bool windowLevelAccepted = true;
     int typedLevel = 0;
     int typedWidth = 0;
+    // Answers taken in order before `yes` is used.
+    QList<bool> yesAnswers;
     bool askYesNo(const QString& title, const QString& text) override
     {
         questions << title + ": " + text;
-        return yes;
+        return yesAnswers.isEmpty() ? yes : yesAnswers.takeFirst();
+    }
+    // The number question: "title: label" recorded; the typed values in order,
+    // a cancel once they are used up.
+    QStringList numberQuestions;
+    QList<double> typedNumbers;
+    bool askNumber(const QString& title, const QString& label, double* value, double, double, int) override
+    {
+        numberQuestions << title + ": " + label;
+        if (typedNumbers.isEmpty())
+            return false;
+        *value = typedNumbers.takeFirst();
+        return true;
     }
     bool askWindowLevel(int* level, int* width) override
     {

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QMap>
+#include <QMenu>
 #include <QStringList>
 #include <QTest>
 
@@ -236,6 +237,30 @@ public:
         calls << QStringLiteral("updateLocalizerCheckBoxes(%1)").arg(on ? "true" : "false");
     }
     tag_BUFFER_ELEMENT checkedPreview;
+
+    // The mouse-tool services: each call recorded in `calls`; the menu and
+    // the calibration answer are the test's.
+    QMenu* rightClickMenuToShow = nullptr; // owned by the test
+    bool calibrationAccepted = true;
+    QList<QPair<QPointF, QPointF>> calibrationLines;
+    QList<tag_BUFFER_ELEMENT> localizerDialogs;
+    void returnToLastAction() override { calls << QStringLiteral("returnToLastAction"); }
+    QMenu* createRightClickMenu() override
+    {
+        calls << QStringLiteral("createRightClickMenu");
+        return rightClickMenuToShow;
+    }
+    bool getCalibration(ZeDicomImage*, QPointF start, QPointF end) override
+    {
+        calls << QStringLiteral("getCalibration");
+        calibrationLines.append({start, end});
+        return calibrationAccepted;
+    }
+    void showLocalizerDialog(const QList<QPointer<QObject>>&, const tag_BUFFER_ELEMENT& current) override
+    {
+        calls << QStringLiteral("showLocalizerDialog");
+        localizerDialogs.append(current);
+    }
 };
 
 // A box with the constructor arguments the window passes by default; without

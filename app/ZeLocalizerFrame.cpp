@@ -1,0 +1,6 @@
+#include "ZeLocalizerFrame.h"
+
+ZeLocalizerFrame::ZeLocalizerFrame(QWidget* parent, Qt::WindowFlags flags) : QFrame(parent, flags)
+{
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+}

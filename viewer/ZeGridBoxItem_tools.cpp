@@ -1,0 +1,26 @@
+// The box side of the window's tool, measure and localizer commands whose
+// work comes with the measurement tools and the localizers: until then a
+// command reaches the box and changes nothing.
+#include "ZeGridBoxItem.h"
+
+void ZeGridBoxItem::initDistanceBool() {}
+
+void ZeGridBoxItem::initArrowBool() {}
+
+void ZeGridBoxItem::initAngleBool() {}
+
+void ZeGridBoxItem::initCalibrationBool() {}
+
+void ZeGridBoxItem::initEllipseBool() {}
+
+void ZeGridBoxItem::chooseLocalizer() {}
+
+void ZeGridBoxItem::removeAllMeasureOnView() {}
+
+void ZeGridBoxItem::removeSelectedItem() {}
+
+void ZeGridBoxItem::removeInvalidLocalizers() {}
+
+void ZeGridBoxItem::removeInvalidLocalizers(QString, int, QString) {}
+
+void ZeGridBoxItem::changeActiveLocalizer(QString, int, QString) {}
