@@ -138,7 +138,9 @@ struct Rig
 
         const QString bin = presetFolder(temp.path() + QStringLiteral("/program"), gridIni);
         for (int n = 0; n < boxCount; ++n) {
-            auto* box = makeBox<TestBox>(&host, n);
+            // Without overlays: the requests and deliveries are what counts,
+            // and 600 annotated cells would only slow the sanitizer run.
+            auto* box = makeBox<TestBox>(&host, n, false, false);
             box->setPresetFolder(bin);
             box->resize(640, 480);
             box->show();
