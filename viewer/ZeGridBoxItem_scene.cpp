@@ -293,7 +293,11 @@ void ZeGridBoxItem::resetView(int setCurrent)
         const tag_BUFFER_ELEMENT element = m_viewElement;
         m_viewElement = tag_BUFFER_ELEMENT();
         selectElementImage(element);
-    } else {
+    }
+    // A kept element that the new page does not hold (a zoom command kept
+    // it, then the box went to another series) frames the first image, as
+    // no element does: without a frame no delivered image becomes current.
+    if (!m_selectionCell) {
         const QList<ZeDicomDirNode*> nodes = currentNodes();
         if (!nodes.isEmpty())
             selectElementImage(nodeElement(nodes.first()));

@@ -212,6 +212,12 @@ private slots:
         QTRY_VERIFY(box->naturalSizeList().isEmpty());
         for (ZeDicomImage* image : box->getCurrentViewDicomImages(true))
             QVERIFY(box->getChanges(image, tag_CHANGES::Rotate));
+        // Down after the zoom commands: the whole CT page is on view, so the
+        // box goes on to the XA series, whose image becomes current.
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->modality() == QLatin1String("XA"),
+                                 30000);
 
     }
 };

@@ -5,6 +5,7 @@
 #include "ZeDicom.h"
 #include "ZeFakeHost.h"
 #include "ZeGridItem.h"
+#include "ZeSelectionCell.h"
 #include "ZeScene.h"
 #include "ZeView.h"
 #include "ZeViewerTestNodes.h"
@@ -144,6 +145,8 @@ private slots:
     void zoomKeys();
     void zoomByLevel();
     void fitAndNaturalSize();
+    void zoomCommandThenSeriesStep_data();
+    void zoomCommandThenSeriesStep();
     void commandsWithoutCurrentImage();
     void resizeKeepsState();
 };
@@ -477,6 +480,46 @@ void TstBoxZoom::zoomByLevel()
             QCOMPARE(box->hasChanges(image, tag_CHANGES::Zoom), reached);
         }
     }
+}
+
+// A fit or 1:1 keeps the current element for the next delivery; a series
+// step afterwards still frames and selects the new series' first image.
+void TstBoxZoom::zoomCommandThenSeriesStep_data()
+{
+    QTest::addColumn<bool>("natural");
+    QTest::addColumn<bool>("deliveredBetween");
+    QTest::newRow("fit, delivered") << false << true;
+    QTest::newRow("1:1, delivered") << true << true;
+    QTest::newRow("fit, step at once") << false << false;
+}
+
+void TstBoxZoom::zoomCommandThenSeriesStep()
+{
+    QFETCH(bool, natural);
+    QFETCH(bool, deliveredBetween);
+    FakeHost host;
+    host.apply = 1;
+    Delivered block(QStringLiteral("block"), 4);
+    Delivered xa(QStringLiteral("xa"), 3);
+    auto* second = viewerSeries(QStringLiteral("xa"), 3);
+    QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 4), 2, 2));
+    box->setSeriesList({box->seriesList().first(), second}, false);
+    box->setGridLayouts({box->currentLayouts().first(), box->currentLayouts().first()});
+    box->resetView(1);
+    deliver(box.data(), block.images);
+    QCOMPARE(box->currentImage(), block.at(0));
+
+    natural ? box->zoomNormalToSeries() : box->zoomAdaptionToSeries();
+    if (deliveredBetween) {
+        deliver(box.data(), block.images);
+        QCOMPARE(box->currentImage(), block.at(0));
+    }
+    box->getNextSeriesId();
+    QCOMPARE(box->currentSeries(), 1);
+    QVERIFY(!box->selectionCell().isNull());
+    deliver(box.data(), xa.images);
+    QVERIFY(box->currentImage());
+    QCOMPARE(box->currentImage()->sopInstanceUid(), xa.at(0)->sopInstanceUid());
 }
 
 void TstBoxZoom::fitAndNaturalSize()
