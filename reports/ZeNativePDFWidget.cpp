@@ -265,7 +265,7 @@ void ZeNativePageWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (QPixmap* pixmap = m_owner->getPagePixmap(m_pageNumber))
-        painter.drawImage(rect(), pixmap->toImage());
+        painter.drawPixmap(rect(), *pixmap);
     else
         painter.fillRect(rect(), Qt::white);
     painter.setPen(QColor(0x80, 0x80, 0x80));
