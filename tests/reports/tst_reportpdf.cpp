@@ -359,6 +359,30 @@ private slots:
         QCOMPARE(plain.verificationDateTimes, QStringList());
     }
 
+    void invalidItemValueKeepsTheOthers()
+    {
+        const QString sr = makeSr({"kept finding", "broken finding", "last finding"});
+        {
+            DcmFileFormat f;
+            QVERIFY(f.loadFile(QFile::encodeName(sr).constData()).good());
+            DcmItem* root = f.getDataset();
+            DcmItem* broken = nullptr;
+            // Root content: History, then the three findings.
+            QVERIFY(root->findAndGetSequenceItem(DCM_ContentSequence, broken, 2).good() && broken);
+            // An empty Type 1 value: an invalid value, read as it is.
+            QVERIFY(broken->putAndInsertString(DCM_TextValue, "").good());
+            QVERIFY(f.saveFile(QFile::encodeName(sr).constData(), EXS_LittleEndianExplicit).good());
+        }
+        ZeReportEntry e = entryFor(sr);
+        QVERIFY(ZePdfCreator::readStructuredReport(e));
+        QStringList values;
+        for (const ZeReportContentLine& l : qAsConst(*e.contentLines))
+            values << l.label + "=" + l.value;
+        QVERIFY2(values.contains("Finding=kept finding") && values.contains("Finding=last finding"), qPrintable(values.join("|")));
+        QVERIFY(!values.contains("Finding=broken finding"));
+        QVERIFY(values.contains("Finding="));
+    }
+
     void sameNameReportsShowTheirOwnText()
     {
         // Two reports called IM000001 in different folders of one medium.
