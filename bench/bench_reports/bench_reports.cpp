@@ -1,0 +1,138 @@
+// Figures for the reports: an SR of N content items to PDF (ms, pages), and
+// the PDF view on a 100-page document: load, first paint, and the page cache
+// after every page was painted, next to pdftoppm at 144 dpi for the same pages.
+//   bench_reports [--items N] [--pdf FILE]
+#include "ZeNativePDFWidget.h"
+#include "ZePDFWidget.h"
+#include "ZePdfCreator.h"
+#include "ZePdfLibrary.h"
+#include "ZeResources.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmsr/dsrdoc.h>
+
+#include <cstdio>
+
+class TestPdfView // the view's fields, read for the cache figure
+{
+public:
+    static qint64 cacheBytes(ZeNativePDFWidget* v)
+    {
+        qint64 bytes = 0;
+        for (int n = 1; n <= v->m_pageCount; ++n) {
+            if (QPixmap* p = v->getPagePixmap(n))
+                bytes += qint64(p->width()) * p->height() * p->depth() / 8;
+        }
+        return bytes;
+    }
+    static int pages(ZeNativePDFWidget* v) { return v->m_pageCount; }
+};
+
+static bool writeSr(const QString& path, int items)
+{
+    DSRDocument doc(DSRTypes::DT_BasicTextSR);
+    doc.setPatientName("BENCH^REPORT");
+    DSRDocumentTree& tree = doc.getTree();
+    tree.addContentItem(DSRTypes::RT_isRoot, DSRTypes::VT_Container);
+    tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("11528-7", "LN", "Radiology Report"));
+    DSRTypes::E_AddMode mode = DSRTypes::AM_belowCurrent;
+    for (int i = 1; i < items; ++i) {
+        tree.addContentItem(DSRTypes::RT_contains, DSRTypes::VT_Text, mode);
+        mode = DSRTypes::AM_afterCurrent;
+        tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("121071", "DCM", "Finding"));
+        tree.getCurrentContentItem().setStringValue(
+            QStringLiteral("Finding number %1 of the benchmark report, with a few words more").arg(i).toUtf8().constData());
+    }
+    DcmFileFormat file;
+    OFCondition c = doc.write(*file.getDataset());
+    if (c.good())
+        c = file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit);
+    if (c.bad())
+        std::fprintf(stderr, "%s\n", c.text());
+    return c.good();
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    ZeResources::init();
+    int items = 2000;
+    QString pdf = QStringLiteral(ZE_BENCH_FIXTURES "/pages100.pdf");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == "--items")
+            items = args.at(++i).toInt();
+        else if (args.at(i) == "--pdf")
+            pdf = args.at(++i);
+    }
+    QTemporaryDir dir;
+
+    // SR to PDF.
+    const QString sr = dir.filePath("bench_sr.dcm");
+    if (!writeSr(sr, items)) {
+        std::fprintf(stderr, "cannot write the SR\n");
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    ZeReportEntry entry;
+    entry.sourcePath = sr;
+    entry.pdfPath = dir.filePath("bench_sr.pdf");
+    ZePdfCreator::readStructuredReport(entry);
+    const qint64 readMs = t.elapsed();
+    ZePdfCreator creator(entry, "pdf.ini", QString());
+    creator.create();
+    const qint64 totalMs = t.elapsed();
+    ZePdfLibrary lib;
+    const int pages = lib.loadFromFile(entry.pdfPath, QString()) == 1 ? lib.pageCount() : 0;
+    std::printf("SR to PDF: %d content items, read %lld ms, total %lld ms, %d pages\n", items,
+                static_cast<long long>(readMs), static_cast<long long>(totalMs), pages);
+
+    // The PDF view.
+    ZePDFWidget w;
+    w.resize(800, 1000);
+    w.show();
+    app.processEvents();
+    t.restart();
+    w.loadFile(pdf);
+    const qint64 loadMs = t.elapsed();
+    t.restart();
+    w.grab();
+    const qint64 paintMs = t.elapsed();
+    // The whole 100-page document fitted is under 10 pixels wide; the first
+    // paint that renders pages is the one at fit to width.
+    w.fitToWidth();
+    t.restart();
+    w.grab();
+    const qint64 widthPaintMs = t.elapsed();
+    auto* view = static_cast<ZeNativeWidget*>(w.renderer())->view();
+    t.restart();
+    const qint64 bytes = TestPdfView::cacheBytes(view);
+    const qint64 allMs = t.elapsed();
+    std::printf("PDF view: %d pages, load %lld ms, first paint %lld ms (fitted whole), %lld ms (fit to width), "
+                "rendering every page %lld ms, page cache %.1f MiB\n",
+                TestPdfView::pages(view), static_cast<long long>(loadMs), static_cast<long long>(paintMs),
+                static_cast<long long>(widthPaintMs),
+                static_cast<long long>(allMs), bytes / 1048576.0);
+
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty()) {
+        std::printf("baseline: pdftoppm not installed\n");
+        return 0;
+    }
+    QProcess p;
+    t.restart();
+    p.start(pdftoppm, {"-r", "144", "-png", pdf, dir.filePath("page")});
+    p.waitForFinished(600000);
+    std::printf("baseline: pdftoppm -r 144 for the same pages %lld ms\n", static_cast<long long>(t.elapsed()));
+    return 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QFrame>
+#include <QUrl>
+
+// The renderer behind ZePDFWidget.
+class ZePDFChildWidget : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ZePDFChildWidget(QWidget* parent = nullptr);
+
+    virtual void killProcess();
+    virtual void loadFile(const QString& fileName) = 0;
+    virtual void print() = 0;
+    virtual void zoomIn() = 0;
+    virtual void zoomOut() = 0;
+    virtual void fitToWidth() = 0;
+    virtual void linkClicked(const QUrl& link) = 0;
+    virtual void copyTextToClipboard() = 0;
+
+signals:
+    void doubleClicked();
+    void imageLinkClicked(const QUrl& link);
+};
+
+class ZeNativePDFWidget;
+
+// The renderer that draws pages through ZePdfLibrary.
+class ZeNativeWidget : public ZePDFChildWidget
+{
+    Q_OBJECT
+public:
+    explicit ZeNativeWidget(QWidget* parent = nullptr);
+
+    void loadFile(const QString& fileName) override;
+    void print() override;
+    void zoomIn() override;
+    void zoomOut() override;
+    void fitToWidth() override;
+    void copyTextToClipboard() override;
+
+    ZeNativePDFWidget* view() const { return m_view; }
+
+signals:
+    void linkClicked(const QUrl& link) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ZeNativePDFWidget* m_view;
+};
+
+// Shows one PDF document page by page: zoom, fit to width, print, copy text,
+// and a signal for clicks on the document's web links.
+class ZePDFWidget : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ZePDFWidget(QWidget* parent = nullptr);
+
+    ZePDFChildWidget* renderer() const { return m_child; }
+
+public slots:
+    void killProcess();
+    void print();
+    void zoomIn();
+    void zoomOut();
+    void fitToWidth();
+    void loadFile(const QString& fileName);
+    void copyTextToClipboard();
+
+signals:
+    void doubleClicked();
+    void imageLinkClicked(const QUrl& link);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ZePDFChildWidget* m_child;
+};

@@ -1,0 +1,618 @@
+#include "ZePdfCreator.h"
+
+#include "app/ZeIniFile.h"
+#include "dicom/ZeDicomTexts.h"
+#include "dicom/ZePath.h"
+#include "platform/ZeExecutablePath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegExp>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTextCodec>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmsr/dsrdoc.h>
+
+#include <hpdf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const EncapsulatedPdfClass = "1.2.840.10008.5.1.4.1.1.104.1";
+
+const QStringList& standardFonts()
+{
+    static const QStringList fonts = {
+        "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
+        "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+        "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
+        "Symbol", "ZapfDingbats"};
+    return fonts;
+}
+
+// Texts go to libharu in CP1252, the encoding of the fonts taken; characters
+// it lacks become "?".
+QByteArray toPdfText(const QString& text)
+{
+    static QTextCodec* codec = QTextCodec::codecForName("windows-1252");
+    if (!codec)
+        return text.toLatin1();
+    QByteArray out = codec->fromUnicode(text);
+    return out;
+}
+
+HPDF_Font pdfFont(HPDF_Doc doc, const QString& name)
+{
+    const QByteArray font = ZePdfCreator::standardFontName(name).toLatin1();
+    const bool ownEncoding = font == "Symbol" || font == "ZapfDingbats";
+    return HPDF_GetFont(doc, font.constData(), ownEncoding ? nullptr : "WinAnsiEncoding");
+}
+
+QString settingText(QSettings* s, const QString& key)
+{
+    return zeIniValue(s->value(key)).toString();
+}
+
+double settingReal(QSettings* s, const QString& key, double fallback)
+{
+    bool ok = false;
+    const double v = settingText(s, key).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : fallback;
+}
+
+HPDF_TextAlignment alignment(const QString& align)
+{
+    if (align == QLatin1String("Right"))
+        return HPDF_TALIGN_RIGHT;
+    if (align == QLatin1String("Center"))
+        return HPDF_TALIGN_CENTER;
+    if (align == QLatin1String("Justify"))
+        return HPDF_TALIGN_JUSTIFY;
+    return HPDF_TALIGN_LEFT;
+}
+
+QString datasetText(DcmItem* ds, const DcmTagKey& key)
+{
+    const char* value = nullptr;
+    if (!ds || ds->findAndGetString(key, value).bad() || !value)
+        return QString();
+    return dicomText(value).trimmed();
+}
+
+} // namespace
+
+ZePdfCreator::ZePdfCreator(const ZeReportEntry& entry, const QString& layoutFile, const QString& extraFolder)
+    : m_entry(entry)
+{
+    if (m_entry.prepared)
+        return;
+    QStringList folders;
+    if (!extraFolder.isEmpty())
+        folders << extraFolder;
+    folders << zeConfigFolders(zeExecutableFolder());
+    m_layout = zeOpenIniFile(folders, layoutFile);
+    if (m_layout)
+        m_sections = m_layout->childGroups();
+    m_file = std::make_unique<DcmFileFormat>();
+    try {
+        m_fileLoaded = m_file->loadFile(toDcmtkPath(m_entry.sourcePath).constData(), EXS_Unknown, EGL_noChange, 4096)
+                           .good();
+    } catch (...) {
+        m_fileLoaded = false;
+    }
+}
+
+ZePdfCreator::~ZePdfCreator()
+{
+    if (m_document)
+        HPDF_Free(m_document);
+    delete m_layout;
+}
+
+bool ZePdfCreator::ensureFolder() const
+{
+    const QString folder = QFileInfo(m_entry.pdfPath).absolutePath();
+    return QDir().mkpath(folder);
+}
+
+bool ZePdfCreator::create()
+{
+    if (m_entry.prepared || m_entry.pdfPath.isEmpty() || QFileInfo::exists(m_entry.pdfPath))
+        return true;
+    ensureFolder();
+    if (m_entry.encapsulated) {
+        if (!writeEncapsulated())
+            writeEmptyPdf();
+        return true;
+    }
+    m_document = HPDF_New(nullptr, nullptr);
+    if (!m_document)
+        return true;
+    m_page = HPDF_AddPage(m_document);
+    HPDF_Page_SetSize(m_page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+    m_currentPage = 1;
+    m_pageCount = 1;
+    layoutPass(1);
+    for (int i = 0; i < m_pageCount; ++i) {
+        m_currentPage = i + 1;
+        m_page = HPDF_GetPageByIndex(m_document, HPDF_UINT(i));
+        if (m_page)
+            layoutPass(0);
+    }
+    HPDF_ResetError(m_document);
+    if (HPDF_SaveToFile(m_document, QFile::encodeName(m_entry.pdfPath).constData()) == HPDF_OK)
+        m_entry.prepared = true;
+    HPDF_Free(m_document);
+    m_document = nullptr;
+    m_page = nullptr;
+    return true;
+}
+
+void ZePdfCreator::writeEmptyPdf()
+{
+    HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+    if (!doc)
+        return;
+    HPDF_Page page = HPDF_AddPage(doc);
+    HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+    if (HPDF_SaveToFile(doc, QFile::encodeName(m_entry.pdfPath).constData()) == HPDF_OK)
+        m_entry.prepared = true;
+    HPDF_Free(doc);
+}
+
+bool ZePdfCreator::writeEncapsulated()
+{
+    if (!m_fileLoaded)
+        return false;
+    DcmDataset* ds = m_file->getDataset();
+    if (!ds || datasetText(ds, DCM_SOPClassUID) != QLatin1String(EncapsulatedPdfClass))
+        return false;
+    DcmElement* element = nullptr;
+    if (ds->findAndGetElement(DCM_EncapsulatedDocument, element).bad() || !element)
+        return false;
+    Uint8* bytes = nullptr;
+    if (element->getUint8Array(bytes).bad() || !bytes)
+        return false;
+    Uint32 length = element->getLength();
+    if (length == 0)
+        return false;
+    // The stored length, when given, says where the document ends; else the
+    // value may carry one NUL that pads it to an even length.
+    Uint32 documentLength = 0;
+    if (ds->findAndGetUint32(DCM_EncapsulatedDocumentLength, documentLength).good() && documentLength > 0 &&
+        documentLength <= length)
+        length = documentLength;
+    else if (bytes[length - 1] == 0)
+        --length;
+    QFile out(m_entry.pdfPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 written = out.write(reinterpret_cast<const char*>(bytes), qint64(length));
+    out.close();
+    if (written != qint64(length)) {
+        out.remove();
+        return false;
+    }
+    m_entry.prepared = true;
+    return true;
+}
+
+QString ZePdfCreator::standardFontName(const QString& name)
+{
+    return standardFonts().contains(name) ? name : QStringLiteral("Helvetica");
+}
+
+bool ZePdfCreator::nextPage()
+{
+    if (m_currentPage >= MaxPages)
+        return false;
+    ++m_currentPage;
+    HPDF_Page page = HPDF_GetPageByIndex(m_document, HPDF_UINT(m_currentPage - 1));
+    HPDF_ResetError(m_document);
+    if (!page) {
+        page = HPDF_AddPage(m_document);
+        if (!page)
+            return false;
+        m_pageCount = m_currentPage;
+    }
+    m_page = page;
+    HPDF_Page_SetSize(m_page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+    return true;
+}
+
+void ZePdfCreator::layoutPass(int pass)
+{
+    if (!m_layout)
+        return;
+    for (const QString& section : qAsConst(m_sections)) {
+        m_layout->beginGroup(section);
+        m_section = section;
+        const bool fixed = settingText(m_layout, "Type") == QLatin1String("Fixed");
+        if ((fixed && pass == 0) || (!fixed && pass == 1)) {
+            if (!fixed) {
+                m_currentPage = 1;
+                m_pageCount = std::max(m_pageCount, 1);
+                m_page = HPDF_GetPageByIndex(m_document, 0);
+            }
+            const double left = settingReal(m_layout, "Left", -1);
+            const double top = settingReal(m_layout, "Top", -1);
+            const double width = settingReal(m_layout, "Width", -1);
+            const double height = settingReal(m_layout, "Height", -1);
+            const QString text = settingText(m_layout, "Text");
+            if (text == QLatin1String("Referto")) {
+                drawReportBody(left, top, width, height);
+            } else if (text == QLatin1String("Rect")) {
+                drawRect(left - 0.2, top - 0.2, width + 0.2, height + 0.2, settingReal(m_layout, "Line", 1),
+                         settingReal(m_layout, "Dash", 0));
+            } else if (text == QLatin1String("Image")) {
+                const QString name = settingText(m_layout, "Image");
+                QDir::setSearchPaths("image", {zeExecutableFolder() + "/../res"});
+                QString file = "image:" + name;
+                if (name.isEmpty() || !QFileInfo::exists(file))
+                    file = QFileInfo::exists(":/resources/logo_stampa.jpg") ? QStringLiteral(":/resources/logo_stampa.jpg")
+                                                                             : name;
+                drawImage(left, top, width, height, file);
+            } else if (!text.isEmpty()) {
+                const QString font = settingText(m_layout, "FontName");
+                drawTextBox(left, top, width, height, toPdfText(fillKeywords(text)), pass == 1,
+                            font.isEmpty() ? QStringLiteral("Helvetica") : font, settingReal(m_layout, "FontSize", 10),
+                            settingText(m_layout, "Align"), 0);
+            }
+        }
+        HPDF_ResetError(m_document);
+        m_layout->endGroup();
+    }
+}
+
+double ZePdfCreator::drawTextBox(double left, double top, double width, double height, const QByteArray& text,
+                                 bool cont, const QString& fontName, double fontSize, const QString& align,
+                                 int indent, bool continuation)
+{
+    if (!m_page)
+        return top;
+    if (indent != 0) {
+        width = width - indent * left;
+        left = indent * left;
+    }
+    const double pageW = HPDF_Page_GetWidth(m_page);
+    const double pageH = HPDF_Page_GetHeight(m_page);
+    const double sx = pageW / 21.0;
+    const double sy = pageH / 29.7;
+    HPDF_Font font = pdfFont(m_document, fontName);
+    if (!font || HPDF_Page_SetFontAndSize(m_page, font, HPDF_REAL(fontSize)) != HPDF_OK) {
+        // A refused font or size leaves this element out.
+        HPDF_ResetError(m_document);
+        return top;
+    }
+    HPDF_Page_BeginText(m_page);
+    const double x = left * sx;
+    const double yTop = std::max(0.0, pageH - top * sy);
+    if (width > 0 && height != 0) {
+        HPDF_UINT written = 0;
+        if (yTop > 0 && top != -1) {
+            HPDF_Page_TextRect(m_page, HPDF_REAL(x), HPDF_REAL(yTop), HPDF_REAL(x + width * sx),
+                               HPDF_REAL(yTop - height * sy), text.constData(), alignment(align), &written);
+            HPDF_ResetError(m_document);
+        }
+        written = std::min<HPDF_UINT>(written, HPDF_UINT(text.size()));
+        if (int(written) < text.size() || yTop <= 0 || top == -1) {
+            HPDF_Page_EndText(m_page);
+            HPDF_ResetError(m_document);
+            // A continuation that places nothing cuts the rest there, so a
+            // section that can never hold a line does not add pages forever.
+            if (!cont || (continuation && written == 0))
+                return top;
+            const QByteArray rest = text.mid(int(written));
+            if (!nextPage())
+                return top;
+            const double nLeft = settingReal(m_layout, "Left", -1);
+            const double nTop = settingReal(m_layout, "Top", -1);
+            const double nWidth = settingReal(m_layout, "Width", -1);
+            const double nHeight = settingReal(m_layout, "Height", -1);
+            drawTextBox(nLeft, nTop, nWidth, nHeight, rest, cont, fontName, fontSize, align, indent, true);
+            return nTop;
+        }
+    } else {
+        HPDF_Page_TextOut(m_page, HPDF_REAL(x), HPDF_REAL(yTop), text.constData());
+    }
+    HPDF_Page_EndText(m_page);
+    HPDF_ResetError(m_document);
+    return top;
+}
+
+void ZePdfCreator::drawReportBody(double left, double top, double width, double height)
+{
+    const QString titleFont = settingText(m_layout, "TitleFontName");
+    const int titleSize = int(settingReal(m_layout, "TitleFontSize", 10));
+    const QString subtitleFont = settingText(m_layout, "SubtitleFontName");
+    const int subtitleSize = int(settingReal(m_layout, "SubtitleFontSize", 12));
+    const QString align = settingText(m_layout, "Align");
+    QStringList excluded;
+    if (m_layout->contains("Exclude")) {
+        const QRegularExpression token(QStringLiteral("@([^@]*)@"));
+        auto it = token.globalMatch(settingText(m_layout, "Exclude"));
+        while (it.hasNext())
+            excluded << it.next().captured(1);
+    }
+    if (!m_entry.contentLines)
+        return;
+    const double bottom = top + height;
+    double t = top;
+    const double pt = (m_page ? HPDF_Page_GetHeight(m_page) : 841.89) / 29.7;
+    const bool haveFonts = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    QFont measureFont;
+    measureFont.setFamily(titleFont.isEmpty() ? QStringLiteral("Helvetica") : titleFont);
+    for (const ZeReportContentLine& line : qAsConst(*m_entry.contentLines)) {
+        const bool container = line.label == QLatin1String("Container");
+        QString block;
+        if (container) {
+            block = line.value;
+        } else {
+            if (excluded.contains(line.label))
+                continue;
+            block = line.label + " : " + htmlToText(line.value, 254);
+        }
+        const double r = drawTextBox(left, t, width, bottom - t, toPdfText(block), true,
+                                     container ? (titleFont.isEmpty() ? "Helvetica" : titleFont)
+                                               : (subtitleFont.isEmpty() ? "Helvetica" : subtitleFont),
+                                     container ? titleSize : subtitleSize, align, line.level);
+        double h = 0;
+        if (haveFonts) {
+            h = QFontMetrics(measureFont).boundingRect(QRect(), Qt::AlignLeft, block).height() / pt;
+        } else {
+            h = (block.count('\n') + 1) * 0.5;
+        }
+        const double next = r + std::max(1.0, h);
+        t = bottom > next ? next : -1;
+        if (m_currentPage >= MaxPages && t == -1)
+            break;
+    }
+}
+
+void ZePdfCreator::drawImage(double left, double top, double, double height, const QString& imageFile)
+{
+    const QFileInfo info(imageFile);
+    const QString suffix = info.suffix();
+    if (!info.exists() || (suffix != "jpg" && suffix != "jpeg" && suffix != "jpe") || !m_page)
+        return;
+    HPDF_Image image = nullptr;
+    if (imageFile.startsWith(':')) {
+        QImage decoded(imageFile);
+        if (decoded.isNull())
+            return;
+        decoded = decoded.convertToFormat(QImage::Format_RGB888);
+        QByteArray rows;
+        rows.reserve(decoded.width() * decoded.height() * 3);
+        for (int y = 0; y < decoded.height(); ++y)
+            rows.append(reinterpret_cast<const char*>(decoded.constScanLine(y)), decoded.width() * 3);
+        image = HPDF_LoadRawImageFromMem(m_document, reinterpret_cast<const HPDF_BYTE*>(rows.constData()),
+                                         HPDF_UINT(decoded.width()), HPDF_UINT(decoded.height()), HPDF_CS_DEVICE_RGB, 8);
+    } else {
+        image = HPDF_LoadJpegImageFromFile(m_document, QFile::encodeName(imageFile).constData());
+    }
+    if (!image) {
+        HPDF_ResetError(m_document);
+        return;
+    }
+    const double pageW = HPDF_Page_GetWidth(m_page);
+    const double pageH = HPDF_Page_GetHeight(m_page);
+    const double w = HPDF_Image_GetWidth(image);
+    const double h = HPDF_Image_GetHeight(image);
+    HPDF_Page_DrawImage(m_page, image, HPDF_REAL(left * pageW / 21.0),
+                        HPDF_REAL(std::max(0.0, pageH - (top + height) * pageH / 29.7)), HPDF_REAL(w), HPDF_REAL(h));
+}
+
+void ZePdfCreator::drawRect(double left, double top, double width, double height, double lineWidth, double dash)
+{
+    if (!m_page)
+        return;
+    const double pageW = HPDF_Page_GetWidth(m_page);
+    const double pageH = HPDF_Page_GetHeight(m_page);
+    const double sx = pageW / 21.0;
+    const double sy = pageH / 29.7;
+    if (HPDF_Page_SetLineWidth(m_page, HPDF_REAL(lineWidth)) != HPDF_OK)
+        return;
+    if (dash != 0) {
+        const HPDF_UINT16 pattern[1] = {HPDF_UINT16(std::clamp(dash, 0.0, 65535.0))};
+        if (HPDF_Page_SetDash(m_page, pattern, 1, 1) != HPDF_OK)
+            return; // a refused dash leaves the rectangle out
+    } else {
+        HPDF_Page_SetDash(m_page, nullptr, 0, 0);
+    }
+    if (width == 0 || height == 0)
+        return;
+    const double yTop = std::max(0.0, pageH - top * sy);
+    HPDF_Page_Rectangle(m_page, HPDF_REAL(left * sx - 2), HPDF_REAL(yTop - 2 - height * sy), HPDF_REAL(width * sx),
+                        HPDF_REAL(height * sy));
+    HPDF_Page_Stroke(m_page);
+}
+
+QString ZePdfCreator::keywordValue(const QString& name) const
+{
+    if (name == QLatin1String("PageNumber"))
+        return QString::number(m_currentPage);
+    if (!m_fileLoaded)
+        return QString();
+    DcmDataset* ds = m_file->getDataset();
+    if (!ds)
+        return QString();
+    static const QMap<QString, DcmTagKey> plain = {
+        {"PatientID", DCM_PatientID}, {"PatientsSex", DCM_PatientSex},
+        {"ReferringPhysiciansName", DCM_ReferringPhysicianName}, {"AccessionNumber", DCM_AccessionNumber},
+        {"StudyID", DCM_StudyID}, {"StudyDescription", DCM_StudyDescription}, {"Modality", DCM_Modality},
+        {"Manufacturer", DCM_Manufacturer}, {"SeriesNumber", DCM_SeriesNumber},
+        {"InstanceNumber", DCM_InstanceNumber}, {"SOPClassUID", DCM_SOPClassUID},
+        {"SOPInstanceUID", DCM_SOPInstanceUID}, {"StudyInstanceUID", DCM_StudyInstanceUID},
+        {"SeriesInstanceUID", DCM_SeriesInstanceUID}, {"InstanceCreatorUID", DCM_InstanceCreatorUID},
+        {"SpecificCharacterSet", DCM_SpecificCharacterSet}, {"Completion", DCM_CompletionFlagDescription}};
+    static const QMap<QString, DcmTagKey> dates = {
+        {"PatientsBirthDate", DCM_PatientBirthDate}, {"StudyDate", DCM_StudyDate},
+        {"ContentDate", DCM_ContentDate}, {"InstanceCreationDate", DCM_InstanceCreationDate}};
+    static const QMap<QString, DcmTagKey> times = {
+        {"StudyTime", DCM_StudyTime}, {"ContentTime", DCM_ContentTime},
+        {"InstanceCreationTime", DCM_InstanceCreationTime}};
+    if (name == QLatin1String("PatientsName"))
+        return datasetText(ds, DCM_PatientName).replace('^', ' ');
+    if (plain.contains(name))
+        return datasetText(ds, plain.value(name));
+    if (dates.contains(name)) {
+        const QString v = datasetText(ds, dates.value(name));
+        return v.isEmpty() ? v : dateText(v);
+    }
+    if (times.contains(name)) {
+        const QString v = datasetText(ds, times.value(name));
+        return v.isEmpty() ? v : timeText(v);
+    }
+    if (name == QLatin1String("CompletionFlag")) {
+        const QString v = datasetText(ds, DCM_CompletionFlag);
+        return v == "PARTIAL" || v == "COMPLETE" ? v : QStringLiteral("INVALID");
+    }
+    if (name == QLatin1String("VerificationFlag")) {
+        const QString v = datasetText(ds, DCM_VerificationFlag);
+        return v == "UNVERIFIED" || v == "VERIFIED" ? v : QStringLiteral("INVALID");
+    }
+    return QString();
+}
+
+QString ZePdfCreator::fillKeywords(const QString& text) const
+{
+    static const QRegularExpression token(QStringLiteral("@([^@]*)@"));
+    QString out;
+    int from = 0;
+    auto it = token.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(from, m.capturedStart() - from).remove('@');
+        out += keywordValue(m.captured(1));
+        from = m.capturedEnd();
+    }
+    out += text.mid(from).remove('@');
+    return out;
+}
+
+QString ZePdfCreator::htmlToText(const QString& text, int longestLine)
+{
+    const QString trimmed = text.trimmed();
+    const bool html = (trimmed.startsWith("<html>", Qt::CaseInsensitive) && trimmed.endsWith("</html>", Qt::CaseInsensitive)) ||
+                      trimmed.startsWith("<!DOCTYPE html>", Qt::CaseInsensitive);
+    if (!html)
+        return text;
+    QString t = text;
+    QRegExp scripts("<(script|style)[^>]*>(.|\n)*</(script|style)>", Qt::CaseInsensitive);
+    scripts.setMinimal(true);
+    t.remove(scripts);
+    QRegExp sup("<sup[^>]*>(.|\n)*</sup>", Qt::CaseInsensitive);
+    sup.setMinimal(true);
+    t.remove(sup);
+    QRegExp comment("<!--(.|\n)*-->", Qt::CaseInsensitive);
+    comment.setMinimal(true);
+    t.remove(comment);
+    t.replace(QRegExp("(<br>|<br/>|<br />|</(p|div|blockquote)>)", Qt::CaseInsensitive), "\n");
+    t.replace(QRegExp("</li><li>", Qt::CaseInsensitive), " ");
+    t.remove(QRegExp("<[^>]+>", Qt::CaseInsensitive));
+    static const QList<QPair<QString, QString>> entities = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&egrave;", "e'"}, {"&agrave;", "a'"},
+        {"&nbsp;", " "}, {"&quot;", "\""}, {"&mdash;", "--"}, {"&rsquo;", "'"}, {"?Äî", " - "},
+        {"?Äù", "\""}, {"?Äú", "\""}, {"?Äô", "'"}};
+    for (const auto& e : entities)
+        t.replace(e.first, e.second);
+    if (longestLine > 0) {
+        QStringList lines;
+        for (const QString& line : t.split(QRegularExpression("\r\n|\n|\r"))) {
+            if (line.size() <= longestLine) {
+                lines << line;
+                continue;
+            }
+            for (int i = 0; i < line.size(); i += longestLine)
+                lines << line.mid(i, longestLine);
+        }
+        t = lines.join("\r\n");
+    }
+    return t;
+}
+
+bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry)
+{
+    if (entry.prepared)
+        return true;
+    DcmFileFormat file;
+    DSRDocument doc;
+    try {
+        if (file.loadFile(toDcmtkPath(entry.sourcePath).constData(), EXS_Unknown, EGL_noChange, 4096).bad())
+            return false;
+        DcmDataset* ds = file.getDataset();
+        if (!ds)
+            return false;
+        if (doc.read(*ds, DSRTypes::RF_skipInvalidContentItems | DSRTypes::RF_acceptInvalidContentItemValue).bad())
+            return false;
+        const QString name = datasetText(ds, DCM_PatientName);
+        if (!name.isEmpty())
+            entry.patientName = QString(name).replace('^', ' ');
+        const size_t observers = doc.getNumberOfVerifyingObservers();
+        if (observers == 0) {
+            const QString date = datasetText(ds, DCM_ContentDate);
+            const QString time = datasetText(ds, DCM_ContentTime);
+            if (!date.isEmpty() || !time.isEmpty())
+                entry.verificationDateTimes << dateText(date) + " " + timeText(time);
+        } else {
+            for (size_t i = 1; i <= observers; ++i) {
+                OFString dateTime, observerName, organization;
+                if (doc.getVerifyingObserver(i, dateTime, observerName, organization).good())
+                    entry.verificationDateTimes << dateTimeText(dicomText(dateTime.c_str()).trimmed());
+            }
+        }
+        auto lines = QSharedPointer<QList<ZeReportContentLine>>::create();
+        DSRDocumentTree& tree = doc.getTree();
+        if (tree.gotoRoot() > 0) {
+            do {
+                const DSRContentItem& item = tree.getCurrentContentItem();
+                const DSRTypes::E_ValueType type = item.getValueType();
+                if (type == DSRTypes::VT_invalid)
+                    continue;
+                ZeReportContentLine line;
+                OFString position;
+                tree.getPosition(position, '.');
+                line.position = QString::fromLatin1(position.c_str());
+                line.level = int(tree.getLevel());
+                line.valueType = int(type);
+                const QString concept = dicomText(item.getConceptName().getCodeMeaning().c_str());
+                switch (type) {
+                case DSRTypes::VT_Container:
+                    line.label = QStringLiteral("Container");
+                    line.value = concept;
+                    break;
+                case DSRTypes::VT_Code:
+                    line.label = concept;
+                    line.value = dicomText(item.getCodeValue().getCodeMeaning().c_str());
+                    break;
+                case DSRTypes::VT_Text:
+                    line.label = concept;
+                    line.value = dicomText(item.getStringValue().c_str());
+                    break;
+                case DSRTypes::VT_Num:
+                    line.label = concept;
+                    line.value = dicomText(item.getNumericValue().getNumericValue().c_str());
+                    break;
+                default:
+                    line.label = concept;
+                    break;
+                }
+                lines->append(line);
+            } while (tree.iterate(true) > 0);
+        }
+        entry.contentLines = lines;
+    } catch (...) {
+        return false;
+    }
+    return true;
+}

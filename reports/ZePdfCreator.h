@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dicom/ZeReportEntry.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QSettings;
+class DcmFileFormat;
+
+typedef struct _HPDF_Doc_Rec* HPDF_Doc;
+typedef struct _HPDF_Dict_Rec* HPDF_Page;
+
+// Turns a report into the PDF file shown for it: an encapsulated PDF is
+// written out as it is stored, a structured report is laid out on A4 pages by
+// the layout file (an INI file, "pdf.ini") with libharu.
+class ZePdfCreator : public QObject
+{
+    Q_OBJECT
+public:
+    // The layout file is looked up in `extraFolder` (when not empty), the
+    // configuration folder and the compiled-in resources.
+    ZePdfCreator(const ZeReportEntry& entry, const QString& layoutFile, const QString& extraFolder);
+    ~ZePdfCreator() override;
+
+    // Writes the record's pdfPath unless that file exists; always true.
+    bool create();
+    // The record with `prepared` set once its PDF exists.
+    const ZeReportEntry& entry() const { return m_entry; }
+
+    // Fills the patient name, verification texts and content lines of a
+    // record that is not prepared from its structured report.
+    static bool readStructuredReport(ZeReportEntry& entry);
+
+    static QString standardFontName(const QString& name);
+    static QString htmlToText(const QString& text, int longestLine);
+    // Each whole "@Name@" of the layout text becomes its value; the "@" left
+    // in the layout text are removed, the values are kept as they are.
+    QString fillKeywords(const QString& text) const;
+
+    // A document stops growing at this many pages; the rest is cut.
+    static constexpr int MaxPages = 1000;
+
+private:
+    void layoutPass(int pass);
+    double drawTextBox(double left, double top, double width, double height, const QByteArray& text, bool cont,
+                       const QString& fontName, double fontSize, const QString& align, int indent,
+                       bool continuation = false);
+    void drawReportBody(double left, double top, double width, double height);
+    void drawImage(double left, double top, double width, double height, const QString& imageFile);
+    void drawRect(double left, double top, double width, double height, double lineWidth, double dash);
+    void writeEmptyPdf();
+    bool writeEncapsulated();
+    bool nextPage();
+    QString keywordValue(const QString& name) const;
+    bool ensureFolder() const;
+
+    QSettings* m_layout = nullptr;
+    QStringList m_sections;
+    ZeReportEntry m_entry;
+    HPDF_Doc m_document = nullptr;
+    HPDF_Page m_page = nullptr;
+    int m_currentPage = 0;
+    int m_pageCount = 0;
+    std::unique_ptr<DcmFileFormat> m_file;
+    bool m_fileLoaded = false;
+    QString m_section; // the section being laid out
+};

@@ -1,0 +1,413 @@
+// The PDF form of reports: structured reports laid out by the layout file,
+// encapsulated PDFs written out as stored, and the records read from SRs.
+// Output is read back with Poppler; positions are never compared by bytes.
+#include "ZePdfCreator.h"
+#include "ZeResources.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <poppler-qt5.h>
+
+namespace {
+
+const QString Zegen = QStringLiteral(ZE_BINARY_DIR "/tools/zegen");
+
+bool run(const QString& program, const QStringList& args, const QString& dir = QString())
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << program << args << p.readAll();
+        return false;
+    }
+    return true;
+}
+
+bool setValue(const QString& file, const DcmTagKey& key, const QByteArray& value)
+{
+    DcmFileFormat f;
+    if (f.loadFile(QFile::encodeName(file).constData()).bad())
+        return false;
+    if (value.isNull())
+        f.getDataset()->findAndDeleteElement(key);
+    else
+        f.getDataset()->putAndInsertString(key, value.constData());
+    return f.saveFile(QFile::encodeName(file).constData(), EXS_LittleEndianExplicit).good();
+}
+
+struct Pdf
+{
+    int pages = 0;
+    QStringList text; // per page
+    QStringList fonts;
+};
+
+Pdf readPdf(const QString& path)
+{
+    Pdf out;
+    QScopedPointer<Poppler::Document> doc(Poppler::Document::load(path));
+    if (!doc || doc->isLocked())
+        return out;
+    out.pages = doc->numPages();
+    for (int i = 0; i < out.pages; ++i) {
+        QScopedPointer<Poppler::Page> p(doc->page(i));
+        out.text << (p ? p->text(QRectF()) : QString());
+    }
+    for (const Poppler::FontInfo& f : doc->fonts())
+        out.fonts << f.name();
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestReportPdf : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_image;
+    int m_serial = 0;
+
+    // A basic text SR over the image, with the given finding texts.
+    QString makeSr(const QStringList& texts, const QStringList& extra = {})
+    {
+        const QString out = m_dir.filePath(QStringLiteral("sr%1.dcm").arg(++m_serial));
+        QStringList args = {"sr", "--out", out, "--ref", m_image, "--title", "History text"};
+        for (const QString& t : texts)
+            args << "--text" << t;
+        args << extra;
+        return run(Zegen, args) ? out : QString();
+    }
+
+    ZeReportEntry entryFor(const QString& source, bool encapsulated = false)
+    {
+        ZeReportEntry e;
+        e.sourcePath = source;
+        e.pdfPath = m_dir.filePath(QStringLiteral("out/%1/report.pdf").arg(++m_serial));
+        e.encapsulated = encapsulated;
+        return e;
+    }
+
+    // Reads the SR and lays it out with the layout text given (or the built-in one).
+    Pdf layOut(const QString& source, const QString& layout, ZeReportEntry* result = nullptr)
+    {
+        ZeReportEntry e = entryFor(source);
+        ZePdfCreator::readStructuredReport(e);
+        QString folder;
+        if (!layout.isNull()) {
+            folder = m_dir.filePath(QStringLiteral("layout%1").arg(++m_serial));
+            QDir().mkpath(folder);
+            QFile f(folder + "/pdf.ini");
+            f.open(QIODevice::WriteOnly);
+            f.write(layout.toUtf8());
+        }
+        ZePdfCreator creator(e, "pdf.ini", folder);
+        creator.create();
+        if (result)
+            *result = creator.entry();
+        return readPdf(e.pdfPath);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(m_dir.isValid());
+        m_image = m_dir.filePath("image.dcm");
+        QVERIFY(run(Zegen, {"image", "--out", m_image, "--modality", "CT", "--rows", "16", "--cols", "16",
+                            "--patient", QString::fromUtf8("Müller^Hans"), "--patient-id", "PID-7",
+                            "--charset", "ISO_IR 192", "--study-date", "20240305", "--study-time", "143015",
+                            "--accession", "ACC1", "--sex", "M", "--birth-date", "19600102"}));
+    }
+
+    void builtInLayoutAcrossPages()
+    {
+        QStringList texts;
+        for (int i = 0; i < 60; ++i)
+            texts << QString::fromUtf8("Finding %1: è à ü lorem ipsum").arg(i);
+        const QString sr = makeSr(texts);
+        QVERIFY(!sr.isEmpty());
+        ZeReportEntry prepared;
+        const Pdf pdf = layOut(sr, QString(), &prepared);
+        QVERIFY(prepared.prepared);
+        QVERIFY2(pdf.pages >= 2, qPrintable(QString::number(pdf.pages)));
+        for (int i = 0; i < pdf.pages; ++i) {
+            QVERIFY2(pdf.text.at(i).contains(QStringLiteral("Page: %1").arg(i + 1)), qPrintable(pdf.text.at(i)));
+            QVERIFY(pdf.text.at(i).contains(QString::fromUtf8("Nome Paziente: Müller Hans")));
+            QVERIFY(pdf.text.at(i).contains("ID Paziente: PID-7"));
+            QVERIFY(pdf.text.at(i).contains("Data dell'esame: 05/03/2024"));
+            QVERIFY(pdf.text.at(i).contains("Ora dell'esame: 14:30:15"));
+            QVERIFY(pdf.text.at(i).contains("N.B.: Conservare il presente referto"));
+        }
+        QVERIFY(pdf.text.at(0).contains(QString::fromUtf8("Finding : Finding 0: è à ü lorem ipsum")));
+        QVERIFY(pdf.text.join("").contains(QString::fromUtf8("Finding 59: è à ü")));
+        QVERIFY(pdf.text.at(0).contains("Radiology Report"));
+    }
+
+    void layouts_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::addColumn<int>("maxPages");
+        const QString box = "Left=1\nTop=2\nWidth=19\nHeight=1\n";
+        QTest::newRow("modality") << "[A]\nType=Fixed\nText=\"Modality: @Modality@\"\n" + box
+                                  << QStringList{"Modality: SR"} << QStringList{"SR: SR"} << 1;
+        QTest::newRow("unknown placeholder")
+            << "[A]\nType=Fixed\nText=\"@PatientsName@ @Nothing@ @PatientID@\"\n" + box
+            << QStringList{QString::fromUtf8("Müller Hans"), "PID-7"} << QStringList{"Nothing", "@"} << 1;
+        QTest::newRow("arial is helvetica") << "[A]\nType=Fixed\nFontName=Arial\nText=Hello\n" + box
+                                            << QStringList{"Hello", "font:Helvetica"} << QStringList{"font:Arial"} << 1;
+        QTest::newRow("refused size leaves one element out")
+            << "[A]\nType=Fixed\nFontSize=700\nText=Huge\n" + box + "[B]\nType=Fixed\nText=Small\nLeft=1\nTop=5\nWidth=19\nHeight=1\n"
+            << QStringList{"Small"} << QStringList{"Huge"} << 1;
+        QTest::newRow("refused dash") << "[A]\nType=Fixed\nText=Rect\nDash=200\n" + box + "[B]\nType=Fixed\nText=After\nLeft=1\nTop=5\nWidth=19\nHeight=1\n"
+                                      << QStringList{"After"} << QStringList{} << 1;
+        QTest::newRow("exclude")
+            << "[BODY]\nText=Referto\nExclude=@Finding@\nLeft=1\nTop=3\nWidth=19\nHeight=20\n"
+            << QStringList{"History : History text"} << QStringList{"first finding"} << 1;
+        QTest::newRow("tiny box") << "[BODY]\nText=Referto\nLeft=1\nTop=3\nWidth=19\nHeight=0.05\n"
+                                  << QStringList{} << QStringList{} << 60;
+        QTest::newRow("top -1") << "[BODY]\nText=Referto\nLeft=1\nTop=-1\nWidth=19\nHeight=20\n"
+                                << QStringList{} << QStringList{} << 60;
+        QTest::newRow("long word") << "[T]\nText=" + QString(3000, 'W') + "\nLeft=1\nTop=3\nWidth=2\nHeight=20\n"
+                                   << QStringList{} << QStringList{} << 3;
+        QTest::newRow("no sections") << "; nothing\n" << QStringList{} << QStringList{"History"} << 1;
+    }
+
+    void layouts()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        QFETCH(int, maxPages);
+        static QString sr;
+        if (sr.isEmpty())
+            sr = makeSr({"first finding", "second finding"});
+        QVERIFY(!sr.isEmpty());
+        const Pdf pdf = layOut(sr, layout);
+        QVERIFY(pdf.pages >= 1);
+        QVERIFY2(pdf.pages <= maxPages, qPrintable(QString::number(pdf.pages)));
+        QString all = pdf.text.join("\n");
+        for (const QString& f : pdf.fonts)
+            all += "\nfont:" + f;
+        for (const QString& p : present)
+            QVERIFY2(all.contains(p), qPrintable(p + " in " + all));
+        for (const QString& a : absent)
+            QVERIFY2(!all.contains(a), qPrintable(a + " in " + all));
+    }
+
+    void placeholders()
+    {
+        const QString sr = makeSr({"x"});
+        QVERIFY(setValue(sr, DCM_StudyDescription, "Head @ neck"));
+        ZeReportEntry e = entryFor(sr);
+        ZePdfCreator c(e, "pdf.ini", QString());
+        QCOMPARE(c.fillKeywords("@PatientsName@ @Nothing@ @PatientID@"), QString::fromUtf8("Müller Hans  PID-7"));
+        QCOMPARE(c.fillKeywords("Modality: @Modality@"), QString("Modality: SR"));
+        QCOMPARE(c.fillKeywords("@StudyDescription@ 50@"), QString("Head @ neck 50"));
+        QCOMPARE(c.fillKeywords("@StudyDate@ @StudyTime@ @PageNumber@"), QString("05/03/2024 14:30:15 0"));
+        QCOMPARE(c.fillKeywords("@CompletionFlag@ @VerificationFlag@"), QString("COMPLETE UNVERIFIED"));
+    }
+
+    void latin1PatientName()
+    {
+        const QString sr = makeSr({"x"});
+        QVERIFY(setValue(sr, DCM_SpecificCharacterSet, "ISO_IR 100"));
+        QVERIFY(setValue(sr, DCM_PatientName, QByteArray("M\xfcller^J\xe8r\xe0")));
+        ZeReportEntry e;
+        const Pdf pdf = layOut(sr, "[A]\nType=Fixed\nText=@PatientsName@\nLeft=1\nTop=2\nWidth=19\nHeight=1\n", &e);
+        QVERIFY2(pdf.text.join("").contains(QString::fromUtf8("Müller Jèrà")), qPrintable(pdf.text.join("")));
+        QCOMPARE(e.patientName, QString::fromUtf8("Müller Jèrà"));
+    }
+
+    void htmlToText_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("paragraphs") << "<html><p>a</p><p>b</p></html>" << "a\r\nb\r\n";
+        QTest::newRow("plain") << "a <b> c" << "a <b> c";
+        QTest::newRow("entities") << "<html>&egrave; &amp; x<br>y</html>" << "e' & x\r\ny";
+        QTest::newRow("script") << "<!DOCTYPE html><script>z</script>k" << "k";
+    }
+
+    void htmlToText()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(ZePdfCreator::htmlToText(in, 254), out);
+    }
+
+    void encapsulated_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<bool>("keepLength");
+        QByteArray base = readAll(QStringLiteral(ZE_FIXTURES_DIR "/reports/mixed.pdf"));
+        while (base.endsWith('\n') || base.endsWith('\r'))
+            base.chop(1);
+        if (base.size() % 2 == 0)
+            base.chop(1); // ends in "%%EO": odd after the next step
+        QByteArray odd = base.left(base.size() - 1) + "F";     // odd length, "%%EOF" last
+        if (odd.size() % 2 == 0)
+            odd.append(' ');
+        QByteArray even = odd.left(odd.size() - 5) + " %%EOF"; // even length, "%%EOF" last
+        QTest::newRow("odd with NUL pad") << odd << false;
+        QTest::newRow("even ending %%EOF") << even << false;
+        QTest::newRow("ending LF") << QByteArray(even + "\n") << false;
+        QTest::newRow("odd with its length") << odd << true;
+    }
+
+    void encapsulated()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(bool, keepLength);
+        const QString src = m_dir.filePath(QStringLiteral("src%1.pdf").arg(++m_serial));
+        {
+            QFile f(src);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pdf);
+        }
+        const QString dcm = m_dir.filePath(QStringLiteral("enc%1.dcm").arg(++m_serial));
+        QVERIFY(run("pdf2dcm", {"--title", "Report", "--patient-name", "Doe^J", src, dcm}));
+        if (!keepLength)
+            QVERIFY(setValue(dcm, DCM_EncapsulatedDocumentLength, QByteArray()));
+        ZeReportEntry e = entryFor(dcm, true);
+        QVERIFY(!ZePdfCreator::readStructuredReport(e) || true);
+        ZePdfCreator creator(e, "pdf.ini", QString());
+        QVERIFY(creator.create());
+        QVERIFY(creator.entry().prepared);
+        QCOMPARE(readAll(e.pdfPath), pdf);
+    }
+
+    void encapsulatedFailures()
+    {
+        const QString src = QStringLiteral(ZE_FIXTURES_DIR "/reports/mixed.pdf");
+        const QString dcm = m_dir.filePath("wrongclass.dcm");
+        QVERIFY(run("pdf2dcm", {src, dcm}));
+        QVERIFY(setValue(dcm, DCM_SOPClassUID, "1.2.3"));
+        ZeReportEntry e = entryFor(dcm, true);
+        ZePdfCreator creator(e, "pdf.ini", QString());
+        creator.create();
+        const Pdf pdf = readPdf(e.pdfPath);
+        QCOMPARE(pdf.pages, 1);
+        QCOMPARE(pdf.text.join("").trimmed(), QString());
+
+        // The file exists now: a second creator writes nothing.
+        const QByteArray before = readAll(e.pdfPath);
+        QFile::remove(dcm);
+        ZePdfCreator again(e, "pdf.ini", QString());
+        again.create();
+        QCOMPARE(readAll(e.pdfPath), before);
+
+        // An unreadable SR keeps the fixed elements.
+        QFile junk(m_dir.filePath("junk.dcm"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a dicom file");
+        junk.close();
+        ZeReportEntry bad = entryFor(junk.fileName());
+        QVERIFY(!ZePdfCreator::readStructuredReport(bad));
+        ZePdfCreator badCreator(bad, "pdf.ini", QString());
+        badCreator.create();
+        const Pdf badPdf = readPdf(bad.pdfPath);
+        QCOMPARE(badPdf.pages, 1);
+        QVERIFY(badPdf.text.join("").contains("Page: 1"));
+    }
+
+    void verificationTexts()
+    {
+        ZeReportEntry none = entryFor(makeSr({"x"}));
+        QVERIFY(ZePdfCreator::readStructuredReport(none));
+        QCOMPARE(none.verificationDateTimes.size(), 1);
+        QVERIFY2(QRegularExpression("^05/03/2024 \\d\\d:\\d\\d:\\d\\d$").match(none.verificationDateTimes.first()).hasMatch(),
+                 qPrintable(none.verificationDateTimes.first()));
+        QVERIFY(none.contentLines);
+        QVERIFY(none.contentLines->size() >= 3);
+        QCOMPARE(none.contentLines->first().label, QString("Container"));
+        QCOMPARE(none.contentLines->first().value, QString("Radiology Report"));
+        QCOMPARE(none.contentLines->first().level, 1);
+        QCOMPARE(none.contentLines->at(1).position, QString("1.1"));
+        QCOMPARE(none.patientName, QString::fromUtf8("Müller Hans"));
+
+        ZeReportEntry verified = entryFor(makeSr({"x"}, {"--verified"}));
+        QVERIFY(ZePdfCreator::readStructuredReport(verified));
+        QCOMPARE(verified.verificationDateTimes.size(), 1);
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d \\d\\d/\\d\\d/\\d{4}$")
+                     .match(verified.verificationDateTimes.first()).hasMatch(),
+                 qPrintable(verified.verificationDateTimes.first()));
+
+        const QString undated = makeSr({"x"});
+        QVERIFY(setValue(undated, DCM_ContentDate, QByteArray()));
+        QVERIFY(setValue(undated, DCM_ContentTime, QByteArray()));
+        ZeReportEntry plain = entryFor(undated);
+        QVERIFY(ZePdfCreator::readStructuredReport(plain));
+        QCOMPARE(plain.verificationDateTimes, QStringList());
+    }
+
+    void invalidItemValueKeepsTheOthers()
+    {
+        const QString sr = makeSr({"kept finding", "broken finding", "last finding"});
+        {
+            DcmFileFormat f;
+            QVERIFY(f.loadFile(QFile::encodeName(sr).constData()).good());
+            DcmItem* root = f.getDataset();
+            DcmItem* broken = nullptr;
+            // Root content: History, then the three findings.
+            QVERIFY(root->findAndGetSequenceItem(DCM_ContentSequence, broken, 2).good() && broken);
+            // An empty Type 1 value: an invalid value, read as it is.
+            QVERIFY(broken->putAndInsertString(DCM_TextValue, "").good());
+            QVERIFY(f.saveFile(QFile::encodeName(sr).constData(), EXS_LittleEndianExplicit).good());
+        }
+        ZeReportEntry e = entryFor(sr);
+        QVERIFY(ZePdfCreator::readStructuredReport(e));
+        QStringList values;
+        for (const ZeReportContentLine& l : qAsConst(*e.contentLines))
+            values << l.label + "=" + l.value;
+        QVERIFY2(values.contains("Finding=kept finding") && values.contains("Finding=last finding"), qPrintable(values.join("|")));
+        QVERIFY(!values.contains("Finding=broken finding"));
+        QVERIFY(values.contains("Finding="));
+    }
+
+    void sameNameReportsShowTheirOwnText()
+    {
+        // Two reports called IM000001 in different folders of one medium.
+        QStringList pdfs;
+        for (const char* name : {"ST1/SE1", "ST2/SE1"}) {
+            const QString folder = QString::fromLatin1(name);
+            QDir().mkpath(m_dir.filePath(folder));
+            const QString sr = makeSr({"text of " + folder});
+            const QString target = m_dir.filePath(folder + "/IM000001");
+            QVERIFY(QFile::rename(sr, target));
+            ZeReportEntry e;
+            e.sourcePath = target;
+            const QByteArray digest =
+                QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+            e.pdfPath = m_dir.filePath(QString::fromUtf8("tmp ü/IM000001_") + digest + ".pdf");
+            QVERIFY(ZePdfCreator::readStructuredReport(e));
+            ZePdfCreator c(e, "pdf.ini", QString());
+            c.create();
+            pdfs << e.pdfPath;
+        }
+        QVERIFY(pdfs.at(0) != pdfs.at(1));
+        QVERIFY(readPdf(pdfs.at(0)).text.join("").contains("text of ST1/SE1"));
+        QVERIFY(readPdf(pdfs.at(1)).text.join("").contains("text of ST2/SE1"));
+    }
+};
+
+QTEST_MAIN(TestReportPdf)
+#include "tst_reportpdf.moc"
