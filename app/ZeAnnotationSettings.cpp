@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 
 ZeAnnotationSettings* ZeAnnotationSettings::instance()
@@ -63,4 +64,18 @@ QList<tag_Annotation> ZeAnnotationSettings::annotations(const QString& section, 
     }
     m_settings->endGroup();
     return list;
+}
+
+QStringList ZeAnnotationSettings::placeholderTokens(const QString& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("@.*@"),
+                                                QRegularExpression::InvertedGreedinessOption);
+    QStringList tokens;
+    QRegularExpressionMatchIterator it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const QString token = it.next().captured(0);
+        if (!tokens.contains(token))
+            tokens.append(token);
+    }
+    return tokens;
 }

@@ -46,6 +46,9 @@ public:
     // The key prefix of a position ("top_left_" ...; empty for any other number).
     static QString positionPrefix(int position);
 
+    // The distinct "@keyword@" tokens of a template line, in order.
+    static QStringList placeholderTokens(const QString& text);
+
     QStringList sections() const { return m_sections; }
     // The file in use, or an empty text when there is none.
     QString fileName() const;

@@ -90,15 +90,7 @@ QString sizeText(const ZeDicomImage* image)
 QStringList ZeGridItem::expandPlaceholders(QString& text, ZeDicomImage* image, int position, int line,
                                            int lineCount)
 {
-    static const QRegularExpression placeholder(QStringLiteral("@.*@"),
-                                                QRegularExpression::InvertedGreedinessOption);
-    QStringList tokens;
-    QRegularExpressionMatchIterator it = placeholder.globalMatch(text);
-    while (it.hasNext()) {
-        const QString token = it.next().captured(0);
-        if (!tokens.contains(token))
-            tokens.append(token);
-    }
+    const QStringList tokens = ZeAnnotationSettings::placeholderTokens(text);
     QStringList keywords;
     bool anyValue = false;
     ZeDicom* dicom = image ? image->dicom().data() : nullptr;

@@ -87,15 +87,7 @@ void ZeGridBoxItem::expandAnnotations(QList<tag_Annotation>& list, ZeDicomImage*
 QStringList ZeGridBoxItem::expandAnnotationPlaceholders(QString& text, ZeDicomImage* image,
                                                         int seriesImageCount)
 {
-    static const QRegularExpression placeholder(QStringLiteral("@.*@"),
-                                                QRegularExpression::InvertedGreedinessOption);
-    QStringList tokens;
-    QRegularExpressionMatchIterator it = placeholder.globalMatch(text);
-    while (it.hasNext()) {
-        const QString token = it.next().captured(0);
-        if (!tokens.contains(token))
-            tokens.append(token);
-    }
+    const QStringList tokens = ZeAnnotationSettings::placeholderTokens(text);
     QStringList keywords;
     bool anyValue = false;
     ZeDicom* dicom = image ? image->dicom().data() : nullptr;
