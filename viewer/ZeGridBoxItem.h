@@ -563,6 +563,7 @@ private:
     // The next (+1) or previous (-1) series that is not a structured report,
     // after at most one pass over the series; -1 when there is none.
     int neighbourSeries(int direction) const;
+    void showRowTarget(const ZeDicomDirNode* target);
     void refreshIdentityOfSingleBox();
     QMenu* createLinkMenu();
     QToolButton* createLinkButton();

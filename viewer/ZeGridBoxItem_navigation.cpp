@@ -206,23 +206,7 @@ void ZeGridBoxItem::getNextImagesId()
     }
 
     emit scrollBarDown(scrollPositionCount(m_seriesList.at(s)->size(), layout.rows, layout.cols));
-    const QString sop = target->referencedSopInstanceUid();
-    const QString type = target->directoryRecordType();
-    if (target->multiFrame() && m_currentMode == Cine) {
-        centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
-        m_currentElement = nodeElement(target);
-        selectElementImage(m_currentElement);
-        if (m_lowMemory) {
-            removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
-            emit layoutChanged();
-        }
-        return;
-    }
-    updateCurrentElement(sop, target->frameNumber(), type);
-    centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
-    selectElementImage(m_currentElement);
-    removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
-    emit layoutChanged();
+    showRowTarget(target);
 }
 
 void ZeGridBoxItem::getPreviousImagesId()
@@ -257,6 +241,14 @@ void ZeGridBoxItem::getPreviousImagesId()
     }
 
     emit scrollBarUp(scrollPositionCount(m_seriesList.at(s)->size(), layout.rows, layout.cols));
+    showRowTarget(target);
+}
+
+// The row step's last part: the target becomes the current element, framed
+// and on view, and the page asks for its images (a cine loop's frame only
+// moves the frame).
+void ZeGridBoxItem::showRowTarget(const ZeDicomDirNode* target)
+{
     const QString sop = target->referencedSopInstanceUid();
     const QString type = target->directoryRecordType();
     if (target->multiFrame() && m_currentMode == Cine) {
@@ -270,8 +262,8 @@ void ZeGridBoxItem::getPreviousImagesId()
         return;
     }
     updateCurrentElement(sop, target->frameNumber(), type);
-    selectElementImage(m_currentElement);
     centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
+    selectElementImage(m_currentElement);
     removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
     emit layoutChanged();
 }
