@@ -84,6 +84,10 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeGridBoxItem</name>
     <message>
+        <source>%1%2: %3</source>
+        <translation>%1%2: %3</translation>
+    </message>
+    <message>
         <source>WARNING</source>
         <translation>WARNUNG</translation>
     </message>

@@ -84,6 +84,10 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeGridBoxItem</name>
     <message>
+        <source>%1%2: %3</source>
+        <translation>%1%2: %3</translation>
+    </message>
+    <message>
         <source>WARNING</source>
         <translation>ATTENZIONE</translation>
     </message>
@@ -278,6 +282,10 @@ CHE LE SONO STATI FORNITI.</translation>
 </context>
 <context>
     <name>ZeWindow</name>
+    <message>
+        <source>Ctrl+D</source>
+        <translation>Ctrl+D</translation>
+    </message>
     <message>
         <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
         <translation>L'immagine non è calibrata. Per eseguire una misura è necessario calibrare l'immagine. Continuare?</translation>
