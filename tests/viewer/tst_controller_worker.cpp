@@ -327,7 +327,8 @@ void TstControllerWorker::secondRequestReplacesTheFirst()
         QVERIFY(rig.waitAnswers(2));
         QCOMPARE(rig.answers.at(1).uids.size(), 8);
         QCOMPARE(rig.worker->heldImageBytes(), 3 * fourImages);
-        QCOMPARE(rig.filledCells(box), 8);
+        // The answer is in; its images reach the cells through the box's queue.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.filledCells(box), 8, 20000);
     }
     deleteSeriesLists(lists);
 }
