@@ -226,6 +226,9 @@ public:
     // Frames the cell of `element` and makes its image current; false when
     // no cell shows it.
     bool selectElementImage(const tag_BUFFER_ELEMENT& element);
+    // Frames the cell under `scenePos` and makes its image current; false
+    // when no cell is there.
+    bool itemSelection(QPointF scenePos);
     void setSelectedElement();
     virtual bool needInformation() const;
     void resetBox();

@@ -343,6 +343,16 @@ bool ZeGridBoxItem::selectElementImage(const tag_BUFFER_ELEMENT& element)
     return true;
 }
 
+bool ZeGridBoxItem::itemSelection(QPointF scenePos)
+{
+    const QList<ZeGridItem*> cells = allGridItems();
+    for (int i = cells.size() - 1; i >= 0; --i) {
+        if (cells.at(i)->sceneBoundingRect().contains(scenePos))
+            return selectElementImage(cells.at(i)->element());
+    }
+    return false;
+}
+
 // Empties the cells outside `keep`; with onlyImages the cells give back only
 // their image and keep what is drawn around it.
 void ZeGridBoxItem::removeChildItems(QList<ZeGridItem*> keep, bool onlyImages)
