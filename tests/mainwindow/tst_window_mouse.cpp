@@ -122,10 +122,10 @@ private slots:
         const double before = windowCentre(image);
         const QString textBefore = image->windowLevelText() ? image->windowLevelText()->toPlainText() : QString();
         QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, second);
-        dragTo(viewport, second + QPoint(10, 10), Qt::RightButton);
+        dragTo(viewport, second + QPoint(-10, 10), Qt::RightButton);
         QCOMPARE(window.currentAction(), int(ZeWindow::WindowLevel));
-        dragTo(viewport, second + QPoint(30, 40), Qt::RightButton);
-        QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, second + QPoint(30, 40));
+        dragTo(viewport, second + QPoint(-30, 40), Qt::RightButton);
+        QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, second + QPoint(-30, 40));
         QVERIFY(windowCentre(image) != before);
         if (image->windowLevelText())
             QVERIFY(image->windowLevelText()->toPlainText() != textBefore);

@@ -272,12 +272,13 @@ private slots:
         QCOMPARE(s.host.menusRun.size(), 2);
 
         press(s.box, p, Qt::RightButton);
-        moveTo(s.box, p, p + QPointF(20, 10), Qt::RightButton);
+        // Leftwards widens the window, downwards lowers its centre.
+        moveTo(s.box, p, p + QPointF(-20, 10), Qt::RightButton);
         QCOMPARE(s.host.actionsSet, QList<int>({10}));
         QCOMPARE(s.host.lastActionValue, 20);
-        moveTo(s.box, p + QPointF(20, 10), p + QPointF(40, 30), Qt::RightButton);
+        moveTo(s.box, p + QPointF(-20, 10), p + QPointF(-40, 30), Qt::RightButton);
         QVERIFY(windowCentre(image) != before);
-        release(s.box, p + QPointF(40, 30), Qt::RightButton);
+        release(s.box, p + QPointF(-40, 30), Qt::RightButton);
         QCOMPARE(countChanges(s.box, tag_CHANGES::WindowLevel), 1);
         QVERIFY(s.host.calls.contains("returnToLastAction"));
         QCOMPARE(s.host.menusRun.size(), 2);
@@ -306,13 +307,13 @@ private slots:
         const auto start = shown();
         press(s.box, p);
         QCOMPARE(s.box->currentImage(), image);
-        moveTo(s.box, p, p + QPointF(20, 20));
-        moveTo(s.box, p + QPointF(20, 20), p + QPointF(49, 49.9));
+        moveTo(s.box, p, p + QPointF(-20, 20));
+        moveTo(s.box, p + QPointF(-20, 20), p + QPointF(-49, 49.9));
         const auto within = shown();
         QCOMPARE(within == start, threshold == 50);
-        moveTo(s.box, p + QPointF(49, 49.9), p + QPointF(49, 60));
+        moveTo(s.box, p + QPointF(-49, 49.9), p + QPointF(-49, 60));
         QVERIFY(shown() != within);
-        release(s.box, p + QPointF(49, 60));
+        release(s.box, p + QPointF(-49, 60));
         QCOMPARE(countChanges(s.box, action == 10 ? tag_CHANGES::WindowLevel : tag_CHANGES::Zoom), 1);
     }
 
@@ -457,8 +458,11 @@ private slots:
             ZeDicomImage* image = fileImage(displayFixture(file));
             QVERIFY(image->dicom());
             box->setCurrentImage(image);
-            if (recorded > 0.0)
+            if (recorded > 0.0) {
+                // The command records the spacing and rebuilds the page.
                 box->addPixelSpacingToList(false, recorded);
+                box->setCurrentImage(image);
+            }
             ZeMeasureRegion region(QRectF(0, 0, 10, 10), Qt::green);
             region.id = regionId;
             QCOMPARE(box->checkCalibration(regionId ? &region : nullptr), answer);
