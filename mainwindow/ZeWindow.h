@@ -257,6 +257,12 @@ public:
     // The calibration dialog for a line drawn over `image`; true when a
     // spacing was accepted and recorded.
     bool getCalibration(ZeDicomImage* image, QPointF start, QPointF end) override;
+    // The box's menu seam, the calibrate choice, the screen's drag threshold
+    // and the measure handles option.
+    void execMenu(QMenu* menu, const QPoint& screenPos) override;
+    void chooseCalibrationTool() override;
+    int dragThreshold() const override;
+    bool lineResizerShown() const override { return showLineResizer != 0; }
     // Whether the last recorded calibration went to the whole series.
     bool calibrationAppliedToSeries() const;
     void sortImages(QAction* action, ZeGridBoxItem* box);

@@ -84,6 +84,14 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeGridBoxItem</name>
     <message>
+        <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
+        <translation>Das Bild ist nicht kalibriert. Für eine Messung muss das Bild kalibriert werden. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>This area of the image has no pixel spacing: measures cannot be taken in it.</source>
+        <translation>Dieser Bildbereich hat keinen Pixelabstand: Darin können keine Messungen vorgenommen werden.</translation>
+    </message>
+    <message>
         <source>%1%2: %3</source>
         <translation>%1%2: %3</translation>
     </message>

@@ -84,6 +84,14 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeGridBoxItem</name>
     <message>
+        <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
+        <translation>L'immagine non è calibrata. Per eseguire una misura è necessario calibrare l'immagine. Continuare?</translation>
+    </message>
+    <message>
+        <source>This area of the image has no pixel spacing: measures cannot be taken in it.</source>
+        <translation>Quest'area dell'immagine non ha una dimensione del pixel: non vi si possono eseguire misure.</translation>
+    </message>
+    <message>
         <source>%1%2: %3</source>
         <translation>%1%2: %3</translation>
     </message>

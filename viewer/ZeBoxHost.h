@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -161,4 +162,14 @@ public:
     // objects) with `current` the key of the active one.
     virtual void showLocalizerDialog(const QList<QPointer<QObject>>& localizers,
                                      const tag_BUFFER_ELEMENT& current) = 0;
+    // Runs `menu` modally at the screen position `screenPos` (QMenu::exec).
+    virtual void execMenu(QMenu* menu, const QPoint& screenPos) = 0;
+    // Makes "Calibrate" the current tool, as choosing it on the measure tool
+    // button does.
+    virtual void chooseCalibrationTool() = 0;
+    // Scene units a window/level or zoom drag waits for on the window's
+    // screen (ZeSetup::screenDragThreshold; -1: none).
+    virtual int dragThreshold() const = 0;
+    // Setup "MEASURE" "show_line_resizer": new measure items show their handles.
+    virtual bool lineResizerShown() const = 0;
 };

@@ -340,14 +340,6 @@ void ZeGridBoxItem::switchToShowMode(QAction*) {}
 void ZeGridBoxItem::switchToBackwardCineLoop(bool) {}
 
 
-void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent*) {}
-
-void ZeGridBoxItem::mouseMoveEventHandler(QGraphicsSceneMouseEvent*) {}
-
-void ZeGridBoxItem::mouseReleaseEventHandler(QGraphicsSceneMouseEvent*) {}
-
-void ZeGridBoxItem::mouseDoubleClickEventHandler(QPointF) {}
-
 bool ZeGridBoxItem::hasLocalizers() const
 {
     for (const auto* series : m_seriesList) {

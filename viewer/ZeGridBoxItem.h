@@ -26,6 +26,9 @@
 #include <QToolButton>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
 class QAction;
 class QActionGroup;
 class QGraphicsItem;
@@ -43,6 +46,9 @@ class ZeLocalizerImage;
 class ZeScene;
 class ZeView;
 struct ZeMeasureRecord;
+class ZeMeasureRegion;
+class ZeMouseTool;
+class ZeToolContext;
 
 class ZeSelectionCell;
 class ZeBoxIdentityFrame;
@@ -59,6 +65,7 @@ class QLabel;
 class ZeGridBoxItem : public QFrame, public ZeBoxObject, public ZeGridItem::Owner
 {
     Q_OBJECT
+    friend class ZeToolContext;
 
 public:
     enum Mode { Still = 0, Cine = 1, Video = 2 };
@@ -551,6 +558,86 @@ public slots:
     void mouseReleaseEventHandler(QGraphicsSceneMouseEvent* event);
     void mouseDoubleClickEventHandler(QPointF position);
 
+public:
+    // ---- Mouse tools ------------------------------------------------------------
+    // The context every tool works on (owned by the box).
+    ZeToolContext* toolContext();
+    // The tool of window action `action`; null for the actions without one
+    // (12, 13, 15 to 17, negative and above 22).
+    ZeMouseTool* mouseTool(int action);
+    // Puts `tool` in the place of action `action`'s tool; false (and the tool
+    // dropped) for an action that has no tool.
+    bool setMouseTool(int action, std::unique_ptr<ZeMouseTool> tool);
+    static constexpr int LastToolAction = 22;
+    static bool actionHasTool(int action);
+    // The colour of new measure items: with random measure colours, the next
+    // colour of `image`'s cell becomes the box's measure colour first.
+    QColor misureColor(ZeDicomImage* image);
+    // The selected colour of new measure items.
+    QColor selectedMisureColor() const { return m_selectedMeasureColor; }
+    QPointer<QMenu> rightClickMenu() const { return m_rightClickMenu; }
+    bool rightPressPending() const { return m_rightPressPending; }
+    void setZoomPending(bool on) { m_zoomPending = on; }
+    // The spacing in force for a measure in `region` of `image` (null: the
+    // image's first record); false when it is not usable (not finite or not
+    // above 0). On a one-record image a recorded calibration wins and is
+    // given to the image first when it differs.
+    bool measureSpacing(ZeDicomImage* image, const ZeMeasureRegion* region, double* sx, double* sy);
+    // Whether a measure may start in `region` of the current image: asks to
+    // calibrate a one-record image without spacing, refuses a region without
+    // spacing of a several-record image.
+    bool checkCalibration(ZeMeasureRegion* region = nullptr);
+
+    // Handlers of the mouse tools by their names (each one forwards to the
+    // tool of its action; those without an event pass none).
+    void distancePress(QGraphicsSceneMouseEvent* event);
+    void distanceMove(QGraphicsSceneMouseEvent* event);
+    void distanceRelease(QGraphicsSceneMouseEvent* event);
+    void ellipsePress(QGraphicsSceneMouseEvent* event);
+    void ellipseMove(QGraphicsSceneMouseEvent* event);
+    void ellipseRelease(QGraphicsSceneMouseEvent* event);
+    void areaPress(QGraphicsSceneMouseEvent* event);
+    void areaMove(QGraphicsSceneMouseEvent* event);
+    void morphometryPress(QGraphicsSceneMouseEvent* event);
+    void morphometryMove(QGraphicsSceneMouseEvent* event);
+    void circlePress(QGraphicsSceneMouseEvent* event);
+    void circleMove(QGraphicsSceneMouseEvent* event);
+    void circleRelease(QGraphicsSceneMouseEvent* event);
+    void anglePress(QGraphicsSceneMouseEvent* event);
+    void angleMove(QGraphicsSceneMouseEvent* event);
+    void angleRelease(QGraphicsSceneMouseEvent* event);
+    void lineAnglePress(QGraphicsSceneMouseEvent* event);
+    void lineAngleMove(QGraphicsSceneMouseEvent* event);
+    void lineAngleRelease(QGraphicsSceneMouseEvent* event);
+    void arrowPress(QGraphicsSceneMouseEvent* event);
+    void arrowMove(QGraphicsSceneMouseEvent* event);
+    void arrowRelease();
+    void valueMove(QGraphicsSceneMouseEvent* event);
+    void valueRelease(QGraphicsSceneMouseEvent* event);
+    void textPress(QGraphicsSceneMouseEvent* event);
+    void windowLevelPress();
+    void windowLevelMove(QGraphicsSceneMouseEvent* event);
+    void zoomPress();
+    void zoomMove(QGraphicsSceneMouseEvent* event);
+    void startRotate();
+    void rotateByMouse(QGraphicsSceneMouseEvent* event);
+    void recordRotateChange();
+    void selectPress(QGraphicsSceneMouseEvent* event);
+    void selectMove(QGraphicsSceneMouseEvent* event);
+    void selectRelease();
+    void printZonePress(QGraphicsSceneMouseEvent* event);
+    void printZoneMove(QGraphicsSceneMouseEvent* event);
+    void printZoneRelease();
+    void moveImagePress();
+    void moveImageMove(QGraphicsSceneMouseEvent* event);
+    void moveImageRelease();
+    void lensPress(QGraphicsSceneMouseEvent* event);
+    void lensMove(QGraphicsSceneMouseEvent* event);
+    void lensRelease();
+    void calibrationPress(QGraphicsSceneMouseEvent* event);
+    void calibrationMove(QGraphicsSceneMouseEvent* event);
+    void calibrationRelease(QGraphicsSceneMouseEvent* event);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -675,12 +762,15 @@ private:
     QColor m_defaultAnnotationColor;
     QFont m_defaultAnnotationFont;
     QList<tag_BUFFER_ELEMENT> m_selectionList;
-    // Step flags of the measurement tools (the ellipse tool starts armed).
-    bool m_distanceStep = false;
-    bool m_arrowStep = false;
-    bool m_angleSteps[4] = {false, false, false, false};
-    bool m_calibrationStep = false;
-    bool m_ellipseArmed = true;
+    // Mouse tools: one per window action (null where an action has none),
+    // all working on the one context; made on first use.
+    void ensureMouseTools();
+    std::shared_ptr<ZeToolContext> m_toolContext;
+    std::vector<std::shared_ptr<ZeMouseTool>> m_mouseTools;
+    // The right button went down at the advanced level and has not moved yet.
+    bool m_rightPressPending = false;
+    QPointer<QMenu> m_rightClickMenu;
+    void toggleSingleCellView();
     // Top bar.
     QWidget* ownerWindow() const;
     QToolButton* createBarButton(const QString& text, bool withParent);

@@ -549,17 +549,6 @@ void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage* image, int)
     m_informationMenu = menu;
 }
 
-// A tool's half-done steps are dropped.
-void ZeGridBoxItem::resetMeasureBool()
-{
-    m_distanceStep = false;
-    m_arrowStep = false;
-    for (bool& step : m_angleSteps)
-        step = false;
-    m_calibrationStep = false;
-    m_ellipseArmed = true;
-}
-
 // The series entries checked for the study the window opens in the box:
 // those of `nodes`, or only the box's current one.
 void ZeGridBoxItem::checkCurrentSeriesActions(QList<ZeDicomDirNode*> nodes)

@@ -317,12 +317,6 @@ void ZeGridBoxItem::resetFlags()
     m_loadingSeriesForPrint = false;
     m_loadingOtherBox = false;
     m_singleCellView = false;
-    m_distanceStep = false;
-    m_arrowStep = false;
-    for (bool& step : m_angleSteps)
-        step = false;
-    m_calibrationStep = false;
-    m_ellipseArmed = true;
 }
 
 void ZeGridBoxItem::resetViewState()

@@ -92,9 +92,6 @@ void ZeGridBoxItem::resetShowLocalizer()
     m_localizerShown = m_initialLocalizerShown;
 }
 
-// The angle tool keeps no item between its steps yet (it comes with the tool).
-void ZeGridBoxItem::resetFirstAngleItem() {}
-
 // What a reset of the selections should remove is not settled: the box's
 // selection list stays as it is.
 void ZeGridBoxItem::removeSelections() {}

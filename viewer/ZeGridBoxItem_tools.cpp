@@ -3,16 +3,6 @@
 // command reaches the box and changes nothing.
 #include "ZeGridBoxItem.h"
 
-void ZeGridBoxItem::initDistanceBool() {}
-
-void ZeGridBoxItem::initArrowBool() {}
-
-void ZeGridBoxItem::initAngleBool() {}
-
-void ZeGridBoxItem::initCalibrationBool() {}
-
-void ZeGridBoxItem::initEllipseBool() {}
-
 void ZeGridBoxItem::chooseLocalizer() {}
 
 void ZeGridBoxItem::removeAllMeasureOnView() {}

@@ -63,6 +63,9 @@ public:
         *value = typedNumbers.takeFirst();
         return true;
     }
+    // The menu seam: each menu recorded with its screen position, never run.
+    QList<QPair<QPointer<QMenu>, QPoint>> menusRun;
+    void execMenu(QMenu* menu, const QPoint& screenPos) override { menusRun.append({menu, screenPos}); }
     bool askWindowLevel(int* level, int* width) override
     {
         if (!windowLevelAccepted)

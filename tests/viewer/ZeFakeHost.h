@@ -261,6 +261,19 @@ public:
         calls << QStringLiteral("showLocalizerDialog");
         localizerDialogs.append(current);
     }
+    // Menus run through the menu seam (never executed here), with their
+    // screen positions; the drag threshold and the handle option the test sets.
+    QList<QPair<QPointer<QMenu>, QPoint>> menusRun;
+    int threshold = -1;
+    bool lineResizer = false;
+    void execMenu(QMenu* menu, const QPoint& screenPos) override
+    {
+        calls << QStringLiteral("execMenu");
+        menusRun.append({menu, screenPos});
+    }
+    void chooseCalibrationTool() override { calls << QStringLiteral("chooseCalibrationTool"); }
+    int dragThreshold() const override { return threshold; }
+    bool lineResizerShown() const override { return lineResizer; }
 };
 
 // A box with the constructor arguments the window passes by default; without

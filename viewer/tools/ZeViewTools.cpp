@@ -1,0 +1,113 @@
+#include "ZeViewTools.h"
+
+#include "ZeDicomImage.h"
+#include "ZeGridBoxItem.h"
+#include "ZeToolContext.h"
+
+#include <QGraphicsSceneMouseEvent>
+
+#include <cmath>
+#include <cstdlib>
+
+bool withinDragThreshold(QPointF start, QPointF current, int threshold)
+{
+    if (threshold <= 0)
+        return false;
+    const double dx = std::trunc(current.x() - start.x());
+    const double dy = std::trunc(current.y() - start.y());
+    return std::fabs(dx) < threshold && std::fabs(dy) < threshold;
+}
+
+// ---- Window/level -----------------------------------------------------------------------
+
+void ZeWindowLevelTool::press(QGraphicsSceneMouseEvent*)
+{
+    ZeGridBoxItem* box = context()->box();
+    ZeDicomImage* image = context()->image();
+    if (!box || !image)
+        return;
+    // A placeholder has no pixels to window.
+    if (!image->isPlaceholder())
+        box->setWindowLevelPending(true);
+    m_startStored = false;
+}
+
+void ZeWindowLevelTool::move(QGraphicsSceneMouseEvent* event)
+{
+    ZeGridBoxItem* box = context()->box();
+    ZeDicomImage* image = context()->image();
+    if (!event || !box || !image || !box->windowLevelPending())
+        return;
+    const int threshold = context()->dragThreshold();
+    if (threshold > 0) {
+        if (!m_startStored) {
+            m_start = event->lastScenePos();
+            m_startStored = true;
+        }
+        if (withinDragThreshold(m_start, event->scenePos(), threshold))
+            return;
+    }
+    // dragWindow gives the frame flipped and inverted as it is shown.
+    const QImage shown = image->dragWindow(event->lastScenePos().toPoint(), event->scenePos().toPoint());
+    if (!shown.isNull())
+        image->setDisplayImage(shown);
+    image->update();
+}
+
+void ZeWindowLevelTool::release(QGraphicsSceneMouseEvent*)
+{
+    if (ZeGridBoxItem* box = context()->box())
+        box->recordWindowLevelChange();
+    m_startStored = false;
+}
+
+void ZeWindowLevelTool::reset()
+{
+    if (ZeGridBoxItem* box = context()->box())
+        box->setWindowLevelPending(false);
+    m_startStored = false;
+}
+
+// ---- Zoom -------------------------------------------------------------------------------
+
+void ZeZoomTool::press(QGraphicsSceneMouseEvent*)
+{
+    ZeGridBoxItem* box = context()->box();
+    if (!box || !context()->image())
+        return;
+    box->startZoom();
+    m_startStored = false;
+}
+
+void ZeZoomTool::move(QGraphicsSceneMouseEvent* event)
+{
+    ZeGridBoxItem* box = context()->box();
+    if (!event || !box || !context()->image() || !box->zoomPending())
+        return;
+    const int threshold = context()->dragThreshold();
+    if (threshold > 0) {
+        if (!m_startStored) {
+            m_start = event->lastScenePos();
+            m_startStored = true;
+        }
+        if (withinDragThreshold(m_start, event->scenePos(), threshold))
+            return;
+    }
+    // Down zooms in; up, and a move only sideways, zoom out.
+    const double factor = event->scenePos().y() > event->lastScenePos().y() ? 1.1 : 0.9;
+    box->applyZoomFactor(factor);
+}
+
+void ZeZoomTool::release(QGraphicsSceneMouseEvent*)
+{
+    if (ZeGridBoxItem* box = context()->box())
+        box->recordZoomChange();
+    m_startStored = false;
+}
+
+void ZeZoomTool::reset()
+{
+    if (ZeGridBoxItem* box = context()->box())
+        box->setZoomPending(false);
+    m_startStored = false;
+}
