@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZeMisure.h"
+#include "ZeSceneText.h"
 
 #include <QColor>
 #include <QList>
@@ -18,7 +19,6 @@ class QGraphicsLineItem;
 class QGraphicsPolygonItem;
 class ZeMeasure;
 class ZeMeasurePoint;
-class ZeSceneText;
 class ZeTextItem;
 
 // What the records keep of a measurement's items. Geometry is in the

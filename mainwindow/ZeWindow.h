@@ -213,6 +213,7 @@ public:
     void setAction(int action) override { currentActionValue = action; }
     void setLastAction(int action) override { lastActionValue = action; }
     int lastAction() const override { return lastActionValue; }
+    bool lineResizerShown() const override { return showLineResizer != 0; }
     bool askYesNo(const QString& title, const QString& text) override;
     bool askWindowLevel(int* level, int* width) override;
     void createPreviewsBarListMenuActions() override;

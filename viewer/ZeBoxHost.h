@@ -125,6 +125,8 @@ public:
     virtual int lastAction() const = 0;
     // Colour of new measure items (the setup's measure colour).
     virtual QColor measureColor() const = 0;
+    // Setup "MEASURE" "show_line_resizer": measure lines and outlines draw their handle dots.
+    virtual bool lineResizerShown() const = 0;
 
     // ---- Questions ----------------------------------------------------------------
     // A "Yes"/"No" question; true for "Yes".

@@ -15,10 +15,6 @@ void ZeGridBoxItem::initEllipseBool() {}
 
 void ZeGridBoxItem::chooseLocalizer() {}
 
-void ZeGridBoxItem::removeAllMeasureOnView() {}
-
-void ZeGridBoxItem::removeSelectedItem() {}
-
 void ZeGridBoxItem::removeInvalidLocalizers() {}
 
 void ZeGridBoxItem::removeInvalidLocalizers(QString, int, QString) {}

@@ -227,7 +227,7 @@ void TstRecordCopies::measureRecords()
     label.hasConnector = true;
     label.connectorStart = QPointF(1, 2);
     record->labelTemplate = label;
-    record->polygonTemplate = ZeMisurePolygon(true, QPolygonF({QPointF(0, 0), QPointF(4, 0)}), Qt::blue, Qt::red);
+    record->polygonTemplate = ZeMisurePolygon(true, QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(4, 0)}), Qt::blue, Qt::red);
 
     ZeMeasureRecord* copy = cloneMeasureRecord(*record);
     // The original goes first: the copy holds values of its own.

@@ -66,6 +66,7 @@ public:
     int typedWidth = 0;
     QList<QPair<int, int>> windowLevelAsked;     // the values the dialog was filled with
     QColor setupMeasureColor = Qt::red;
+    bool showLineResizer = false;
     int indicatorStops = 0;
     QList<QPointer<ZePreviewsBarListMenuAction>> seriesMenuEntries; // owned by the test
     int hostWidth = 1000;
@@ -181,6 +182,7 @@ public:
     void setLastAction(int a) override { lastActionValue = a; }
     int lastAction() const override { return lastActionValue; }
     QColor measureColor() const override { return setupMeasureColor; }
+    bool lineResizerShown() const override { return showLineResizer; }
     bool askYesNo(const QString& title, const QString& text) override
     {
         questions << title + ": " + text;
