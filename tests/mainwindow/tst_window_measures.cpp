@@ -86,10 +86,10 @@ private slots:
         record->regionId = 1;
         const QRectF area = region->rect();
         record->firstLineTemplate =
-            ZeLineTemplate{QLineF(area.center() - QPointF(10, 0), area.center() + QPointF(10, 0)), Qt::green, Qt::red, false};
+            ZeLineTemplate{QLineF(area.center() - QPointF(4, 0), area.center() + QPointF(4, 0)), Qt::green, Qt::red, false};
         ZeLabelTemplate label;
         label.text = QStringLiteral("10.00 mm");
-        label.position = area.center() + QPointF(0, 10);
+        label.position = area.center() + QPointF(-3, 2);
         label.font = QFont(QStringLiteral("TimesNewRoman"), 12);
         label.color = label.textColor = Qt::green;
         label.selectedColor = Qt::red;
@@ -102,8 +102,11 @@ private slots:
 
         // A click on its label: refused with "Cursor", taken with "Select".
         QWidget* viewport = box->view()->viewport();
-        const QPoint onLabel = box->view()->mapFromScene(
-            record->liveLabel->mapToScene(record->liveLabel->boundingRect().center()));
+        // The label is drawn at screen size: its extent is in device pixels.
+        const QPoint onLabel = record->liveLabel->deviceTransform(box->view()->viewportTransform())
+                                   .map(record->liveLabel->boundingRect().center())
+                                   .toPoint();
+        QVERIFY(viewport->rect().contains(onLabel));
         window.setAction(ZeWindow::Move); // "Cursor"
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onLabel);
         QVERIFY(!group->isSelected());
