@@ -2,9 +2,12 @@
 // the on-demand DCMTK image, cloning, video data, identity and frame selection.
 #include "ZeDicomImage.h"
 
+#include "ZeMeasureRegion.h"
+
 #include "ZeDicom.h"
 #include "ZeFileLock.h"
 #include "ZeGridItem.h"
+#include "ZeMeasureRegion.h"
 #include "ZeSetup.h"
 
 #include "dcmtk/config/osconfig.h"
@@ -181,8 +184,19 @@ QThread* ZeDicomImage::ownerThread()
 void ZeDicomImage::moveToThreadLocked(QThread* target)
 {
     QWriteLocker lock(&m_threadLock);
-    if (QObject::thread() != target)
-        QObject::moveToThread(target);
+    if (QObject::thread() == target)
+        return;
+    // The measure and note regions are QObjects without a QObject parent:
+    // they go with the image, or they would stay behind in the old thread.
+    const QList<QGraphicsItem*> children = childItems();
+    for (QGraphicsItem* child : children) {
+        QObject* region = dynamic_cast<ZeMeasureRegion*>(child);
+        if (!region)
+            region = dynamic_cast<ZeNoteRegion*>(child);
+        if (region && region->thread() == QObject::thread())
+            region->moveToThread(target);
+    }
+    QObject::moveToThread(target);
 }
 
 // --- The DCMTK image -----------------------------------------------------------

@@ -47,6 +47,8 @@ public:
         // Setup "LAYOUT" "multiframeLevelAnnotations": a frame of a multi-frame
         // object in a series of more images shows no indicator texts.
         virtual int multiframeLevelAnnotations() const { return 100; }
+        // The window's current mouse tool (ZeWindow::Action); -1 when unknown.
+        virtual int currentAction() const { return -1; }
     };
 
     ZeGridItem(const QRectF& rect, int seriesImageCount, Owner* owner, bool annotationMode,

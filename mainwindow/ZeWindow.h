@@ -213,6 +213,7 @@ public:
     void setAction(int action) override { currentActionValue = action; }
     void setLastAction(int action) override { lastActionValue = action; }
     int lastAction() const override { return lastActionValue; }
+    bool lineResizerShown() const override { return showLineResizer != 0; }
     bool askYesNo(const QString& title, const QString& text) override;
     bool askWindowLevel(int* level, int* width) override;
     void createPreviewsBarListMenuActions() override;
@@ -257,12 +258,10 @@ public:
     // The calibration dialog for a line drawn over `image`; true when a
     // spacing was accepted and recorded.
     bool getCalibration(ZeDicomImage* image, QPointF start, QPointF end) override;
-    // The box's menu seam, the calibrate choice, the screen's drag threshold
-    // and the measure handles option.
+    // The box's menu seam, the calibrate choice and the screen's drag threshold.
     void execMenu(QMenu* menu, const QPoint& screenPos) override;
     void chooseCalibrationTool() override;
     int dragThreshold() const override;
-    bool lineResizerShown() const override { return showLineResizer != 0; }
     // Whether the last recorded calibration went to the whole series.
     bool calibrationAppliedToSeries() const;
     void sortImages(QAction* action, ZeGridBoxItem* box);

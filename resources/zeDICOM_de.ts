@@ -1231,4 +1231,83 @@ Menü</translation>
         <translation>Studiendatum</translation>
     </message>
 </context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Vertebra name</source>
+        <translation>Wirbelname</translation>
+    </message>
+    <message>
+        <source>Anterior height</source>
+        <translation>Vordere Höhe</translation>
+    </message>
+    <message>
+        <source>Central height</source>
+        <translation>Mittlere Höhe</translation>
+    </message>
+    <message>
+        <source>Posterior height</source>
+        <translation>Hintere Höhe</translation>
+    </message>
+    <message>
+        <source>Antero-posterior ratio</source>
+        <translation>Anterior-posterior-Verhältnis</translation>
+    </message>
+    <message>
+        <source>Middle-posterior ratio</source>
+        <translation>Mitte-posterior-Verhältnis</translation>
+    </message>
+    <message>
+        <source>Near Vertebrae ratio</source>
+        <translation>Verhältnis zu Nachbarwirbeln</translation>
+    </message>
+    <message>
+        <source>No fracture suspect found</source>
+        <translation>Kein Frakturverdacht gefunden</translation>
+    </message>
+    <message>
+        <source>Suspect</source>
+        <translation>Verdacht</translation>
+    </message>
+    <message>
+        <source>Suspect wedge fracture</source>
+        <translation>Verdacht auf Keilfraktur</translation>
+    </message>
+    <message>
+        <source>Anterior height reduced of</source>
+        <translation>Vordere Höhe vermindert um</translation>
+    </message>
+    <message>
+        <source>Suspect biconcave fracture</source>
+        <translation>Verdacht auf bikonkave Fraktur</translation>
+    </message>
+    <message>
+        <source>Central height reduced of</source>
+        <translation>Mittlere Höhe vermindert um</translation>
+    </message>
+    <message>
+        <source>Suspect crush fracture (collapse)</source>
+        <translation>Verdacht auf Kompressionsfraktur (Einbruch)</translation>
+    </message>
+    <message>
+        <source>borderline</source>
+        <translation>grenzwertig</translation>
+    </message>
+    <message>
+        <source>mild</source>
+        <translation>leicht</translation>
+    </message>
+    <message>
+        <source>moderate</source>
+        <translation>mittelgradig</translation>
+    </message>
+    <message>
+        <source>severe</source>
+        <translation>schwer</translation>
+    </message>
+    <message>
+        <source>Not assessable: no usable pixel spacing</source>
+        <translation>Nicht beurteilbar: kein verwendbarer Pixelabstand</translation>
+    </message>
+</context>
 </TS>

@@ -1231,4 +1231,83 @@ semplice</translation>
         <translation>Data dello studio</translation>
     </message>
 </context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Vertebra name</source>
+        <translation>Nome vertebra</translation>
+    </message>
+    <message>
+        <source>Anterior height</source>
+        <translation>Altezza anteriore</translation>
+    </message>
+    <message>
+        <source>Central height</source>
+        <translation>Altezza centrale</translation>
+    </message>
+    <message>
+        <source>Posterior height</source>
+        <translation>Altezza posteriore</translation>
+    </message>
+    <message>
+        <source>Antero-posterior ratio</source>
+        <translation>Rapporto antero-posteriore</translation>
+    </message>
+    <message>
+        <source>Middle-posterior ratio</source>
+        <translation>Rapporto medio-posteriore</translation>
+    </message>
+    <message>
+        <source>Near Vertebrae ratio</source>
+        <translation>Rapporto vertebre vicine</translation>
+    </message>
+    <message>
+        <source>No fracture suspect found</source>
+        <translation>Nessun sospetto di frattura</translation>
+    </message>
+    <message>
+        <source>Suspect</source>
+        <translation>Sospetto</translation>
+    </message>
+    <message>
+        <source>Suspect wedge fracture</source>
+        <translation>Sospetta frattura a cuneo</translation>
+    </message>
+    <message>
+        <source>Anterior height reduced of</source>
+        <translation>Altezza anteriore ridotta di</translation>
+    </message>
+    <message>
+        <source>Suspect biconcave fracture</source>
+        <translation>Sospetta frattura biconcava</translation>
+    </message>
+    <message>
+        <source>Central height reduced of</source>
+        <translation>Altezza centrale ridotta di</translation>
+    </message>
+    <message>
+        <source>Suspect crush fracture (collapse)</source>
+        <translation>Sospetta frattura da schiacciamento (collasso)</translation>
+    </message>
+    <message>
+        <source>borderline</source>
+        <translation>al limite</translation>
+    </message>
+    <message>
+        <source>mild</source>
+        <translation>lieve</translation>
+    </message>
+    <message>
+        <source>moderate</source>
+        <translation>moderata</translation>
+    </message>
+    <message>
+        <source>severe</source>
+        <translation>grave</translation>
+    </message>
+    <message>
+        <source>Not assessable: no usable pixel spacing</source>
+        <translation>Non valutabile: nessuna spaziatura dei pixel utilizzabile</translation>
+    </message>
+</context>
 </TS>

@@ -126,6 +126,8 @@ public:
     virtual int lastAction() const = 0;
     // Colour of new measure items (the setup's measure colour).
     virtual QColor measureColor() const = 0;
+    // Setup "MEASURE" "show_line_resizer": measure lines and outlines draw their handle dots.
+    virtual bool lineResizerShown() const = 0;
 
     // ---- Questions ----------------------------------------------------------------
     // A "Yes"/"No" question; true for "Yes".
@@ -170,6 +172,4 @@ public:
     // Scene units a window/level or zoom drag waits for on the window's
     // screen (ZeSetup::screenDragThreshold; -1: none).
     virtual int dragThreshold() const = 0;
-    // Setup "MEASURE" "show_line_resizer": new measure items show their handles.
-    virtual bool lineResizerShown() const = 0;
 };

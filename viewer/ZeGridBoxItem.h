@@ -150,6 +150,27 @@ public:
     // ---- What the cells ask of their box -------------------------------------
     QThread* cacheThread() const override;
     int multiframeLevelAnnotations() const override;
+    // The window's mouse tool, which gates the selection of measurements.
+    int currentAction() const override;
+
+    // ---- Stored measures -------------------------------------------------------
+    // The measure font size; 0 or less becomes 20 (and is kept).
+    int measureFontSize();
+    int measurePrecision() const { return m_measurePrecision; }
+    bool splineLabels() const { return m_splineLine; }
+    // The image's display picture with its stored measures drawn in, fitted to 100 x 100.
+    QImage getImageForPrint(ZeDicomImage* image);
+    // The image of the last cell that contains the scene point, or null.
+    ZeDicomImage* imageUnderPoint(QPointF scenePos);
+    // The topmost calibrated region under the scene point, or null.
+    ZeMeasureRegion* measureRegionAt(QPointF scenePos);
+    bool isInMeasureRegion(QPointF scenePos);
+    // Takes the item out of the box's scene without deleting it.
+    void removeFromScene(QGraphicsItem* item);
+    // Deletes the records of `elements` (with onlyStale, only the distances,
+    // ellipses, areas and circles whose spacing is no longer their region's),
+    // then rebuilds the measures of every shown image of them.
+    void dropMeasures(const QList<tag_BUFFER_ELEMENT>& elements, bool onlyStale);
 
     // ---- Annotation texts for print and export --------------------------------
     // The annotation lines of `image` as records: the template lines of its

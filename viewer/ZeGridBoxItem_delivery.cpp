@@ -366,8 +366,6 @@ void ZeGridBoxItem::loadingImagesForPrint()
 
 void ZeGridBoxItem::addLocalizerLines(ZeDicomImage*) {}
 
-void ZeGridBoxItem::applyMeasures(ZeDicomImage*) {}
-
 void ZeGridBoxItem::enablePlayCinebar(bool on)
 {
     if (m_cineBar)

@@ -5,6 +5,7 @@
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
 #include "ZeMeasureRecord.h"
+#include "ZeMeasureRegion.h"
 #include "ZeScene.h"
 #include "ZeSelectionCell.h"
 #include "ZeView.h"
@@ -207,5 +208,13 @@ void ZeGridBoxItem::clearUnmeasuredRegions(ZeDicomImage* image)
             record->frameNumber == image->frameNumber())
             return;
     }
+    // Deleting the image's measure items ends a drawing that has its items there.
+    bool hasMeasureItems = image->noteRegion() && !image->noteRegion()->childItems().isEmpty();
+    for (const ZeCalibrationRegion& record : image->measurementRegions()) {
+        const ZeMeasureRegion* region = image->measureRegion(record.id);
+        hasMeasureItems = hasMeasureItems || (region && !region->childItems().isEmpty());
+    }
+    if (hasMeasureItems)
+        resetMeasureBool();
     image->removeMeasureRegions();
 }

@@ -5,10 +5,6 @@
 
 void ZeGridBoxItem::chooseLocalizer() {}
 
-void ZeGridBoxItem::removeAllMeasureOnView() {}
-
-void ZeGridBoxItem::removeSelectedItem() {}
-
 void ZeGridBoxItem::removeInvalidLocalizers() {}
 
 void ZeGridBoxItem::removeInvalidLocalizers(QString, int, QString) {}

@@ -211,33 +211,46 @@ void TstRecordCopies::changesAreDeep()
 
 void TstRecordCopies::measureRecords()
 {
-    ZeMeasureRecord record;
-    record.sopInstanceUid = QStringLiteral("1.2");
-    record.directoryRecordType = QStringLiteral("IMAGE");
-    record.frameNumber = 3;
-    record.measureType = 3;
-    record.measureId = QStringLiteral("m7");
-    record.regionId = 2;
-    record.ellipseWidth = 12.5;
-    record.counter = 9;
-    record.firstLineTemplate = reinterpret_cast<ZeMeasureLine*>(&record); // markers, never used as items
-    record.liveLabel = reinterpret_cast<ZeSceneText*>(&record);
+    auto* record = new ZeMeasureRecord;
+    record->sopInstanceUid = QStringLiteral("1.2");
+    record->directoryRecordType = QStringLiteral("IMAGE");
+    record->frameNumber = 3;
+    record->measureType = 3;
+    record->measureId = QStringLiteral("m7");
+    record->regionId = 2;
+    record->ellipseWidth = 12.5;
+    record->counter = 9;
+    record->firstLineTemplate = ZeLineTemplate{QLineF(1, 2, 3, 4), Qt::green, Qt::red, true};
+    ZeLabelTemplate label;
+    label.text = QStringLiteral("12.00 mm");
+    label.position = QPointF(5, 6);
+    label.hasConnector = true;
+    label.connectorStart = QPointF(1, 2);
+    record->labelTemplate = label;
+    record->polygonTemplate = ZeMisurePolygon(true, QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(4, 0)}), Qt::blue, Qt::red);
 
-    ZeMeasureRecord* copy = cloneMeasureRecord(record);
-    QCOMPARE(copy->sopInstanceUid, record.sopInstanceUid);
+    ZeMeasureRecord* copy = cloneMeasureRecord(*record);
+    // The original goes first: the copy holds values of its own.
+    delete record;
+    QCOMPARE(copy->sopInstanceUid, QStringLiteral("1.2"));
     QCOMPARE(copy->frameNumber, 3);
     QCOMPARE(copy->measureId, QStringLiteral("m7"));
     QCOMPARE(copy->regionId, 2);
     QCOMPARE(copy->ellipseWidth, 12.5);
     QCOMPARE(copy->counter, 9);
-    // The item pointers are shared, not copied.
-    QCOMPARE(copy->firstLineTemplate, record.firstLineTemplate);
-    QCOMPARE(copy->liveLabel, record.liveLabel);
+    QVERIFY(copy->firstLineTemplate);
+    QCOMPARE(copy->firstLineTemplate->line, QLineF(1, 2, 3, 4));
+    QCOMPARE(copy->labelTemplate->text, QStringLiteral("12.00 mm"));
+    QCOMPARE(copy->labelTemplate->connectorStart, QPointF(1, 2));
+    QCOMPARE(copy->polygonTemplate->points.size(), 2);
+    QCOMPARE(copy->polygonTemplate->color, QColor(Qt::blue));
+    QVERIFY(copy->liveLabel.isNull());
 
     initMeasureRecord(copy);
     QVERIFY(!copy->firstLineTemplate && !copy->secondLineTemplate && !copy->pointTemplate);
     QVERIFY(!copy->labelTemplate && !copy->liveLabel && !copy->polygonTemplate && !copy->textTemplate);
     QCOMPARE(copy->counter, 0);
+    QCOMPARE(copy->regionId, -1);
     QCOMPARE(copy->measureId, QStringLiteral("m7")); // the rest stays
     delete copy;
 }

@@ -66,6 +66,7 @@ public:
     int typedWidth = 0;
     QList<QPair<int, int>> windowLevelAsked;     // the values the dialog was filled with
     QColor setupMeasureColor = Qt::red;
+    bool showLineResizer = false;
     int indicatorStops = 0;
     QList<QPointer<ZePreviewsBarListMenuAction>> seriesMenuEntries; // owned by the test
     int hostWidth = 1000;
@@ -181,6 +182,7 @@ public:
     void setLastAction(int a) override { lastActionValue = a; }
     int lastAction() const override { return lastActionValue; }
     QColor measureColor() const override { return setupMeasureColor; }
+    bool lineResizerShown() const override { return showLineResizer; }
     bool askYesNo(const QString& title, const QString& text) override
     {
         questions << title + ": " + text;
@@ -265,7 +267,6 @@ public:
     // screen positions; the drag threshold and the handle option the test sets.
     QList<QPair<QPointer<QMenu>, QPoint>> menusRun;
     int threshold = -1;
-    bool lineResizer = false;
     void execMenu(QMenu* menu, const QPoint& screenPos) override
     {
         calls << QStringLiteral("execMenu");
@@ -273,7 +274,6 @@ public:
     }
     void chooseCalibrationTool() override { calls << QStringLiteral("chooseCalibrationTool"); }
     int dragThreshold() const override { return threshold; }
-    bool lineResizerShown() const override { return lineResizer; }
 };
 
 // A box with the constructor arguments the window passes by default; without

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ZeMisure.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsTextItem>
+
+// A text item whose font grows and shrinks in steps of 10 points around its
+// centre: the base of the measure labels and of the free texts.
+class ZeResizableItem : public QGraphicsTextItem
+{
+    Q_OBJECT
+
+public:
+    explicit ZeResizableItem(QGraphicsItem* parent = nullptr);
+
+    // Minus 10 points, from 12 points up.
+    void decreaseFontSize();
+    // Plus 10 points, up to 398.
+    void increaseFontSize();
+
+private:
+    void applyPointSize(int size);
+};
+
+// The dashed curve that joins a label to the point it measures. Its origin
+// is the measured point; endPoint is the label's position.
+class ZeTextSpline : public QGraphicsItem, public ZeMisureSelectable
+{
+public:
+    ZeTextSpline(QColor color, QColor selectedColor, QGraphicsItem* parent = nullptr);
+    ZeTextSpline(const ZeTextSpline* other, QGraphicsItem* parent = nullptr);
+
+    // The curve from `start` (parent coordinates, becomes the item's
+    // position) to `labelPos` (parent coordinates).
+    void setPoints(QPointF labelPos, QPointF start);
+    static void computeControlPoints(QPointF start, QPointF end, QPointF* middle, QPointF* control1,
+                                     QPointF* control2);
+
+    QPointF endPoint() const { return m_endPoint; }
+    QPointF control1() const { return m_control1; }
+    QPointF control2() const { return m_control2; }
+    QPointF middle() const { return m_middle; }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QPainterPath path() const;
+
+    QPointF m_endPoint;
+    QPointF m_control1;
+    QPointF m_control2;
+    QPointF m_middle;
+};
