@@ -84,6 +84,18 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeGridBoxItem</name>
     <message>
+        <source>Backward</source>
+        <translation>Indietro</translation>
+    </message>
+    <message>
+        <source>Set frames per second</source>
+        <translation>Imposta i fotogrammi al secondo</translation>
+    </message>
+    <message>
+        <source>Frames per second</source>
+        <translation>Fotogrammi al secondo</translation>
+    </message>
+    <message>
         <source>%1%2: %3</source>
         <translation>%1%2: %3</translation>
     </message>

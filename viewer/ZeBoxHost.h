@@ -12,6 +12,7 @@
 class QAction;
 class QMenu;
 class QObject;
+class QWidget;
 class QThread;
 class ZeDicomDirNode;
 class ZeDicomImage;
@@ -161,4 +162,18 @@ public:
     // objects) with `current` the key of the active one.
     virtual void showLocalizerDialog(const QList<QPointer<QObject>>& localizers,
                                      const tag_BUFFER_ELEMENT& current) = 0;
+
+    // ---- Window entries that follow a box's show mode (cine and video bars) ----------
+    // Null (or left out of the list) while the window does not have them.
+    virtual QPointer<QAction> subtractionEntry() const = 0;
+    virtual QPointer<QAction> scrollBarEntry() const = 0;
+    // The grid chooser buttons of the tool bars and the localizer frames.
+    virtual QList<QPointer<QWidget>> gridChooserButtons() const = 0;
+    virtual QList<QPointer<QWidget>> localizerFrames() const = 0;
+    // Whether the window shows its boxes full screen.
+    virtual bool fullScreenShown() const = 0;
+    // A number typed by the user into *value (shown first), within minimum to
+    // maximum with `decimals` decimals; false when cancelled.
+    virtual bool askNumber(const QString& title, const QString& label, double* value, double minimum,
+                           double maximum, int decimals) = 0;
 };

@@ -368,14 +368,6 @@ void ZeGridBoxItem::addLocalizerLines(ZeDicomImage*) {}
 
 void ZeGridBoxItem::applyMeasures(ZeDicomImage*) {}
 
-void ZeGridBoxItem::enablePlayCinebar(bool on)
-{
-    if (m_cineBar)
-        m_cineBar->setEnabled(on);
-}
-
-void ZeGridBoxItem::setCineBarWaiting() {}
-
 bool ZeGridBoxItem::allCineCellsLoaded()
 {
     const QList<ZeGridItem*> cells = getCurrentViewGridItems(Cine, false);
