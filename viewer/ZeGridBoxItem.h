@@ -741,6 +741,8 @@ private:
     QPointer<QActionGroup> m_linkActions;
     // Cine and video bars.
     void frameCineCell(const tag_BUFFER_ELEMENT& element);
+    // The style hooks of the cine and video bars (a new screen font).
+    void updateCineBarStyles();
     void setCineButtonIcon(int id, int standardIcon);
     QPointer<ZePlayCineToolButton> m_cineButtons[6];
     QPointer<ZePlayCineBar> m_cineSlider;

@@ -74,6 +74,20 @@ void ZeGridBoxItem::frameCineCell(const tag_BUFFER_ELEMENT& element)
     selectElementImage(element);
 }
 
+void ZeGridBoxItem::updateCineBarStyles()
+{
+    if (m_frameTimeButton)
+        m_frameTimeButton->updateStyleSheet();
+    for (const QPointer<ZePlayCineToolButton>& button : m_cineButtons)
+        if (button)
+            button->updateStyleSheet();
+    for (const QPointer<ZePlayCineToolButton>& button : m_videoButtons)
+        if (button)
+            button->updateStyleSheet();
+    if (m_timeLabel)
+        m_timeLabel->updateFont();
+}
+
 // ---- Construction of the timer and the bars ------------------------------------------------
 
 ZeTimer* ZeGridBoxItem::createTimer()
@@ -100,7 +114,7 @@ QFrame* ZeGridBoxItem::createPlayCineBar()
     delete m_cineButtonGroup.data();
     auto* group = new QButtonGroup(bar);
     m_cineButtonGroup = group;
-    connect(group, QOverload<int>::of(&QButtonGroup::buttonClicked), this, &ZeGridBoxItem::cineBarPressed);
+    connect(group, &QButtonGroup::idClicked, this, &ZeGridBoxItem::cineBarPressed);
 
     static const QStyle::StandardPixmap icons[6] = {QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward,
                                                     QStyle::SP_MediaPlay,         QStyle::SP_MediaStop,
@@ -159,7 +173,7 @@ QFrame* ZeGridBoxItem::createPlayVideoBar()
     delete m_videoButtonGroup.data();
     auto* group = new QButtonGroup(bar);
     m_videoButtonGroup = group;
-    connect(group, QOverload<int>::of(&QButtonGroup::buttonClicked), this, &ZeGridBoxItem::videoBarPressed);
+    connect(group, &QButtonGroup::idClicked, this, &ZeGridBoxItem::videoBarPressed);
 
     auto* inner = new QFrame;
     inner->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
