@@ -81,6 +81,7 @@ private slots:
     void barStates_data();
     void barStates();
     void modeSwitches();
+    void videoNode();
     void timeLabel();
     void boxNumberReachesTimer();
 };
@@ -495,6 +496,33 @@ void TstBoxCine::modeSwitches()
     box->switchToShowMode(&other);
     box->switchToShowMode(nullptr);
     QCOMPARE(box->currentMode(), ZeGridBoxItem::Cine);
+}
+
+// An MPEG-2 node (here without any stream) shows the video bar; its buttons
+// do nothing.
+void TstBoxCine::videoNode()
+{
+    FakeHost host;
+    host.user = 1;
+    QList<ZeDicomDirNode*>* series = plainSeries(QStringLiteral("V"), 1, QStringLiteral("XA"));
+    series->first()->setMpegVideo(true);
+    std::unique_ptr<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 1));
+    const ZeDicomDirNode* node = series->first();
+    box->updateLayout(node->referencedSopInstanceUid(), 0, node->directoryRecordType(), false, false);
+    QCOMPARE(box->currentMode(), ZeGridBoxItem::Video);
+    QVERIFY(box->playVideoBar()->isVisible());
+    QVERIFY(box->cineBar()->isHidden());
+    QVERIFY(box->displayModeButton()->isHidden());
+    const tag_BUFFER_ELEMENT before = box->currentElement();
+    for (int id = 1; id <= 3; ++id) {
+        QVERIFY(box->videoButton(id)->isEnabled());
+        box->videoButton(id)->click();
+    }
+    QVERIFY(sameElement(box->currentElement(), before));
+    QCOMPARE(box->currentMode(), ZeGridBoxItem::Video);
+    box->stopVideo();
+    QVERIFY(showsIcon(box->videoButton(1), QStyle::SP_MediaPlay));
+    QVERIFY(box->videoButton(3)->autoRepeat());
 }
 
 void TstBoxCine::timeLabel()
