@@ -343,6 +343,9 @@ void TstBoxCine::frameRateOfTheFile()
 // position is shown over two loops; Qt's 40 ms updates pass most of them over.
 void TstBoxCine::everyPositionShown()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("a 10 ms pace is not kept under the sanitizers");
+#endif
     FakeHost host;
     std::unique_ptr<ZeGridBoxItem> box(cineBox(&host, cineSeries(100, 10)));
     for (bool rule : {true, false}) {
