@@ -355,12 +355,14 @@ void TstBoxCine::everyPositionShown()
             shown.insert(box->currentElement().iFrameNumber);
         });
         box->startCineTimer(10.0);
-        QTest::qWait(2 * 990 + 100);
+        // Two loops of 990 ms.
+        if (rule)
+            QTRY_COMPARE_WITH_TIMEOUT(int(shown.size()), 100, 2 * 990 + 100);
+        else
+            QTest::qWait(2 * 990 + 100);
         box->stopCine();
         disconnect(c);
-        if (rule)
-            QCOMPARE(int(shown.size()), 100);
-        else
+        if (!rule)
             QVERIFY2(shown.size() < 60, qPrintable(QString::number(shown.size())));
     }
     ZeGridBoxItem::setCineIntervalRule(true);
