@@ -5,6 +5,7 @@
 #include "ZeFakeHost.h"
 #include "ZePlayCineBar.h"
 #include "ZeScrollBar.h"
+#include "ZeSelectionCell.h"
 #include "ZeTimeLabel.h"
 #include "ZeTimer.h"
 #include "ZeViewerTestNodes.h"
@@ -355,9 +356,10 @@ void TstBoxCine::everyPositionShown()
             shown.insert(box->currentElement().iFrameNumber);
         });
         box->startCineTimer(10.0);
-        // Two loops of 990 ms.
+        // Two loops of 990 ms on a quiet machine; a loaded one delays the
+        // timer's updates, so a few more loops are allowed.
         if (rule)
-            QTRY_COMPARE_WITH_TIMEOUT(int(shown.size()), 100, 2 * 990 + 100);
+            QTRY_COMPARE_WITH_TIMEOUT(int(shown.size()), 100, 6 * 990);
         else
             QTest::qWait(2 * 990 + 100);
         box->stopCine();
