@@ -397,6 +397,8 @@ public:
     QList<QPointer<QWidget>> gridChooserButtons() const override;
     QList<QPointer<QWidget>> localizerFrames() const override;
     bool fullScreenShown() const override { return fullScreenOn; }
+    // Stops every box that plays; its frames-per-second button is enabled again.
+    void stopCine();
 
 protected:
     // The platform's zoom keys reach the current box; every other key goes on.
@@ -549,7 +551,6 @@ private:
     void showActionOnButton(ZeListButton* button, QAction* action);
     bool lastCalibrationSeries = false;
     void initLayoutVisibility();
-    void stopCine();
     void deleteGridBox(int number);
     void renumberBoxes();
 

@@ -90,11 +90,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(box->cineButton(2)->isEnabled() && box->cineBar()->isEnabled(), 30000);
         QCOMPARE(box->frameTimeButton()->frameRate(), 25.0);
 
+        // The reload of the box let its time line go: play makes a new one.
+        QTest::mouseClick(box->cineButton(2), Qt::LeftButton);
+        QVERIFY(box->cineRunning());
+        QVERIFY(box->cineTimer());
+        QCOMPARE(box->cineTimer()->boxNumber(), box->boxNumber());
         QList<int> positions;
         connect(box->cineTimer(), &QTimeLine::frameChanged, box,
                 [&]() { positions << box->currentElement().iFrameNumber; });
-        QTest::mouseClick(box->cineButton(2), Qt::LeftButton);
-        QVERIFY(box->cineRunning());
         QVERIFY(!box->frameTimeButton()->isEnabled());
         // Every frame, then around again.
         auto wrapped = [&]() {
@@ -132,9 +135,9 @@ private slots:
         QCOMPARE(box->displayModeButton()->text(), QStringLiteral("2D    "));
         window.changeGridOnBox(box, 2, 2);
         QCOMPARE(box->currentLayouts().value(box->currentSeries()).cols, 2);
-        ZeGridItem* second = cellOfIndex(box, 1);
-        QVERIFY(second);
-        QTRY_VERIFY_WITH_TIMEOUT(second->dicomImage(), 30000);
+        // The page is rebuilt as its images arrive: the cell is looked up each time.
+        ZeGridItem* second = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((second = cellOfIndex(box, 1)) && second->dicomImage(), 30000);
         QSignalSpy selected(box, &ZeGridBoxItem::imageSelectedChanged);
         QVERIFY(box->itemSelection(second->sceneBoundingRect().center()));
         QVERIFY(!selected.isEmpty());
