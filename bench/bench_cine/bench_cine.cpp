@@ -226,7 +226,7 @@ int runCopy(const Options& options, const QString& root, int frameTime)
     Figures f;
     int lastPosition = -1;
     const int n = options.frames;
-    QObject::connect(box->cineTimer(), &QTimeLine::frameChanged, box, [&]() {
+    auto onStep = [&]() {
         const int now = box->currentElement().iFrameNumber;
         if (now == lastPosition)
             return;
@@ -234,10 +234,13 @@ int runCopy(const Options& options, const QString& root, int frameTime)
             f.skipped += ((now - lastPosition) % n + n) % n - 1;
         ++f.positions;
         lastPosition = now;
-    });
+    };
     PaintRecorder recorder([&]() { return box->cineRunning() ? box->currentElement().iFrameNumber : -1; }, &f);
     box->view()->viewport()->installEventFilter(&recorder);
+    // Play makes the time line when the box's reload let its old one go.
     box->cineButton(2)->click();
+    if (box->cineTimer())
+        QObject::connect(box->cineTimer(), &QTimeLine::frameChanged, box, onStep);
     wait(int(options.seconds * 1000));
     box->cineButton(3)->click();
     box->view()->viewport()->removeEventFilter(&recorder);
