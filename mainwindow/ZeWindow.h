@@ -396,6 +396,14 @@ public:
     void exportNotComplete(const QString& folder, const QString& errorText) override;
     void exportDone(const QString& exportDir) override;
     QThread* cacheThread() const override;
+    // The entries that follow a box's show mode.
+    QPointer<QAction> subtractionEntry() const override { return subtractionAction; }
+    QPointer<QAction> scrollBarEntry() const override { return scrollBarAction; }
+    QList<QPointer<QWidget>> gridChooserButtons() const override;
+    QList<QPointer<QWidget>> localizerFrames() const override;
+    bool fullScreenShown() const override { return fullScreenOn; }
+    // Stops every box that plays; its frames-per-second button is enabled again.
+    void stopCine();
 
 protected:
     // The platform's zoom keys reach the current box; every other key goes on.
@@ -436,8 +444,8 @@ protected:
     virtual QVariantList runPatientDialog(ZePatientDialog* dialog);
     // A number typed by the user into *value (shown first), within minimum to
     // maximum with `decimals` decimals; false when cancelled.
-    virtual bool askNumber(const QString& title, const QString& label, double* value, double minimum,
-                           double maximum, int decimals);
+    bool askNumber(const QString& title, const QString& label, double* value, double minimum,
+                   double maximum, int decimals) override;
     // The box object of createGridBox (tests make boxes that record the commands).
     virtual ZeGridBoxItem* newGridBox(int number, const PatientSeries& series);
 
@@ -548,7 +556,6 @@ private:
     void showActionOnButton(ZeListButton* button, QAction* action);
     bool lastCalibrationSeries = false;
     void initLayoutVisibility();
-    void stopCine();
     void deleteGridBox(int number);
     void renumberBoxes();
 

@@ -2,8 +2,11 @@
 // in layout mode 1), the current box, the cell grid of one box and closing a box.
 #include "ZeWindow.h"
 
+#include "ZeCineButtons.h"
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
+#include "ZeGridButton.h"
+#include "ZeLocalizerFrame.h"
 #include "ZeScrollBar.h"
 #include "ZeView.h"
 
@@ -457,12 +460,34 @@ void ZeWindow::rebuildGrid()
     emit currentBoxChanged();
 }
 
+// Every box that plays stops, and its frames-per-second button can be used again.
 void ZeWindow::stopCine()
 {
     for (ZeGridBoxItem* box : gridBoxList) {
-        if (box && box->currentMode() == ZeGridBoxItem::Cine)
-            box->stopCine();
+        if (!box || !box->cineRunning())
+            continue;
+        box->stopCine();
+        if (QPointer<ZeFrameTimeButton> button = box->frameTimeButton())
+            button->setEnabled(true);
     }
+}
+
+QList<QPointer<QWidget>> ZeWindow::gridChooserButtons() const
+{
+    QList<QPointer<QWidget>> buttons;
+    for (const QPointer<ZeGridButton>& button : changeGridButtons)
+        if (button)
+            buttons << button.data();
+    return buttons;
+}
+
+QList<QPointer<QWidget>> ZeWindow::localizerFrames() const
+{
+    QList<QPointer<QWidget>> frames;
+    for (const QPointer<ZeLocalizerFrame>& frame : {localizerFrame, secondLocalizerFrame})
+        if (frame)
+            frames << frame.data();
+    return frames;
 }
 
 // The previews of a closed box go with the previews dock.

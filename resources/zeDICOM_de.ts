@@ -92,6 +92,18 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <translation>Dieser Bildbereich hat keinen Pixelabstand: Darin können keine Messungen vorgenommen werden.</translation>
     </message>
     <message>
+        <source>Backward</source>
+        <translation>Rückwärts</translation>
+    </message>
+    <message>
+        <source>Set frames per second</source>
+        <translation>Bilder pro Sekunde einstellen</translation>
+    </message>
+    <message>
+        <source>Frames per second</source>
+        <translation>Bilder pro Sekunde</translation>
+    </message>
+    <message>
         <source>%1%2: %3</source>
         <translation>%1%2: %3</translation>
     </message>

@@ -92,6 +92,18 @@ CHE LE SONO STATI FORNITI.</translation>
         <translation>Quest'area dell'immagine non ha una dimensione del pixel: non vi si possono eseguire misure.</translation>
     </message>
     <message>
+        <source>Backward</source>
+        <translation>Indietro</translation>
+    </message>
+    <message>
+        <source>Set frames per second</source>
+        <translation>Imposta i fotogrammi al secondo</translation>
+    </message>
+    <message>
+        <source>Frames per second</source>
+        <translation>Fotogrammi al secondo</translation>
+    </message>
+    <message>
         <source>%1%2: %3</source>
         <translation>%1%2: %3</translation>
     </message>

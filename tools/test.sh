@@ -18,6 +18,8 @@ DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic build/bench/bench_cache_worker/bench
 # The same for the wheel navigation in the real window, offscreen, a few steps.
 DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic QT_QPA_PLATFORM=offscreen \
   build/bench/bench_navigation/bench_navigation --slices 20 --steps 5
+# Cine playback in the real window (it starts its own Xvfb), 20 frames, briefly.
+DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic build/bench/bench_cine/bench_cine --frames 20 --seconds 1
 
 # The sanitizer build reuses the fixtures of the main build and compiles only
 # the tests labelled "asan".

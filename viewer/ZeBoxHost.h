@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 class QObject;
+class QWidget;
 class QThread;
 class ZeDicomDirNode;
 class ZeDicomImage;
@@ -172,4 +173,18 @@ public:
     // Scene units a window/level or zoom drag waits for on the window's
     // screen (ZeSetup::screenDragThreshold; -1: none).
     virtual int dragThreshold() const = 0;
+
+    // ---- Window entries that follow a box's show mode (cine and video bars) ----------
+    // Null (or left out of the list) while the window does not have them.
+    virtual QPointer<QAction> subtractionEntry() const = 0;
+    virtual QPointer<QAction> scrollBarEntry() const = 0;
+    // The grid chooser buttons of the tool bars and the localizer frames.
+    virtual QList<QPointer<QWidget>> gridChooserButtons() const = 0;
+    virtual QList<QPointer<QWidget>> localizerFrames() const = 0;
+    // Whether the window shows its boxes full screen.
+    virtual bool fullScreenShown() const = 0;
+    // A number typed by the user into *value (shown first), within minimum to
+    // maximum with `decimals` decimals; false when cancelled.
+    virtual bool askNumber(const QString& title, const QString& label, double* value, double minimum,
+                           double maximum, int decimals) = 0;
 };

@@ -10,6 +10,7 @@
 #include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeSeriesListCopies.h"
+#include "ZeTimer.h"
 #include "ZeView.h"
 
 #include <QEvent>
@@ -69,6 +70,14 @@ ZeGridBoxItem::ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotat
     if (m_scrollBar)
         viewLayout->addWidget(m_scrollBar);
     layout->addWidget(createInformationBar());
+    // The cine and video bars wait, hidden, under the top bar for their show mode.
+    createTimer();
+    setCineBar(createPlayCineBar());
+    m_cineBar->hide();
+    layout->addWidget(m_cineBar);
+    setPlayVideoBar(createPlayVideoBar());
+    m_videoBar->hide();
+    layout->addWidget(m_videoBar);
     layout->addWidget(viewArea);
     setLayout(layout);
 
@@ -134,6 +143,8 @@ void ZeGridBoxItem::setBoxNumber(int number)
     ZeBoxObject::setBoxNumber(number);
     if (m_scrollBar)
         m_scrollBar->setBoxNumber(number);
+    if (m_cineTimer)
+        m_cineTimer->setBoxNumber(number);
     const QList<QWidget*> children = findChildren<QWidget*>();
     for (QWidget* child : children) {
         if (auto* object = dynamic_cast<ZeBoxObject*>(child))
@@ -334,10 +345,6 @@ bool ZeGridBoxItem::needInformation() const
 }
 
 void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
-
-void ZeGridBoxItem::switchToShowMode(QAction*) {}
-
-void ZeGridBoxItem::switchToBackwardCineLoop(bool) {}
 
 
 bool ZeGridBoxItem::hasLocalizers() const

@@ -56,6 +56,13 @@ class ZeInformationMenu;
 class ZeMenu;
 class ZeSeriesDescriptionButton;
 class QLabel;
+class QButtonGroup;
+class QCheckBox;
+class ZeFrameTimeButton;
+class ZePlayCineBar;
+class ZePlayCineToolButton;
+class ZeTimeLabel;
+class ZeTimer;
 
 // One box of the viewer grid: the series of one study shown in a grid of
 // image cells on the box's own scene and view, with a vertical scroll bar.
@@ -393,6 +400,31 @@ public:
     void enablePlayCinebar(bool on);
     void updateBarButtons();
 
+    // ---- Cine and video bars ---------------------------------------------------------
+    // The cine time line (duration 1000 ms, the box as parent, its frames to
+    // playCineLoop); it replaces the box's previous one.
+    ZeTimer* createTimer();
+    QFrame* createPlayCineBar();
+    QFrame* createPlayVideoBar();
+    void startCineTimer();
+    void stopVideo();
+    bool checkForNodeOnCine(ZeDicomDirNode* node);
+    bool cineRunning() const { return m_cineRunning; }
+    bool cineBackward() const { return m_cineBackward != 0; }
+    QPointer<ZeTimer> cineTimer() const { return m_cineTimer; }
+    // Cine buttons by id: 0 first, 1 previous, 2 play/pause, 3 stop, 4 next, 5 last.
+    QPointer<ZePlayCineToolButton> cineButton(int id) const;
+    QPointer<ZePlayCineToolButton> stopButton() const { return cineButton(3); }
+    QPointer<ZePlayCineBar> playCineSlider() const { return m_cineSlider; }
+    QPointer<ZeFrameTimeButton> frameTimeButton() const { return m_frameTimeButton; }
+    QPointer<QCheckBox> backwardCheckBox() const { return m_backwardCheckBox; }
+    // Video buttons by id: 1 play, 2 stop, 3 seek forward.
+    QPointer<ZePlayCineToolButton> videoButton(int id) const;
+    QPointer<ZeTimeLabel> timeLabel() const { return m_timeLabel; }
+    // Without the update-interval rule the time line keeps Qt's 40 ms
+    // (benchmark comparison only).
+    static void setCineIntervalRule(bool on);
+
     // ---- Top bar and its menus ---------------------------------------------------
     QPointer<QFrame> createInformationBar();
     QPointer<ZeMenu> createDisplayModeMenu();
@@ -572,6 +604,10 @@ public slots:
     void switchToBackwardCineLoop(bool backward);
     void playCineLoop(int position);
     void syncLinkedBoxes();
+    void cineBarPressed(int id);
+    void changeFrameTime();
+    void videoBarPressed(int id);
+    void jumpToImageOnCine(int position);
 
     // Mouse handlers of the scene's signals.
     void mousePressEventHandler(QGraphicsSceneMouseEvent* event);
@@ -701,7 +737,7 @@ private:
     QPointer<QFrame> m_cineBar;
     QPointer<QFrame> m_videoBar;
     QPointer<QFrame> m_informationBar;
-    QPointer<QObject> m_cineTimer;
+    QPointer<ZeTimer> m_cineTimer;
     QPointer<QWidget> m_boxIdentityLabel;
     QPointer<ZeBaseItem> m_baseItem;
     ZeGrid* m_grid = nullptr; // child item of the base item
@@ -814,4 +850,19 @@ private:
     QPointer<QToolButton> m_closeButton;
     QPointer<QAction> m_allSeriesAction;
     QPointer<QActionGroup> m_linkActions;
+    // Cine and video bars.
+    void frameCineCell(const tag_BUFFER_ELEMENT& element);
+    // The style hooks of the cine and video bars (a new screen font).
+    void updateCineBarStyles();
+    void setCineButtonIcon(int id, int standardIcon);
+    QPointer<ZePlayCineToolButton> m_cineButtons[6];
+    QPointer<ZePlayCineBar> m_cineSlider;
+    QPointer<ZeFrameTimeButton> m_frameTimeButton;
+    QPointer<QCheckBox> m_backwardCheckBox;
+    QPointer<QButtonGroup> m_cineButtonGroup;
+    QPointer<ZePlayCineToolButton> m_videoButtons[3];
+    QPointer<QButtonGroup> m_videoButtonGroup;
+    QPointer<ZeTimeLabel> m_timeLabel;
+    bool m_cineRunning = false;
+    int m_cineBackward = 0;
 };

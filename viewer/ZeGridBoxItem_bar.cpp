@@ -278,6 +278,7 @@ void ZeGridBoxItem::computeStyleSheet()
         if (auto* object = dynamic_cast<ZeBoxObject*>(button))
             object->updateStyleSheet();
     }
+    updateCineBarStyles();
 }
 
 void ZeGridBoxItem::changeSeriesMenuAction(int n, bool on)

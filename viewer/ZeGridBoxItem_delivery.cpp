@@ -366,13 +366,6 @@ void ZeGridBoxItem::loadingImagesForPrint()
 
 void ZeGridBoxItem::addLocalizerLines(ZeDicomImage*) {}
 
-void ZeGridBoxItem::enablePlayCinebar(bool on)
-{
-    if (m_cineBar)
-        m_cineBar->setEnabled(on);
-}
-
-void ZeGridBoxItem::setCineBarWaiting() {}
 
 bool ZeGridBoxItem::allCineCellsLoaded()
 {

@@ -214,7 +214,3 @@ void ZeGridBoxItem::requestImages(QList<tag_BUFFER_ELEMENT> list)
 {
     emit start(list);
 }
-
-// ---- Least forms of later steps that this step already calls ------------------
-
-void ZeGridBoxItem::stopCine() {}

@@ -6,6 +6,7 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
+#include "ZePlayCineBar.h"
 #include "ZeScene.h"
 #include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
@@ -472,6 +473,8 @@ void ZeGridBoxItem::playCineLoop(int position)
         element.iFrameNumber = 0;
     }
     m_currentElement = element;
+    if (m_cineSlider)
+        m_cineSlider->goToStep(position);
     if (position + 1 == count) {
         const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
         setScrollPositions(scrollPositionCount(seriesSizeOf(m_currentElement), layout.rows, layout.cols));
@@ -603,11 +606,3 @@ void ZeGridBoxItem::resetLink()
     m_linkedBox = nullptr;
     m_linkingBox = nullptr;
 }
-
-// ---- Steps of other topics that the navigation calls, in their least form -------------------
-
-void ZeGridBoxItem::showCineBars() {}
-
-void ZeGridBoxItem::showDisplayBars() {}
-
-void ZeGridBoxItem::showVideoBars() {}

@@ -8,6 +8,7 @@
 #include "ZeSelectionCell.h"
 #include "ZeSeriesListCopies.h"
 #include "ZeSeriesLists.h"
+#include "ZeTimer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -305,6 +306,7 @@ void ZeGridBoxItem::resetBox()
         emit imageSelectedChanged(nullptr, boxNumber());
     }
     delete m_cineTimer.data();
+    m_cineRunning = false;
     m_currentElement = tag_BUFFER_ELEMENT();
     m_currentElement.iFrameNumber = -1;
     m_currentElement.iIndex = -1;

@@ -274,6 +274,33 @@ public:
     }
     void chooseCalibrationTool() override { calls << QStringLiteral("chooseCalibrationTool"); }
     int dragThreshold() const override { return threshold; }
+
+    // Window entries that follow the show mode (null unless a test sets them)
+    // and the number question ("title: label"; the typed values in order, a
+    // cancel once they are used up).
+    QPointer<QAction> subtraction;
+    QPointer<QAction> scrollBarToggle;
+    QList<QPointer<QWidget>> gridChoosers;
+    QList<QPointer<QWidget>> localizerFrameWidgets;
+    bool fullScreen = false;
+    QStringList numberQuestions;
+    QList<QList<double>> numberBounds; // minimum, maximum, decimals, value shown
+    QList<double> typedNumbers;
+    QPointer<QAction> subtractionEntry() const override { return subtraction; }
+    QPointer<QAction> scrollBarEntry() const override { return scrollBarToggle; }
+    QList<QPointer<QWidget>> gridChooserButtons() const override { return gridChoosers; }
+    QList<QPointer<QWidget>> localizerFrames() const override { return localizerFrameWidgets; }
+    bool fullScreenShown() const override { return fullScreen; }
+    bool askNumber(const QString& title, const QString& label, double* value, double minimum, double maximum,
+                   int decimals) override
+    {
+        numberQuestions << title + ": " + label;
+        numberBounds << QList<double>{minimum, maximum, double(decimals), *value};
+        if (typedNumbers.isEmpty())
+            return false;
+        *value = typedNumbers.takeFirst();
+        return true;
+    }
 };
 
 // A box with the constructor arguments the window passes by default; without
