@@ -333,7 +333,6 @@ bool ZeGridBoxItem::needInformation() const
     return false;
 }
 
-void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
 
 void ZeGridBoxItem::switchToShowMode(QAction*) {}
 

@@ -1,9 +1,14 @@
 #include "ZeSelectionCell.h"
 
-#include <QPen>
-
-ZeSelectionCell::ZeSelectionCell(const QRectF& rect, QGraphicsItem* parent)
-    : QObject(nullptr), QGraphicsRectItem(rect, parent)
+ZeSelectionCell::ZeSelectionCell(const QPolygonF& ring, QGraphicsItem* parent)
+    : QObject(nullptr), QGraphicsPolygonItem(ring, parent)
 {
-    setBrush(Qt::NoBrush);
+}
+
+QPolygonF ZeSelectionCell::ring(const QRectF& outer, double thickness)
+{
+    const QRectF inner = outer.adjusted(thickness, thickness, -thickness, -thickness);
+    if (!inner.isValid() || inner.isEmpty())
+        return QPolygonF(outer);
+    return QPolygonF(outer).subtracted(QPolygonF(inner));
 }
