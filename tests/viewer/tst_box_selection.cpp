@@ -2,6 +2,7 @@
 // its appearance settings and the window's tools after a reload.
 #include "ZeFakeHost.h"
 #include "ZeGridItem.h"
+#include "ZeResources.h"
 #include "ZeScene.h"
 #include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cmath>
@@ -108,6 +110,8 @@ private slots:
     void togglesReplaceImages();
     void localizerWithoutLocalizers();
     void localizerWithoutImages();
+    void localizerWarningTranslated_data();
+    void localizerWarningTranslated();
     void scrollBarToggle();
     void togglesTakenFromWindowOnReload();
 
@@ -376,6 +380,32 @@ void TstBoxSelection::localizerWithoutImages()
     QVERIFY(host.messages.isEmpty());
     QVERIFY(box->localizerShown());
     QCOMPARE(host.localizerChecks, QStringList({"action 1", "box 1", "ext 1"}));
+}
+
+void TstBoxSelection::localizerWarningTranslated_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("de") << "de" << "ACHTUNG: Kein Bild als Localizer festgelegt";
+    QTest::newRow("it") << "it" << "ATTENZIONE: Nessuna immagine impostata come localizer";
+}
+
+void TstBoxSelection::localizerWarningTranslated()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    ZeResources::init();
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_") + language));
+    QCoreApplication::installTranslator(&translator);
+    FakeHost host;
+    Delivered delivered(QStringLiteral("block"), 1);
+    std::unique_ptr<ZeGridBoxItem> box(shownBox(&host, 0, viewerSeries(QStringLiteral("block"), 1), 1, 1,
+                                                QSizeF(), false));
+    deliver(box.get(), delivered.images);
+    box->enableLocalizer(true);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(host.messages, QStringList{message});
 }
 
 void TstBoxSelection::scrollBarToggle()
