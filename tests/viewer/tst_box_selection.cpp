@@ -329,7 +329,8 @@ void TstBoxSelection::togglesReplaceImages()
     // Rulers off: every image placed again (off view too), its turn replayed.
     box->enableRules(false);
     QCOMPARE(marked(box.get()), 0);
-    QCOMPARE(std::fmod(turned->rotation(), 360.0), 90.0);
+    const double turn = std::fmod(turned->rotation(), 360.0);
+    QCOMPARE(turn < 0 ? turn + 360.0 : turn, 90.0);
     QCOMPARE(offView->rotation(), 0.0);
     for (ZeGridItem* cell : box->allGridItems())
         QVERIFY(!cell->rulesMode());
