@@ -90,8 +90,10 @@ private slots:
         QVERIFY(rules);
         QVERIFY(rules->isChecked());
         QVERIFY(rulersShown(box) > 0);
-        for (ZeDicomImage* image : box->getCurrentViewDicomImages(true))
-            image->setRotation(17); // a re-placed image comes back unturned
+        for (ZeDicomImage* image : box->getCurrentViewDicomImages(true)) {
+            image->rotateBy(17); // turned by hand: a re-placed image comes back unturned
+            image->setRotationAngle(17);
+        }
         QTest::keyClick(&window, Qt::Key_R, Qt::ShiftModifier);
         QVERIFY(!rules->isChecked());
         QVERIFY(!box->rulesShown());

@@ -74,8 +74,10 @@ struct Delivered
 // comes back unturned, or with its recorded turn.
 void markAll(ZeGridBoxItem* box)
 {
-    for (ZeDicomImage* image : box->getCurrentViewDicomImages(true))
-        image->setRotation(17);
+    for (ZeDicomImage* image : box->getCurrentViewDicomImages(true)) {
+        image->rotateBy(17 - image->rotation());
+        image->setRotationAngle(17);
+    }
 }
 
 int marked(ZeGridBoxItem* box)
