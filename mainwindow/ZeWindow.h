@@ -17,6 +17,8 @@
 #include "ZePreviewsBarListMenuAction.h"
 
 class ZeLoadingProgressBar;
+class ZeProgressDialog;
+class ZeProgressIndicator;
 class QAbstractButton;
 class QAction;
 class QActionGroup;
@@ -166,6 +168,9 @@ public:
     QAction* keyObjectToggle() const;
     QAction* boxLayoutEntry(const QString& name) const;
     QString progressText() const { return progressIndicatorText; }
+    // The busy indicator and the export progress dialog shown (null: none).
+    QPointer<ZeProgressIndicator> shownProgressIndicator() const { return progressIndicator; }
+    QPointer<ZeProgressDialog> shownProgressDialog() const { return progressDialog; }
 
     // Rows and columns left after one box closes; sets the box count.
     void getNewGrid(int* rowCount, int* columnCount);
@@ -275,6 +280,9 @@ public:
     // The series entries of the shown patient (owned by the window).
     QList<QPointer<ZePreviewsBarListMenuAction>> seriesEntries;
     bool boxesInOneColumn() const override { return columns == 1; }
+    // The menu entries and tool-bar widgets a box reads or sets (null while missing).
+    QPointer<QAction> windowEntry(WindowEntry entry) const override;
+    QPointer<QWidget> windowWidget(WindowWidget widget) const override;
 
 public slots:
     // Switches between the simple (0) and the advanced (1) user level.
@@ -284,7 +292,7 @@ public slots:
 
 public slots:
     // The apply-to choice: the entry's data (0 image, 1 series, 2 view).
-    void changeApplyTo(QAction* action);
+    void changeApplyTo(QAction* action) override;
 
     // Display toggles of the View menu.
     void hideOrShowToolbar(bool show);
@@ -310,16 +318,16 @@ public slots:
     void GSPSImage(bool add);
     void VOILutImage(bool add);
     void addSubmaskImage(bool add);
-    void checkHideOrShowLocalizer(bool on);
-    void checkLocalizerCheckBox(bool on);
-    void checkLocalizerExtCheckBox(bool on);
+    void checkHideOrShowLocalizer(bool on) override;
+    void checkLocalizerCheckBox(bool on) override;
+    void checkLocalizerExtCheckBox(bool on) override;
     void changeActiveLocalizer(QString sop, int frame, QString type);
     void changeActiveLocalizer();
     void returnToLastAction() override;
     void setSelectModality();
     void setZoomModality();
     void decheckZoom();
-    void toolbarButtonGroupClicked(QAbstractButton* button);
+    void toolbarButtonGroupClicked(QAbstractButton* button) override;
     void inverse();
     void horizontalFlippedImage(bool add);
     void verticalFlippedImage(bool add);
@@ -415,6 +423,8 @@ signals:
     void previewChanged(QAbstractButton* button);
     void startCacheHandler();
     void stopCacheHandler();
+    // One more image exported (advances the progress dialog).
+    void imageExported();
 
 public slots:
     void showWindow();
@@ -741,7 +751,8 @@ private:
     bool showAnnotations = true;
     bool showRules = true;
     QPointer<QTimer> moveTimer;
-    QPointer<QLabel> progressIndicator;
+    QPointer<ZeProgressIndicator> progressIndicator;
+    QPointer<ZeProgressDialog> progressDialog;
     QString progressIndicatorText;
     QList<QPointer<QThread>> printThreads;
     QPointer<ZeWindowsDialog> windowsDialog; // made on first use, kept

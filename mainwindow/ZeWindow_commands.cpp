@@ -80,8 +80,8 @@ void ZeWindow::switchAction(int action)
 void ZeWindow::changeCursor(const QCursor& cursor)
 {
     for (ZeGridBoxItem* box : gridBoxList) {
-        if (box && box->view())
-            box->view()->setCursor(cursor);
+        if (box)
+            box->changeCursor(cursor);
     }
 }
 

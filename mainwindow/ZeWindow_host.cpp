@@ -80,8 +80,6 @@ void ZeWindow::exportNotComplete(const QString& folder, const QString& errorText
 
 void ZeWindow::exportDone(const QString&) {}
 
-// The progress dialog comes with the exports and the print loading that use it.
-void ZeWindow::showProgressDialog(int, int, bool, const QString&) {}
 
 // An entry of a box's "Link with" submenu: the box whose menu holds the entry
 // links itself with the box the entry names (or dissolves that link).

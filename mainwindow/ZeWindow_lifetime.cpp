@@ -273,20 +273,3 @@ void ZeWindow::showStatusMessage(const QString& text)
     statusBar()->showMessage(text);
 }
 
-void ZeWindow::showProgressIndicator(int boxNumber, const QString& text)
-{
-    if (boxNumber >= gridBoxList.size() || boxNumber < -1)
-        return;
-    if (progressIndicator)
-        return; // the first spinner keeps its text
-    progressIndicatorText = text;
-    auto* label = new QLabel(text);
-    statusBar()->addWidget(label);
-    progressIndicator = label;
-}
-
-void ZeWindow::stopProgressIndicator()
-{
-    delete progressIndicator.data();
-    progressIndicatorText.clear();
-}

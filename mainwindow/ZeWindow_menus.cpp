@@ -392,8 +392,7 @@ void ZeWindow::hideOrShowScrollBar(bool show)
     ZeGridBoxItem* box = getCurrentBox();
     if (!box)
         return;
-    if (QPointer<ZeScrollBar> bar = box->scrollBar())
-        bar->setVisible(show);
+    box->enableScrollBar(show);
 }
 
 void ZeWindow::hideOrShowLocalizer(bool show)

@@ -104,6 +104,15 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <translation>Bilder pro Sekunde</translation>
     </message>
     <message>
+        <source>WARNING</source>
+        <comment>no localizer</comment>
+        <translation>ACHTUNG</translation>
+    </message>
+    <message>
+        <source>No image set as localizer</source>
+        <translation>Kein Bild als Localizer festgelegt</translation>
+    </message>
+    <message>
         <source>%1%2: %3</source>
         <translation>%1%2: %3</translation>
     </message>
@@ -302,6 +311,10 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 </context>
 <context>
     <name>ZeWindow</name>
+    <message>
+        <source>Abort</source>
+        <translation>Abbrechen</translation>
+    </message>
     <message>
         <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
         <translation>Das Bild ist nicht kalibriert. Für eine Messung muss das Bild kalibriert werden. Fortfahren?</translation>

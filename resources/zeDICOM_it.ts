@@ -104,6 +104,15 @@ CHE LE SONO STATI FORNITI.</translation>
         <translation>Fotogrammi al secondo</translation>
     </message>
     <message>
+        <source>WARNING</source>
+        <comment>no localizer</comment>
+        <translation>ATTENZIONE</translation>
+    </message>
+    <message>
+        <source>No image set as localizer</source>
+        <translation>Nessuna immagine impostata come localizer</translation>
+    </message>
+    <message>
         <source>%1%2: %3</source>
         <translation>%1%2: %3</translation>
     </message>
@@ -302,6 +311,10 @@ CHE LE SONO STATI FORNITI.</translation>
 </context>
 <context>
     <name>ZeWindow</name>
+    <message>
+        <source>Abort</source>
+        <translation>Annulla</translation>
+    </message>
     <message>
         <source>Ctrl+D</source>
         <translation>Ctrl+D</translation>

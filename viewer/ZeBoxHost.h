@@ -10,8 +10,10 @@
 #include <QString>
 #include <QVector>
 
+class QAbstractButton;
 class QAction;
 class QMenu;
+class QWidget;
 class QObject;
 class QWidget;
 class QThread;
@@ -187,4 +189,36 @@ public:
     // maximum with `decimals` decimals; false when cancelled.
     virtual bool askNumber(const QString& title, const QString& label, double* value, double minimum,
                            double maximum, int decimals) = 0;
+
+    // ---- Display toggles and the window's tools after a reload ------------------------
+    // The window's "Show localizer" check and its two localizer check boxes
+    // take `on` (each only when it differs).
+    virtual void checkHideOrShowLocalizer(bool on) = 0;
+    virtual void checkLocalizerCheckBox(bool on) = 0;
+    virtual void checkLocalizerExtCheckBox(bool on) = 0;
+    // Entries of the window's menus a box reads or sets.
+    enum class WindowEntry { ShowAnnotations, ShowRules, ColorLutBar, SortByNumberIncreasing, Toolbar, ApplyToImage };
+    // Widgets of the window's tool bars a box sets: the simple and the
+    // advanced tool bar, the localizer check boxes and buttons, the "Cursor"
+    // tool button, the simple bar's "REPORT" button and the advanced bar's
+    // one or two "REPORT" buttons.
+    enum class WindowWidget {
+        UserToolBar,
+        AdvancedToolBar,
+        LocalizerCheckBox,
+        LocalizerExtCheckBox,
+        LocalizerButton,
+        SecondLocalizerButton,
+        CursorButton,
+        UserReportButton,
+        ReportButton,
+        SecondReportButton
+    };
+    // Null while the window does not have it (the simple level has none of
+    // the advanced bar's widgets).
+    virtual QPointer<QAction> windowEntry(WindowEntry entry) const = 0;
+    virtual QPointer<QWidget> windowWidget(WindowWidget widget) const = 0;
+    // The window's tool choice by its tool button, and its apply-to choice.
+    virtual void toolbarButtonGroupClicked(QAbstractButton* button) = 0;
+    virtual void changeApplyTo(QAction* action) = 0;
 };

@@ -344,7 +344,6 @@ bool ZeGridBoxItem::needInformation() const
     return false;
 }
 
-void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
 
 
 bool ZeGridBoxItem::hasLocalizers() const

@@ -258,12 +258,22 @@ public:
     void updateCurrentElement(QString sSOP, int iFrameNumber, QString sType);
     void updateLayout(QString sSOP, int iFrameNumber, QString sType, bool moveTo, bool force);
     void setViewElement(tag_BUFFER_ELEMENT element) { m_viewElement = element; }
-    // Frames the cell of `element` and makes its image current; false when
-    // no cell shows it.
-    bool selectElementImage(const tag_BUFFER_ELEMENT& element);
+    // ---- Selection frame of the current image ------------------------------
     // Frames the cell under `scenePos` and makes its image current; false
-    // when no cell is there.
+    // when no cell with an image is there (the current image is then cleared).
     bool itemSelection(QPointF scenePos);
+    // Frames the first cell made for the element (with the series index: the
+    // element's index in the series too) and makes its image current; false
+    // when no cell shows it.
+    bool itemSelection(const QString& sopInstanceUid, int frameNumber, const QString& recordType);
+    bool itemSelection(const QString& sopInstanceUid, int frameNumber, int seriesIndex, const QString& recordType);
+    // Frames the first cell made for the element; the cell, or null.
+    ZeGridItem* drawSelection(const QString& sopInstanceUid, int frameNumber, const QString& recordType);
+    ZeGridItem* drawSelection(const QString& sopInstanceUid, int frameNumber, int seriesIndex,
+                              const QString& recordType);
+    // A new frame item of `rectangle`'s size at `position` (the caller gives
+    // it its parent).
+    QPointer<ZeSelectionCell> drawSelectionCell(QRectF rectangle, QPointF position);
     void setSelectedElement();
     virtual bool needInformation() const;
     void resetBox();
@@ -531,6 +541,27 @@ public slots:
     virtual void enableLocalizer(bool on);
     virtual void enableRules(bool on);
     bool localizerShown() const { return m_localizerShown; }
+    bool annotationsShown() const { return m_annotationsShown; }
+    bool rulesShown() const { return m_rulesShown; }
+    bool colorTableShown() const { return m_colorTableShown; }
+    // The scroll bar shown and enabled, or hidden and disabled.
+    void enableScrollBar(bool on);
+
+    // Appearance: the window's colours, font, pen and cursor; the box keeps
+    // each for the cells it makes later and gives it to those it has.
+    void changeAnnotationColor(QColor color);
+    void changeAnnotationFont(QFont font);
+    void changeGridColor(QColor color);
+    void changeMisureColor(QColor color);
+    void changeRulesPen(QPen pen);
+    void changeSelectionColor(QColor color);
+    void changeCursor(QCursor cursor);
+    QColor annotationColor() const { return m_annotationColor; }
+    QFont annotationFont() const { return m_annotationFont; }
+    bool annotationFontChanged() const { return m_annotationFontChanged; }
+    QColor gridColor() const { return m_gridColor; }
+    QPen rulesPen() const { return m_rulesPen; }
+    QColor selectionColor() const { return m_selectionColor; }
 
     // Rotation, zoom and pan commands.
     virtual void rotateMinusNinety();
@@ -700,6 +731,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Every image of the scene placed again in its cell, its records replayed.
+    void replaceAllImages();
+    // The cells that are children of the base item.
+    QList<ZeGridItem*> containerCells() const;
+    // Puts the selection frame around `cell` (built, rebuilt or moved).
+    void frameCell(ZeGridItem* cell);
+    // `image` becomes current (announced on change) and the presets menu's
+    // "Original WL/WW" entry shows its window.
+    void makeCurrent(ZeDicomImage* image);
     // The cells of the visible page that wait for their image start spinning.
     void startIndicatorsInEmptyCells();
     void connectWindow();
@@ -777,6 +817,7 @@ private:
     QColor m_annotationColor;
     QPen m_rulesPen;
     QFont m_annotationFont;
+    bool m_annotationFontChanged = false;
     ZeBoxHost* m_window;
     ZeDicomImage* m_currentImage = nullptr;
     QList<tag_CHANGES*> m_changes;

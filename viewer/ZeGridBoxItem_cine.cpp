@@ -71,7 +71,7 @@ void ZeGridBoxItem::setCineButtonIcon(int id, int standardIcon)
 // The cine steps frame their cell through the box's one selection by element.
 void ZeGridBoxItem::frameCineCell(const tag_BUFFER_ELEMENT& element)
 {
-    selectElementImage(element);
+    itemSelection(element.sSOP, element.iFrameNumber, element.sType);
 }
 
 void ZeGridBoxItem::updateCineBarStyles()

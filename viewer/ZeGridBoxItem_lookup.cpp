@@ -144,10 +144,13 @@ ZeGridItem* ZeGridBoxItem::getGridItem(ZeSelectionCell* selection)
 {
     if (!selection)
         return nullptr;
+    // The cell's centre lies in the ring's hole: it is tested against the
+    // ring's outer rectangle, not against its shape.
+    const QRectF outer = selection->outerRect();
     const QList<ZeGridItem*> cells = allGridItems();
     for (ZeGridItem* cell : cells) {
         const QPointF centre = selection->mapFromItem(cell, cell->boundingRect().center());
-        if (selection->shape().contains(centre))
+        if (outer.contains(centre))
             return cell;
     }
     return nullptr;

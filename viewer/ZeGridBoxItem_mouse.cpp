@@ -233,7 +233,7 @@ void ZeGridBoxItem::toggleSingleCellView()
         const tag_BUFFER_ELEMENT current = m_currentElement;
         updateLayout(current.sSOP, current.iFrameNumber, current.sType, true, false);
         centerOn(getCurrentViewGeometry(current.sSOP, current.iFrameNumber, current.sType).center());
-        selectElementImage(m_viewElement);
+        itemSelection(m_viewElement.sSOP, m_viewElement.iFrameNumber, m_viewElement.sType);
         emit layoutChanged();
         return;
     }

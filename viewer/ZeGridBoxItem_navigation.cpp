@@ -255,7 +255,7 @@ void ZeGridBoxItem::showRowTarget(const ZeDicomDirNode* target)
     if (target->multiFrame() && m_currentMode == Cine) {
         centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
         m_currentElement = nodeElement(target);
-        selectElementImage(m_currentElement);
+        itemSelection(m_currentElement.sSOP, m_currentElement.iFrameNumber, m_currentElement.sType);
         if (m_lowMemory) {
             removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
             emit layoutChanged();
@@ -264,7 +264,7 @@ void ZeGridBoxItem::showRowTarget(const ZeDicomDirNode* target)
     }
     updateCurrentElement(sop, target->frameNumber(), type);
     centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
-    selectElementImage(m_currentElement);
+    itemSelection(m_currentElement.sSOP, m_currentElement.iFrameNumber, m_currentElement.sType);
     removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
     emit layoutChanged();
 }
@@ -318,7 +318,7 @@ void ZeGridBoxItem::getPreviousSeriesId()
         m_scrollBar->setSliderValid(false);
     emit scrollBarUp(scrollPositionCount(n, layout.rows, layout.cols));
     centerOn(getCurrentViewGeometry(sop, node->frameNumber(), type).center());
-    selectElementImage(m_currentElement);
+    itemSelection(m_currentElement.sSOP, m_currentElement.iFrameNumber, m_currentElement.sType);
     emit layoutChanged();
     refreshIdentityOfSingleBox();
 }
@@ -355,7 +355,7 @@ void ZeGridBoxItem::jumpToImage(ZeDicomDirNode* node)
     updateCurrentElement(sop, frame, type);
     resetView(0);
     centerOn(getCurrentViewGeometry(sop, frame, type).center());
-    selectElementImage(m_currentElement);
+    itemSelection(m_currentElement.sSOP, m_currentElement.iFrameNumber, m_currentElement.sType);
     scrollToCurrentElement();
     removeChildItems(getCurrentViewGridItems(m_currentMode, true), false);
     emit layoutChanged();
@@ -406,7 +406,7 @@ void ZeGridBoxItem::setSingleGrid(ZeGridItem* cell)
     const tag_BUFFER_ELEMENT current = m_currentElement;
     centerOn(getCurrentViewGeometry(current.sSOP, current.iFrameNumber, current.sType).center());
     syncLinkedBoxes();
-    selectElementImage(current);
+    itemSelection(current.sSOP, current.iFrameNumber, current.sType);
 }
 
 void ZeGridBoxItem::setSingleGridWithAnimation(ZeGridItem* cell)
@@ -437,7 +437,7 @@ void ZeGridBoxItem::setSingleGridWithAnimation(ZeGridItem* cell)
     const QRectF bounds = image->boundingRect();
     const QPointF end = target->rect().center() - QPointF(bounds.width() / 2.0, bounds.height() / 2.0);
     image->setPos(start);
-    selectElementImage(m_currentElement);
+    itemSelection(m_currentElement.sSOP, m_currentElement.iFrameNumber, m_currentElement.sType);
 
     auto* group = new QParallelAnimationGroup(this);
     auto* move = new QPropertyAnimation(image, "pos", group);
@@ -564,7 +564,7 @@ void ZeGridBoxItem::syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node)
     box->checkForPageFirstElement(sop, index, frame, type);
     box->updateCurrentElement(sop, frame, type);
     box->centerOn(box->getCurrentViewGeometry(sop, frame, type).center());
-    box->selectElementImage(box->m_viewElement);
+    box->itemSelection(box->m_viewElement.sSOP, box->m_viewElement.iFrameNumber, box->m_viewElement.sType);
     box->scrollToCurrentElement();
     box->removeChildItems(box->getCurrentViewGridItems(box->m_currentMode, true), false);
     box->m_syncing = false;

@@ -292,65 +292,18 @@ void ZeGridBoxItem::resetView(int setCurrent)
     if (!m_viewElement.sSOP.isEmpty()) {
         const tag_BUFFER_ELEMENT element = m_viewElement;
         m_viewElement = tag_BUFFER_ELEMENT();
-        selectElementImage(element);
+        itemSelection(element.sSOP, element.iFrameNumber, element.sType);
     }
     // A kept element that the new page does not hold (a zoom command kept
     // it, then the box went to another series) frames the first image, as
     // no element does: without a frame no delivered image becomes current.
     if (!m_selectionCell) {
         const QList<ZeDicomDirNode*> nodes = currentNodes();
-        if (!nodes.isEmpty())
-            selectElementImage(nodeElement(nodes.first()));
-    }
-}
-
-bool ZeGridBoxItem::selectElementImage(const tag_BUFFER_ELEMENT& element)
-{
-    ZeGridItem* cell = nullptr;
-    const QList<ZeGridItem*> cells = allGridItems();
-    for (ZeGridItem* candidate : cells) {
-        if (sameElement(candidate->element(), element)) {
-            cell = candidate;
-            break;
+        if (!nodes.isEmpty()) {
+            const tag_BUFFER_ELEMENT first = nodeElement(nodes.first());
+            itemSelection(first.sSOP, first.iFrameNumber, first.sType);
         }
     }
-    if (!cell)
-        return false;
-    // The frame lies in the spacing around the cell.
-    const double t = m_gridThickness;
-    const QRectF bounds = cell->boundingRect();
-    const QRectF frameRect(t / 2, t / 2, bounds.width() + t, bounds.height() + t);
-    const QPointF position = cell->pos() - QPointF(t, t);
-    if (m_selectionCell && m_selectionCell->rect() != frameRect) {
-        if (m_scene && m_selectionCell->scene() == m_scene)
-            m_scene->removeItem(m_selectionCell.data());
-        delete m_selectionCell.data();
-    }
-    if (!m_selectionCell) {
-        auto* frame = new ZeSelectionCell(frameRect);
-        frame->setPen(QPen(QBrush(m_selectionColor), qMax(1.0, t), Qt::DotLine));
-        frame->setZValue(10000);
-        m_selectionCell = frame;
-    }
-    if (m_selectionCell->parentItem() != cell->parentItem())
-        m_selectionCell->setParentItem(cell->parentItem());
-    m_selectionCell->setPos(position);
-    ZeDicomImage* image = cell->dicomImage();
-    if (!image)
-        return false;
-    setCurrentImage(image);
-    setOriginalWindowLevel(image);
-    return true;
-}
-
-bool ZeGridBoxItem::itemSelection(QPointF scenePos)
-{
-    const QList<ZeGridItem*> cells = allGridItems();
-    for (int i = cells.size() - 1; i >= 0; --i) {
-        if (cells.at(i)->sceneBoundingRect().contains(scenePos))
-            return selectElementImage(cells.at(i)->element());
-    }
-    return false;
 }
 
 // Empties the cells outside `keep`; with onlyImages the cells give back only

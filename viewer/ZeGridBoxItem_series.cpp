@@ -459,6 +459,5 @@ void ZeGridBoxItem::updateFirstGridBox()
 
 // ---- Steps of later topics that the reloads call ----------------------------------------
 
-void ZeGridBoxItem::initWindowTools() {}
 
 void ZeGridBoxItem::updateBarButtons() {}

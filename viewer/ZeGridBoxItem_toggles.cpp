@@ -1,11 +1,129 @@
-// The window's display toggles for a box. The overlays they show and hide
-// come with their items; until then the toggles do nothing.
+// The window's display toggles for a box (annotations, colour bar, rulers,
+// localizer lines): the box keeps the state, gives it to every cell and
+// places every image again, since a cell rebuilds its overlays when it
+// receives an image.
 #include "ZeGridBoxItem.h"
 
-void ZeGridBoxItem::enableAnnotation(bool) {}
+#include "ZeBoxHost.h"
+#include "ZeDicomImage.h"
+#include "ZeGridItem.h"
+#include "ZeScene.h"
+#include "ZeScrollBar.h"
 
-void ZeGridBoxItem::enableColorTable(bool) {}
+#include <QAction>
 
-void ZeGridBoxItem::enableLocalizer(bool) {}
+void ZeGridBoxItem::replaceAllImages()
+{
+    const int user = m_window ? m_window->currentUserLevel() : 0;
+    const QList<ZeDicomImage*> images = getCurrentViewDicomImages(true);
+    for (ZeDicomImage* image : images) {
+        ZeGridItem* cell = getGridItem(image);
+        if (!cell)
+            continue;
+        cell->resetImage(m_currentMode, user, image->localizerImage());
+        applyChanges(image, tag_CHANGES::All, true);
+    }
+}
 
-void ZeGridBoxItem::enableRules(bool) {}
+QList<ZeGridItem*> ZeGridBoxItem::containerCells() const
+{
+    QList<ZeGridItem*> cells;
+    if (!m_baseItem)
+        return cells;
+    const QList<QGraphicsItem*> children = m_baseItem->childItems();
+    for (QGraphicsItem* child : children) {
+        if (auto* cell = dynamic_cast<ZeGridItem*>(child))
+            cells.append(cell);
+    }
+    return cells;
+}
+
+void ZeGridBoxItem::enableAnnotation(bool on)
+{
+    if (on == m_annotationsShown)
+        return;
+    m_annotationsShown = on;
+    for (ZeGridItem* cell : allGridItems())
+        cell->setAnnotationMode(on);
+    replaceAllImages();
+}
+
+void ZeGridBoxItem::enableColorTable(bool on)
+{
+    if (on == m_colorTableShown)
+        return;
+    m_colorTableShown = on;
+    for (ZeGridItem* cell : containerCells())
+        cell->setColorTableMode(on);
+    replaceAllImages();
+}
+
+void ZeGridBoxItem::enableRules(bool on)
+{
+    if (on == m_rulesShown)
+        return;
+    m_rulesShown = on;
+    for (ZeGridItem* cell : containerCells())
+        cell->setRulesMode(on);
+    replaceAllImages();
+}
+
+void ZeGridBoxItem::enableLocalizer(bool on)
+{
+    if (on == m_localizerShown)
+        return;
+    m_localizerShown = on;
+    if (m_window) {
+        m_window->checkHideOrShowLocalizer(on);
+        m_window->checkLocalizerCheckBox(on);
+        m_window->checkLocalizerExtCheckBox(on);
+    }
+    const int user = m_window ? m_window->currentUserLevel() : 0;
+    const QList<ZeDicomImage*> images = getCurrentViewDicomImages(true);
+    for (ZeDicomImage* image : images) {
+        ZeGridItem* cell = getGridItem(image);
+        if (!cell)
+            continue;
+        cell->setLocalizerMode(m_localizerShown);
+        if (m_localizerShown && m_localizers.isEmpty() && !hasLocalizers()) {
+            // Without a localizer the switch does not stick: one warning,
+            // and the window's controls are cleared again.
+            if (m_window)
+                m_window->showMessage(tr("WARNING", "no localizer"), tr("No image set as localizer"));
+            m_localizerShown = false;
+            cell->setLocalizerMode(false);
+            if (m_window) {
+                m_window->checkLocalizerCheckBox(false);
+                m_window->checkLocalizerExtCheckBox(false);
+                m_window->checkHideOrShowLocalizer(false);
+            }
+            return;
+        }
+        if (m_localizerShown)
+            addLocalizerLines(image);
+        cell->resetImage(m_currentMode, user, image->localizerImage());
+        applyChanges(image, tag_CHANGES::All, true);
+    }
+}
+
+void ZeGridBoxItem::enableScrollBar(bool on)
+{
+    if (!m_scrollBar)
+        return;
+    m_scrollBar->setVisible(on);
+    m_scrollBar->setEnabled(on);
+}
+
+void ZeGridBoxItem::syncDisplayTogglesWithWindow()
+{
+    if (!m_window)
+        return;
+    if (QPointer<QAction> action = m_window->windowEntry(ZeBoxHost::WindowEntry::ShowAnnotations))
+        m_annotationsShown = action->isChecked();
+    if (QPointer<QAction> action = m_window->windowEntry(ZeBoxHost::WindowEntry::ShowRules))
+        m_rulesShown = action->isChecked();
+    if (QPointer<QAction> action = m_window->windowEntry(ZeBoxHost::WindowEntry::ColorLutBar))
+        m_colorTableShown = action->isChecked();
+    if (QPointer<QAction> action = m_window->windowEntry(ZeBoxHost::WindowEntry::SortByNumberIncreasing))
+        action->setChecked(true);
+}

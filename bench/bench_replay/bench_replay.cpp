@@ -116,7 +116,7 @@ Figures run(const Options& options, bool withRecords)
                     continue;
                 box->centerOn(cell->sceneBoundingRect().center());
                 deliver(box.data(), {image});
-                if (box->selectElementImage(image->element()))
+                if (box->itemSelection(image->sopInstanceUid(), image->frameNumber(), image->directoryRecordType()))
                     box->changeDefaultWindowsValue(50 + k, 500);
             }
             // Back to the first page, placed again.

@@ -301,6 +301,38 @@ public:
         *value = typedNumbers.takeFirst();
         return true;
     }
+
+    // The window's localizer controls: "Show localizer", the check box and
+    // the second check box, and every call that set them, in order.
+    bool showLocalizerChecked = false;
+    bool localizerBoxChecked = false;
+    bool localizerExtBoxChecked = false;
+    QStringList localizerChecks;
+    void checkHideOrShowLocalizer(bool on) override
+    {
+        localizerChecks << QStringLiteral("action %1").arg(on);
+        showLocalizerChecked = on;
+    }
+    void checkLocalizerCheckBox(bool on) override
+    {
+        localizerChecks << QStringLiteral("box %1").arg(on);
+        localizerBoxChecked = on;
+    }
+    void checkLocalizerExtCheckBox(bool on) override
+    {
+        localizerChecks << QStringLiteral("ext %1").arg(on);
+        localizerExtBoxChecked = on;
+    }
+    // The window's entries and tool-bar widgets (owned by the test; missing
+    // ones stay null), and the tool and apply-to choices the box made.
+    QMap<int, QPointer<QAction>> entries;
+    QMap<int, QPointer<QWidget>> widgets;
+    QList<QAbstractButton*> toolsClicked;
+    QList<QAction*> appliesTo;
+    QPointer<QAction> windowEntry(WindowEntry entry) const override { return entries.value(int(entry)); }
+    QPointer<QWidget> windowWidget(WindowWidget widget) const override { return widgets.value(int(widget)); }
+    void toolbarButtonGroupClicked(QAbstractButton* button) override { toolsClicked.append(button); }
+    void changeApplyTo(QAction* action) override { appliesTo.append(action); }
 };
 
 // A box with the constructor arguments the window passes by default; without

@@ -626,7 +626,8 @@ void TstBoxZoom::resizeKeepsState()
     Delivered delivered(QStringLiteral("block"), 12);
     QScopedPointer<ZeGridBoxItem> box(plainBox(&host, viewerSeries(QStringLiteral("block"), 12), 2, 2));
     deliver(box.data(), delivered.images);
-    QVERIFY(box->selectElementImage(delivered.at(2)->element()));
+    const tag_BUFFER_ELEMENT third = delivered.at(2)->element();
+    QVERIFY(box->itemSelection(third.sSOP, third.iFrameNumber, third.sType));
     box->rotatePlusNinety();
     box->zoomOut();
     const double ratio = box->getChanges(delivered.at(2), tag_CHANGES::Zoom)->zoomFactor;
