@@ -114,7 +114,7 @@ void TstTranslations::initTestCase()
     for (const QString& folder : folders())
         arguments << folder;
     arguments << QStringLiteral("-ts");
-    for (const QString lang : {QStringLiteral("it"), QStringLiteral("de")}) {
+    for (const QString& lang : {QStringLiteral("it"), QStringLiteral("de")}) {
         const QString name = QStringLiteral("zeDICOM_") + lang + QStringLiteral(".ts");
         const QString copy = m_dir.filePath(name);
         QVERIFY(QFile::copy(resources + QLatin1Char('/') + name, copy));
@@ -131,7 +131,7 @@ void TstTranslations::initTestCase()
     QVERIFY2(lupdate.waitForFinished(120000), "lupdate did not finish");
     QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
              lupdate.readAll().constData());
-    for (const QString lang : {QStringLiteral("it"), QStringLiteral("de")}) {
+    for (const QString& lang : {QStringLiteral("it"), QStringLiteral("de")}) {
         QString error;
         m_refreshed[lang] = readCatalogue(m_dir.filePath(QStringLiteral("zeDICOM_") + lang + QStringLiteral(".ts")),
                                           &error);
@@ -340,16 +340,17 @@ void TstTranslations::noTranslationOfANonLiteral()
                 auto calls = call.globalMatch(code);
                 while (calls.hasNext()) {
                     const auto m = calls.next();
-                    QString rest = code.mid(m.capturedEnd());
-                    if (rest.isEmpty() && n + 1 < lines.size())
-                        rest = lines.at(n + 1).trimmed();
+                    // A call may go on on the next line.
+                    QString rest = code.mid(m.capturedEnd()).trimmed();
+                    if (n + 1 < lines.size())
+                        rest += QLatin1Char(' ') + lines.at(n + 1).trimmed();
                     if (m.captured(1) == QLatin1String("translate")) {
                         const auto ctx = contextArgument.match(rest);
                         if (!ctx.hasMatch()) {
                             found << where + line.trimmed() + QStringLiteral(" (context is not a literal)");
                             continue;
                         }
-                        rest = rest.mid(ctx.capturedEnd());
+                        rest = rest.mid(ctx.capturedEnd()).trimmed();
                     }
                     if (!literal.match(rest).hasMatch() && !allowed.contains(function) &&
                         !rest.startsWith(QLatin1Char(')')))
