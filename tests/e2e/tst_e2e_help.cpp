@@ -130,7 +130,12 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage()
     QVERIFY2(greySpread(screen, page) > 5, "the guide's first page is blank");
     QVERIFY(pressUntilGone(session, guide, QStringLiteral("^Zelvano$"), QStringLiteral("Escape")));
 
-    // The dump lists the current image of the current box.
+    // The dump lists the current image of the current box: a click in the
+    // middle of the window selects the image under it.
+    const QRect window = session.windowGeometry(main);
+    session.run("xdotool", {"mousemove", QString::number(window.center().x()), QString::number(window.center().y()),
+                            "click", "1"},
+                5000);
     const QString shown = pressUntilShown(session, main, QStringLiteral("ctrl+i"), dump);
     QVERIFY2(!shown.isEmpty(), "the DICOM dump did not open");
     QVERIFY(pressUntilGone(session, shown, dump, QStringLiteral("Escape")));
