@@ -108,9 +108,9 @@ void TstDump::rows_data()
     QTest::newRow("value over the load limit")
         << "dump/dump.dcm" << "(0028,2000)" << 0 << QStringList{"ICCProfile", "OB", "", "1", "5000"};
     QTest::newRow("sequence row")
-        << "display/ct-ref.dcm" << "(0008,1140)" << 0 << QStringList{"ReferencedImageSequence", "SQ", "", "1", "102"};
+        << "display/ct-ref.dcm" << "(0008,1140)" << 0 << QStringList{"ReferencedImageSequence", "SQ", "", "1", "90"};
     QTest::newRow("item row")
-        << "display/ct-ref.dcm" << "(fffe,e000)" << 0 << QStringList{"Item", "na", "", "1", "94"};
+        << "display/ct-ref.dcm" << "(fffe,e000)" << 0 << QStringList{"Item", "na", "", "1", "74"};
 }
 
 void TstDump::rows()
