@@ -36,7 +36,8 @@ double greySpread(const QImage& image, const QRect& area)
 }
 
 // Sends the key to the window until a window matching `pattern` shows; its id.
-QString pressUntilShown(ZeXSession& session, const QString& window, const QString& key, const QString& pattern)
+QString pressUntilShown(ZeXSession& session, const QString& window, const QString& key,
+                        const QString& pattern)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         session.run("xdotool", {"windowfocus", "--sync", window}, 5000);
@@ -79,9 +80,13 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage_data()
     QTest::addColumn<QString>("studySelection");
     QTest::addColumn<QString>("releaseNotes");
     QTest::addColumn<QString>("dump");
-    QTest::newRow("Italian") << "it_IT.UTF-8" << "^Selezione studio$" << "^Zelvano - Note di rilascio$"
+    QTest::newRow("Italian") << "it_IT.UTF-8"
+                             << "^Selezione studio$"
+                             << "^Zelvano - Note di rilascio$"
                              << "^Dump del file DICOM [^ ]+$";
-    QTest::newRow("German") << "de_DE.UTF-8" << "^Studienauswahl$" << "^Zelvano - Versionshinweise$"
+    QTest::newRow("German") << "de_DE.UTF-8"
+                            << "^Studienauswahl$"
+                            << "^Zelvano - Versionshinweise$"
                             << "^Dump der DICOM-Datei[^ ]+$";
 }
 
@@ -133,8 +138,9 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage()
     // The dump lists the current image of the current box: a click in the
     // middle of the window selects the image under it.
     const QRect window = session.windowGeometry(main);
-    session.run("xdotool", {"mousemove", QString::number(window.center().x()), QString::number(window.center().y()),
-                            "click", "1"},
+    session.run("xdotool",
+                {"mousemove", QString::number(window.center().x()), QString::number(window.center().y()),
+                 "click", "1"},
                 5000);
     const QString shown = pressUntilShown(session, main, QStringLiteral("ctrl+i"), dump);
     QVERIFY2(!shown.isEmpty(), "the DICOM dump did not open");

@@ -78,12 +78,14 @@ void TstWindowHelp::actionsFollowTheFiles_data()
     QTest::addColumn<bool>("notes");
     const QStringList italian = {"guide_it.pdf", "help.pdf", "releaseNotes_it.txt"};
     QTest::newRow("it_IT, Italian files") << "it_IT" << italian << true << true << true;
-    QTest::newRow("it_IT, only the English guide") << "it_IT" << QStringList{"guide_en.pdf"} << false << false << false;
-    QTest::newRow("de_DE, English files") << "de_DE" << QStringList{"guide_en.pdf", "help.pdf", "releaseNotes_en.txt"}
-                                          << false << true << false;
+    QTest::newRow("it_IT, only the English guide")
+        << "it_IT" << QStringList{"guide_en.pdf"} << false << false << false;
+    QTest::newRow("de_DE, English files")
+        << "de_DE" << QStringList{"guide_en.pdf", "help.pdf", "releaseNotes_en.txt"} << false << true
+        << false;
     // No fallback language: the C locale finds no guide.
-    QTest::newRow("C, English files") << "C" << QStringList{"guide_en.pdf", "help.pdf", "releaseNotes_en.txt"}
-                                      << false << true << false;
+    QTest::newRow("C, English files")
+        << "C" << QStringList{"guide_en.pdf", "help.pdf", "releaseNotes_en.txt"} << false << true << false;
 }
 
 void TstWindowHelp::actionsFollowTheFiles()

@@ -23,21 +23,27 @@ void TstDocuments::pdfShowsItsHeadings_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("English guide") << "guide_en.pdf"
-                                   << QStringList{"Zelvano User Guide", "Opening a medium or loose files",
-                                                  "Mouse tools and measurements", "Printing and zones", "PACS",
-                                                  "Reports and their links", "The DICOM dump",
-                                                  "The configuration files", "It is not a de-identification"};
+                                   << QStringList{"Zelvano User Guide",
+                                                  "Opening a medium or loose files",
+                                                  "Mouse tools and measurements",
+                                                  "Printing and zones",
+                                                  "PACS",
+                                                  "Reports and their links",
+                                                  "The DICOM dump",
+                                                  "The configuration files",
+                                                  "It is not a de-identification"};
     QTest::newRow("Italian guide") << "guide_it.pdf"
-                                   << QStringList{"Guida utente di Zelvano", "Aprire un supporto o file sparsi",
-                                                  "Strumenti del mouse e misure", "Stampa e zone",
-                                                  "Referti e collegamenti", "Il dump DICOM",
-                                                  "I file di configurazione", "Non è una de-identificazione"};
-    QTest::newRow("German guide") << "guide_de.pdf"
-                                  << QStringList{"Zelvano Benutzerhandbuch",
-                                                 "Einen Datenträger oder einzelne Dateien öffnen",
-                                                 "Mauswerkzeuge und Messungen", "Drucken und Zonen",
-                                                 "Befunde und ihre Verknüpfungen", "Der DICOM-Dump",
-                                                 "Die Konfigurationsdateien", "Er ist keine De-Identifizierung"};
+                                   << QStringList{
+                                          "Guida utente di Zelvano",      "Aprire un supporto o file sparsi",
+                                          "Strumenti del mouse e misure", "Stampa e zone",
+                                          "Referti e collegamenti",       "Il dump DICOM",
+                                          "I file di configurazione",     "Non è una de-identificazione"};
+    QTest::newRow("German guide")
+        << "guide_de.pdf"
+        << QStringList{"Zelvano Benutzerhandbuch",       "Einen Datenträger oder einzelne Dateien öffnen",
+                       "Mauswerkzeuge und Messungen",    "Drucken und Zonen",
+                       "Befunde und ihre Verknüpfungen", "Der DICOM-Dump",
+                       "Die Konfigurationsdateien",      "Er ist keine De-Identifizierung"};
     QTest::newRow("help") << "help.pdf" << QStringList{"Keys", "Mouse gestures", "Ctrl+Shift+N", "Ctrl+I"};
 }
 
@@ -56,13 +62,18 @@ void TstDocuments::pdfShowsItsHeadings()
     QVERIFY(pages.first()->pageWidth() > 0 && pages.first()->pageHeight() > pages.first()->pageWidth());
 
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                  QStringLiteral("-")});
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     QVERIFY(pdftotext.waitForFinished(60000));
     QCOMPARE(pdftotext.exitCode(), 0);
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    // Ligatures become their letters, and a word broken at its hyphen is whole again.
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput())
+                             .normalized(QString::NormalizationForm_KC)
+                             .replace(QStringLiteral("-\n"), QStringLiteral("-"))
+                             .simplified();
     for (const QString& heading : texts)
-        QVERIFY2(text.contains(heading), qPrintable(file + ": " + heading));
+        QVERIFY2(text.contains(heading.normalized(QString::NormalizationForm_KC)),
+                 qPrintable(file + ": " + heading));
 }
 
 QTEST_MAIN(TstDocuments)

@@ -133,8 +133,8 @@ void TstTranslations::initTestCase()
              lupdate.readAll().constData());
     for (const QString& lang : {QStringLiteral("it"), QStringLiteral("de")}) {
         QString error;
-        m_refreshed[lang] = readCatalogue(m_dir.filePath(QStringLiteral("zeDICOM_") + lang + QStringLiteral(".ts")),
-                                          &error);
+        m_refreshed[lang] =
+            readCatalogue(m_dir.filePath(QStringLiteral("zeDICOM_") + lang + QStringLiteral(".ts")), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!m_refreshed[lang].isEmpty());
     }
@@ -160,10 +160,10 @@ void TstTranslations::everyTextIsTranslated()
         else if (m.translation.isEmpty())
             lacking << describe(m) + QStringLiteral(": empty translation");
     }
-    QVERIFY2(lacking.isEmpty(), qPrintable(QStringLiteral("zeDICOM_%1.ts lacks %2 translation(s):\n  ")
-                                               .arg(lang)
-                                               .arg(lacking.size()) +
-                                           lacking.join(QStringLiteral("\n  "))));
+    QVERIFY2(lacking.isEmpty(),
+             qPrintable(
+                 QStringLiteral("zeDICOM_%1.ts lacks %2 translation(s):\n  ").arg(lang).arg(lacking.size()) +
+                 lacking.join(QStringLiteral("\n  "))));
 }
 
 void TstTranslations::cataloguesMatchTheSources_data()
@@ -261,9 +261,10 @@ void TstTranslations::givenTranslations_data()
         {"ZeWindow", "The linked image does not exist", QStringLiteral("L'immagine collegata non esiste"),
          QStringLiteral("Das verknüpfte Bild existiert nicht")},
         {"ZeWindow", "or is not loaded yet. Wait until the CD content is analyzed.",
-         QStringLiteral("o non è ancora stata caricata.Attendere fino al termine dell'analisi del contenuto del cd."),
          QStringLiteral(
-             "oder wurde noch nicht geladen. Bitte warten Sie, bis der Inhalt der CD vollständig analysiert wurde.")},
+             "o non è ancora stata caricata.Attendere fino al termine dell'analisi del contenuto del cd."),
+         QStringLiteral("oder wurde noch nicht geladen. Bitte warten Sie, bis der Inhalt der CD vollständig "
+                        "analysiert wurde.")},
         {"ZeDumpWidget", "Dump of the DICOM file ", QStringLiteral("Dump del file DICOM "),
          QStringLiteral("Dump der DICOM-Datei")},
         {"ZeDumpWidget", "All", QStringLiteral("Completo"), QStringLiteral("Vollständig")},
@@ -297,9 +298,11 @@ void TstTranslations::givenTranslations()
                      m.type != QLatin1String("obsolete");
     if (!inProgram)
         QSKIP("the program does not show this text yet");
-    for (const auto& expected : {qMakePair(QStringLiteral("it"), italian), qMakePair(QStringLiteral("de"), german)}) {
+    for (const auto& expected :
+         {qMakePair(QStringLiteral("it"), italian), qMakePair(QStringLiteral("de"), german)}) {
         QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_") + expected.first + QStringLiteral(".qm")));
+        QVERIFY(
+            translator.load(QStringLiteral(":/resources/zeDICOM_") + expected.first + QStringLiteral(".qm")));
         QCOMPARE(translator.translate(context.toLatin1().constData(), source.toUtf8().constData()),
                  expected.second);
     }
@@ -317,7 +320,8 @@ void TstTranslations::noTranslationOfANonLiteral()
     static const QRegularExpression formatName(
         QStringLiteral("(?<![\\w.>])(?:\\w+::)?tr\\s*\\(\\s*\"(DICOM|BMP|JPEG|TIFF|MPEG4)\"\\s*\\)"));
     static const QRegularExpression definition(QStringLiteral("^\\S[^;]*?(\\w+::\\w+)\\s*\\("));
-    const QSet<QString> allowed = {QStringLiteral("ZeWindow::shortcutFor"), QStringLiteral("ZeWindow::showMessage")};
+    const QSet<QString> allowed = {QStringLiteral("ZeWindow::shortcutFor"),
+                                   QStringLiteral("ZeWindow::showMessage")};
 
     QStringList found;
     for (const QString& folder : folders()) {

@@ -68,9 +68,10 @@ public:
 
 ZeGridBoxItem* dumpBox(FakeHost* host)
 {
-    return new ZeGridBoxItem(0, {plainSeries(QStringLiteral("A"), 1)}, true, true, true, true, QColor(Qt::black),
-                             QFont(QStringLiteral("Arial")), QColor(Qt::white), QPen(Qt::green), 10, 2, false, false,
-                             QColor(Qt::green), QColor(Qt::blue), QColor(Qt::blue), 4.0, false, host);
+    return new ZeGridBoxItem(0, {plainSeries(QStringLiteral("A"), 1)}, true, true, true, true,
+                             QColor(Qt::black), QFont(QStringLiteral("Arial")), QColor(Qt::white),
+                             QPen(Qt::green), 10, 2, false, false, QColor(Qt::green), QColor(Qt::blue),
+                             QColor(Qt::blue), 4.0, false, host);
 }
 
 } // namespace
@@ -100,17 +101,22 @@ void TstDump::rows_data()
     QTest::addColumn<int>("occurrence");
     QTest::addColumn<QStringList>("expected"); // description, vr, value, vm, length
     QTest::newRow("pixel data listed without its value")
-        << "dump/dump.dcm" << "(7fe0,0010)" << 0 << QStringList{"PixelData", "OW", "", "1", "512"};
+        << "dump/dump.dcm"
+        << "(7fe0,0010)" << 0 << QStringList{"PixelData", "OW", "", "1", "512"};
     QTest::newRow("multi-valued ImageType")
-        << "dump/dump.dcm" << "(0008,0008)" << 0 << QStringList{"ImageType", "CS", "ORIGINAL\\PRIMARY\\AXIAL", "3", "22"};
+        << "dump/dump.dcm"
+        << "(0008,0008)" << 0 << QStringList{"ImageType", "CS", "ORIGINAL\\PRIMARY\\AXIAL", "3", "22"};
     QTest::newRow("private unknown tag")
-        << "dump/dump.dcm" << "(0009,1001)" << 0 << QStringList{"Unknown Tag & Data", "LO", "private value", "1", "14"};
+        << "dump/dump.dcm"
+        << "(0009,1001)" << 0 << QStringList{"Unknown Tag & Data", "LO", "private value", "1", "14"};
     QTest::newRow("value over the load limit")
-        << "dump/dump.dcm" << "(0028,2000)" << 0 << QStringList{"ICCProfile", "OB", "", "1", "5000"};
-    QTest::newRow("sequence row")
-        << "display/ct-ref.dcm" << "(0008,1140)" << 0 << QStringList{"ReferencedImageSequence", "SQ", "", "1", "90"};
-    QTest::newRow("item row")
-        << "display/ct-ref.dcm" << "(fffe,e000)" << 0 << QStringList{"Item", "na", "", "1", "74"};
+        << "dump/dump.dcm"
+        << "(0028,2000)" << 0 << QStringList{"ICCProfile", "OB", "", "1", "5000"};
+    QTest::newRow("sequence row") << "display/ct-ref.dcm"
+                                  << "(0008,1140)" << 0
+                                  << QStringList{"ReferencedImageSequence", "SQ", "", "1", "90"};
+    QTest::newRow("item row") << "display/ct-ref.dcm"
+                              << "(fffe,e000)" << 0 << QStringList{"Item", "na", "", "1", "74"};
 }
 
 void TstDump::rows()
@@ -266,7 +272,8 @@ void TstDump::boxKeepsOneDialog()
     QVERIFY(!box->dumpWidget());
 
     auto first = std::make_unique<ZeDicomImage>(loaded(fixture(QStringLiteral("dump/dump.dcm"))).release());
-    auto second = std::make_unique<ZeDicomImage>(loaded(fixture(QStringLiteral("display/ct-ref.dcm"))).release());
+    auto second =
+        std::make_unique<ZeDicomImage>(loaded(fixture(QStringLiteral("display/ct-ref.dcm"))).release());
     box->setCurrentImage(first.get());
     const int pressed = host.pressed;
     box->dumpButton()->click();
