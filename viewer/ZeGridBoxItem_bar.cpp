@@ -101,11 +101,8 @@ QPointer<QFrame> ZeGridBoxItem::createInformationBar()
         m_dumpButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
         m_dumpButton->setToolTip(tr("DICOM dump of the selected image"));
         m_dumpButton->setStatusTip(tr("DICOM dump of the selected image"));
+        // Like every bar button it also makes its box current.
         connect(m_dumpButton, &QToolButton::clicked, this, &ZeGridBoxItem::showDump);
-        if (m_window) {
-            ZeBoxHost* w = m_window;
-            connect(m_dumpButton, &QToolButton::clicked, this, [w, this]() { w->checkCurrentBoxNumberFrom(this); });
-        }
         m_dumpButton->hide();
     }
 

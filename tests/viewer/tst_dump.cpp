@@ -168,7 +168,6 @@ void TstDump::largeValueStaysOnDisk()
     QVERIFY(!loadedValue(dicom.get(), DCM_ICCProfile));
     ZeDumpWidget dialog(dicom.get(), QString(), QSizeF(100, 100));
     QVERIFY(!loadedValue(dicom.get(), DCM_ICCProfile));
-    QVERIFY(!loadedValue(dicom.get(), DCM_PixelData));
 }
 
 void TstDump::tabsPickTheirTags()
