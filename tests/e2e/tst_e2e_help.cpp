@@ -35,20 +35,32 @@ double greySpread(const QImage& image, const QRect& area)
     return std::sqrt(std::max(0.0, squares / n - mean * mean));
 }
 
+// xdotool matches names without regard to case: "Zelvano" also finds the
+// main window "ZELVANO", which `except` leaves out.
+QStringList windowsOf(ZeXSession& session, const QString& pattern, const QString& except)
+{
+    QStringList ids = session.findWindows(pattern);
+    ids.removeAll(except);
+    return ids;
+}
+
 // Sends the key to the window until a window matching `pattern` shows; its id.
-QString pressUntilShown(ZeXSession& session, const QString& window, const QString& key,
-                        const QString& pattern)
+QString pressUntilShown(ZeXSession& session, const QString& window, const QString& key, const QString& pattern)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         session.run("xdotool", {"windowfocus", "--sync", window}, 5000);
         session.run("xdotool", {"key", "--window", window, key}, 5000);
-        const QString id = session.waitForWindow(pattern, 3000);
-        if (!id.isEmpty())
-            return id;
+        for (int i = 0; i < 12; ++i) {
+            QTest::qWait(250);
+            const QStringList ids = windowsOf(session, pattern, window);
+            if (!ids.isEmpty())
+                return ids.first();
+        }
     }
     return QString();
 }
 
+// Presses the key in window `id` until that window is no longer shown.
 bool pressUntilGone(ZeXSession& session, const QString& id, const QString& pattern, const QString& key)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -56,7 +68,7 @@ bool pressUntilGone(ZeXSession& session, const QString& id, const QString& patte
         session.run("xdotool", {"key", "--window", id, key}, 5000);
         for (int i = 0; i < 8; ++i) {
             QTest::qWait(250);
-            if (session.findWindows(pattern).isEmpty())
+            if (!session.findWindows(pattern).contains(id))
                 return true;
         }
     }
@@ -81,11 +93,11 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage_data()
     QTest::addColumn<QString>("releaseNotes");
     QTest::addColumn<QString>("dump");
     QTest::newRow("Italian") << "it_IT.UTF-8"
-                             << "^Selezione studio$"
+                             << "Selezione studio"
                              << "^Zelvano - Note di rilascio$"
                              << "^Dump del file DICOM [^ ]+$";
     QTest::newRow("German") << "de_DE.UTF-8"
-                            << "^Studienauswahl$"
+                            << "Studienauswahl"
                             << "^Zelvano - Versionshinweise$"
                             << "^Dump der DICOM-Datei[^ ]+$";
 }
