@@ -16,6 +16,8 @@
 #include "ZeDialogs.h"
 #include "ZePreviewsBarListMenuAction.h"
 
+class ZePdfHelpView;
+class ZeReleaseNoteWidget;
 class ZeLoadingProgressBar;
 class ZeProgressDialog;
 class ZeProgressIndicator;
@@ -204,6 +206,7 @@ public:
     bool craniofacialHanging() const override { return hanging3dcf == 1; }
     int currentUserLevel() const override { return userLevel; }
     bool mainWindowVisible() const override { return isVisible(); }
+    QSize gridAreaSize() const override { return gridWidget ? gridWidget->size() : QSize(); }
     int multiframeAnnotationLevel() const override { return multiframeLevelAnnotations; }
     void showProgressDialog(int boxNumber, int count, bool stopController, const QString& text) override;
     void linkedBox(QAction* action) override;
@@ -245,6 +248,12 @@ public:
     bool hasGuide() const;
     bool hasHelp() const;
     bool hasReleaseNote() const;
+    // The folder of the guide, help and release notes: the application folder
+    // + "/../res" unless another was set (an empty text restores it).
+    static QString resourceFolder();
+    static void setResourceFolder(const QString& folder);
+    // The release notes of the user's language ("release:releaseNotes_<lang>.txt").
+    static QString releaseNotePath();
     QAction* GSPSAction() const;
     QPointer<ZeGridButton> changeGridButton() const;
     QPointer<ZeGridButton> secondChangeGridButton() const;
@@ -770,6 +779,11 @@ private:
     QPointer<QSplitter> centralSplitter;
     QPointer<QWidget> keyObjectPanel;
     QPointer<QWidget> gridWidget;
+    // The guide and help viewers (deleted when closed) and the release notes
+    // (hidden when closed).
+    QPointer<ZePdfHelpView> guideView;
+    QPointer<ZePdfHelpView> helpView;
+    QPointer<ZeReleaseNoteWidget> releaseNotesDialog;
     QGridLayout* gridLayout = nullptr;
     bool keyObjectPanelShown = true;
 

@@ -232,22 +232,6 @@ QKeySequence ZeWindow::shortcutFor(const char* source) const
     return portable;
 }
 
-// The guide, help and release-notes files come with their item.
-bool ZeWindow::hasGuide() const
-{
-    return false;
-}
-
-bool ZeWindow::hasHelp() const
-{
-    return false;
-}
-
-bool ZeWindow::hasReleaseNote() const
-{
-    return false;
-}
-
 QAction* ZeWindow::GSPSAction() const
 {
     return gspsAction;
@@ -292,11 +276,6 @@ void ZeWindow::showReport() {}
 
 void ZeWindow::exportImage() {}
 
-void ZeWindow::showGuide() {}
-
-void ZeWindow::showHelp() {}
-
-void ZeWindow::showReleaseNote() {}
 
 void ZeWindow::fullScreen() {}
 

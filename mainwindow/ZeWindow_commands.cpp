@@ -729,19 +729,19 @@ bool ZeWindow::getCalibration(ZeDicomImage* image, QPointF start, QPointF end)
     const double squared = dx * dx + dy * dy;
     // A line without length (or without coordinates) gives no spacing.
     if (!std::isfinite(squared) || squared <= 0.0) {
-        showMessage(tr("WARNING"), invalid);
+        showMessage(QStringLiteral("WARNING"), invalid);
         return false;
     }
     for (;;) {
         double centimetres = 0.0;
         if (!askNumber(tr("Image calibration"), tr("CM:"), &centimetres, 0.0, 1000000.0, 6)) {
-            showMessage(tr("WARNING"), invalid);
+            showMessage(QStringLiteral("WARNING"), invalid);
             return false;
         }
         const double millimetres = centimetres * 10.0;
         const double spacing = std::sqrt(millimetres * millimetres / squared);
         if (!(centimetres > 0.0) || !std::isfinite(spacing) || !(spacing > 0.0)) {
-            showMessage(tr("WARNING"), invalid);
+            showMessage(QStringLiteral("WARNING"), invalid);
             return false;
         }
         const QString question = tr("You selected a value equal to") + QLatin1Char(' ') +

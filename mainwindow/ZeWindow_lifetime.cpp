@@ -252,6 +252,12 @@ void ZeWindow::setLowMemory(bool on)
     lowMemory = on;
 }
 
+// The titles showMessage is given. They arrive untranslated, since they pick
+// the icon and the parent, and are translated for display only.
+[[maybe_unused]] static const char* const messageTitles[] = {
+    QT_TRANSLATE_NOOP("ZeWindow", "Error"), QT_TRANSLATE_NOOP("ZeWindow", "ERROR"),
+    QT_TRANSLATE_NOOP("ZeWindow", "WARNING"), QT_TRANSLATE_NOOP("ZeWindow", "EXPORT")};
+
 void ZeWindow::showMessage(const QString& title, const QString& text)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
@@ -263,7 +269,8 @@ void ZeWindow::showMessage(const QString& title, const QString& text)
         icon = QMessageBox::Information;
     }
     // On the heap: a box with the window as parent goes with the window.
-    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    QPointer<QMessageBox> box =
+        new QMessageBox(icon, tr(title.toUtf8().constData()), text, QMessageBox::Ok, parent);
     box->exec();
     delete box.data();
 }

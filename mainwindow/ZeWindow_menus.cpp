@@ -220,12 +220,12 @@ QMenu* ZeWindow::createSortMenu()
     group->setExclusive(true);
     sortGroup = group;
     sortActions.clear();
-    const std::pair<const char*, int> entries[] = {
-        {QT_TR_NOOP("Sort by Number - Increasing"), 0},   {QT_TR_NOOP("Sort by Number - Decreasing"), 5},
-        {QT_TR_NOOP("Sort by Position - Increasing"), 1}, {QT_TR_NOOP("Sort by Position - Decreasing"), 2},
-        {QT_TR_NOOP("Sort by Acquisition Time"), 3},      {QT_TR_NOOP("Sort by Content Time"), 4}};
+    const std::pair<QString, int> entries[] = {
+        {tr("Sort by Number - Increasing"), 0},   {tr("Sort by Number - Decreasing"), 5},
+        {tr("Sort by Position - Increasing"), 1}, {tr("Sort by Position - Decreasing"), 2},
+        {tr("Sort by Acquisition Time"), 3},      {tr("Sort by Content Time"), 4}};
     for (const auto& e : entries) {
-        const QString text = tr(e.first);
+        const QString& text = e.first;
         sortActions.append(newMenuEntry(menu, group, text, e.second, nullptr, text));
     }
     connect(group, &QActionGroup::triggered, this, &ZeWindow::sortChoice);

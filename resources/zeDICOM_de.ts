@@ -117,10 +117,6 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <translation>%1%2: %3</translation>
     </message>
     <message>
-        <source>WARNING</source>
-        <translation>WARNUNG</translation>
-    </message>
-    <message>
         <source>The memory is not available to print the series</source>
         <translation>Der Speicher reicht nicht aus, um die Serie zu drucken</translation>
     </message>
@@ -143,10 +139,6 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     <message>
         <source>Sync with</source>
         <translation>Synchronisieren mit</translation>
-    </message>
-    <message>
-        <source>box %1</source>
-        <translation>Feld %1</translation>
     </message>
     <message>
         <source>Link with</source>
@@ -390,10 +382,6 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     <message>
         <source>Select a DICOMDIR or one or more DICOM files to open</source>
         <translation>Wählen Sie ein DICOMDIR oder eine oder mehrere DICOM-Dateien zum Öffnen</translation>
-    </message>
-    <message>
-        <source>Key Object</source>
-        <translation>Schlüsselobjekt</translation>
     </message>
     <message>
         <source>Statusbar</source>
@@ -1129,6 +1117,14 @@ Menü</translation>
         <source>Reports</source>
         <translation>Befunde</translation>
     </message>
+    <message>
+        <source>ERROR</source>
+        <translation>FEHLER</translation>
+    </message>
+    <message>
+        <source>EXPORT</source>
+        <translation>EXPORT</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
@@ -1333,6 +1329,70 @@ Menü</translation>
     <message>
         <source>Not assessable: no usable pixel spacing</source>
         <translation>Nicht beurteilbar: kein verwendbarer Pixelabstand</translation>
+    </message>
+    <message>
+    <name>InfoTab</name>
+    <message>
+        <source>Group</source>
+        <translation>Gruppe</translation>
+    </message>
+    <message>
+        <source>Element</source>
+        <translation>Element</translation>
+    </message>
+    <message>
+        <source>Tag Description</source>
+        <translation>Tag-Beschreibung</translation>
+    </message>
+    <message>
+        <source>VR</source>
+        <translation>VR</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <source>VM</source>
+        <translation>VM</translation>
+    </message>
+</context>
+<context>
+    <name>ZeDumpWidget</name>
+    <message>
+        <source>Dump of the DICOM file </source>
+        <translation>Dump der DICOM-Datei</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Vollständig</translation>
+    </message>
+    <message>
+        <source>Patient</source>
+        <translation>Patient</translation>
+    </message>
+    <message>
+        <source>Study</source>
+        <translation>Untersuchung</translation>
+    </message>
+    <message>
+        <source>Physician</source>
+        <translation>Arzt</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+</context>
+<context>
+    <name>ZeReleaseNoteWidget</name>
+    <message>
+        <source>Zelvano - Release Notes</source>
+        <translation>Zelvano - Versionshinweise</translation>
     </message>
 </context>
 </TS>

@@ -117,10 +117,6 @@ CHE LE SONO STATI FORNITI.</translation>
         <translation>%1%2: %3</translation>
     </message>
     <message>
-        <source>WARNING</source>
-        <translation>ATTENZIONE</translation>
-    </message>
-    <message>
         <source>The memory is not available to print the series</source>
         <translation>La memoria non è disponibile per stampare la serie</translation>
     </message>
@@ -143,10 +139,6 @@ CHE LE SONO STATI FORNITI.</translation>
     <message>
         <source>Sync with</source>
         <translation>Sincronizza con</translation>
-    </message>
-    <message>
-        <source>box %1</source>
-        <translation>riquadro %1</translation>
     </message>
     <message>
         <source>Link with</source>
@@ -394,10 +386,6 @@ CHE LE SONO STATI FORNITI.</translation>
     <message>
         <source>Select a DICOMDIR or one or more DICOM files to open</source>
         <translation>Selezionare un DICOMDIR o uno o più file DICOM da aprire</translation>
-    </message>
-    <message>
-        <source>Key Object</source>
-        <translation>Oggetto chiave</translation>
     </message>
     <message>
         <source>Statusbar</source>
@@ -689,7 +677,7 @@ CHE LE SONO STATI FORNITI.</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation>Aiuto</translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>Release notes</source>
@@ -1129,6 +1117,14 @@ semplice</translation>
         <source>Reports</source>
         <translation>Referti</translation>
     </message>
+    <message>
+        <source>ERROR</source>
+        <translation>ERRORE</translation>
+    </message>
+    <message>
+        <source>EXPORT</source>
+        <translation>ESPORTAZIONE</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
@@ -1333,6 +1329,70 @@ semplice</translation>
     <message>
         <source>Not assessable: no usable pixel spacing</source>
         <translation>Non valutabile: nessuna spaziatura dei pixel utilizzabile</translation>
+    </message>
+    <message>
+    <name>InfoTab</name>
+    <message>
+        <source>Group</source>
+        <translation>Gruppo</translation>
+    </message>
+    <message>
+        <source>Element</source>
+        <translation>Elemento</translation>
+    </message>
+    <message>
+        <source>Tag Description</source>
+        <translation>Descrizione del tag</translation>
+    </message>
+    <message>
+        <source>VR</source>
+        <translation>VR</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Valore</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Lunghezza</translation>
+    </message>
+    <message>
+        <source>VM</source>
+        <translation>VM</translation>
+    </message>
+</context>
+<context>
+    <name>ZeDumpWidget</name>
+    <message>
+        <source>Dump of the DICOM file </source>
+        <translation>Dump del file DICOM </translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Completo</translation>
+    </message>
+    <message>
+        <source>Patient</source>
+        <translation>Paziente</translation>
+    </message>
+    <message>
+        <source>Study</source>
+        <translation>Esame</translation>
+    </message>
+    <message>
+        <source>Physician</source>
+        <translation>Medico</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Immagine</translation>
+    </message>
+</context>
+<context>
+    <name>ZeReleaseNoteWidget</name>
+    <message>
+        <source>Zelvano - Release Notes</source>
+        <translation>Zelvano - Note di rilascio</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -50,6 +51,9 @@ public:
     virtual int currentUserLevel() const = 0;
     // Whether the main window is shown.
     virtual bool mainWindowVisible() const = 0;
+    // Size of the window's grid area, the widget that holds the boxes
+    // (the DICOM dump's reference size); empty when unknown.
+    virtual QSize gridAreaSize() const { return QSize(); }
     // Setup "LAYOUT" "multiframeLevelAnnotations" as the window read it.
     virtual int multiframeAnnotationLevel() const = 0;
 

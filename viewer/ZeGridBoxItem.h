@@ -35,6 +35,7 @@ class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
 class QMenu;
 class QThread;
+class ZeDumpWidget;
 class ZeScrollBar;
 class QToolButton;
 class QMouseEvent;
@@ -452,6 +453,8 @@ public:
     QPointer<QToolButton> previewsButton() const { return m_previewsButton; }
     QPointer<QToolButton> fullScreenButton() const { return m_fullScreenButton; }
     QPointer<QToolButton> dumpButton() const { return m_dumpButton; }
+    // The open DICOM dump dialog of the box (null when none).
+    QPointer<ZeDumpWidget> dumpWidget() const { return m_dumpWidget; }
     QPointer<QToolButton> defaultWindowsButton() const { return m_defaultWindowsButton; }
     QPointer<QToolButton> closeButton() const { return m_closeButton; }
     QPointer<ZeSeriesDescriptionButton> seriesDescriptionButton() const { return m_seriesDescriptionButton; }
@@ -880,6 +883,7 @@ private:
     QPointer<QToolButton> m_displayModeButton;
     QPointer<QToolButton> m_fullScreenButton;
     QPointer<QToolButton> m_dumpButton;
+    QPointer<ZeDumpWidget> m_dumpWidget;
     QPointer<QToolButton> m_previewsButton;
     QPointer<ZeSeriesDescriptionButton> m_seriesDescriptionButton;
     QPointer<ZeInformationMenu> m_informationMenu;

@@ -3,6 +3,8 @@
 // buttons carry, the series description button and its information panel.
 #include "ZeGridBoxItem.h"
 
+#include "ZeDumpWidget.h"
+
 #include "ZeBarButton.h"
 #include "ZeBoxHost.h"
 #include "ZeBoxIdentityFrame.h"
@@ -12,6 +14,7 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeDialogs.h"
+#include "ZeDumpWidget.h"
 #include "ZeMenu.h"
 #include "ZePreviewsBarListMenuAction.h"
 #include "ZeSeriesDescriptionButton.h"
@@ -82,7 +85,7 @@ QPointer<QFrame> ZeGridBoxItem::createInformationBar()
     m_displayModeButton = createBarButton(m_stillAction->text(), true);
     m_displayModeButton->setMenu(m_displayModeMenu);
 
-    // The expand and dump buttons wait, hidden, for the operations they call.
+    // The expand button waits, hidden, for the operation it calls.
     if (modeOneOrTwo && !m_fullScreenButton) {
         m_fullScreenButton = createBarButton(QString(), true);
         m_fullScreenButton->setIcon(QIcon(QStringLiteral(":/resources/fullscreen_32.png")));
@@ -98,6 +101,7 @@ QPointer<QFrame> ZeGridBoxItem::createInformationBar()
         m_dumpButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
         m_dumpButton->setToolTip(tr("DICOM dump of the selected image"));
         m_dumpButton->setStatusTip(tr("DICOM dump of the selected image"));
+        // Like every bar button it also makes its box current.
         connect(m_dumpButton, &QToolButton::clicked, this, &ZeGridBoxItem::showDump);
         m_dumpButton->hide();
     }
@@ -235,11 +239,11 @@ void ZeGridBoxItem::showAdvancedBar(bool advanced)
         m_previewsButton->setVisible(advanced);
     if (m_linkButton)
         m_linkButton->setVisible(advanced && m_linkMenu);
-    // The expand and dump buttons stay hidden until their operations exist.
+    // The expand button stays hidden until its operation exists.
     if (m_fullScreenButton)
         m_fullScreenButton->hide();
     if (m_dumpButton)
-        m_dumpButton->hide();
+        m_dumpButton->setVisible(advanced && hasSeries && !openGLLayout);
     if (m_boxNumberLabel)
         m_boxNumberLabel->setVisible(advanced);
     if (m_closeButton) {
@@ -279,6 +283,8 @@ void ZeGridBoxItem::computeStyleSheet()
             object->updateStyleSheet();
     }
     updateCineBarStyles();
+    if (m_dumpWidget)
+        m_dumpWidget->computeStyleSheet();
 }
 
 void ZeGridBoxItem::changeSeriesMenuAction(int n, bool on)

@@ -132,7 +132,7 @@ void ZeGridBoxItem::managePrint(QList<ZeDicomImage*> list, bool isFullList, ZeTh
         if (m_window)
             m_window->addSeriesOnPrinter(list);
     } else if (stopMode == ZeThread::ListIncomplete && m_window) {
-        m_window->showMessage(tr("WARNING"), tr("The memory is not available to print the series"));
+        m_window->showMessage(QStringLiteral("WARNING"), tr("The memory is not available to print the series"));
     }
     if (m_window) {
         m_window->stopProgressIndicator();
@@ -158,7 +158,7 @@ void ZeGridBoxItem::manageExport(QList<ZeDicomImage*> list, bool isFullList, ZeT
         if (m_window)
             m_window->addImageOnMovie(list, m_exportDir);
     } else if (stopMode == ZeThread::ListIncomplete && m_window) {
-        m_window->showMessage(tr("WARNING"), tr("The memory is not available to export the series"));
+        m_window->showMessage(QStringLiteral("WARNING"), tr("The memory is not available to export the series"));
     }
 }
 
@@ -175,7 +175,7 @@ bool ZeGridBoxItem::manageLowMemory()
     const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
     const bool oneCell = layout.rows == 1 && layout.cols == 1;
     if (m_window && m_window->mainWindowVisible() && !oneCell)
-        m_window->showMessage(tr("WARNING"),
+        m_window->showMessage(QStringLiteral("WARNING"),
                               tr("The memory is not available to view the current series on multigrid"));
     if (m_currentMode == Still) {
         m_singleCellView = true;

@@ -63,7 +63,9 @@ void ZeGridBoxItem::setSeriesList(SeriesLists lists, bool deleteOld)
     if (deleteOld && !m_seriesList.isEmpty())
         deleteSeriesLists(m_seriesList);
     m_seriesList = lists;
-    // The display-mode, expand and dump buttons of the bar come with the bar.
+    // The display-mode and expand buttons of the bar come with the bar.
+    if (!m_seriesList.isEmpty() && m_dumpButton && m_window && m_window->currentUserLevel() == 1)
+        m_dumpButton->setVisible(!m_window->layoutIsOpenGL());
     bool localizerLines = false;
     if (m_localizerShown || m_initialLocalizerShown)
         localizerLines = hasLocalizers();

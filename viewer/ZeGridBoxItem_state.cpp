@@ -26,10 +26,6 @@ void ZeGridBoxItem::setOriginalWindowLevel(ZeDicomImage* image)
     m_originalWindowLevelAction->setVisible(true);
 }
 
-// The dump window comes with the DICOM dump dialog; it will show the current
-// image's dump each time, not the first image's.
-void ZeGridBoxItem::showDump() {}
-
 // The help window comes with the vertebral morphometry tool.
 void ZeGridBoxItem::showMorphometryHelp(QPoint) {}
 

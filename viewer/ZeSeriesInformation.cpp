@@ -9,11 +9,6 @@
 
 namespace {
 const QString TitleMark = QStringLiteral("_title_");
-
-QString rowName(const char* text)
-{
-    return QCoreApplication::translate("ZeSeriesDescriptionButton", text);
-}
 } // namespace
 
 ZeInformationRows seriesInformationRows(const QList<QList<ZeDicomDirNode*>*>& seriesLists, int seriesIndex,
@@ -30,42 +25,49 @@ ZeInformationRows seriesInformationRows(const QList<QList<ZeDicomDirNode*>*>& se
 
     auto add = [&rows](const QString& name, const QString& value) { rows.append(qMakePair(name, value)); };
 
-    add(rowName("PATIENT"), TitleMark);
-    add(rowName("Id"), first->patientId());
-    add(rowName("Name"), first->patientName());
-    add(rowName("Sex"), first->patientSex());
-    add(rowName("BirthDate"), first->patientBirthDate());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "PATIENT"), TitleMark);
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Id"), first->patientId());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Name"), first->patientName());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Sex"), first->patientSex());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "BirthDate"), first->patientBirthDate());
 
-    add(rowName("SERIES"), TitleMark);
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "SERIES"), TitleMark);
     if (image) {
         const QString description = dicom ? dicom->stringValue("SeriesDescription") : QString();
-        add(rowName("Description"), description.isEmpty() ? rowName("No name") : description);
+        add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Description"),
+            description.isEmpty() ? QCoreApplication::translate("ZeSeriesDescriptionButton", "No name")
+                                  : description);
     }
     if (dicom) {
         const QString code = dicom->stringValue("SeriesDescriptionCodeSequence");
         if (!code.isEmpty())
-            add(rowName("Series Description Code Sequence"), code);
+            add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Series Description Code Sequence"),
+                code);
     }
-    add(rowName("Series Number"), QString::number(first->seriesIndex()));
-    add(rowName("Modality"), first->modality());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Series Number"),
+        QString::number(first->seriesIndex()));
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Modality"), first->modality());
     if (dicom) {
         const QString date = dicom->stringValue("SeriesDate");
         if (!date.isEmpty())
-            add(rowName("Series Date"), dateText(date));
+            add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Series Date"), dateText(date));
     }
     const QTime seriesTime = first->seriesTime();
-    add(rowName("Series time"), seriesTime.isValid() ? seriesTime.toString(QStringLiteral("HH:mm:ss")) : QString());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Series time"),
+        seriesTime.isValid() ? seriesTime.toString(QStringLiteral("HH:mm:ss")) : QString());
     if (dicom) {
         const QString uid = dicom->stringValue("SeriesInstanceUID");
         if (!uid.isEmpty())
-            add(rowName("Series Instance UID"), uid);
+            add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Series Instance UID"), uid);
     }
-    add(rowName("Number of images"), QString::number(series->size()));
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Number of images"),
+        QString::number(series->size()));
 
-    add(rowName("STUDY"), TitleMark);
-    add(rowName("Id"), first->studyInstanceUid());
-    add(rowName("Accession Number"), first->accessionNumber());
-    add(rowName("Description"), first->studyDescription());
-    add(rowName("Study Date"), first->studyDateTime());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "STUDY"), TitleMark);
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Id"), first->studyInstanceUid());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Accession Number"),
+        first->accessionNumber());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Description"), first->studyDescription());
+    add(QCoreApplication::translate("ZeSeriesDescriptionButton", "Study Date"), first->studyDateTime());
     return rows;
 }

@@ -125,11 +125,11 @@ void TstBoxBar::barVisibility_data()
     using V = QVector<bool>;
     QTest::newRow("mode 0, simple, box 0") << 0 << false << 0 << 0 << V{true, false, false, false, false, false, false, false, false};
     QTest::newRow("mode 0, simple, box 1") << 0 << false << 0 << 1 << V{true, false, true, false, false, false, false, false, false};
-    QTest::newRow("mode 0, advanced, box 0") << 0 << false << 1 << 0 << V{true, false, false, false, false, true, true, true, false};
-    QTest::newRow("mode 0, advanced, box 1") << 0 << false << 1 << 1 << V{true, true, true, false, false, true, true, true, false};
+    QTest::newRow("mode 0, advanced, box 0") << 0 << false << 1 << 0 << V{true, false, false, false, false, true, true, true, true};
+    QTest::newRow("mode 0, advanced, box 1") << 0 << false << 1 << 1 << V{true, true, true, false, false, true, true, true, true};
     QTest::newRow("mode 1, simple, box 0") << 1 << false << 0 << 0 << V{true, false, true, true, true, false, false, false, false};
     QTest::newRow("mode 1, simple, box 1") << 1 << false << 0 << 1 << V{true, false, true, false, false, false, false, false, false};
-    QTest::newRow("mode 1, advanced, box 0") << 1 << false << 1 << 0 << V{true, true, true, true, true, true, true, true, false};
+    QTest::newRow("mode 1, advanced, box 0") << 1 << false << 1 << 0 << V{true, true, true, true, true, true, true, true, true};
     QTest::newRow("OpenGL, advanced, box 1") << 3 << true << 1 << 1 << V{false, false, false, false, false, false, true, true, false};
 }
 
@@ -156,7 +156,8 @@ void TstBoxBar::barVisibility()
     QCOMPARE(shown(box->previewsButton(), b), expected[6]);
     QCOMPARE(shown(box->displayModeButton(), b), expected[7]);
     QCOMPARE(shown(box->boxNumberLabel(), b), expected[7]);
-    // The dump and expand buttons wait for their operations.
+    // The dump button shows on the advanced bar outside the OpenGL layout;
+    // the expand button waits for its operation.
     QCOMPARE(shown(box->dumpButton(), b), expected[8]);
     QVERIFY(!shown(box->fullScreenButton(), b));
     if (expected[3]) {

@@ -1,0 +1,119 @@
+#include "ZeDumpRows.h"
+
+#include "ZeDicomLocker.h"
+#include "ZeDicomObject.h"
+#include "ZeDicomTexts.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdatset.h"
+#include "dcmtk/dcmdata/dcelem.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcmetinf.h"
+#include "dcmtk/dcmdata/dcstack.h"
+#include "dcmtk/dcmdata/dctag.h"
+
+#include <exception>
+
+namespace {
+
+ZeDumpRow rowOf(DcmObject* object)
+{
+    ZeDumpRow row;
+    DcmTag tag = object->getTag();
+    row.tagText = QString::fromLatin1(tag.toString().c_str());
+    row.group = row.tagText.mid(1, 4);
+    row.element = row.tagText.mid(6, 4);
+    row.description = QString::fromLatin1(tag.getTagName());
+    row.vr = QString::fromLatin1(tag.getVRName());
+    row.vm = QString::number(object->getVM());
+    row.length = QString::number(object->getLength(EXS_LittleEndianImplicit, EET_UndefinedLength));
+
+    if (object->ident() == EVR_item || row.tagText == QLatin1String("(7fe0,0010)") || !object->isLeaf())
+        return row;
+    auto* element = dynamic_cast<DcmElement*>(object);
+    // A value left on disk by the load limit is not read from here.
+    if (!element || !element->valueLoaded())
+        return row;
+    OFString text;
+    if (element->getOFStringArray(text, OFTrue).good())
+        row.value = dicomText(text.c_str(), static_cast<int>(text.length()));
+    return row;
+}
+
+void walk(DcmObject* top, QList<ZeDumpRow>* rows)
+{
+    if (!top)
+        return;
+    DcmStack stack;
+    while (top->nextObject(stack, OFTrue).good()) {
+        DcmObject* object = stack.top();
+        if (!object)
+            break;
+        rows->append(rowOf(object));
+    }
+}
+
+} // namespace
+
+QList<ZeDumpRow> zeDumpRows(ZeDicomObject* object)
+{
+    QList<ZeDumpRow> rows;
+    if (!object)
+        return rows;
+    ZeDicomLocker lock(object->dcmtkLock());
+    DcmFileFormat* file = object->fileFormat();
+    if (!file)
+        return rows;
+    try {
+        walk(object->metaInfo(), &rows);
+        walk(file->getDataset(), &rows);
+    } catch (const std::exception&) {
+        // What was listed before DCMTK gave up stays.
+    }
+    return rows;
+}
+
+QList<ZeDumpRow> zeDumpRowsWithTags(const QList<ZeDumpRow>& rows, const QList<ZeDumpTag>& tags)
+{
+    QList<ZeDumpRow> picked;
+    for (const ZeDumpRow& row : rows) {
+        bool okGroup = false;
+        bool okElement = false;
+        const ZeDumpTag tag(static_cast<quint16>(row.group.toUInt(&okGroup, 16)),
+                            static_cast<quint16>(row.element.toUInt(&okElement, 16)));
+        if (okGroup && okElement && tags.contains(tag))
+            picked.append(row);
+    }
+    return picked;
+}
+
+QList<ZeDumpTag> zeDumpPatientTags()
+{
+    return {{0x0010, 0x0010}, {0x0010, 0x0020}, {0x0010, 0x0030}, {0x0010, 0x0040}, {0x0010, 0x1120},
+            {0x0010, 0x0032}, {0x0010, 0x1000}, {0x0010, 0x1002}, {0x0010, 0x0022}, {0x0010, 0x1001},
+            {0x0010, 0x2160}, {0x0010, 0x4000}, {0x0010, 0x2201}, {0x0010, 0x2202}, {0x0010, 0x2292},
+            {0x0010, 0x2293}, {0x0010, 0x2294}, {0x0010, 0x2295}, {0x0010, 0x2296}, {0x0010, 0x2297},
+            {0x0010, 0x2298}, {0x0010, 0x2299}, {0x0008, 0x1120}, {0x0012, 0x0062}, {0x0012, 0x0063},
+            {0x0012, 0x0064}};
+}
+
+QList<ZeDumpTag> zeDumpStudyTags()
+{
+    return {{0x0020, 0x000D}, {0x0008, 0x0020}, {0x0008, 0x0030}, {0x0008, 0x0050}, {0x0008, 0x0096},
+            {0x0020, 0x0010}, {0x0008, 0x0051}, {0x0008, 0x1030}, {0x0008, 0x103E}, {0x0020, 0x000E},
+            {0x0008, 0x1048}, {0x0008, 0x1049}, {0x0008, 0x1061}, {0x0032, 0x1034}, {0x0008, 0x1110},
+            {0x0008, 0x1032}, {0x0004, 0x1012}};
+}
+
+QList<ZeDumpTag> zeDumpPhysicianTags()
+{
+    return {{0x0008, 0x1050}, {0x0008, 0x1052}, {0x0008, 0x0090}, {0x0008, 0x1060}, {0x0008, 0x1070}};
+}
+
+QList<ZeDumpTag> zeDumpImageTags()
+{
+    return {{0x0008, 0x0008}, {0x0008, 0x0023}, {0x0008, 0x0033}, {0x0020, 0x0013}, {0x0020, 0x0020},
+            {0x0028, 0x0002}, {0x0028, 0x0004}, {0x0028, 0x0010}, {0x0028, 0x0011}, {0x0028, 0x0030},
+            {0x0028, 0x0100}, {0x0028, 0x0101}, {0x0028, 0x0102}, {0x0028, 0x0103}, {0x0028, 0x1050},
+            {0x0028, 0x1051}, {0x0028, 0x1052}, {0x0028, 0x1053}, {0x0028, 0x1055}};
+}

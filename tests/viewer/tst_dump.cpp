@@ -1,0 +1,301 @@
+// The DICOM dump: the rows read from a loaded file, the dialog's tabs, copy,
+// title, size and style, and the box's one dialog at a time.
+#include "FrameTestWindow.h"
+#include "ZeDicom.h"
+#include "ZeDicomImage.h"
+#include "ZeDicomLocker.h"
+#include "ZeDumpRows.h"
+#include "ZeDumpWidget.h"
+#include "ZeFakeHost.h"
+#include "ZeGridBoxItem.h"
+#include "ZeScreenFont.h"
+#include "ZeViewerTestNodes.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdatset.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcelem.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(ZE_FIXTURES_DIR "/") + name;
+}
+
+// A file loaded as the cache worker loads it, with its medium path.
+std::unique_ptr<ZeDicom> loaded(const QString& path)
+{
+    auto dicom = std::make_unique<ZeDicom>(path);
+    dicom->load();
+    dicom->setSourcePath(path);
+    return dicom;
+}
+
+const ZeDumpRow* rowWithTag(const QList<ZeDumpRow>& rows, const QString& tag, int skip = 0)
+{
+    for (const ZeDumpRow& row : rows) {
+        if (row.tagText == tag && skip-- == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool loadedValue(ZeDicom* dicom, const DcmTagKey& key)
+{
+    ZeDicomLocker lock(dicom->dcmtkLock());
+    DcmElement* element = nullptr;
+    if (dicom->dataset()->findAndGetElement(key, element).bad() || !element)
+        return false;
+    return element->valueLoaded();
+}
+
+class SizedHost : public FakeHost
+{
+public:
+    QSize gridAreaSize() const override { return QSize(1000, 500); }
+};
+
+ZeGridBoxItem* dumpBox(FakeHost* host)
+{
+    return new ZeGridBoxItem(0, {plainSeries(QStringLiteral("A"), 1)}, true, true, true, true,
+                             QColor(Qt::black), QFont(QStringLiteral("Arial")), QColor(Qt::white),
+                             QPen(Qt::green), 10, 2, false, false, QColor(Qt::green), QColor(Qt::blue),
+                             QColor(Qt::blue), 4.0, false, host);
+}
+
+} // namespace
+
+class TstDump : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ZeScreenFont::setScreenSizeSource({}); }
+    void rows_data();
+    void rows();
+    void metaRowsComeFirst();
+    void largeValueStaysOnDisk();
+    void tabsPickTheirTags();
+    void dialog();
+    void copyTakesTheCell();
+    void styleFollowsTheScreen_data();
+    void styleFollowsTheScreen();
+    void boxKeepsOneDialog();
+};
+
+void TstDump::rows_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QStringList>("expected"); // description, vr, value, vm, length
+    QTest::newRow("pixel data listed without its value")
+        << "dump/dump.dcm"
+        << "(7fe0,0010)" << 0 << QStringList{"PixelData", "OW", "", "1", "512"};
+    QTest::newRow("multi-valued ImageType")
+        << "dump/dump.dcm"
+        << "(0008,0008)" << 0 << QStringList{"ImageType", "CS", "ORIGINAL\\PRIMARY\\AXIAL", "3", "22"};
+    QTest::newRow("private unknown tag")
+        << "dump/dump.dcm"
+        << "(0009,1001)" << 0 << QStringList{"Unknown Tag & Data", "LO", "private value", "1", "14"};
+    QTest::newRow("value over the load limit")
+        << "dump/dump.dcm"
+        << "(0028,2000)" << 0 << QStringList{"ICCProfile", "OB", "", "1", "5000"};
+    QTest::newRow("sequence row") << "display/ct-ref.dcm"
+                                  << "(0008,1140)" << 0
+                                  << QStringList{"ReferencedImageSequence", "SQ", "", "1", "90"};
+    QTest::newRow("item row") << "display/ct-ref.dcm"
+                              << "(fffe,e000)" << 0 << QStringList{"Item", "na", "", "1", "74"};
+}
+
+void TstDump::rows()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, tag);
+    QFETCH(int, occurrence);
+    QFETCH(QStringList, expected);
+    auto dicom = loaded(fixture(file));
+    const QList<ZeDumpRow> all = zeDumpRows(dicom.get());
+    const ZeDumpRow* row = rowWithTag(all, tag, occurrence);
+    QVERIFY2(row, qPrintable(tag));
+    QCOMPARE(row->group, tag.mid(1, 4));
+    QCOMPARE(row->element, tag.mid(6, 4));
+    QCOMPARE(QStringList({row->description, row->vr, row->value, row->vm, row->length}), expected);
+}
+
+void TstDump::metaRowsComeFirst()
+{
+    auto dicom = loaded(fixture(QStringLiteral("display/ct-ref.dcm")));
+    const QList<ZeDumpRow> all = zeDumpRows(dicom.get());
+    QVERIFY(all.size() > 10);
+    int firstDataset = 0;
+    while (firstDataset < all.size() && all.at(firstDataset).group == QLatin1String("0002"))
+        ++firstDataset;
+    QVERIFY(firstDataset > 0);
+    for (int i = firstDataset; i < all.size(); ++i)
+        QVERIFY2(all.at(i).group != QLatin1String("0002"), qPrintable(all.at(i).tagText));
+    for (const ZeDumpRow& row : all)
+        QCOMPARE(row.tagText, row.tagText.toLower());
+    // The sequence, then its item, then the item's elements, all without a value.
+    int sequence = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).tagText == QLatin1String("(0008,1140)"))
+            sequence = i;
+    }
+    QVERIFY(sequence >= 0 && sequence + 3 < all.size());
+    QCOMPARE(all.at(sequence + 1).tagText, QStringLiteral("(fffe,e000)"));
+    QCOMPARE(all.at(sequence + 2).tagText, QStringLiteral("(0008,1150)"));
+    QCOMPARE(all.at(sequence + 2).value, QStringLiteral("1.2.840.10008.5.1.4.1.1.2"));
+    QCOMPARE(all.at(sequence + 3).tagText, QStringLiteral("(0008,1155)"));
+    QVERIFY(all.at(sequence).value.isEmpty());
+    QVERIFY(all.at(sequence + 1).value.isEmpty());
+}
+
+void TstDump::largeValueStaysOnDisk()
+{
+    auto dicom = loaded(fixture(QStringLiteral("dump/dump.dcm")));
+    QVERIFY(!loadedValue(dicom.get(), DCM_ICCProfile));
+    ZeDumpWidget dialog(dicom.get(), QString(), QSizeF(100, 100));
+    QVERIFY(!loadedValue(dicom.get(), DCM_ICCProfile));
+}
+
+void TstDump::tabsPickTheirTags()
+{
+    auto dicom = loaded(fixture(QStringLiteral("dump/dump.dcm")));
+    const QList<ZeDumpRow> all = zeDumpRows(dicom.get());
+    QStringList study;
+    for (const ZeDumpRow& row : zeDumpRowsWithTags(all, zeDumpStudyTags()))
+        study << row.description;
+    QVERIFY(study.contains(QStringLiteral("StudyInstanceUID")));
+    QVERIFY(study.contains(QStringLiteral("SeriesInstanceUID")));
+    QVERIFY(study.contains(QStringLiteral("SeriesDescription")));
+    // PatientID of the dataset and of the OtherPatientIDsSequence item.
+    QStringList ids;
+    for (const ZeDumpRow& row : zeDumpRowsWithTags(all, zeDumpPatientTags())) {
+        if (row.tagText == QLatin1String("(0010,0020)"))
+            ids << row.value;
+    }
+    QCOMPARE(ids, QStringList({QStringLiteral("DUMP1"), QStringLiteral("DUMP2")}));
+    // Upper-case digits in the tables match the lower-case texts.
+    QVERIFY(!zeDumpRowsWithTags(all, {{0x0020, 0x000D}}).isEmpty());
+}
+
+void TstDump::dialog()
+{
+    auto dicom = loaded(fixture(QStringLiteral("dump/dump.dcm")));
+    ZeDumpWidget dialog(dicom.get(), QString(), QSizeF(1001, 601));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dump of the DICOM file dump.dcm"));
+    QCOMPARE(dialog.minimumSize(), QSize(600, 480));
+    QVERIFY(dialog.isModal());
+    QVERIFY(dialog.testAttribute(Qt::WA_DeleteOnClose));
+    QTabWidget* tabs = dialog.tabs();
+    QCOMPARE(tabs->count(), 5);
+    QStringList names;
+    for (int i = 0; i < tabs->count(); ++i)
+        names << tabs->tabText(i);
+    QCOMPARE(names, QStringList({"All", "Patient", "Study", "Physician", "Image"}));
+    auto* all = qobject_cast<InfoTab*>(tabs->widget(0));
+    QVERIFY(all);
+    QCOMPARE(all->rows().size(), zeDumpRows(dicom.get()).size());
+    auto* model = all->view()->model();
+    QStringList headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers << model->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, QStringList({"Group", "Element", "Tag Description", "VR", "Value", "Length", "VM"}));
+    QVERIFY(dialog.findChild<QDialogButtonBox*>());
+}
+
+void TstDump::copyTakesTheCell()
+{
+    auto dicom = loaded(fixture(QStringLiteral("dump/dump.dcm")));
+    ZeDumpWidget dialog(dicom.get(), QString(), QSizeF(800, 600));
+    dialog.show();
+    auto* image = qobject_cast<InfoTab*>(dialog.tabs()->widget(4));
+    QVERIFY(image);
+    QTableView* view = image->view();
+    int row = -1;
+    for (int r = 0; r < image->rows().size(); ++r) {
+        if (image->rows().at(r).tagText == QLatin1String("(0008,0008)"))
+            row = r;
+    }
+    QVERIFY(row >= 0);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    view->setCurrentIndex(view->model()->index(row, 4));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ORIGINAL\\PRIMARY\\AXIAL"));
+    view->setCurrentIndex(view->model()->index(row, 5));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("22"));
+}
+
+void TstDump::styleFollowsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("2560 x 1600") << QSize(2560, 1600) << QStringLiteral("QTabWidget { font-size: 20px; };");
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << QStringLiteral("QTabWidget {};");
+}
+
+void TstDump::styleFollowsTheScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, sheet);
+    ZeScreenFont::setScreenSizeSource([screen](int) { return screen; });
+    FrameTestWindow window;
+    QCOMPARE(ZeDumpWidget::styleSheetFor(&window), sheet);
+    // Without a grid box as parent there is no window to ask.
+    auto dicom = loaded(fixture(QStringLiteral("dump/dump.dcm")));
+    ZeDumpWidget dialog(dicom.get(), QString(), QSizeF(800, 600), &window);
+    QCOMPARE(dialog.styleSheet(), QStringLiteral("QTabWidget {};"));
+}
+
+void TstDump::boxKeepsOneDialog()
+{
+    SizedHost host;
+    host.user = 1;
+    std::unique_ptr<ZeGridBoxItem> box(dumpBox(&host));
+    QVERIFY(box->dumpButton() && box->dumpButton()->isVisibleTo(box.get()));
+    // Without a current image the button does nothing.
+    box->showDump();
+    QVERIFY(!box->dumpWidget());
+
+    auto first = std::make_unique<ZeDicomImage>(loaded(fixture(QStringLiteral("dump/dump.dcm"))).release());
+    auto second =
+        std::make_unique<ZeDicomImage>(loaded(fixture(QStringLiteral("display/ct-ref.dcm"))).release());
+    box->setCurrentImage(first.get());
+    const int pressed = host.pressed;
+    box->dumpButton()->click();
+    QPointer<ZeDumpWidget> dialog = box->dumpWidget();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(host.pressed, pressed + 1);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Dump of the DICOM file dump.dcm"));
+    QCOMPARE(dialog->minimumSize(), QSize(600, 400));
+    QCOMPARE(dialog->parentWidget(), box.get());
+    // A second press while it lives shows the same dialog.
+    box->setCurrentImage(second.get());
+    box->showDump();
+    QCOMPARE(box->dumpWidget(), dialog);
+    // Closed, it is deleted; the next press lists the image current then.
+    dialog->close();
+    QTRY_VERIFY(!dialog);
+    box->showDump();
+    QVERIFY(box->dumpWidget());
+    QCOMPARE(box->dumpWidget()->windowTitle(), QStringLiteral("Dump of the DICOM file ct-ref.dcm"));
+    box->dumpWidget()->close();
+    QTRY_VERIFY(!box->dumpWidget());
+    box->setCurrentImage(nullptr);
+}
+
+QTEST_MAIN(TstDump)
+#include "tst_dump.moc"
