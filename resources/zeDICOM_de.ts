@@ -1330,7 +1330,8 @@ Menü</translation>
         <source>Not assessable: no usable pixel spacing</source>
         <translation>Nicht beurteilbar: kein verwendbarer Pixelabstand</translation>
     </message>
-    <message>
+</context>
+<context>
     <name>InfoTab</name>
     <message>
         <source>Group</source>

@@ -1330,7 +1330,8 @@ semplice</translation>
         <source>Not assessable: no usable pixel spacing</source>
         <translation>Non valutabile: nessuna spaziatura dei pixel utilizzabile</translation>
     </message>
-    <message>
+</context>
+<context>
     <name>InfoTab</name>
     <message>
         <source>Group</source>
