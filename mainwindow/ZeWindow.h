@@ -8,13 +8,16 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPen>
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 
 #include "ZeBoxHost.h"
 #include "ZeDialogs.h"
 #include "ZePreviewsBarListMenuAction.h"
+#include "ZeReportEntry.h"
 
 class ZeLoadingProgressBar;
 class QAbstractButton;
@@ -51,6 +54,8 @@ class ZePatientDialog;
 class ZeSetup;
 class ZeSplashScreen;
 class ZeWindowsDialog;
+class ZePdfInternalViewer;
+class ZePdfViewer;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, starts
@@ -203,6 +208,7 @@ public:
     void showProgressDialog(int boxNumber, int count, bool stopController, const QString& text) override;
     void linkedBox(QAction* action) override;
     void updateMenus(ZeDicomImage* image, int boxNumber) override;
+    void hideReportButtonWithoutReports() override;
     void checkCurrentBoxNumber();
     QList<QList<ZeDicomDirNode*>*> clonePatientSeries(int patientIndex) const override;
     QVector<QRgb> colorLutTable(const QString& name) const override;
@@ -270,6 +276,31 @@ public:
     // The series entries of the shown patient (owned by the window).
     QList<QPointer<ZePreviewsBarListMenuAction>> seriesEntries;
     bool boxesInOneColumn() const override { return columns == 1; }
+
+    // ---- Reports ------------------------------------------------------------------
+    // Whether every node of the only patient is a structured report (with reports found).
+    bool onlySrDocuments() const;
+    const QList<ZeReportEntry>& reportEntries() const { return reportList; }
+    ZePdfInternalViewer* reportPanel() const { return reportViewer; }
+    ZePdfViewer* reportsDialog() const { return reportDialog; }
+    QDockWidget* reportsDockWidget() const { return reportsDock; }
+    QAction* reportsToggle() const { return reportsAction; }
+    // Appends the patient's reports found in the DICOMDIR reader's records
+    // (null allowed) and in the report folders beside dicomDirFilePath.
+    void getReportFolder(ZeDicom* reader, const QString& dicomDirFilePath, int patientIndex);
+    // The link road: the query items of a "zedicom" or "http" link.
+    void parseLink(const QList<QPair<QString, QString>>& items);
+    virtual void showLinkImage(const QString& uid, int frame, const QString& type);
+    void reportFullScreen(bool on);
+    // Empties the report list and deletes the Reports dialog (another patient or study).
+    void resetReports();
+
+public slots:
+    void showReportBox(bool visible);
+    void showReportFullScreen();
+    void pdfViewerDockActionTriggered(bool checked);
+    void imageLinkOnReportClicked(const QUrl& link);
+    void completeShowLinkImage();
 
 public slots:
     // Switches between the simple (0) and the advanced (1) user level.
@@ -817,5 +848,17 @@ private:
     int fixedRight = 1024;
     int fixedBottom = 768;
     int reportOrder = 0;
+
+    // Reports of the patient being viewed, and where they are shown.
+    QList<ZeReportEntry> reportList;
+    QPointer<ZePdfInternalViewer> reportViewer;
+    QPointer<ZePdfViewer> reportDialog;
+    bool reportsDockShown = false;
+    QString pendingLinkUid;
+    int pendingLinkFrame = 0;
+    QString pendingLinkType;
+    // showWindow's report steps: the panel's minimum width, and the study box
+    // hidden when the patient holds only structured reports.
+    void showWindowReportSteps();
     double smoothingRatio = 2.5;
 };

@@ -288,8 +288,6 @@ void ZeWindow::openStudy() {}
 
 void ZeWindow::openStudyFromFile() {}
 
-void ZeWindow::showReport() {}
-
 void ZeWindow::exportImage() {}
 
 void ZeWindow::showGuide() {}

@@ -333,7 +333,11 @@ bool ZeGridBoxItem::needInformation() const
     return false;
 }
 
-void ZeGridBoxItem::syncDisplayTogglesWithWindow() {}
+void ZeGridBoxItem::syncDisplayTogglesWithWindow()
+{
+    if (m_window)
+        m_window->hideReportButtonWithoutReports();
+}
 
 void ZeGridBoxItem::switchToShowMode(QAction*) {}
 
