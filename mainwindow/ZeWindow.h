@@ -288,6 +288,10 @@ public:
     // Appends the patient's reports found in the DICOMDIR reader's records
     // (null allowed) and in the report folders beside dicomDirFilePath.
     void getReportFolder(ZeDicom* reader, const QString& dicomDirFilePath, int patientIndex);
+    // The patient start's steps: the reports of the medium's DICOMDIR, then
+    // the buttons, docks and panel brought in line with them.
+    void getReportFolder(int patientIndex);
+    void updateReportViewer();
     // The link road: the query items of a "zedicom" or "http" link.
     void parseLink(const QList<QPair<QString, QString>>& items);
     virtual void showLinkImage(const QString& uid, int frame, const QString& type);
@@ -553,8 +557,6 @@ private:
     void orderSeriesByDefault();
     void updatePatientDialog();
     void updateLoadingBar(const PatientSeries& series);
-    void getReportFolder(int patientIndex);
-    void updateReportViewer();
 
     // Loader.
     void createCacheHandler(const PatientSeries& series);
