@@ -7,10 +7,12 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDockWidget.h"
 #include "ZeGridBoxItem.h"
+#include "ZeBarButton.h"
 #include "ZeGridItem.h"
 #include "ZePdfInternalViewer.h"
 #include "ZePdfViewer.h"
 #include "ZeScrollBar.h"
+#include "ZeSelectionCell.h"
 #include "ZeToolButton.h"
 #include "ZeUtilities.h"
 
