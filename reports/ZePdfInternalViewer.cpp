@@ -99,6 +99,8 @@ ZePdfInternalViewer::ZePdfInternalViewer(const QList<ZeReportEntry>& reports, co
 
 ZePdfInternalViewer::~ZePdfInternalViewer()
 {
+    if (m_typeButton)
+        delete m_typeButton->menu();
     delete m_creator.data();
 }
 
@@ -150,9 +152,7 @@ QToolBar* ZePdfInternalViewer::createToolBar()
             group->addAction(action);
             menu->addAction(action);
         }
-        m_typeButton->setMenu(menu);
-        // The menu has no parent; it goes with the button.
-        connect(m_typeButton.data(), &QObject::destroyed, menu, &QObject::deleteLater);
+        m_typeButton->setMenu(menu); // without parent: the destructor deletes it
         row->addWidget(m_typeButton);
         spacer();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZeBarButton.h"
 #include "dicom/ZeReportEntry.h"
 
 #include <QFrame>
@@ -14,7 +15,6 @@ class QMenu;
 class QToolBar;
 class ZePDFWidget;
 class ZePdfCreator;
-class ZePdfToolbarButton;
 
 // The report panel of the main window's Reports dock: a tool bar (copy, open
 // with, the type and report choices, zoom, fit and print) above the PDF view.

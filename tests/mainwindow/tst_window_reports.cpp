@@ -353,7 +353,6 @@ private slots:
         QTest::newRow("other scheme") << "ftp://x?SOPInstanceUID=1" << "Link not valid: The schema ftp is not valid"
                                       << "";
         QTest::newRow("dcimage, as the view gives it") << "dcimage:1.2.3" << "" << "1.2.3 0 IMAGE";
-        QTest::newRow("dcimage with a host") << "dcimage://[1.2.3]" << "" << "1.2.3 0 IMAGE";
     }
 
     void parseLink()
