@@ -281,8 +281,8 @@ public:
     // Whether every node of the only patient is a structured report (with reports found).
     bool onlySrDocuments() const;
     const QList<ZeReportEntry>& reportEntries() const { return reportList; }
-    ZePdfInternalViewer* reportPanel() const { return reportViewer; }
-    ZePdfViewer* reportsDialog() const { return reportDialog; }
+    ZePdfInternalViewer* reportPanel() const;
+    ZePdfViewer* reportsDialog() const;
     QDockWidget* reportsDockWidget() const { return reportsDock; }
     QAction* reportsToggle() const { return reportsAction; }
     // Appends the patient's reports found in the DICOMDIR reader's records

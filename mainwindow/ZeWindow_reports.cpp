@@ -50,6 +50,16 @@ void ZeWindow::createReportsDock()
     }
 }
 
+ZePdfInternalViewer* ZeWindow::reportPanel() const
+{
+    return reportViewer;
+}
+
+ZePdfViewer* ZeWindow::reportsDialog() const
+{
+    return reportDialog;
+}
+
 void ZeWindow::resetReports()
 {
     reportList.clear();
