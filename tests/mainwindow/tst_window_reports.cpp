@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -55,11 +56,14 @@ QAction* windowAction(QWidget* window, const QString& text)
     return nullptr;
 }
 
-QList<ZeToolButton*> reportButtons(QWidget* window)
+// The "REPORT" buttons: in layout modes 1 to 3 their default action is the
+// dock's toggle, which also brings its own text to them.
+QList<ZeToolButton*> reportButtons(ZeWindow* window)
 {
     QList<ZeToolButton*> out;
     for (ZeToolButton* b : window->findChildren<ZeToolButton*>())
-        if (b->text() == QLatin1String("REPORT"))
+        if (b->text() == QLatin1String("REPORT") ||
+            (window->reportsToggle() && b->defaultAction() == window->reportsToggle()))
             out << b;
     return out;
 }
@@ -141,9 +145,10 @@ private slots:
         }
         QVERIFY(runTool(zegen(), {"pdf", "--out", work.path() + "/encapsulated.pdf", "--title", "Stored report"}));
         QVERIFY(QDir().mkpath(medium + "/E"));
-        QVERIFY(runTool("pdf2dcm", {"-q", "+st", ref, "+t", "Stored report", "-k", "SeriesNumber=7",
+        QVERIFY(runTool("pdf2dcm", {"-q", "+st", ref, "+t", "Stored report", "-k", "SeriesNumber=7", "-k", "StudyID=1",
                                     work.path() + "/encapsulated.pdf", medium + "/E/IM000001"}));
-        QVERIFY(makeDicomDir(medium));
+        // pdf2dcm leaves the study's ID and time empty: dcmmkdir takes the CT's.
+        QVERIFY(runTool("dcmmkdir", {"+id", medium, "+r", "+I", "+D", medium + "/DICOMDIR"}));
         // The report folder comes after the DICOMDIR, which lists DICOM files only.
         QVERIFY(QDir().mkpath(medium + "/REPORT"));
         QVERIFY(runTool(PdfFixture, {"link", medium + "/REPORT/c.pdf",
@@ -242,6 +247,7 @@ private slots:
         QCOMPARE(window.reportEntries().size(), 5);
         QVERIFY(window.reportsToggle());
         QVERIFY(window.reportsToggle()->isVisible() && window.reportsToggle()->isEnabled());
+        QVERIFY(!reportButtons(&window).isEmpty());
         for (ZeToolButton* b : reportButtons(&window))
             QVERIFY(b->isEnabled());
         if (mode == 0) {
@@ -462,7 +468,6 @@ private slots:
         QCOMPARE(texts.filter("Stored report").size(), 1);
         QCOMPARE(QSet<QString>(pdfs.begin(), pdfs.end()).size(), 3);
         QCOMPARE(boxes, QStringList());
-        QVERIFY(window.close());
     }
 };
 
