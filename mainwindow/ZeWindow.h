@@ -283,8 +283,8 @@ public:
     const QList<ZeReportEntry>& reportEntries() const { return reportList; }
     ZePdfInternalViewer* reportPanel() const;
     ZePdfViewer* reportsDialog() const;
-    QDockWidget* reportsDockWidget() const { return reportsDock; }
-    QAction* reportsToggle() const { return reportsAction; }
+    QDockWidget* reportsDockWidget() const;
+    QAction* reportsToggle() const;
     // Appends the patient's reports found in the DICOMDIR reader's records
     // (null allowed) and in the report folders beside dicomDirFilePath.
     void getReportFolder(ZeDicom* reader, const QString& dicomDirFilePath, int patientIndex);

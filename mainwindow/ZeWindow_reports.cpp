@@ -60,6 +60,16 @@ ZePdfViewer* ZeWindow::reportsDialog() const
     return reportDialog;
 }
 
+QDockWidget* ZeWindow::reportsDockWidget() const
+{
+    return reportsDock;
+}
+
+QAction* ZeWindow::reportsToggle() const
+{
+    return reportsAction;
+}
+
 void ZeWindow::resetReports()
 {
     reportList.clear();
