@@ -377,19 +377,6 @@ void ZeWindow::setStyleFont()
 // ---- Docks, actions, menus and tool bars ---------------------------------------
 // Their items build them; the window checks every pointer they set.
 
-// The reports come with their item; until then the dock of the layouts that
-// show them in the window is empty, and its toggle is the report command.
-void ZeWindow::createReportsDock()
-{
-    if (!reportsOnMainWindow())
-        return;
-    auto* dock = new ZeDockWidget(tr("Reports"), this);
-    dock->setObjectName(QStringLiteral("Reports"));
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    dock->hide();
-    reportsDock = dock;
-}
-
 void ZeWindow::createMiniaturesDock() {}
 
 void ZeWindow::createPrintPreviewDock() {}

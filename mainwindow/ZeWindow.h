@@ -8,13 +8,16 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPen>
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 
 #include "ZeBoxHost.h"
 #include "ZeDialogs.h"
 #include "ZePreviewsBarListMenuAction.h"
+#include "ZeReportEntry.h"
 
 class ZePdfHelpView;
 class ZeReleaseNoteWidget;
@@ -55,6 +58,8 @@ class ZePatientDialog;
 class ZeSetup;
 class ZeSplashScreen;
 class ZeWindowsDialog;
+class ZePdfInternalViewer;
+class ZePdfViewer;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, starts
@@ -211,6 +216,7 @@ public:
     void showProgressDialog(int boxNumber, int count, bool stopController, const QString& text) override;
     void linkedBox(QAction* action) override;
     void updateMenus(ZeDicomImage* image, int boxNumber) override;
+    void hideReportButtonWithoutReports() override;
     void checkCurrentBoxNumber();
     QList<QList<ZeDicomDirNode*>*> clonePatientSeries(int patientIndex) const override;
     QVector<QRgb> colorLutTable(const QString& name) const override;
@@ -292,6 +298,35 @@ public:
     // The menu entries and tool-bar widgets a box reads or sets (null while missing).
     QPointer<QAction> windowEntry(WindowEntry entry) const override;
     QPointer<QWidget> windowWidget(WindowWidget widget) const override;
+
+    // ---- Reports ------------------------------------------------------------------
+    // Whether every node of the only patient is a structured report (with reports found).
+    bool onlySrDocuments() const;
+    const QList<ZeReportEntry>& reportEntries() const { return reportList; }
+    ZePdfInternalViewer* reportPanel() const;
+    ZePdfViewer* reportsDialog() const;
+    QDockWidget* reportsDockWidget() const;
+    QAction* reportsToggle() const;
+    // Appends the patient's reports found in the DICOMDIR reader's records
+    // (null allowed) and in the report folders beside dicomDirFilePath.
+    void getReportFolder(ZeDicom* reader, const QString& dicomDirFilePath, int patientIndex);
+    // The patient start's steps: the reports of the medium's DICOMDIR, then
+    // the buttons, docks and panel brought in line with them.
+    void getReportFolder(int patientIndex);
+    void updateReportViewer();
+    // The link road: the query items of a "zedicom" or "http" link.
+    void parseLink(const QList<QPair<QString, QString>>& items);
+    virtual void showLinkImage(const QString& uid, int frame, const QString& type);
+    void reportFullScreen(bool on);
+    // Empties the report list and deletes the Reports dialog (another patient or study).
+    void resetReports();
+
+public slots:
+    void showReportBox(bool visible);
+    void showReportFullScreen();
+    void pdfViewerDockActionTriggered(bool checked);
+    void imageLinkOnReportClicked(const QUrl& link);
+    void completeShowLinkImage();
 
 public slots:
     // Switches between the simple (0) and the advanced (1) user level.
@@ -554,8 +589,6 @@ private:
     void orderSeriesByDefault();
     void updatePatientDialog();
     void updateLoadingBar(const PatientSeries& series);
-    void getReportFolder(int patientIndex);
-    void updateReportViewer();
 
     // Loader.
     void createCacheHandler(const PatientSeries& series);
@@ -854,5 +887,17 @@ private:
     int fixedRight = 1024;
     int fixedBottom = 768;
     int reportOrder = 0;
+
+    // Reports of the patient being viewed, and where they are shown.
+    QList<ZeReportEntry> reportList;
+    QPointer<ZePdfInternalViewer> reportViewer;
+    QPointer<ZePdfViewer> reportDialog;
+    bool reportsDockShown = false;
+    QString pendingLinkUid;
+    int pendingLinkFrame = 0;
+    QString pendingLinkType;
+    // showWindow's report steps: the panel's minimum width, and the study box
+    // hidden when the patient holds only structured reports.
+    void showWindowReportSteps();
     double smoothingRatio = 2.5;
 };

@@ -272,8 +272,6 @@ void ZeWindow::openStudy() {}
 
 void ZeWindow::openStudyFromFile() {}
 
-void ZeWindow::showReport() {}
-
 void ZeWindow::exportImage() {}
 
 

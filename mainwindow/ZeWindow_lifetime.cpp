@@ -48,6 +48,7 @@ void ZeWindow::showWindow()
     move(0, 0);
     update();
     doAdjustToolbars();
+    showWindowReportSteps();
 }
 
 void ZeWindow::adjustFromResize(int screen)

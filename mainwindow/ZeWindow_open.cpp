@@ -350,9 +350,4 @@ void ZeWindow::updatePatientDialog()
     }
 }
 
-// Reports, previews and the advanced tool bar come with their own items; the
-// patient start calls them at their place.
-void ZeWindow::getReportFolder(int) {}
-
-void ZeWindow::updateReportViewer() {}
 

@@ -1125,6 +1125,38 @@ Menü</translation>
         <source>EXPORT</source>
         <translation>EXPORT</translation>
     </message>
+    <message>
+        <source>Link not valid</source>
+        <translation>Verknüpfung nicht zulässig</translation>
+    </message>
+    <message>
+        <source>The schema %1 is not valid</source>
+        <translation>Schema %1 nicht zulässig</translation>
+    </message>
+    <message>
+        <source>No parameters on link</source>
+        <translation>Kein Parameter in der Verknüpfung</translation>
+    </message>
+    <message>
+        <source>Too many SOP Instance UID</source>
+        <translation>Zu viele SOP InstanceUID</translation>
+    </message>
+    <message>
+        <source>Too many frameNumber</source>
+        <translation>Zu viele Framenummern</translation>
+    </message>
+    <message>
+        <source>Wrong arguments</source>
+        <translation>Falsche Themen</translation>
+    </message>
+    <message>
+        <source>The linked image does not exist</source>
+        <translation>Das verknüpfte Bild existiert nicht</translation>
+    </message>
+    <message>
+        <source>or is not loaded yet. Wait until the CD content is analyzed.</source>
+        <translation>oder wurde noch nicht geladen. Bitte warten Sie, bis der Inhalt der CD vollständig analysiert wurde.</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
@@ -1394,6 +1426,54 @@ Menü</translation>
     <message>
         <source>Zelvano - Release Notes</source>
         <translation>Zelvano - Versionshinweise</translation>
+    </message>
+</context>
+<context>
+    <name>ZePdfInternalViewer</name>
+    <message>
+        <source>Copy to
+clipoard</source>
+        <translation>In Anmerkungen kopieren</translation>
+    </message>
+    <message>
+        <source>Open
+with</source>
+        <translation>Öffnen mit</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Befund</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>SR DOC</source>
+        <translation>SR DOC</translation>
+    </message>
+</context>
+<context>
+    <name>ZePdfViewer</name>
+    <message>
+        <source>REPORTS</source>
+        <translation>BEFUNDE</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Befunde</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>SR DOC</source>
+        <translation>SR DOC</translation>
     </message>
 </context>
 </TS>

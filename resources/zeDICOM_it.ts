@@ -1125,6 +1125,38 @@ semplice</translation>
         <source>EXPORT</source>
         <translation>ESPORTAZIONE</translation>
     </message>
+    <message>
+        <source>Link not valid</source>
+        <translation>Collegamento non valido</translation>
+    </message>
+    <message>
+        <source>The schema %1 is not valid</source>
+        <translation>Lo schema %1 non è valido</translation>
+    </message>
+    <message>
+        <source>No parameters on link</source>
+        <translation>Nessun parametro nel link</translation>
+    </message>
+    <message>
+        <source>Too many SOP Instance UID</source>
+        <translation>Troppi SOP InstanceUID presenti</translation>
+    </message>
+    <message>
+        <source>Too many frameNumber</source>
+        <translation>Troppi Frame Number presenti</translation>
+    </message>
+    <message>
+        <source>Wrong arguments</source>
+        <translation>Argomenti errati</translation>
+    </message>
+    <message>
+        <source>The linked image does not exist</source>
+        <translation>L'immagine collegata non esiste</translation>
+    </message>
+    <message>
+        <source>or is not loaded yet. Wait until the CD content is analyzed.</source>
+        <translation>o non è ancora stata caricata.Attendere fino al termine dell'analisi del contenuto del cd.</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
@@ -1394,6 +1426,54 @@ semplice</translation>
     <message>
         <source>Zelvano - Release Notes</source>
         <translation>Zelvano - Note di rilascio</translation>
+    </message>
+</context>
+<context>
+    <name>ZePdfInternalViewer</name>
+    <message>
+        <source>Copy to
+clipoard</source>
+        <translation>Copia negli appunti</translation>
+    </message>
+    <message>
+        <source>Open
+with</source>
+        <translation>Apri con</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Referto</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>SR DOC</source>
+        <translation>SR DOC</translation>
+    </message>
+</context>
+<context>
+    <name>ZePdfViewer</name>
+    <message>
+        <source>REPORTS</source>
+        <translation>REFERTI</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Referti</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>SR DOC</source>
+        <translation>SR DOC</translation>
     </message>
 </context>
 </TS>

@@ -58,6 +58,9 @@ public:
     virtual int multiframeAnnotationLevel() const = 0;
 
     // Box state reported to the window.
+    // A reloaded box asks the window to hide its "REPORT" button when the
+    // patient has no reports.
+    virtual void hideReportButtonWithoutReports() {}
     virtual void updateMenus(ZeDicomImage* image, int boxNumber) = 0;
     // Makes the box of `sender` (a box widget or the box itself) the current box.
     virtual void checkCurrentBoxNumberFrom(QObject* sender) = 0;

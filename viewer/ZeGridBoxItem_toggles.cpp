@@ -126,4 +126,5 @@ void ZeGridBoxItem::syncDisplayTogglesWithWindow()
         m_colorTableShown = action->isChecked();
     if (QPointer<QAction> action = m_window->windowEntry(ZeBoxHost::WindowEntry::SortByNumberIncreasing))
         action->setChecked(true);
+    m_window->hideReportButtonWithoutReports();
 }

@@ -1,0 +1,271 @@
+#include "ZePdfInternalViewer.h"
+
+#include "ZePDFWidget.h"
+#include "ZePdfCreator.h"
+#include "ZeBarButton.h"
+#include "ZeTempFolders.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSpacerItem>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+QString zeReportCaption(const ZeReportEntry& entry)
+{
+    if (!entry.verificationDateTimes.isEmpty())
+        return entry.verificationDateTimes.first();
+    return QFileInfo(zeReportFile(entry)).fileName();
+}
+
+QString zeReportFile(const ZeReportEntry& entry)
+{
+    return entry.pdfPath.isEmpty() ? entry.sourcePath : entry.pdfPath;
+}
+
+ZePdfCreator* zePrepareReport(ZeReportEntry& entry, const QString& layoutFolder)
+{
+    ZePdfCreator::readStructuredReport(entry);
+    auto* creator = new ZePdfCreator(entry, QStringLiteral("pdf.ini"), layoutFolder);
+    creator->create();
+    entry.prepared = true;
+    return creator;
+}
+
+ZePdfInternalViewer::ZePdfInternalViewer(const QList<ZeReportEntry>& reports, const QString& layoutFolder,
+                                         QWidget* parent, Qt::WindowFlags flags)
+    : QFrame(parent, flags)
+    , m_layoutFolder(layoutFolder)
+{
+    if (reports.isEmpty()) {
+        show();
+        return;
+    }
+    const QString folder = ZeTempFolders::folder();
+    if (!folder.isEmpty() && !QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+
+    for (const ZeReportEntry& entry : reports) {
+        if (entry.pdfFile) {
+            m_pdfReports << entry;
+            m_pdfActions << newReportAction(entry);
+        } else {
+            m_srReports << entry;
+            m_srActions << newReportAction(entry);
+        }
+    }
+    if (!m_pdfActions.isEmpty() && !m_srActions.isEmpty()) {
+        auto* pdf = new QAction(tr("PDF"), this);
+        pdf->setData(0);
+        auto* sr = new QAction(tr("SR DOC"), this);
+        sr->setData(1);
+        m_typeActions << pdf << sr;
+    }
+    m_current = 0;
+    m_reportType = m_pdfReports.isEmpty() ? 1 : 0;
+
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(0);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(createToolBar());
+    layout->addSpacing(6);
+    m_pdfWidget = new ZePDFWidget;
+    layout->addWidget(m_pdfWidget);
+    layout->addSpacing(6);
+    setLayout(layout);
+
+    connect(this, &ZePdfInternalViewer::print, m_pdfWidget, &ZePDFWidget::print);
+    connect(this, &ZePdfInternalViewer::zoomIn, m_pdfWidget, &ZePDFWidget::zoomIn);
+    connect(this, &ZePdfInternalViewer::zoomOut, m_pdfWidget, &ZePDFWidget::zoomOut);
+    connect(this, &ZePdfInternalViewer::fitToWidth, m_pdfWidget, &ZePDFWidget::fitToWidth);
+    connect(this, &ZePdfInternalViewer::copyToClipboard, m_pdfWidget, &ZePDFWidget::copyTextToClipboard);
+    connect(m_pdfWidget, &ZePDFWidget::doubleClicked, this, &ZePdfInternalViewer::showReportFullScreen);
+    connect(m_pdfWidget, &ZePDFWidget::imageLinkClicked, this, &ZePdfInternalViewer::linkClicked);
+
+    if (!m_typeActions.isEmpty())
+        m_typeActions.first()->trigger();
+    else if (!m_pdfActions.isEmpty())
+        m_pdfActions.first()->trigger();
+    else if (!m_srActions.isEmpty())
+        m_srActions.first()->trigger();
+}
+
+ZePdfInternalViewer::~ZePdfInternalViewer()
+{
+    if (m_typeButton)
+        delete m_typeButton->menu();
+    delete m_creator.data();
+}
+
+QAction* ZePdfInternalViewer::newReportAction(const ZeReportEntry& entry)
+{
+    auto* action = new QAction(zeReportCaption(entry), this);
+    action->setData(entry.sourcePath);
+    return action;
+}
+
+QToolBar* ZePdfInternalViewer::createToolBar()
+{
+    auto* bar = new QToolBar;
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->setContentsMargins(2, 2, 2, 2);
+    auto spacer = [row]() { row->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum)); };
+    auto button = [row](const QString& text, const QString& icon) {
+        auto* b = new ZePdfToolbarButton;
+        b->setAutoRaise(true);
+        if (!text.isEmpty())
+            b->setText(text);
+        if (!icon.isEmpty())
+            b->setIcon(QIcon(icon));
+        b->setIconSize(QSize(24, 24));
+        row->addWidget(b);
+        return b;
+    };
+
+    ZePdfToolbarButton* copy = button(tr("Copy to\nclipoard"), QString());
+    connect(copy, &QToolButton::clicked, this, &ZePdfInternalViewer::copyToClipboard);
+    ZePdfToolbarButton* open = button(QStringLiteral("%1...").arg(tr("Open\nwith")), QString());
+    connect(open, &QToolButton::clicked, this, &ZePdfInternalViewer::openWithExternalProgram);
+    spacer();
+
+    const bool bothTypes = !m_typeActions.isEmpty();
+    if (bothTypes) {
+        m_typeLabel = new QLabel(tr("Type") + QStringLiteral(": "));
+        row->addWidget(m_typeLabel);
+        m_typeButton = new ZePdfToolbarButton;
+        m_typeButton->setAutoRaise(true);
+        m_typeButton->setPopupMode(QToolButton::InstantPopup);
+        m_typeButton->setText(m_typeActions.first()->text() + QStringLiteral("  "));
+        auto* group = new QActionGroup(this);
+        connect(group, &QActionGroup::triggered, this, &ZePdfInternalViewer::changeReportTypeChoice);
+        auto* menu = new QMenu;
+        for (QAction* action : qAsConst(m_typeActions)) {
+            group->addAction(action);
+            menu->addAction(action);
+        }
+        m_typeButton->setMenu(menu); // without parent: the destructor deletes it
+        row->addWidget(m_typeButton);
+        spacer();
+    }
+
+    m_reportLabel = new QLabel(tr("Report") + QStringLiteral(": "));
+    row->addWidget(m_reportLabel);
+    m_reportButton = new ZePdfToolbarButton;
+    m_reportButton->setAutoRaise(true);
+    m_reportButton->setPopupMode(QToolButton::InstantPopup);
+    if (!bothTypes) {
+        const QList<QAction*>& actions = m_pdfActions.isEmpty() ? m_srActions : m_pdfActions;
+        if (!actions.isEmpty())
+            m_reportButton->setText(actions.first()->text() + QStringLiteral("  "));
+        m_reportButton->setMenu(reportMenu());
+    }
+    row->addWidget(m_reportButton);
+    spacer();
+
+    ZePdfToolbarButton* in = button(QString(), QStringLiteral(":/resources/zoom_in_24.png"));
+    connect(in, &QToolButton::clicked, this, &ZePdfInternalViewer::zoomIn);
+    ZePdfToolbarButton* out = button(QString(), QStringLiteral(":/resources/zoom_out_24.png"));
+    connect(out, &QToolButton::clicked, this, &ZePdfInternalViewer::zoomOut);
+    ZePdfToolbarButton* fit = button(QString(), QStringLiteral(":/resources/fit_to_width_24.png"));
+    connect(fit, &QToolButton::clicked, this, &ZePdfInternalViewer::fitToWidth);
+    ZePdfToolbarButton* printer = button(QString(), QStringLiteral(":/resources/printer_24.png"));
+    connect(printer, &QToolButton::clicked, this, &ZePdfInternalViewer::print);
+
+    holder->setLayout(row);
+    bar->addWidget(holder);
+    return bar;
+}
+
+QMenu* ZePdfInternalViewer::reportMenu()
+{
+    QPointer<QMenu>& menu = m_reportType == 0 ? m_pdfMenu : m_srMenu;
+    if (menu)
+        return menu;
+    auto* group = new QActionGroup(this);
+    connect(group, &QActionGroup::triggered, this, &ZePdfInternalViewer::changeReportChoice);
+    menu = new QMenu(this);
+    for (QAction* action : m_reportType == 0 ? m_pdfActions : m_srActions) {
+        group->addAction(action);
+        menu->addAction(action);
+    }
+    return menu;
+}
+
+QString ZePdfInternalViewer::currentFile() const
+{
+    const QList<ZeReportEntry>& list = m_reportType != 0 ? m_srReports : m_pdfReports;
+    if (m_current < 0 || m_current >= list.size())
+        return QString();
+    return zeReportFile(list.at(m_current));
+}
+
+void ZePdfInternalViewer::changeReportTypeChoice(QAction* action)
+{
+    if (!action)
+        return;
+    if (m_typeButton)
+        m_typeButton->setText(action->text() + QStringLiteral("  "));
+    m_reportType = action->data().toInt();
+    if (m_reportType != 0 && m_reportType != 1)
+        return;
+    QMenu* menu = reportMenu();
+    if (m_reportButton) {
+        m_reportButton->setMenu(menu);
+        const QList<QAction*> entries = menu->actions();
+        if (!entries.isEmpty())
+            m_reportButton->setText(entries.first()->text() + QStringLiteral("  "));
+    }
+    const QList<QAction*>& actions = m_reportType == 0 ? m_pdfActions : m_srActions;
+    if (!actions.isEmpty())
+        actions.first()->trigger();
+}
+
+void ZePdfInternalViewer::changeReportChoice(QAction* action)
+{
+    if (!action)
+        return;
+    if (m_reportButton)
+        m_reportButton->setText(action->text() + QStringLiteral("  "));
+    const QString key = action->data().toString();
+    QList<ZeReportEntry>& list = m_reportType != 0 ? m_srReports : m_pdfReports;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).sourcePath != key)
+            continue;
+        if (!list.at(i).prepared) {
+            delete m_creator.data();
+            m_creator = zePrepareReport(list[i], m_layoutFolder);
+        }
+        m_current = i;
+        if (m_pdfWidget)
+            m_pdfWidget->loadFile(zeReportFile(list.at(i)));
+    }
+}
+
+void ZePdfInternalViewer::openWithExternalProgram()
+{
+    const QString file = currentFile();
+    if (file.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void ZePdfInternalViewer::beforeClose()
+{
+    emit hidded();
+    hide();
+}
+
+void ZePdfInternalViewer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QFrame::mouseDoubleClickEvent(event);
+    emit showReportFullScreen();
+}

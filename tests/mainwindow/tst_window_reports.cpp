@@ -1,0 +1,475 @@
+// The window's reports: the report folders and DICOMDIR records gathered for
+// the patient, the dock and its panel or the dialog by layout mode, report
+// full screen, and the links of a report, down to a click on a page of the
+// real window that shows the linked image in the study box.
+#include "ZeDicomDirNode.h"
+#include "ZeGridBoxItem.h"
+#include "ZeNativePDFWidget.h"
+#include "ZePDFWidget.h"
+#include "ZePdfInternalViewer.h"
+#include "ZePdfViewer.h"
+#include "ZeResources.h"
+#include "ZeToolButton.h"
+#include "ZeWindowTestKit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+const QString PdfFixture = QStringLiteral(ZE_PDFFIXTURE);
+const QString StudyUid = QStringLiteral("1.2.826.0.1.3680043.9.7777.1");
+const QString MrUid1 = QStringLiteral("1.2.826.0.1.3680043.9.7777.2.1");
+const QString MrUid2 = QStringLiteral("1.2.826.0.1.3680043.9.7777.2.2");
+
+QString zegen()
+{
+    return QStringLiteral(ZE_ZEGEN);
+}
+
+// The file names of the records, folder and all.
+QStringList names(const QList<ZeReportEntry>& list)
+{
+    QStringList out;
+    for (const ZeReportEntry& e : list)
+        out << QFileInfo(e.sourcePath).fileName();
+    return out;
+}
+
+QString shownText(ZePdfInternalViewer* panel)
+{
+    QApplication::clipboard()->clear();
+    panel->pdfWidget()->copyTextToClipboard();
+    return QApplication::clipboard()->text();
+}
+
+QAction* windowAction(QWidget* window, const QString& text)
+{
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// The "REPORT" buttons: in layout modes 1 to 3 their default action is the
+// dock's toggle, which also brings its own text to them.
+QList<ZeToolButton*> reportButtons(ZeWindow* window)
+{
+    QList<ZeToolButton*> out;
+    for (ZeToolButton* b : window->findChildren<ZeToolButton*>())
+        if (b->text() == QLatin1String("REPORT") ||
+            (window->reportsToggle() && b->defaultAction() == window->reportsToggle()))
+            out << b;
+    return out;
+}
+
+QList<QDockWidget*> reportDocks(QWidget* window)
+{
+    QList<QDockWidget*> out;
+    for (QDockWidget* d : window->findChildren<QDockWidget*>())
+        if (d->windowTitle() == QLatin1String("Reports"))
+            out << d;
+    return out;
+}
+
+} // namespace
+
+// Records what the link road asks for instead of showing it.
+class LinkWindow : public ScriptedWindow
+{
+public:
+    QStringList asked; // "uid frame type"
+    bool record = true;
+    void showLinkImage(const QString& uid, int frame, const QString& type) override
+    {
+        if (!record) {
+            ZeWindow::showLinkImage(uid, frame, type);
+            return;
+        }
+        asked << QStringLiteral("%1 %2 %3").arg(uid).arg(frame).arg(type);
+    }
+};
+
+class TestWindowReports : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString medium;  // DOE^JOHN P1: CT 3, MR 2, SRs A/IM000001 and B/IM000001, an encapsulated PDF, REPORT
+    QString twoIds;  // DOE^JOHN P1 and DOE^JOHN P2, an SR each
+    QString plain;   // CT only, no report anywhere
+
+    static QByteArray setupFor(int mode, const QByteArray& more = QByteArray())
+    {
+        return "[LAYOUT]\nlayoutMode=" + QByteArray::number(mode) + "\n" + more;
+    }
+
+    // The patient of the window whose first image has that ID.
+    static int patientWithId(ZeWindow& window, const QString& id)
+    {
+        const ZeWindow::PatientList list = window.patients();
+        for (int i = 0; i < list.size(); ++i)
+            if (!list.at(i)->isEmpty() && list.at(i)->first()->first()->patientId() == id)
+                return i;
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(work.isValid());
+        const QStringList patient{"--patient", "DOE^JOHN", "--patient-id", "P1", "--study-uid", StudyUid};
+        medium = work.path() + "/medium";
+        QVERIFY(makeSeries(medium, "CT", 3, patient + QStringList{"--series-number", "1"}));
+        QVERIFY(QDir().mkpath(medium + "/MR"));
+        const QString mrSeries = QStringLiteral("1.2.826.0.1.3680043.9.7777.3");
+        int instance = 0;
+        for (const QString& uid : {MrUid1, MrUid2})
+            QVERIFY(runTool(zegen(), QStringList{"image", "--out", medium + QStringLiteral("/MR/IM000%1").arg(++instance),
+                                                 "--modality", "MR", "--rows", "16", "--cols", "16", "--series-uid",
+                                                 mrSeries, "--series-number", "2", "--instance",
+                                                 QString::number(instance), "--sop-uid", uid} +
+                                         patient));
+        const QString ref = medium + "/CT/IM0001";
+        for (const auto& [folder, text] : {std::pair<QString, QString>{"A", "First report text"},
+                                           std::pair<QString, QString>{"B", "Second report text"}}) {
+            QVERIFY(QDir().mkpath(medium + "/" + folder));
+            QVERIFY(runTool(zegen(), {"sr", "--out", medium + "/" + folder + "/IM000001", "--ref", ref, "--text",
+                                      text, "--series-number", folder == "A" ? "5" : "6"}));
+        }
+        QVERIFY(runTool(zegen(), {"pdf", "--out", work.path() + "/encapsulated.pdf", "--title", "Stored report"}));
+        QVERIFY(QDir().mkpath(medium + "/E"));
+        QVERIFY(runTool("pdf2dcm", {"-q", "+st", ref, "+t", "Stored report", "-k", "SeriesNumber=7", "-k", "StudyID=1",
+                                    work.path() + "/encapsulated.pdf", medium + "/E/IM000001"}));
+        // pdf2dcm leaves the study's ID and time empty: dcmmkdir takes the CT's.
+        QVERIFY(runTool("dcmmkdir", {"+id", medium, "+r", "+I", "+D", medium + "/DICOMDIR"}));
+        // The report folder comes after the DICOMDIR, which lists DICOM files only.
+        QVERIFY(QDir().mkpath(medium + "/REPORT"));
+        QVERIFY(runTool(PdfFixture, {"link", medium + "/REPORT/c.pdf",
+                                     "zedicom://open?SOPInstanceUID=" + MrUid2, "Linked report"}));
+        QVERIFY(runTool(PdfFixture, {"link", medium + "/REPORT/a.pdf", "dcimage://1.2.3", "Other report"}));
+        QVERIFY(QFile::copy(medium + "/REPORT/a.pdf", medium + "/REPORT/b.PDF"));
+
+        twoIds = work.path() + "/two";
+        for (const QString& id : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+            QVERIFY(makeSeries(twoIds, "CT" + id, 1, {"--patient", "DOE^JOHN", "--patient-id", id}));
+            QVERIFY(QDir().mkpath(twoIds + "/SR" + id));
+            QVERIFY(runTool(zegen(), {"sr", "--out", twoIds + "/SR" + id + "/IM000001", "--ref",
+                                      twoIds + "/CT" + id + "/IM0001", "--text", "Report of " + id}));
+        }
+        QVERIFY(makeDicomDir(twoIds));
+
+        plain = work.path() + "/plain";
+        QVERIFY(makeSeries(plain, "CT", 2, {"--patient", "ROE^JANE", "--patient-id", "P9"}));
+        QVERIFY(makeDicomDir(plain));
+    }
+
+    void reportFolders_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("files"); // folder/name
+        QTest::addColumn<QStringList>("expected");
+        const QStringList three{"REPORT/a.pdf", "REPORT/c.pdf", "REPORT/b.PDF"};
+        QTest::newRow("order 0: descending, b.PDF left out") << 0 << three << QStringList{"c.pdf", "a.pdf"};
+        QTest::newRow("order 1: ascending") << 1 << three << QStringList{"a.pdf", "c.pdf"};
+        QTest::newRow("an empty REPORT: REPORTS searched")
+            << 0 << QStringList{"REPORT/", "REPORTS/x.pdf"} << QStringList{"x.pdf"};
+        QTest::newRow("REPORT without a pdf suffix: reports searched")
+            << 0 << QStringList{"REPORT/b.PDF", "reports/y.pdf"} << QStringList{"y.pdf"};
+        QTest::newRow("lower-case report") << 1 << QStringList{"report/z.pdf", "report/notes.txt"}
+                                           << QStringList{"z.pdf"};
+        QTest::newRow("REPORT found: REPORTS not searched")
+            << 0 << QStringList{"REPORT/a.pdf", "REPORTS/x.pdf"} << QStringList{"a.pdf"};
+        QTest::newRow("no folder") << 0 << QStringList{} << QStringList{};
+    }
+
+    void reportFolders()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, expected);
+        QTemporaryDir root;
+        for (const QString& file : files) {
+            QVERIFY(QDir().mkpath(root.filePath(QFileInfo(file).path())));
+            if (!file.endsWith('/'))
+                writeBytes(root.filePath(file), "%PDF-1.4\n");
+        }
+        TestSetup setup(root.filePath("setup"), "[REPORT]\nreportOrder=" + QByteArray::number(order) + "\n");
+        ScriptedWindow window;
+        window.getReportFolder(nullptr, root.filePath("DICOMDIR"), 0);
+        QCOMPARE(names(window.reportEntries()), expected);
+        for (const ZeReportEntry& e : window.reportEntries()) {
+            QVERIFY(e.pdfFile && e.prepared && e.pdfPath.isEmpty());
+            QVERIFY(QFileInfo(e.sourcePath).isAbsolute());
+        }
+    }
+
+    void dicomDirRecordsOfThePatient()
+    {
+        // Same name, another ID: the other patient's report is not listed.
+        TestSetup setup(work.path() + "/setup-two", setupFor(2));
+        ScriptedWindow window;
+        QVERIFY(window.checkDicomDir(twoIds + "/DICOMDIR"));
+        QCOMPARE(window.patients().size(), 2);
+        const int p2 = patientWithId(window, "P2");
+        QVERIFY(p2 >= 0);
+        window.dialogAnswer = {p2, 0};
+        window.openPatient();
+        QCOMPARE(window.reportEntries().size(), 1);
+        QCOMPARE(window.reportEntries().first().patientId, QStringLiteral("P2"));
+        QVERIFY(shownText(window.reportPanel()).contains("Report of P2"));
+    }
+
+    void viewerPerLayoutMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("dialog") << 0;
+        QTest::newRow("two boxes") << 1;
+        QTest::newRow("one box and previews") << 2;
+    }
+
+    void viewerPerLayoutMode()
+    {
+        QFETCH(int, mode);
+        TestSetup setup(work.path() + "/setup-mode", setupFor(mode));
+        ScriptedWindow window(1000, 800);
+        QVERIFY(window.checkDicomDir(medium + "/DICOMDIR"));
+        window.show();
+        window.openPatient();
+        // Folder PDFs first (c, a), then the DICOMDIR's records.
+        QCOMPARE(names(window.reportEntries()).mid(0, 2), (QStringList{"c.pdf", "a.pdf"}));
+        QCOMPARE(window.reportEntries().size(), 5);
+        QVERIFY(window.reportsToggle());
+        QVERIFY(window.reportsToggle()->isVisible() && window.reportsToggle()->isEnabled());
+        QVERIFY(!reportButtons(&window).isEmpty());
+        for (ZeToolButton* b : reportButtons(&window))
+            QVERIFY(b->isEnabled());
+        if (mode == 0) {
+            QVERIFY(!window.reportPanel());
+            QVERIFY(reportDocks(&window).isEmpty());
+            QCOMPARE(window.reportsToggle()->text(), QStringLiteral("Report"));
+            window.reportsToggle()->trigger();
+            QPointer<ZePdfViewer> dialog = window.reportsDialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("REPORTS"));
+            QVERIFY(dialog->tree()->minimumWidth() >= int(0.18 * window.width()));
+            window.resetReports();
+            QVERIFY(!dialog);
+            QVERIFY(window.reportEntries().isEmpty());
+            return;
+        }
+        // The real dock took the stand-in's place: one dock, holding the panel.
+        const QList<QDockWidget*> docks = reportDocks(&window);
+        QCOMPARE(docks.size(), 1);
+        QVERIFY(window.reportPanel());
+        QCOMPARE(docks.first()->widget(), window.reportPanel());
+        QCOMPARE(window.reportsToggle(), docks.first()->toggleViewAction());
+        QVERIFY(docks.first()->isVisible());
+        QCOMPARE(window.reportPanel()->currentFile(), medium + "/REPORT/c.pdf");
+
+        QAction* study = windowAction(&window, "Study Main Box");
+        QVERIFY(study);
+        QVERIFY(study->isChecked());
+        // Full screen on and off: the study box goes and comes back checked.
+        QPointer<ZePdfInternalViewer> panel = window.reportPanel();
+        emit panel->showReportFullScreen();
+        QVERIFY(!study->isChecked());
+        emit panel->showReportFullScreen();
+        QVERIFY(study->isChecked());
+
+        if (mode == 2) {
+            // Without the study box the dock cannot be closed.
+            study->setChecked(false);
+            docks.first()->close();
+            QTRY_VERIFY(docks.first()->isVisible());
+            study->setChecked(true);
+        }
+        // Another start replaces the panel.
+        window.resetReports();
+        window.getReportFolder(window.currentPatient());
+        window.updateReportViewer();
+        QVERIFY(!panel);
+        QVERIFY(window.reportPanel());
+        QCOMPARE(reportDocks(&window).size(), 1);
+    }
+
+    void panelMinimumWidth_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("25") << QByteArray("pdfViewerMinWidth=25\n") << 25;
+        QTest::newRow("default") << QByteArray() << 30;
+    }
+
+    void panelMinimumWidth()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(int, percent);
+        TestSetup setup(work.path() + "/setup-width", setupFor(2, setting));
+        ScriptedWindow window(1000, 800);
+        QVERIFY(window.checkDicomDir(medium + "/DICOMDIR"));
+        window.openPatient();
+        window.showWindow();
+        QVERIFY(window.reportPanel());
+        QCOMPARE(window.reportPanel()->minimumWidth(), window.width() * percent / 100);
+    }
+
+    void noReports()
+    {
+        TestSetup setup(work.path() + "/setup-none", setupFor(2));
+        ScriptedWindow window;
+        QVERIFY(window.checkDicomDir(plain + "/DICOMDIR"));
+        window.show();
+        window.openPatient();
+        QVERIFY(window.reportEntries().isEmpty());
+        QVERIFY(!window.reportPanel());
+        QVERIFY(!reportButtons(&window).isEmpty());
+        for (ZeToolButton* b : reportButtons(&window))
+            QVERIFY(!b->isEnabled() && b->isHidden());
+        QVERIFY(!window.reportsToggle()->isVisible() && !window.reportsToggle()->isEnabled());
+        QVERIFY(!window.reportsDockWidget()->isVisible());
+        window.showReport(); // nothing to show
+        QVERIFY(!window.reportsDockWidget()->isVisible());
+    }
+
+    void parseLink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::addColumn<QString>("asked");   // empty: nothing asked
+        QTest::newRow("scheme and key in any case") << "ZEDICOM://x?sopinstanceuid=1.2.3" << "" << "1.2.3 0 IMAGE";
+        QTest::newRow("http alike") << "http://host/p?SOPInstanceUID=1.2.3&frameNumber=5" << "" << "1.2.3 4 IMAGE";
+        QTest::newRow("frame 1") << "zedicom://x?SOPInstanceUID=7&frameNumber=1" << "" << "7 0 IMAGE";
+        QTest::newRow("frame 0 reads as none") << "zedicom://x?SOPInstanceUID=7&frameNumber=0" << "" << "7 0 IMAGE";
+        QTest::newRow("two UIDs") << "zedicom://x?SOPInstanceUID=1&SOPInstanceUID=2"
+                                  << "Link not valid: Too many SOP Instance UID" << "";
+        QTest::newRow("UID and epath") << "zedicom://x?SOPInstanceUID=1&epath=a/b/c/d"
+                                       << "Link not valid: Too many SOP Instance UID" << "";
+        QTest::newRow("two frames") << "zedicom://x?frameNumber=1&frameNumber=2&SOPInstanceUID=1"
+                                    << "Link not valid: Too many frameNumber" << "";
+        QTest::newRow("epath of three") << "http://x?epath=a/b/c" << "Link not valid: Wrong arguments" << "";
+        QTest::newRow("epath, empty parts dropped") << "http://x?epath=a//b/c/d" << "" << "d 0 IMAGE";
+        QTest::newRow("no query") << "zedicom://x" << "Link not valid: No parameters on link" << "";
+        QTest::newRow("other scheme") << "ftp://x?SOPInstanceUID=1" << "Link not valid: The schema ftp is not valid"
+                                      << "";
+        QTest::newRow("dcimage, as the view gives it") << "dcimage:1.2.3" << "" << "1.2.3 0 IMAGE";
+    }
+
+    void parseLink()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        QFETCH(QString, asked);
+        LinkWindow window;
+        window.imageLinkOnReportClicked(QUrl(link));
+        QCOMPARE(window.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(window.asked, asked.isEmpty() ? QStringList() : QStringList{asked});
+    }
+
+    void dcimageLinkClickedInTheView()
+    {
+        TestSetup setup(work.path() + "/setup-click", setupFor(2));
+        LinkWindow window;
+        window.resize(1000, 800);
+        QVERIFY(window.checkDicomDir(medium + "/DICOMDIR"));
+        window.show();
+        window.openPatient();
+        ZePdfInternalViewer* panel = window.reportPanel();
+        QVERIFY(panel);
+        panel->pdfActions().at(1)->trigger(); // a.pdf
+        QCOMPARE(panel->currentFile(), medium + "/REPORT/a.pdf");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!panel->findChildren<ZeNativePageWidget*>().isEmpty());
+        ZeNativePageWidget* page = panel->findChildren<ZeNativePageWidget*>().first();
+        QCOMPARE(page->links().size(), 1);
+        const double scale = double(page->width()) / page->pageWidth();
+        const QPoint at = (page->links().first().rect.center() * scale).toPoint();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(window.asked, QStringList{"1.2.3 0 IMAGE"});
+    }
+
+    void missingImage()
+    {
+        TestSetup setup(work.path() + "/setup-missing", setupFor(2));
+        LinkWindow window;
+        window.record = false;
+        QVERIFY(window.checkDicomDir(medium + "/DICOMDIR"));
+        window.openPatient();
+        QVERIFY(!window.isExpansionDone());
+        window.imageLinkOnReportClicked(QUrl("zedicom://x?SOPInstanceUID=9.9.9"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        window.imageLinkOnReportClicked(QUrl("zedicom://x?SOPInstanceUID=9.9.9"));
+        QCOMPARE(window.messages,
+                 (QStringList{"Link not valid: The linked image does not exist or is not loaded yet. Wait until "
+                              "the CD content is analyzed.",
+                              "Link not valid: The linked image does not exist"}));
+    }
+
+    // The program's own window (no scripted answers) in layout mode 2.
+    void realWindow()
+    {
+        TestSetup setup(work.path() + "/setup-real", setupFor(2));
+        ZeWindow window(1000, 800, nullptr);
+        // A message box would stop the test: each one is recorded and closed.
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&boxes]() {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->reject();
+            }
+        });
+        closer.start(100);
+        QString error;
+        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
+        window.showWindow();
+        window.openPatient();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+
+        // The dock shows the first folder PDF.
+        ZePdfInternalViewer* panel = window.reportPanel();
+        QVERIFY(panel);
+        QVERIFY(window.reportsDockWidget()->isVisible());
+        QCOMPARE(panel->currentFile(), medium + "/REPORT/c.pdf");
+        QVERIFY(shownText(panel).contains("Linked report"));
+
+        // A click on the link shows the MR image in the study box.
+        ZeGridBoxItem* box = window.gridBoxes().value(0);
+        QVERIFY(box);
+        QTRY_VERIFY(box->currentElement().sSOP != MrUid2);
+        QTRY_VERIFY(!panel->findChildren<ZeNativePageWidget*>().isEmpty());
+        ZeNativePageWidget* page = panel->findChildren<ZeNativePageWidget*>().first();
+        QCOMPARE(page->links().size(), 1);
+        const double scale = double(page->width()) / page->pageWidth();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier,
+                          (page->links().first().rect.center() * scale).toPoint());
+        QTRY_COMPARE(box->currentElement().sSOP, MrUid2);
+        QCOMPARE(box->seriesList().at(box->currentSeries())->first()->referencedSopInstanceUid(), MrUid1);
+
+        // The two SRs named IM000001 show their own texts.
+        panel->typeActions().at(1)->trigger();
+        QStringList texts;
+        QStringList pdfs;
+        for (int i = 0; i < panel->srActions().size(); ++i) {
+            panel->srActions().at(i)->trigger();
+            texts << shownText(panel);
+            pdfs << panel->currentFile();
+        }
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.filter("First report text").size(), 1);
+        QCOMPARE(texts.filter("Second report text").size(), 1);
+        QCOMPARE(texts.filter("Stored report").size(), 1);
+        QCOMPARE(QSet<QString>(pdfs.begin(), pdfs.end()).size(), 3);
+        QCOMPARE(boxes, QStringList());
+    }
+};
+
+QTEST_MAIN(TestWindowReports)
+#include "tst_window_reports.moc"

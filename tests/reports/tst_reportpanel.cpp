@@ -1,0 +1,318 @@
+// The report panel of the Reports dock and the Reports dialog: which records
+// are converted and when, the type and report choices, open-with, the double
+// click for full screen, the dialog's tree, and the translated texts.
+#include "ZeNativePDFWidget.h"
+#include "ZePDFWidget.h"
+#include "ZePdfInternalViewer.h"
+#include "ZePdfViewer.h"
+#include "ZeBarButton.h"
+#include "ZeResources.h"
+#include "ZeTempFolders.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QString Zegen = QStringLiteral(ZE_BINARY_DIR "/tools/zegen");
+
+bool run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << program << args << p.readAll();
+        return false;
+    }
+    return true;
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(ZE_FIXTURES_DIR "/reports/") + name;
+}
+
+// The text of the document the view shows, through its copy command.
+QString shownText(ZePDFWidget* view)
+{
+    QApplication::clipboard()->clear();
+    view->copyTextToClipboard();
+    return QApplication::clipboard()->text();
+}
+
+int shownPages(QWidget* view)
+{
+    return view->findChildren<ZeNativePageWidget*>().size();
+}
+
+} // namespace
+
+// Receives the URLs the panel hands to the system's opener.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestReportPanel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_image;
+    QString m_pdfA; // folder PDFs: a copy of the fixtures under plain names
+    QString m_pdfB;
+    QString m_sr1;
+    QString m_sr2;
+    int m_serial = 0;
+
+    ZeReportEntry folderPdf(const QString& file)
+    {
+        ZeReportEntry e;
+        e.sourcePath = file;
+        e.prepared = true;
+        e.pdfFile = true;
+        return e;
+    }
+    // A DICOMDIR record of an SR, written into a folder of its own.
+    ZeReportEntry srRecord(const QString& source, const QStringList& verified = {})
+    {
+        ZeReportEntry e;
+        e.sourcePath = source;
+        e.pdfPath = ZeTempFolders::folder() + QStringLiteral("/reports%1/report.pdf").arg(++m_serial);
+        e.verificationDateTimes = verified;
+        return e;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(QFile::exists(fixture("mixed.pdf")), "the reports fixtures are missing");
+        m_image = m_dir.filePath("image.dcm");
+        QVERIFY(run(Zegen, {"image", "--out", m_image, "--modality", "CT", "--rows", "16", "--cols", "16",
+                            "--patient", "DOE^JOHN", "--patient-id", "P1"}));
+        m_sr1 = m_dir.filePath("sr1.dcm");
+        m_sr2 = m_dir.filePath("sr2.dcm");
+        QVERIFY(run(Zegen, {"sr", "--out", m_sr1, "--ref", m_image, "--text", "First finding"}));
+        QVERIFY(run(Zegen, {"sr", "--out", m_sr2, "--ref", m_image, "--text", "Second finding"}));
+        m_pdfA = m_dir.filePath("a.pdf");
+        m_pdfB = m_dir.filePath("b.pdf");
+        QVERIFY(QFile::copy(fixture("mixed.pdf"), m_pdfA));
+        QVERIFY(QFile::copy(fixture("links.pdf"), m_pdfB));
+    }
+
+    void cleanup()
+    {
+        QDesktopServices::unsetUrlHandler("file");
+    }
+
+    void onlyFolderPdfs()
+    {
+        ZePdfInternalViewer panel({folderPdf(m_pdfA), folderPdf(m_pdfB)}, QString());
+        QVERIFY(!panel.typeButton());
+        QVERIFY(panel.typeActions().isEmpty());
+        QVERIFY(panel.findChildren<QLabel*>().size() == 1); // "Report: " only
+        QCOMPARE(panel.reportButton()->text(), QStringLiteral("a.pdf  "));
+        QMenu* menu = panel.reportButton()->menu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("b.pdf"));
+        QCOMPARE(panel.currentFile(), m_pdfA);
+        QCOMPARE(shownPages(panel.pdfWidget()), 3);
+        // Nothing converted: the records keep no PDF form.
+        for (const ZeReportEntry& e : panel.pdfReports())
+            QVERIFY(e.pdfPath.isEmpty());
+        panel.pdfActions().at(1)->trigger();
+        QCOMPARE(panel.currentReport(), 1);
+        QCOMPARE(panel.reportButton()->text(), QStringLiteral("b.pdf  "));
+        QVERIFY(shownText(panel.pdfWidget()).contains("Hello links"));
+    }
+
+    void onlyDicomDirRecords()
+    {
+        const ZeReportEntry first = srRecord(m_sr1, {"10:20:30 01/02/2024"});
+        const ZeReportEntry second = srRecord(m_sr2);
+        ZePdfInternalViewer panel({first, second}, QString());
+        QVERIFY(!panel.typeButton());
+        QCOMPARE(panel.reportType(), 1);
+        // The first is converted at build; the caption is its verification time.
+        QVERIFY(QFile::exists(first.pdfPath));
+        QVERIFY(!QFile::exists(second.pdfPath));
+        QCOMPARE(panel.reportButton()->text(), QStringLiteral("10:20:30 01/02/2024  "));
+        QCOMPARE(panel.srActions().at(1)->text(), QStringLiteral("report.pdf"));
+        QVERIFY(shownText(panel.pdfWidget()).contains("First finding"));
+        panel.srActions().at(1)->trigger();
+        QVERIFY(QFile::exists(second.pdfPath));
+        QVERIFY(shownText(panel.pdfWidget()).contains("Second finding"));
+    }
+
+    void mixedListConvertsOnce()
+    {
+        const ZeReportEntry sr = srRecord(m_sr1);
+        ZePdfInternalViewer panel({sr, folderPdf(m_pdfA)}, QString());
+        QVERIFY(panel.typeButton());
+        QCOMPARE(panel.typeButton()->text(), QStringLiteral("PDF  "));
+        QCOMPARE(panel.reportButton()->text(), QStringLiteral("a.pdf  "));
+        QCOMPARE(panel.currentFile(), m_pdfA);
+        QVERIFY(!QFile::exists(sr.pdfPath));
+        QMenu* pdfMenu = panel.reportButton()->menu();
+
+        panel.typeActions().at(1)->trigger(); // "SR DOC"
+        QCOMPARE(panel.typeButton()->text(), QStringLiteral("SR DOC  "));
+        QVERIFY(QFile::exists(sr.pdfPath));
+        QCOMPARE(panel.currentFile(), sr.pdfPath);
+        QVERIFY(panel.reportButton()->menu() != pdfMenu);
+        QCOMPARE(panel.reportButton()->menu()->actions(), panel.srActions());
+        QVERIFY(panel.srReports().first().prepared);
+
+        // Chosen again, the prepared record is not converted again: the
+        // removed file stays missing, and the view is empty.
+        QVERIFY(QFile::remove(sr.pdfPath));
+        panel.srActions().first()->trigger();
+        QVERIFY(!QFile::exists(sr.pdfPath));
+        QCOMPARE(shownPages(panel.pdfWidget()), 0);
+
+        panel.typeActions().at(0)->trigger(); // "PDF" again
+        QCOMPARE(panel.reportButton()->menu(), pdfMenu);
+        QCOMPARE(panel.currentFile(), m_pdfA);
+        QCOMPARE(shownPages(panel.pdfWidget()), 3);
+    }
+
+    void openWithAndFullScreen()
+    {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        const ZeReportEntry sr = srRecord(m_sr2);
+        ZePdfInternalViewer panel({folderPdf(m_pdfB), sr}, QString());
+        panel.resize(600, 700);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.openWithExternalProgram();
+        panel.typeActions().at(1)->trigger();
+        panel.openWithExternalProgram();
+        QCOMPARE(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(m_pdfB), QUrl::fromLocalFile(sr.pdfPath)}));
+
+        // The panel's margin and the gaps around the view take the double click.
+        QSignalSpy full(&panel, &ZePdfInternalViewer::showReportFullScreen);
+        QTest::mouseDClick(&panel, Qt::LeftButton, Qt::NoModifier, QPoint(1, panel.height() / 2));
+        QCOMPARE(full.count(), 1);
+        QTest::mouseDClick(&panel, Qt::LeftButton, Qt::NoModifier, QPoint(panel.width() / 2, panel.height() - 3));
+        QCOMPARE(full.count(), 2);
+
+        QSignalSpy hidden(&panel, &ZePdfInternalViewer::hidded);
+        panel.beforeClose();
+        QCOMPARE(hidden.count(), 1);
+        QVERIFY(panel.isHidden());
+    }
+
+    void dialogTree_data()
+    {
+        QTest::addColumn<bool>("mixed");
+        QTest::newRow("folder PDFs only") << false;
+        QTest::newRow("folder PDF and SR") << true;
+    }
+
+    void dialogTree()
+    {
+        QFETCH(bool, mixed);
+        QWidget parent;
+        parent.resize(1000, 700);
+        const ZeReportEntry sr = srRecord(m_sr1);
+        QList<ZeReportEntry> list{folderPdf(m_pdfA), mixed ? sr : folderPdf(m_pdfB)};
+        auto* dialog = new ZePdfViewer(list, QString(), &parent);
+        QPointer<ZePdfViewer> guard(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("REPORTS"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isModal());
+        QTreeWidget* tree = dialog->tree();
+        QVERIFY(tree->minimumWidth() >= 180);
+        QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Reports"));
+        QCOMPARE(tree->topLevelItemCount(), mixed ? 2 : 1);
+        // Folder PDFs carry no patient name: their category's label is empty.
+        QCOMPARE(tree->topLevelItem(0)->text(0), mixed ? QStringLiteral("PDF") : QString());
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            QVERIFY(tree->topLevelItem(i)->isExpanded());
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(0));
+        QCOMPARE(shownPages(dialog->pdfWidget()), 3);
+        QVERIFY(!QFile::exists(sr.pdfPath));
+        if (mixed) {
+            QTreeWidgetItem* srItem = tree->topLevelItem(1)->child(0);
+            QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("SR DOC"));
+            dialog->changeReport(srItem, 0);
+            QVERIFY(QFile::exists(sr.pdfPath));
+            QCOMPARE(dialog->currentReport(), 1);
+            QVERIFY(shownText(dialog->pdfWidget()).contains("First finding"));
+            QVERIFY(QFile::remove(sr.pdfPath));
+            dialog->changeReport(srItem, 0); // prepared: nothing converted again
+            QVERIFY(!QFile::exists(sr.pdfPath));
+        }
+        // A category matches no record.
+        const int current = dialog->currentReport();
+        dialog->changeReport(tree->topLevelItem(0), 0);
+        QCOMPARE(dialog->currentReport(), current);
+        dialog->close();
+        QTRY_VERIFY(!guard);
+    }
+
+    void translations_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("panelTexts"); // copy, open with, type, report
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("it") << "it"
+                            << QStringList{"Copia negli appunti", "Apri con...", "Tipo: ", "Referto: "}
+                            << "REFERTI" << "Referti";
+        QTest::newRow("de") << "de"
+                            << QStringList{"In Anmerkungen kopieren", QString::fromUtf8("Öffnen mit..."), "Art: ",
+                                           "Befund: "}
+                            << "BEFUNDE" << "Befunde";
+    }
+
+    void translations()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, panelTexts);
+        QFETCH(QString, title);
+        QFETCH(QString, header);
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_%1.qm").arg(language)));
+        QCoreApplication::installTranslator(&translator);
+        {
+            ZePdfInternalViewer panel({folderPdf(m_pdfA), srRecord(m_sr1)}, QString());
+            QStringList texts;
+            for (auto* b : panel.findChildren<ZePdfToolbarButton*>())
+                if (!b->text().isEmpty() && b != panel.typeButton() && b != panel.reportButton())
+                    texts << b->text();
+            for (auto* l : panel.findChildren<QLabel*>())
+                texts << l->text();
+            QCOMPARE(texts, panelTexts);
+            QCOMPARE(panel.typeButton()->text(), QStringLiteral("PDF  "));
+            QCOMPARE(panel.typeActions().at(1)->text(), QStringLiteral("SR DOC"));
+            ZePdfViewer* dialog = new ZePdfViewer({folderPdf(m_pdfA)}, QString());
+            QCOMPARE(dialog->windowTitle(), title);
+            QCOMPARE(dialog->tree()->headerItem()->text(0), header);
+            delete dialog;
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+};
+
+QTEST_MAIN(TestReportPanel)
+#include "tst_reportpanel.moc"
