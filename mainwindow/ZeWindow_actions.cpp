@@ -298,10 +298,6 @@ void ZeWindow::showHelp() {}
 
 void ZeWindow::showReleaseNote() {}
 
-void ZeWindow::fullScreen() {}
-
-void ZeWindow::showDefault() {}
-
 void ZeWindow::showKeyObjectBox(bool) {}
 
 void ZeWindow::showStudyBox(bool) {}
@@ -323,12 +319,6 @@ void ZeWindow::changeRulesPen() {}
 void ZeWindow::changeAnnotationFont() {}
 
 void ZeWindow::changeAnnotationColor() {}
-
-void ZeWindow::resetDefaultAnnotationFont() {}
-
-void ZeWindow::resetDefaultAnnotationColor() {}
-
-void ZeWindow::selectRandomMisureColor(bool) {}
 
 void ZeWindow::changeMisureColor() {}
 

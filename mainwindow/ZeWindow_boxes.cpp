@@ -4,11 +4,14 @@
 
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
+#include "ZePreviewWidgets.h"
 #include "ZeScrollBar.h"
 #include "ZeView.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QButtonGroup>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -178,8 +181,31 @@ QGridLayout* ZeWindow::createGridBoxes()
 
 void ZeWindow::initLayoutVisibility()
 {
-    if (layoutModeValue == 1 && mainBoxSplitter)
-        mainBoxSplitter->setVisible(keyObjectPanelShown);
+    if (!layoutModeOneOrTwo() && !layoutIsOpenGL())
+        return;
+    if (reportsDock)
+        reportsDock->hide();
+    if (keyObjectPanel)
+        keyObjectPanel->hide();
+    if (centralWidget())
+        centralWidget()->show();
+    for (QSplitter* splitter : rowSplitters) {
+        if (splitter)
+            splitter->show();
+    }
+    if (miniaturesDock) {
+        if (layoutIsOpenGL())
+            miniaturesDock->hide();
+        else
+            miniaturesDock->show();
+    }
+    for (ZeGridBoxItem* box : gridBoxList) {
+        if (box && box->boxNumber() != 0)
+            box->show();
+    }
+    if (printPreviewDock)
+        printPreviewDock->hide();
+    update();
 }
 
 void ZeWindow::adaptCentralSplitter()
@@ -212,15 +238,8 @@ void ZeWindow::changeBoxChoice(QAction* entry)
         return;
     if (expansionDone) {
         lastBoxLayoutEntry = entry;
-        const QStringList parts = entry->data().toString().split(QLatin1Char('x'));
-        if (parts.size() == 2) {
-            const int r = parts.at(0).toInt();
-            const int c = parts.at(1).toInt();
-            if (r > 0 && c > 0) {
-                setGrid(r, c, r * c);
-                rebuildGrid();
-            }
-        }
+        const QString scale = entry->data().toString().isEmpty() ? entry->text() : entry->data().toString();
+        sceneBoxChanged(scale);
         return;
     }
     entry->setChecked(false);
@@ -434,7 +453,7 @@ void ZeWindow::getNewGrid(int* rowCount, int* columnCount)
     // Any other grid stays as it is.
 }
 
-void ZeWindow::rebuildGrid()
+bool ZeWindow::rebuildGrid()
 {
     for (ZeGridBoxItem* box : gridBoxList) {
         if (box) {
@@ -442,9 +461,13 @@ void ZeWindow::rebuildGrid()
             box->setParent(nullptr);
         }
     }
+    // The layout goes with its widget.
     auto* central = centralWidget();
-    auto* layout = central ? qobject_cast<QHBoxLayout*>(central->layout()) : nullptr;
+    if (!central)
+        return false;
+    auto* layout = qobject_cast<QHBoxLayout*>(central->layout());
     delete gridWidget.data();
+    gridLayout = nullptr;
     QWidget* area = createDisplayArea();
     gridWidget = area;
     if (layout)
@@ -453,8 +476,10 @@ void ZeWindow::rebuildGrid()
         if (box && box->parentWidget())
             box->show();
     }
-    initLayoutVisibility();
+    // A rebuilt grid holds no expanded box.
+    expandedBoxes.clear();
     emit currentBoxChanged();
+    return true;
 }
 
 void ZeWindow::stopCine()
@@ -465,5 +490,28 @@ void ZeWindow::stopCine()
     }
 }
 
-// The previews of a closed box go with the previews dock.
-void ZeWindow::deleteGridBox(int) {}
+namespace {
+// Deletes the entry of box `number` and lowers the numbers above it.
+template <typename T> void dropBoxEntry(QList<QPointer<T>>& list, int number)
+{
+    for (int i = list.size() - 1; i >= 0; --i) {
+        auto* object = dynamic_cast<ZeBoxObject*>(list.at(i).data());
+        if (!list.at(i)) {
+            list.removeAt(i);
+        } else if (object && object->boxNumber() == number) {
+            delete list.takeAt(i).data();
+        }
+    }
+    for (const QPointer<T>& entry : list) {
+        auto* object = dynamic_cast<ZeBoxObject*>(entry.data());
+        if (object && object->boxNumber() > number)
+            object->setBoxNumber(object->boxNumber() - 1);
+    }
+}
+} // namespace
+
+void ZeWindow::deleteGridBox(int number)
+{
+    dropBoxEntry(previewPanels, number);
+    dropBoxEntry(previewButtonGroups, number);
+}
