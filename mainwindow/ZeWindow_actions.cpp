@@ -284,10 +284,6 @@ void ZeWindow::changeCurrentPreviewButtons()
 
 // ---- Commands whose items come later ------------------------------------------------
 
-void ZeWindow::openStudy() {}
-
-void ZeWindow::openStudyFromFile() {}
-
 void ZeWindow::showReport() {}
 
 void ZeWindow::exportImage() {}

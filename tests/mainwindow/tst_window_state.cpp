@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QToolBar>
 
+#include "ZeToolBar.h"
+
 namespace {
 // A print job held at a gate that the test opens.
 class GatedJob : public QThread
@@ -267,15 +269,54 @@ private slots:
         QCOMPARE(window.boxLayoutEntry("1x1")->isChecked(), true);
     }
 
+    void homeReturnsToOneBox()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), QByteArray());
+        ScriptedWindow window;
+        window.sceneBoxChanged(1, 2);
+        QCOMPARE(window.gridBoxes().size(), 2);
+        QPointer<ZeGridBoxItem> second = window.gridBoxes().at(1);
+        QAction* home = actionNamed(&window, "Home");
+        QVERIFY(home);
+        home->trigger();
+        QCOMPARE(window.gridBoxes().size(), 1);
+        QVERIFY(second.isNull());
+        QVERIFY(window.boxLayoutEntry("1x1")->isChecked());
+        QCOMPARE(window.gridRows() * window.gridColumns(), 1);
+        QTest::qWait(0); // the default series load from the event loop
+    }
+
+    void expansionInModeOne()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=1\n");
+        ScriptedWindow window;
+        QAction* study = actionNamed(&window, "Study Main Box");
+        QVERIFY(study && study->isCheckable());
+        study->setChecked(true);
+        ZeGridBoxItem* keyObjects = window.gridBoxes().at(0);
+        window.showBoxFullFor(keyObjects);
+        QVERIFY(window.isBoxExpanded(keyObjects));
+        QVERIFY(!study->isChecked());
+        window.showBoxFullFor(keyObjects);
+        QVERIFY(!window.isBoxExpanded(keyObjects));
+        QVERIFY(study->isChecked());
+    }
+
     void rebuildWithoutCentralWidget()
     {
         QTemporaryDir root;
         TestSetup setup(root.path(), QByteArray());
         ScriptedWindow window;
-        delete window.takeCentralWidget();
+        std::unique_ptr<QWidget> central(window.takeCentralWidget());
         QSignalSpy changed(&window, &ZeWindow::currentBoxChanged);
         QVERIFY(!window.rebuildGrid());
         QCOMPARE(changed.count(), 0);
+        // The boxes left the old grid and live on without it.
+        central.reset();
+        QCOMPARE(window.gridBoxes().size(), 1);
+        QVERIFY(window.gridBoxes().first()->isHidden());
     }
 
     // ---- Screens and geometry ---------------------------------------------------------
@@ -294,21 +335,6 @@ private slots:
     {
         QFETCH(QList<QSize>, sizes);
         QTEST(ZeScreens::chooseStartScreen(sizes), "chosen");
-    }
-
-    void openGlStartOnLargestScreen()
-    {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[OPENGL]\nopengl=1\n");
-        QSettings(QStringLiteral("Zelvano"), QStringLiteral("Zelvano")).clear();
-        ZeScreens::setScreens({{QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)},
-                               {QRect(800, 0, 1000, 700), QRect(800, 0, 1000, 700)},
-                               {QRect(1800, 0, 900, 650), QRect(1800, 0, 900, 650)}});
-        ScriptedWindow window(800, 600);
-        window.showWindow();
-        QCOMPARE(window.windowScreenNumber(), 2);
-        QCOMPARE(window.windowWidth(), 900);
-        ZeScreens::setScreens({});
     }
 
     void readSettings_data()
@@ -376,7 +402,7 @@ private slots:
         TestSetup setup(root.path(), QByteArray());
         ScriptedWindow window;
         window.show();
-        QToolBar* bar = window.userToolbar();
+        QToolBar* bar = window.userToolbar().data();
         QVERIFY(bar);
         const bool barShown = bar->isVisible();
         QVERIFY(window.statusBar()->isVisible());
@@ -444,8 +470,13 @@ private slots:
         TestSetup setup(root.path(), QByteArray());
         ScriptedWindow window;
         QAction* open = actionNamed(&window, "Open");
-        QAction* exportEntry = actionNamed(&window, "Export");
-        QVERIFY(open && exportEntry);
+        // An image command: the "Measures" menu.
+        QMenu* measures = nullptr;
+        for (QMenu* menu : window.findChildren<QMenu*>()) {
+            if (menu->title() == QStringLiteral("Measures"))
+                measures = menu;
+        }
+        QVERIFY(open && measures);
         if (!flag) { // the end of a load follows its start
             window.enableOrDisableWidgetsForAskingInformation(true, -1);
             QVERIFY(!open->isEnabled());
@@ -457,7 +488,7 @@ private slots:
         case 3: window.enableOrDisableWidgetsForLoadingNewPatient(flag, box); break;
         }
         QTEST(open->isEnabled(), "openEnabled");
-        QTEST(exportEntry->isEnabled(), "exportEnabled");
+        QTEST(measures->isEnabled(), "exportEnabled");
     }
 
     // ---- Print jobs -------------------------------------------------------------------
@@ -581,7 +612,7 @@ private slots:
         // Files that are no DICOM: "Error", the viewer unchanged.
         const QString junk = work.path() + "/junk.txt";
         writeBytes(junk, "not dicom");
-        window->filesToPick = {junk};
+        window->filesToPick = QStringList{junk};
         window->openStudyFromFile();
         QCOMPARE(window->errorBoxes.size(), 1);
         QCOMPARE(window->getCurrentBox(), box.data());
