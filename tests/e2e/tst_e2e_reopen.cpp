@@ -114,9 +114,13 @@ private slots:
         QVERIFY2(!files.isEmpty(), "the file dialog never appeared");
         session.run("xdotool", {"windowfocus", "--sync", files}, 5000);
         session.run("xdotool", {"type", "--delay", "10", media + "/one/DICOMDIR"}, 30000);
+        // The file name's completer may take the first Return.
         QElapsedTimer clock;
-        clock.start();
-        session.run("xdotool", {"key", "Return"}, 5000);
+        for (int attempt = 0; attempt < 5 && !session.findWindows(fileDialogName).isEmpty(); ++attempt) {
+            clock.start();
+            session.run("xdotool", {"key", "Return"}, 5000);
+            QTest::qWait(500);
+        }
 
         qint64 firstAt = -1;
         guard.restart();
