@@ -3,6 +3,7 @@
 #include "ZeIniFile.h"
 #include "ZeResources.h"
 #include "ZeScreenFont.h"
+#include "ZeScreens.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,12 +21,20 @@ ZeSetup* ZeSetup::instance()
     return setup;
 }
 
-ZeSetup::ZeSetup(const QString& executableFolder, QObject* parent) : QObject(parent)
+ZeSetup::ZeSetup(const QString& executableFolder, QObject* parent)
+    : QObject(parent), m_executableFolder(executableFolder)
 {
     ZeResources::init();
     const QStringList folders = zeConfigFolders(executableFolder);
     QDir::setSearchPaths(QStringLiteral("setup"), folders);
     m_settings = zeOpenIniFile(folders, QStringLiteral("setup.ini"), this);
+}
+
+void ZeSetup::reload()
+{
+    QMutexLocker lock(&m_mutex);
+    delete m_settings;
+    m_settings = zeOpenIniFile(zeConfigFolders(m_executableFolder), QStringLiteral("setup.ini"), this);
 }
 
 ZeSetup::~ZeSetup() = default;
@@ -136,14 +145,12 @@ static bool largeScreen(int screen)
         const QSize area = source(screen);
         return ZeSetup::isLargeScreenArea(area.width(), area.height());
     }
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    // The screen given, else the primary one.
+    QRect area = ZeScreens::availableGeometry(screen);
+    if (area.isEmpty())
+        area = ZeScreens::availableGeometry(ZeScreens::primary());
+    if (area.isEmpty())
         return false;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* s =
-        (screen >= 0 && screen < screens.size()) ? screens.at(screen) : QGuiApplication::primaryScreen();
-    if (!s)
-        return false;
-    const QRect area = s->availableGeometry();
     return ZeSetup::isLargeScreenArea(area.width(), area.height());
 }
 

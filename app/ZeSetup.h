@@ -63,11 +63,17 @@ public:
 
     // The file the reader uses, or an empty text when there is none.
     QString fileName() const;
+    // The executable folder the reader searches from.
+    QString executableFolder() const { return m_executableFolder; }
+    // Searches and opens the setup file again, so that a file changed (or
+    // added, or removed) since the last read is what the next sections give.
+    void reload();
 
 private:
     QMap<QString, QVariant> readSection(const QString& section);
 
     QSettings* m_settings = nullptr;
+    QString m_executableFolder;
     QMutex m_mutex;
 };
 

@@ -6,6 +6,7 @@
 #include "ZeSplashScreen.h"
 #include "ZeStartup.h"
 #include "ZeProcessLimits.h"
+#include "ZeScreens.h"
 #include "ZeWindow.h"
 
 #include <QScreen>
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    ZeScreens::preferXcbUnderWayland();
     ZeStartup::applyEnvironment(ZeNativeSetup::instance()->environmentSettings());
     zeRaiseStreamLimit(2048);
 
@@ -34,8 +36,8 @@ int main(int argc, char** argv)
 
     // The primary screen without its task bars.
     const auto availableArea = []() {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const QRect area = ZeScreens::availableGeometry(ZeScreens::primary());
+        return area.isEmpty() ? QRect(0, 0, 1024, 768) : area;
     };
     const QRect available = availableArea();
     QPointer<ZeSplashScreen> splash = new ZeSplashScreen(available.width(), available.height());

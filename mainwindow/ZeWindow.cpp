@@ -11,6 +11,7 @@
 #include "ZeLoaderRecords.h"
 #include "ZeLoadingProgressBar.h"
 #include "ZePatientDialog.h"
+#include "ZeScreens.h"
 #include "ZeSetup.h"
 #include "ZeSplashScreen.h"
 #include "ZeTempFolders.h"
@@ -21,12 +22,15 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 namespace {
 ZeSetup* setupOverride = nullptr;
@@ -49,6 +53,11 @@ QColor setupColor(const QMap<QString, int>& section, const QString& key, int fal
 void ZeWindow::setSetupReader(ZeSetup* setup)
 {
     setupOverride = setup;
+}
+
+ZeSetup* ZeWindow::setupReaderForWindow()
+{
+    return setupReader();
 }
 
 ZeWindow::ZeWindow(int width, int height, ZeSplashScreen* splashScreen)
@@ -125,8 +134,15 @@ ZeWindow::~ZeWindow()
 
 void ZeWindow::stopWorkerNow()
 {
-    if (!loaderThread || !loaderThread->isRunning())
+    if (!loaderThread)
         return;
+    if (!loaderThread->isRunning()) {
+        // Ended before its finish reached the window.
+        disconnect(loaderThread.data(), &QThread::finished, this, &ZeWindow::threadClosed);
+        loaderThread->wait();
+        delete loaderThread.data();
+        return;
+    }
     disconnect(loaderThread.data(), &QThread::finished, this, &ZeWindow::threadClosed);
     if (coreController)
         coreController->setClosing(true);
@@ -336,10 +352,47 @@ void ZeWindow::loadPrivateDbSettings()
         smoothingRatio = 2.5;
 }
 
-// The colour tables come with the colour-table file's reader; the colour LUT
-// menu exists in any case.
+QMap<QString, QVector<QRgb>> ZeWindow::readColorLutFile(const QString& path)
+{
+    QMap<QString, QVector<QRgb>> tables;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tables;
+    QXmlStreamReader xml(&file);
+    // The root element, then one table per child element and one colour per
+    // grandchild; the element names do not matter.
+    if (!xml.readNextStartElement())
+        return {};
+    while (xml.readNextStartElement()) {
+        const QString name = xml.attributes().value(QStringLiteral("name")).toString();
+        QVector<QRgb> colours;
+        while (xml.readNextStartElement()) {
+            const QStringList parts =
+                xml.readElementText(QXmlStreamReader::IncludeChildElements).split(QLatin1Char(','));
+            if (parts.size() != 3)
+                continue;
+            // A part that is no number counts as 0.
+            colours.append(qRgb(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(),
+                                parts.at(2).trimmed().toInt()));
+        }
+        if (!colours.isEmpty())
+            tables.insert(name, colours);
+    }
+    // A file that does not parse to its end gives no table at all.
+    while (!xml.atEnd() && !xml.hasError())
+        xml.readNext();
+    if (xml.hasError())
+        return {};
+    return tables;
+}
+
 void ZeWindow::loadColorLuts()
 {
+    QDir::setSearchPaths(QStringLiteral("colorlut"),
+                         {setupReader()->executableFolder() + QStringLiteral("/../res")});
+    const QString path = QStringLiteral("colorlut:luttable.xml");
+    if (QFileInfo::exists(path))
+        colorLuts = readColorLutFile(path);
     colorLutMenu = createColorLutMenu(colorLuts);
 }
 
@@ -363,14 +416,20 @@ void ZeWindow::setNullMembers()
 
 void ZeWindow::setStyleFont()
 {
-    currentActionValue = 20;
+    currentPatientIndex = 0;
+    userLevel = 0;
     lastActionValue = 20;
     applyToValue = 0;
-    userLevel = 0;
     currentBoxIndex = 0;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screenNumber = QGuiApplication::screens().indexOf(screen);
+    // The screen the window is on, else the primary one.
+    int screen = ZeScreens::screenAt(frameGeometry().center());
+    if (screen < 0)
+        screen = ZeScreens::primary();
+    screenNumber = qMax(screen, 0);
     annotationFont = QFont(QStringLiteral("Arial"));
+    currentPrintPage = -1;
+    pageScale = 0.06;
+    exportResult = -1;
     deriveSelectedMeasureColor();
 }
 

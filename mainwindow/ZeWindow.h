@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QKeySequence>
 #include <QList>
+#include <QMargins>
 #include <QMainWindow>
 #include <QMap>
 #include <QPen>
@@ -60,6 +61,7 @@ class ZeSplashScreen;
 class ZeWindowsDialog;
 class ZePdfInternalViewer;
 class ZePdfViewer;
+class ZePreviewWidget;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, starts
@@ -181,8 +183,32 @@ public:
 
     // Rows and columns left after one box closes; sets the box count.
     void getNewGrid(int* rowCount, int* columnCount);
-    void rebuildGrid();
+    // Builds the grid widget again over the boxes; false without a central widget.
+    bool rebuildGrid();
     void changeBoxCount(int rowCount, int columnCount);
+    // rows x cols boxes: surplus boxes leave the controller and are deleted.
+    void sceneBoxChanged(int rowCount, int columnCount);
+    void sceneBoxChanged(const QString& scale);
+    // Expands `box` over the window or contracts it again (layout modes 1 and 2).
+    void showBoxFullFor(ZeGridBoxItem* box);
+    bool isBoxExpanded(const ZeGridBoxItem* box) const;
+    void resetDefaultSeries();
+    void updateFirstGridBox();
+
+    // ---- Changing patient, study or medium -------------------------------------------
+    // Takes the viewer down and asks the loader to stop; the next patient (the
+    // main box's, or the one openPatient chooses) starts once its thread ended.
+    void resetAll(bool openPatientAfterwards);
+    bool pseudoFullScreen() const { return fullScreenOn; }
+    // Print jobs: those the window still answers for, and every job not yet
+    // ended (guarded). A job leaves both only through deletePrintPageThread.
+    void addPrintJob(QThread* job);
+    QList<QPointer<QThread>> printJobs() const { return printThreads; }
+    QList<QPointer<QThread>> runningPrintJobs;
+    // Reads the stored screen and geometry (or the fixed rectangle).
+    bool readSettings();
+    // The frame the window manager adds around the client area (0 without one).
+    virtual QMargins windowFrameMargins() const;
 
     // ---- Settings read from the setup file ---------------------------------------
     int layoutModeSetting() const { return layoutModeValue; }
@@ -195,6 +221,10 @@ public:
     int measureFontSizeSetting() const { return measureFontSize; }
     double smoothingRatioSetting() const { return smoothingRatio; }
     bool askBeforeQuitSetting() const { return askBeforeQuit; }
+    int pdfViewerMinWidthSetting() const { return pdfViewerMinWidth; }
+    qint64 exportBitrateSetting() const { return exportBitrate; }
+    QColor selectionColorSetting() const { return selectionColor; }
+    QColor annotationColorSetting() const { return annotationColor; }
 
     // ---- ZeDialogs ---------------------------------------------------------------
     int windowScreenNumber() const override { return screenNumber; }
@@ -292,6 +322,8 @@ public:
 
     // The colour tables by name (the colour-table file's entries).
     QMap<QString, QVector<QRgb>> colorLuts;
+    // The tables of a colour-table file: empty when it is missing or malformed.
+    static QMap<QString, QVector<QRgb>> readColorLutFile(const QString& path);
     // The series entries of the shown patient (owned by the window).
     QList<QPointer<ZePreviewsBarListMenuAction>> seriesEntries;
     bool boxesInOneColumn() const override { return columns == 1; }
@@ -411,6 +443,12 @@ public slots:
     void selectRandomMisureColor(bool on);
     void changeMisureColor();
     void about();
+    void increaseMeasureFontSize();
+    void decreaseMeasureFontSize();
+    void showBoxFull();
+    void deletePrintPageThread();
+    // Cancelling a progress dialog (exports fill it in).
+    void progressCanceled();
 
     // Navigation of the current box: next and previous row, series, and the
     // window's own scroll requests (negative: down).
@@ -494,6 +532,10 @@ protected:
     virtual QStringList askForFiles();
     virtual void showErrorBox(const QString& text);
     virtual bool confirmExit();
+    // The running-print-job question; true for "Yes".
+    virtual bool confirmStopPrintJob();
+    // The full-screen notice; true for Ok.
+    virtual bool confirmFullScreen();
     // Runs the study-selection dialog; [patient, series] when accepted, else empty.
     virtual QVariantList runPatientDialog(ZePatientDialog* dialog);
     // A number typed by the user into *value (shown first), within minimum to
@@ -567,6 +609,21 @@ private:
     void resizeDesktop(int screen);
     void doAdjustToolbars();
     bool checkActivePrintJob();
+    bool printJobsRunning() const;
+    // Runs the study dialog; the series lists that arrive meanwhile leave it alone.
+    QVariantList runStudyDialog();
+    static ZeSetup* setupReaderForWindow();
+    void keyPressHelper();
+    // The loading slots' parts: the box they name (-1: the current one, null
+    // for a number past the boxes) and the groups of commands they switch.
+    enum class BoxRule { Existing, Visible, VisibleEmpty };
+    ZeGridBoxItem* loadingBox(int boxNumber) const;
+    void enableNavigation(bool on);
+    void enableOpening(bool on);
+    void enableImageCommands(bool on, ZeGridBoxItem* box);
+    void enablePrintCommands(bool on);
+    void enableBoxItself(bool on, ZeGridBoxItem* box, BoxRule rule);
+    bool hasPatientReports() const { return false; }
     void writeSettings();
     void updateStep(const QString& text);
     static void deletePatients(PatientList& list);
@@ -608,7 +665,10 @@ private:
     void showActionOnButton(ZeListButton* button, QAction* action);
     bool lastCalibrationSeries = false;
     void initLayoutVisibility();
+public:
     void deleteGridBox(int number);
+
+private:
     void renumberBoxes();
 
     // ---- State ------------------------------------------------------------------
@@ -797,6 +857,21 @@ private:
     QPointer<ZeProgressDialog> progressDialog;
     QString progressIndicatorText;
     QList<QPointer<QThread>> printThreads;
+    bool closeAfterPrintJobs = false;
+    bool patientDialogRunning = false;
+    // The previews panel and button group of every box (each a ZeBoxObject).
+    QList<QPointer<ZePreviewWidget>> previewPanels;
+    QList<QPointer<QButtonGroup>> previewButtonGroups;
+    QList<QPointer<ZeGridBoxItem>> expandedBoxes;
+    // Visibility before full screen: previews, reports and print preview docks.
+    bool savedPreviewsDock = false;
+    bool savedReportsDock = false;
+    bool savedPrintPreviewDock = false;
+    bool reportsDockShown = false;
+    bool previewsDockShown = true;
+    int currentPrintPage = -1;
+    double pageScale = 0.06;
+    int exportResult = -1;
     QPointer<ZeWindowsDialog> windowsDialog; // made on first use, kept
 
     // Boxes and their arrangement.

@@ -268,16 +268,7 @@ void ZeWindow::changeCurrentPreviewButtons()
 
 // ---- Commands whose items come later ------------------------------------------------
 
-void ZeWindow::openStudy() {}
-
-void ZeWindow::openStudyFromFile() {}
-
 void ZeWindow::exportImage() {}
-
-
-void ZeWindow::fullScreen() {}
-
-void ZeWindow::showDefault() {}
 
 void ZeWindow::showKeyObjectBox(bool) {}
 
@@ -300,12 +291,6 @@ void ZeWindow::changeRulesPen() {}
 void ZeWindow::changeAnnotationFont() {}
 
 void ZeWindow::changeAnnotationColor() {}
-
-void ZeWindow::resetDefaultAnnotationFont() {}
-
-void ZeWindow::resetDefaultAnnotationColor() {}
-
-void ZeWindow::selectRandomMisureColor(bool) {}
 
 void ZeWindow::changeMisureColor() {}
 

@@ -7,11 +7,14 @@
 #include "ZeGridBoxItem.h"
 #include "ZeGridButton.h"
 #include "ZeLocalizerFrame.h"
+#include "ZePreviewWidgets.h"
 #include "ZeScrollBar.h"
 #include "ZeView.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QButtonGroup>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -181,8 +184,31 @@ QGridLayout* ZeWindow::createGridBoxes()
 
 void ZeWindow::initLayoutVisibility()
 {
-    if (layoutModeValue == 1 && mainBoxSplitter)
-        mainBoxSplitter->setVisible(keyObjectPanelShown);
+    if (!layoutModeOneOrTwo() && !layoutIsOpenGL())
+        return;
+    if (reportsDock)
+        reportsDock->hide();
+    if (keyObjectPanel)
+        keyObjectPanel->hide();
+    if (centralWidget())
+        centralWidget()->show();
+    for (QSplitter* splitter : rowSplitters) {
+        if (splitter)
+            splitter->show();
+    }
+    if (miniaturesDock) {
+        if (layoutIsOpenGL())
+            miniaturesDock->hide();
+        else
+            miniaturesDock->show();
+    }
+    for (ZeGridBoxItem* box : gridBoxList) {
+        if (box && box->boxNumber() != 0)
+            box->show();
+    }
+    if (printPreviewDock)
+        printPreviewDock->hide();
+    update();
 }
 
 void ZeWindow::adaptCentralSplitter()
@@ -215,15 +241,8 @@ void ZeWindow::changeBoxChoice(QAction* entry)
         return;
     if (expansionDone) {
         lastBoxLayoutEntry = entry;
-        const QStringList parts = entry->data().toString().split(QLatin1Char('x'));
-        if (parts.size() == 2) {
-            const int r = parts.at(0).toInt();
-            const int c = parts.at(1).toInt();
-            if (r > 0 && c > 0) {
-                setGrid(r, c, r * c);
-                rebuildGrid();
-            }
-        }
+        const QString scale = entry->data().toString().isEmpty() ? entry->text() : entry->data().toString();
+        sceneBoxChanged(scale);
         return;
     }
     entry->setChecked(false);
@@ -437,7 +456,7 @@ void ZeWindow::getNewGrid(int* rowCount, int* columnCount)
     // Any other grid stays as it is.
 }
 
-void ZeWindow::rebuildGrid()
+bool ZeWindow::rebuildGrid()
 {
     for (ZeGridBoxItem* box : gridBoxList) {
         if (box) {
@@ -445,9 +464,13 @@ void ZeWindow::rebuildGrid()
             box->setParent(nullptr);
         }
     }
+    // The layout goes with its widget.
     auto* central = centralWidget();
-    auto* layout = central ? qobject_cast<QHBoxLayout*>(central->layout()) : nullptr;
+    if (!central)
+        return false;
+    auto* layout = qobject_cast<QHBoxLayout*>(central->layout());
     delete gridWidget.data();
+    gridLayout = nullptr;
     QWidget* area = createDisplayArea();
     gridWidget = area;
     if (layout)
@@ -456,8 +479,10 @@ void ZeWindow::rebuildGrid()
         if (box && box->parentWidget())
             box->show();
     }
-    initLayoutVisibility();
+    // A rebuilt grid holds no expanded box.
+    expandedBoxes.clear();
     emit currentBoxChanged();
+    return true;
 }
 
 // Every box that plays stops, and its frames-per-second button can be used again.
@@ -490,5 +515,28 @@ QList<QPointer<QWidget>> ZeWindow::localizerFrames() const
     return frames;
 }
 
-// The previews of a closed box go with the previews dock.
-void ZeWindow::deleteGridBox(int) {}
+namespace {
+// Deletes the entry of box `number` and lowers the numbers above it.
+template <typename T> void dropBoxEntry(QList<QPointer<T>>& list, int number)
+{
+    for (int i = list.size() - 1; i >= 0; --i) {
+        auto* object = dynamic_cast<ZeBoxObject*>(list.at(i).data());
+        if (!list.at(i)) {
+            list.removeAt(i);
+        } else if (object && object->boxNumber() == number) {
+            delete list.takeAt(i).data();
+        }
+    }
+    for (const QPointer<T>& entry : list) {
+        auto* object = dynamic_cast<ZeBoxObject*>(entry.data());
+        if (object && object->boxNumber() > number)
+            object->setBoxNumber(object->boxNumber() - 1);
+    }
+}
+} // namespace
+
+void ZeWindow::deleteGridBox(int number)
+{
+    dropBoxEntry(previewPanels, number);
+    dropBoxEntry(previewButtonGroups, number);
+}

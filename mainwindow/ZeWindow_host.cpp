@@ -13,21 +13,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 
-void ZeWindow::enableOrDisableWidgetsForLoading(bool, int) {}
 
-void ZeWindow::enableOrDisableWidgetsForLoadingFirstTime(bool, int) {}
-
-void ZeWindow::enableOrDisableWidgetsForLoadingOtherBox(bool, int) {}
-
-void ZeWindow::enableOrDisableWidgetsForLoadingNewPatient(bool, int) {}
-
-void ZeWindow::enableOrDisableWidgetsForLoadingPreviews(bool, int) {}
-
-void ZeWindow::enableOrDisableWidgetsForRefreshing(bool, int) {}
-
-void ZeWindow::enableOrDisableWidgetsForAskingInformation(bool, int) {}
-
-void ZeWindow::enableOrDisableWidgetsForLoadingSeriesForPrint(bool, int) {}
 
 // The previews dock asks for nothing until it exists.
 QList<tag_BUFFER_ELEMENT> ZeWindow::getPreviews(bool)
@@ -206,6 +192,20 @@ void ZeWindow::changeApplyTo(QAction* action)
 void ZeWindow::keyPressEvent(QKeyEvent* event)
 {
     ZeGridBoxItem* box = getCurrentBox();
+    // "Original WW/WL" is Ctrl+T on every platform (never the platform's AddTab).
+    if (box && QKeySequence(int(event->modifiers()) | event->key()) == QKeySequence(Qt::CTRL | Qt::Key_T)) {
+        if (QAction* original = box->originalWindowLevelAction())
+            original->trigger();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        keyPressHelper();
+    } else if (event->key() == Qt::Key_Escape && fullScreenOn) {
+        fullScreen();
+    } else if (event->key() == Qt::Key_Delete && box) {
+        box->removeSelectedItem();
+    }
     if (box && event->matches(QKeySequence::ZoomIn)) {
         box->zoomIn();
         event->accept();

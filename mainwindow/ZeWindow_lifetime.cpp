@@ -5,6 +5,7 @@
 #include "ZeCacheHandler.h"
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
+#include "ZeScreens.h"
 #include "ZeSetup.h"
 #include "ZeView.h"
 
@@ -31,24 +32,83 @@ bool ZeWindow::lastRunFailed()
     return fatalErrorSeen;
 }
 
+QMargins ZeWindow::windowFrameMargins() const
+{
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
 void ZeWindow::showWindow()
 {
-    show();
-    // The outer frame fills the screen size the window was given.
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const int w = screenWidth - (frame.width() - client.width());
-    const int h = screenHeight - (frame.height() - client.height());
-    if (w > 0 && h > 0) {
-        resize(w, h);
-        setMaximumWidth(w);
-        setMinimumWidth(w);
-        setMaximumHeight(h);
+    if (openGlOption) {
+        if (readSettings()) {
+            if (fixedGeometry || layoutIsOpenGL())
+                doAdjustToolbars();
+            else
+                adjustFromResize(0);
+            show();
+            return;
+        }
+        QList<QSize> sizes;
+        for (const ZeScreens::Screen& screen : ZeScreens::screens())
+            sizes.append(screen.geometry.size());
+        const int chosen = ZeScreens::chooseStartScreen(sizes);
+        if (chosen >= 0) {
+            const QSize size = sizes.at(chosen);
+            resize(size);
+            screenWidth = size.width();
+            screenHeight = size.height();
+        }
+        screenNumber = qMax(chosen, 0);
+        adjustFromResize(screenNumber);
+        show();
+        return;
     }
-    move(0, 0);
-    update();
+
+    show();
+    // A window manager decorates the window only once it is mapped: the frame
+    // is measured from the event loop, and the outer frame then fills the
+    // screen size the window was given.
+    QTimer::singleShot(0, this, [this]() {
+        const QMargins frame = windowFrameMargins();
+        const int w = screenWidth - (frame.left() + frame.right());
+        const int h = screenHeight - (frame.top() + frame.bottom());
+        if (w > 0 && h > 0) {
+            setMinimumWidth(0);
+            setMaximumWidth(QWIDGETSIZE_MAX);
+            resize(w, h);
+            setMaximumWidth(w);
+            setMinimumWidth(w);
+            setMaximumHeight(h);
+        }
+        move(0, 0);
+        update();
+    });
     doAdjustToolbars();
     showWindowReportSteps();
+}
+
+bool ZeWindow::readSettings()
+{
+    if (fixedGeometry || layoutIsOpenGL()) {
+        screenWidth = fixedRight - fixedLeft;
+        screenHeight = fixedBottom - fixedTop;
+        resize(screenWidth, screenHeight);
+        move(fixedLeft, fixedTop);
+        return true;
+    }
+    QSettings settings(QStringLiteral("Zelvano"), QStringLiteral("Zelvano"));
+    bool ok = false;
+    const int stored = settings.value(QStringLiteral("MainWindow/screenNumber"), -1).toInt(&ok);
+    // A screen that is not there (any more) counts as none stored.
+    if (!ok || stored < 0 || stored >= ZeScreens::count())
+        return false;
+    screenNumber = stored;
+    const QByteArray geometry = settings.value(QStringLiteral("MainWindow/geometry")).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        return false;
+    screenWidth = this->geometry().width();
+    screenHeight = this->geometry().height();
+    return true;
 }
 
 void ZeWindow::adjustFromResize(int screen)
@@ -58,9 +118,9 @@ void ZeWindow::adjustFromResize(int screen)
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     resize(screenWidth - (frame.width() - client.width()), screenHeight - (frame.height() - client.height()));
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screen > 0 && screen < screens.size())
-        move(screens.at(screen)->geometry().topLeft());
+    const QRect area = ZeScreens::geometry(screen);
+    if (screen > 0 && !area.isEmpty())
+        move(area.topLeft());
     else
         move(0, 0);
     update();
@@ -92,8 +152,7 @@ void ZeWindow::moveTimerFired()
 {
     if (moveTimer)
         moveTimer->stop();
-    QScreen* current = windowHandle() ? windowHandle()->screen() : nullptr;
-    const int screen = current ? QGuiApplication::screens().indexOf(current) : -1;
+    const int screen = ZeScreens::screenAt(frameGeometry().center());
     if (screen >= 0 && screen != screenNumber) {
         screenNumber = screen;
         resizeDesktop(screen);
@@ -102,10 +161,9 @@ void ZeWindow::moveTimerFired()
 
 void ZeWindow::resizeDesktop(int screen)
 {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screen < 0 || screen >= screens.size())
+    const QRect area = ZeScreens::geometry(screen);
+    if (area.isEmpty())
         return;
-    const QRect area = screens.at(screen)->geometry();
     resize(area.size());
     screenWidth = area.width();
     screenHeight = area.height();
@@ -125,12 +183,6 @@ void ZeWindow::writeSettings()
     settings.endGroup();
 }
 
-bool ZeWindow::checkActivePrintJob()
-{
-    // Print jobs come with printing; none runs before.
-    return true;
-}
-
 bool ZeWindow::confirmExit()
 {
     QMessageBox box(QMessageBox::Question, QString(), tr("Do you really want to exit?"));
@@ -148,11 +200,19 @@ bool ZeWindow::confirmExit()
 
 void ZeWindow::closeEvent(QCloseEvent* event)
 {
-    if (isVisible() && !closing && askBeforeQuit && !confirmExit()) {
+    if (isVisible() && !closing && !closeAfterPrintJobs && askBeforeQuit && !confirmExit()) {
         event->ignore();
         return;
     }
     if (!checkActivePrintJob()) {
+        event->ignore();
+        return;
+    }
+    // A thread destroyed while it runs ends the program: the jobs finish
+    // their documents first, and the last one closes the window again.
+    if (printJobsRunning()) {
+        closeAfterPrintJobs = true;
+        showProgressIndicator(-1, tr("Cleaning before closing") + QStringLiteral("..."));
         event->ignore();
         return;
     }
@@ -163,6 +223,13 @@ void ZeWindow::closeEvent(QCloseEvent* event)
 
     // The worker is back in this thread once it stopped (or its thread is gone).
     if (!cacheHandler || cacheHandler->thread() == thread() || !loaderThread || loaderThread->isFinished()) {
+        // An ended loader thread whose finish has not reached the window yet
+        // goes now: the window will not be there for it.
+        if (loaderThread && loaderThread->isFinished()) {
+            disconnect(loaderThread.data(), &QThread::finished, this, &ZeWindow::threadClosed);
+            loaderThread->wait();
+            delete loaderThread.data();
+        }
         writeSettings();
         event->accept();
         return;
@@ -179,18 +246,6 @@ void ZeWindow::closeEvent(QCloseEvent* event)
     postStopToWorker();
     showProgressIndicator(-1, tr("Cleaning before closing") + QStringLiteral("..."));
     event->ignore();
-}
-
-void ZeWindow::threadClosed()
-{
-    if (QThread* ended = qobject_cast<QThread*>(sender()))
-        ended->deleteLater();
-    if (cacheHandler)
-        cacheHandler->freeUnreferencedImages();
-    // Changing patient or medium comes later; an ended loader means the window closes.
-    stopProgressIndicator();
-    if (!destroying)
-        close();
 }
 
 void ZeWindow::showErrorBox(const QString& text)
@@ -247,10 +302,14 @@ void ZeWindow::showErrorListNotEspanded()
 
 void ZeWindow::setLowMemory(bool on)
 {
-    if (on && !lowMemory)
+    if (on == lowMemory)
+        return;
+    lowMemory = on;
+    if (on)
         showStatusMessage(
             tr("The memory size is not enough to display multiple views. Single image view was enabled"));
-    lowMemory = on;
+    else
+        statusBar()->clearMessage();
 }
 
 // The titles showMessage is given. They arrive untranslated, since they pick

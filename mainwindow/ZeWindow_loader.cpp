@@ -181,8 +181,10 @@ void ZeWindow::updateListOfSeries(const QList<QList<ZeDicomDirNode*>*>& lists, i
     // The window owns what it was given.
     PatientSeries received = lists;
     deleteSeries(received);
-    // The next use builds the dialog over the new series.
-    delete patientDialog.data();
+    // The next use builds the dialog over the new series; a dialog the user
+    // has open stays, and its choice is taken when it closes.
+    if (!patientDialogRunning)
+        delete patientDialog.data();
 }
 
 void ZeWindow::updateLoadingBar(const PatientSeries& series)

@@ -145,7 +145,7 @@ void ZeWindow::openPatient()
         delete patientDialog;
         patientDialog = new ZePatientDialog(&fullPatientList, this);
         patientDialog->setAllSeriesEnabled(false);
-        const QVariantList choice = runPatientDialog(patientDialog);
+        const QVariantList choice = runStudyDialog();
         if (choice.size() == 2) {
             patient = choice.at(0).toInt();
             setPatient(patient, choice.at(1).toInt());
@@ -163,6 +163,14 @@ QVariantList ZeWindow::runPatientDialog(ZePatientDialog* dialog)
     if (dialog->exec() != QDialog::Accepted)
         return {};
     return dialog->choice();
+}
+
+QVariantList ZeWindow::runStudyDialog()
+{
+    patientDialogRunning = true;
+    const QVariantList choice = runPatientDialog(patientDialog);
+    patientDialogRunning = false;
+    return choice;
 }
 
 void ZeWindow::setPatient(int patientIndex, int seriesIndex)

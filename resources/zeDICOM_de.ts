@@ -1157,6 +1157,30 @@ Menü</translation>
         <source>or is not loaded yet. Wait until the CD content is analyzed.</source>
         <translation>oder wurde noch nicht geladen. Bitte warten Sie, bis der Inhalt der CD vollständig analysiert wurde.</translation>
     </message>
+    <message>
+        <source>Full Screen mode. To go back to NORMAL mode press F5 or ESC button</source>
+        <translation>Vollbildmodus. Um zum NORMALEN Modus zurückzukehren, drücken Sie F5 oder ESC</translation>
+    </message>
+    <message>
+        <source>It&apos;s not possible to view all the series on Multibox Modality</source>
+        <translation>Im Mehrfeldmodus können nicht alle Serien angezeigt werden</translation>
+    </message>
+    <message>
+        <source>It&apos;s not possible to view all the series on Study Multibox Modality</source>
+        <translation>Im Mehrfeldmodus der Studie können nicht alle Serien angezeigt werden</translation>
+    </message>
+    <message>
+        <source>It&apos;s not possible to view Study Images on Key Object Box</source>
+        <translation>Studienbilder können nicht im Key-Object-Feld angezeigt werden</translation>
+    </message>
+    <message>
+        <source>It&apos;s possible to view Key Object Images only on Key Object Box</source>
+        <translation>Key-Object-Bilder können nur im Key-Object-Feld angezeigt werden</translation>
+    </message>
+    <message>
+        <source>There is a running print job. The closure can stop this job. Continue?</source>
+        <translation>Ein Druckauftrag läuft. Das Schließen kann diesen Auftrag abbrechen. Fortfahren?</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>

@@ -1157,6 +1157,30 @@ semplice</translation>
         <source>or is not loaded yet. Wait until the CD content is analyzed.</source>
         <translation>o non è ancora stata caricata.Attendere fino al termine dell'analisi del contenuto del cd.</translation>
     </message>
+    <message>
+        <source>Full Screen mode. To go back to NORMAL mode press F5 or ESC button</source>
+        <translation>Modalità schermo intero. Per tornare alla modalità NORMALE premere F5 o ESC</translation>
+    </message>
+    <message>
+        <source>It&apos;s not possible to view all the series on Multibox Modality</source>
+        <translation>Non è possibile visualizzare tutte le serie in modalità Multibox</translation>
+    </message>
+    <message>
+        <source>It&apos;s not possible to view all the series on Study Multibox Modality</source>
+        <translation>Non è possibile visualizzare tutte le serie in modalità Multibox dello studio</translation>
+    </message>
+    <message>
+        <source>It&apos;s not possible to view Study Images on Key Object Box</source>
+        <translation>Non è possibile visualizzare le immagini dello studio nel riquadro Key Object</translation>
+    </message>
+    <message>
+        <source>It&apos;s possible to view Key Object Images only on Key Object Box</source>
+        <translation>Le immagini Key Object si possono visualizzare solo nel riquadro Key Object</translation>
+    </message>
+    <message>
+        <source>There is a running print job. The closure can stop this job. Continue?</source>
+        <translation>È in corso una stampa. La chiusura può interromperla. Continuare?</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>

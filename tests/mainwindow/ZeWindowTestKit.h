@@ -75,7 +75,26 @@ public:
         return true;
     }
 
+    // The running-print-job and full-screen questions, and the frame the
+    // window manager would add.
+    int printJobQuestions = 0;
+    bool printJobAnswer = true;
+    int fullScreenQuestions = 0;
+    bool fullScreenAnswer = true;
+    QMargins frameMarginsStandIn;
+    QMargins windowFrameMargins() const override { return frameMarginsStandIn; }
+
 protected:
+    bool confirmStopPrintJob() override
+    {
+        ++printJobQuestions;
+        return printJobAnswer;
+    }
+    bool confirmFullScreen() override
+    {
+        ++fullScreenQuestions;
+        return fullScreenAnswer;
+    }
     QStringList askForFiles() override { return filesToPick; }
     void showErrorBox(const QString& text) override
     {
