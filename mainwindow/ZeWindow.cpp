@@ -390,8 +390,6 @@ void ZeWindow::createReportsDock()
     reportsDock = dock;
 }
 
-void ZeWindow::createMiniaturesDock() {}
-
 void ZeWindow::createPrintPreviewDock() {}
 
 void ZeWindow::createLoadingProgressBar()

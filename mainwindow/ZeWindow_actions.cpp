@@ -273,15 +273,6 @@ QPointer<ZeToolBar> ZeWindow::advancedToolbar() const
     return advancedToolBar;
 }
 
-// The previews of the current box come with the previews dock; the entries
-// follow the current box now.
-void ZeWindow::changeCurrentPreviewButtons()
-{
-    updateActions();
-    if (ZeGridBoxItem* box = getCurrentBox())
-        updateMenus(box->currentImage(), currentBoxIndex);
-}
-
 // ---- Commands whose items come later ------------------------------------------------
 
 void ZeWindow::openStudy() {}
@@ -312,24 +303,9 @@ void ZeWindow::studyBt(bool) {}
 
 void ZeWindow::changeLensSettings() {}
 
-void ZeWindow::changeGridThickness() {}
-
-void ZeWindow::changeGridColor() {}
-
-void ZeWindow::changeSelectionColor() {}
-
-void ZeWindow::changeRulesPen() {}
-
-void ZeWindow::changeAnnotationFont() {}
-
-void ZeWindow::changeAnnotationColor() {}
-
 void ZeWindow::resetDefaultAnnotationFont() {}
 
 void ZeWindow::resetDefaultAnnotationColor() {}
 
 void ZeWindow::selectRandomMisureColor(bool) {}
 
-void ZeWindow::changeMisureColor() {}
-
-void ZeWindow::about() {}
