@@ -293,14 +293,6 @@ void ZeWindow::fullScreen() {}
 
 void ZeWindow::showDefault() {}
 
-void ZeWindow::showKeyObjectBox(bool) {}
-
-void ZeWindow::showStudyBox(bool) {}
-
-void ZeWindow::keyObjectBt(bool) {}
-
-void ZeWindow::studyBt(bool) {}
-
 void ZeWindow::changeLensSettings() {}
 
 void ZeWindow::resetDefaultAnnotationFont() {}

@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPixmap>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -376,9 +377,6 @@ void ZeWindow::createPreviewsWidget(ZeGridBoxItem* box)
             button = createPreviewsOfStudy(first, series->size());
         if (!button)
             continue;
-        // A preview found in another panel is cloned; one of this box's own
-        // panel (rebuilt) is found by createPreviewsOfStudy only when cloning
-        // did not apply, which cannot happen for a living preview.
         if (!previewWidgets.contains(button))
             previewWidgets.append(button);
         all.append(button);
@@ -944,4 +942,80 @@ void ZeWindow::hideStudy()
     } else if (studyAction) {
         studyAction->setChecked(false);
     }
+}
+
+// ---- Key-object box and study boxes (layout mode 1) -------------------------------------------
+// One of the key-object box, the study boxes and the reports dock stays
+// visible; the central widget hides only when the reports alone are shown.
+
+void ZeWindow::keyObjectBt(bool check)
+{
+    if (keyObjectAction && keyObjectAction->isChecked() != check)
+        keyObjectAction->setChecked(check);
+}
+
+void ZeWindow::studyBt(bool check)
+{
+    if (studyAction && studyAction->isChecked() != check)
+        studyAction->setChecked(check);
+}
+
+void ZeWindow::showKeyObjectBox(bool check)
+{
+    const bool reportsShown = reportsDock && reportsDock->isVisible();
+    const bool studyShown = studyAction && studyAction->isChecked();
+    auto showPanel = [this](bool on) {
+        if (keyObjectPanel && !gridBoxList.isEmpty())
+            keyObjectPanel->setVisible(on);
+        keyObjectPanelShown = on;
+    };
+    if (check) {
+        if (centralWidget())
+            centralWidget()->show();
+        if (buttonKeyObjectTool)
+            buttonKeyObjectTool->setChecked(true);
+        showPanel(true);
+        return;
+    }
+    if (!studyShown && !reportsShown) {
+        if (keyObjectAction)
+            keyObjectAction->setChecked(true);
+        return;
+    }
+    showPanel(false);
+    if (buttonKeyObjectTool)
+        buttonKeyObjectTool->setChecked(false);
+    if (!studyShown && reportsShown && centralWidget())
+        centralWidget()->hide();
+}
+
+void ZeWindow::showStudyBox(bool check)
+{
+    const bool reportsShown = reportsDock && reportsDock->isVisible();
+    if (check) {
+        if (studyButton)
+            studyButton->setChecked(true);
+        if (centralWidget())
+            centralWidget()->show();
+        for (QSplitter* row : rowSplitters) {
+            if (row)
+                row->show();
+        }
+        return;
+    }
+    const bool keyObjectShown = keyObjectBox && keyObjectBox->isVisible();
+    const bool mayGoOn = keyObjectShown || ((keyObjectBox || layoutModeValue == 2) && reportsShown);
+    if (!mayGoOn) {
+        if (studyAction)
+            studyAction->setChecked(true);
+        return;
+    }
+    for (QSplitter* row : rowSplitters) {
+        if (row)
+            row->hide();
+    }
+    if (studyButton)
+        studyButton->setChecked(false);
+    if (!keyObjectShown && reportsShown && centralWidget())
+        centralWidget()->hide();
 }
