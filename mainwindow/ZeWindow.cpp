@@ -11,6 +11,7 @@
 #include "ZeLoaderRecords.h"
 #include "ZeLoadingProgressBar.h"
 #include "ZePatientDialog.h"
+#include "ZePreviewWidgets.h"
 #include "ZeSetup.h"
 #include "ZeSplashScreen.h"
 #include "ZeTempFolders.h"
@@ -106,6 +107,9 @@ ZeWindow::~ZeWindow()
             coreController->removeBoxToControl(box);
         delete box;
     }
+    // Panels out of the previews dock have no parent.
+    for (const QPointer<ZePreviewWidget>& panel : previewPanels)
+        delete panel.data();
     removeDirectoryRecursively(ZeTempFolders::folder());
     removeDirectoryRecursively(ZeTempFolders::tmpFolder());
     delete cacheHandler.data();

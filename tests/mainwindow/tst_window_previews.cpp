@@ -20,6 +20,9 @@
 #include <QColorDialog>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QCursor>
+#include <QDockWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -473,6 +476,61 @@ private slots:
         QCOMPARE(dock->isVisible(), !floating);
         QVERIFY(window.miniaturesToggle());
         QCOMPARE(dock->widget()->width(), 160);
+    }
+
+    // The first placement of the floating dock (OpenGL layout) follows the
+    // half of the window the pointer is in; the middle counts as the left.
+    void floatingDockFirstPlacement_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("middle") << 0 << false;
+        QTest::newRow("left") << -40 << false;
+        QTest::newRow("right") << 1 << true;
+    }
+    void floatingDockFirstPlacement()
+    {
+        QFETCH(int, offset);
+        QFETCH(bool, right);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[OPENGL]\nopengl=1\n[LAYOUT]\nlayoutMode=3\n");
+        ScriptedWindow window(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.gridBoxes().isEmpty())
+            QSKIP("no box in this layout");
+        ZeDockWidget* dock = window.miniaturesDockWidget();
+        QVERIFY(dock && dock->isFloating() && !dock->isPlaced());
+        const int middle = int(window.width() * 0.5);
+        QCursor::setPos(window.mapToGlobal(QPoint(middle + offset, 20)));
+        if (window.mapFromGlobal(QCursor::pos()).x() != middle + offset)
+            QSKIP("the platform does not move the pointer");
+        window.miniaturesDockActionTriggered(false);
+        QVERIFY(!dock->isPlaced());
+        window.miniaturesDockActionTriggered(true);
+        QVERIFY(dock->isPlaced());
+        QCOMPARE(dock->x(), right ? middle : 0);
+        QCOMPARE(dock->y(), window.gridBoxes().first()->mapToGlobal(QPoint(0, 0)).y());
+    }
+
+    // Hiding the study boxes with neither the key-object box nor the reports
+    // shown leaves the study action checked.
+    void studyBoxesStayWhenAloneShown()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(800, 600);
+        QAction* study = nullptr;
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->text() == QLatin1String("Study Main Box"))
+                study = action;
+        }
+        QVERIFY(study);
+        QVERIFY(study->isChecked());
+        study->setChecked(false);
+        QVERIFY(study->isChecked());
+        for (QSplitter* row : window.rowSplitterList())
+            QVERIFY(!row->isHidden());
     }
 
     // The craniofacial mirror table.
