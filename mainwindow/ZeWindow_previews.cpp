@@ -767,12 +767,16 @@ void ZeWindow::buttonGroupClicked(QAbstractButton* button)
         if (preview) {
             if (box->scrollBar())
                 box->scrollBar()->setSliderValid(false);
-            const tag_BUFFER_ELEMENT e = preview->element();
+            tag_BUFFER_ELEMENT e = preview->element();
             int series = 0;
             int index = 0;
             if (!box->findElementPosition(e.sSOP, e.iFrameNumber, e.sType, &series, &index)) {
+                // An element of no series of the box: its first image.
                 series = 0;
                 index = 0;
+                const SeriesList* first = box->seriesList().value(0);
+                if (first && !first->isEmpty())
+                    e = elementOf(first->first());
             }
             box->setCurrentSeries(series);
             if (layoutModeValue != 1)

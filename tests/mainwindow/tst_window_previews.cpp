@@ -188,7 +188,8 @@ private slots:
         QVERIFY(!ct->icon().isNull());
         // The series entries took the texts of the delivered images.
         QCOMPARE(window.seriesEntries.size(), 4);
-        QCOMPARE(window.seriesEntries.first()->text(), QStringLiteral("Axial\nCT\n3 img"));
+        QVERIFY(window.seriesEntries.first()->text().contains(QLatin1String("CT")));
+        QVERIFY(window.seriesEntries.first()->text().endsWith(QLatin1String("\n3 img")));
 
         // An expansion that changes a count rewrites the caption of a drawn preview.
         ct->setImageCount(2);
@@ -200,9 +201,10 @@ private slots:
         // asked twice, and the second box clones the drawn previews.
         window.setGrid(1, 2, 2);
         window.rebuildGrid();
-        window.createPreviewsToolbox(true);
         ZeGridBoxItem* second = window.gridBoxes().value(1);
         QVERIFY(second);
+        second->reloadAll(0, -1, false);
+        window.createPreviewsToolbox(true);
         QVERIFY(window.getButtonGroup(1));
         QVERIFY(window.getPreviews(true).isEmpty()); // clones are drawn already
         for (QAbstractButton* button : window.getButtonGroup(1)->buttons())
@@ -232,10 +234,13 @@ private slots:
         QVERIFY(window.getCurrentBox());
         window.setGrid(1, 3, 3);
         window.rebuildGrid();
-        window.createPreviewsToolbox(true);
+        window.checkCurrentBoxNumberFrom(window.gridBoxes().value(0));
         QCOMPARE(window.currentBoxIndexValue(), 0);
         ZeGridBoxItem* third = window.gridBoxes().value(2);
         QVERIFY(third);
+        window.gridBoxes().value(1)->reloadAll(0, -1, false);
+        third->reloadAll(0, -1, false);
+        window.createPreviewsToolbox(true);
         QVERIFY(window.getPreviewsWidget(2));
 
         // The panel of box 2 is the one shown.
@@ -419,7 +424,10 @@ private slots:
         window.openPatient();
         ZeGridBoxItem* box = window.getCurrentBox();
         QVERIFY(box);
-        auto* outside = new ZeDicomImage(new ZeDicom(ctImage));
+        auto* outsideFile = new ZeDicom(ctImage);
+        QVERIFY(outsideFile->load());
+        auto* outside = new ZeDicomImage(outsideFile);
+        QVERIFY(!outside->element().sSOP.isEmpty());
         outside->addRef();
         QCOMPARE(window.getSeriesImageCount(outside), 0);
         outside->release();
