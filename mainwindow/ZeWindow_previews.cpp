@@ -102,15 +102,16 @@ void ZeWindow::createMiniaturesDock()
             dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
             dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                               QDockWidget::DockWidgetFloatable);
-            dock->setFloating(true);
-            dock->hide();
         } else if (layoutModeValue != 1 && layoutModeValue != 2) {
             dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
         }
         dock->setWidget(miniaturesContainer);
         addDockWidget(Qt::LeftDockWidgetArea, dock, Qt::Horizontal);
-        if (layoutModeValue == 3)
+        // Floating and hidden from the start in layout mode 3.
+        if (layoutModeValue == 3) {
+            dock->setFloating(true);
             dock->hide();
+        }
         miniaturesDock = dock;
     }
     if (miniaturesDock) {
