@@ -529,13 +529,10 @@ void ZeWindow::refreshPreviewToolbox(const QList<ZeDicomImage*>& images)
             continue;
         image->addRef();
         const tag_BUFFER_ELEMENT wanted = elementOf(image);
-        for (int i = previewWidgets.size() - 1; i >= 0; --i) {
-            QPointer<ZePreview> preview = previewWidgets.at(i);
-            if (!preview) {
-                previewWidgets.removeAt(i);
-                continue;
-            }
-            if (preview->iconLoaded() || !sameElement(preview->element(), wanted))
+        removeDeadPreviews();
+        const QList<QPointer<ZePreview>> previews = previewWidgets;
+        for (const QPointer<ZePreview>& preview : previews) {
+            if (!preview || preview->iconLoaded() || !sameElement(preview->element(), wanted))
                 continue;
             const int count = getSeriesImageCount(image);
             refreshPreviewButton(current, preview, image, count);
