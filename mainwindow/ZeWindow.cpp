@@ -12,6 +12,7 @@
 #include "ZeLoadingProgressBar.h"
 #include "ZePatientDialog.h"
 #include "ZeScreens.h"
+#include "ZePreviewWidgets.h"
 #include "ZeSetup.h"
 #include "ZeSplashScreen.h"
 #include "ZeTempFolders.h"
@@ -115,6 +116,9 @@ ZeWindow::~ZeWindow()
             coreController->removeBoxToControl(box);
         delete box;
     }
+    // Panels out of the previews dock have no parent.
+    for (const QPointer<ZePreviewWidget>& panel : previewPanels)
+        delete panel.data();
     removeDirectoryRecursively(ZeTempFolders::folder());
     removeDirectoryRecursively(ZeTempFolders::tmpFolder());
     delete cacheHandler.data();
@@ -436,7 +440,6 @@ void ZeWindow::setStyleFont()
 // ---- Docks, actions, menus and tool bars ---------------------------------------
 // Their items build them; the window checks every pointer they set.
 
-void ZeWindow::createMiniaturesDock() {}
 
 void ZeWindow::createPrintPreviewDock() {}
 

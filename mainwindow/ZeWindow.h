@@ -17,6 +17,7 @@
 
 #include "ZeBoxHost.h"
 #include "ZeDialogs.h"
+#include "ZeDockWidget.h"
 #include "ZePreviewsBarListMenuAction.h"
 #include "ZeReportEntry.h"
 
@@ -47,6 +48,7 @@ class QGridLayout;
 class QKeyEvent;
 class QLabel;
 class QMoveEvent;
+class QShowEvent;
 class QSplitter;
 class QThread;
 class QTimer;
@@ -62,6 +64,14 @@ class ZeWindowsDialog;
 class ZePdfInternalViewer;
 class ZePdfViewer;
 class ZePreviewWidget;
+class ZeButtonGroup;
+class QDialog;
+class ZeColorDialog;
+class ZeFontDialog;
+class ZeMeasure;
+class ZePreview;
+class ZePreviewStudyLabel;
+class ZeScrollArea;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, starts
@@ -264,6 +274,45 @@ public:
     QList<QPointer<ZePreviewsBarListMenuAction>> previewsBarListMenuActions(bool keyObjects) const override;
     // The text of a series entry before its preview arrives.
     static QString previewCaption(const ZeDicomDirNode* node, int count);
+
+    // ---- Previews dock ---------------------------------------------------------------
+    // The text of a preview (width given) or of a series entry (width -1) once
+    // its image arrived.
+    static QString previewText(ZeDicomImage* image, int count, const QFont& font, int width = -1);
+    // The node count of the series of the shown patients that holds the image,
+    // 0 when none does.
+    int getSeriesImageCount(ZeDicomImage* image) const;
+    ZeButtonGroup* getButtonGroup(int boxNumber) const;
+    ZePreviewWidget* getPreviewsWidget(int boxNumber) const;
+    // The checked preview in the group of `box` (the current box when null).
+    ZePreview* getCheckedPreviewButton(ZeGridBoxItem* box) const;
+    // The first living preview, over all panels, that stands for the node.
+    QPointer<ZePreview> checkKeyObjectPreview(const ZeDicomDirNode* node) const;
+    QList<tag_BUFFER_ELEMENT> getPreviewsOfBox(ZeGridBoxItem* box);
+    QList<QPointer<ZePreview>> previewButtons() const { return previewWidgets; }
+    QList<ZePreviewWidget*> previewPanelList() const;
+    QList<ZeButtonGroup*> previewGroupList() const;
+    QPointer<ZePreview> lastClickedPreview() const { return lastPreview; }
+    ZeScrollArea* miniaturesScrollArea() const;
+    ZePreviewStudyLabel* currentStudyLabelWidget() const;
+    ZeDockWidget* miniaturesDockWidget() const { return miniaturesDock; }
+    QAction* miniaturesToggle() const { return miniaturesAction; }
+    // Mirrors the miniature of an X-Ray 3D craniofacial image as the hanging
+    // protocol orders.
+    void drawPreviewImage(ZeDicomImage* image, QImage* picture) const;
+    static void drawPreviewImage(const QString& sopClassUid, const QString& bottom, const QString& left,
+                                 const QString& right, QImage* picture);
+
+    // ---- Appearance --------------------------------------------------------------------
+    // The application style sheet for the window's screen; the window's own
+    // widgets restyled.
+    void computeStyleSheet();
+    static QString styleSheetFor(int fontSize);
+    // Adds 1 to counter k for every measure of kind k (0 to 7).
+    static void countMeasures(const QList<ZeMeasure*>& measures, int& c0, int& c1, int& c2, int& c3, int& c4,
+                              int& c5, int& c6, int& c7);
+    // The About box's rich text.
+    static QString aboutText();
     void createPreviewsToolbox(bool all) override;
     void createPreviewsToolbox(ZeGridBoxItem* box) override;
     void checkPreview(const tag_BUFFER_ELEMENT& element, ZeGridBoxItem* box) override;
@@ -458,6 +507,18 @@ public slots:
     void keyLeftEvent();
     void filterScrollEvent(int delta);
 
+    // Previews dock.
+    void buttonGroupClicked(QAbstractButton* button);
+    void changePreviewCheckedDown();
+    void changePreviewCheckedUp();
+    void updateCurrentStudyLabel(QAbstractButton* button);
+    void updateCurrentStudyLabel();
+    void updatePreviewChanged(QAbstractButton* button);
+    void showPreviewsBox(bool shown);
+    void miniaturesDockActionTriggered(bool checked);
+    void hideStudy();
+    void createPreviewsToolbox() { createPreviewsToolbox(false); }
+
 public:
     void enableOrDisableWidgetsForLoading(bool on, int boxNumber) override;
     void enableOrDisableWidgetsForLoadingFirstTime(bool on, int boxNumber) override;
@@ -503,6 +564,8 @@ signals:
     void enableSplashScreen();
     void currentBoxChanged();
     void previewChanged(QAbstractButton* button);
+    void centerScrollArea(const QPoint& position);
+    void resetCineScene();
     void startCacheHandler();
     void stopCacheHandler();
     // One more image exported (advances the progress dialog).
@@ -525,6 +588,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // Every show recomputes the style sheets.
+    void showEvent(QShowEvent* event) override;
 
     // Seams for the user's answers: the files picked in the open dialog, the
     // fatal error box, other message boxes and the exit question. Tests
@@ -544,6 +609,9 @@ protected:
                    double maximum, int decimals) override;
     // The box object of createGridBox (tests make boxes that record the commands).
     virtual ZeGridBoxItem* newGridBox(int number, const PatientSeries& series);
+    // Runs a dialog of the window modally (the shared colour and font dialogs,
+    // the About box); QDialog::Accepted or Rejected.
+    virtual int execDialog(QDialog* dialog);
 
     // The sender of a box signal as a box widget's number (-1: not a box widget).
     // Tests call the box slots with an explicit sender through these.
@@ -575,6 +643,19 @@ private:
     void deriveSelectedMeasureColor();
     void createReportsDock();
     void createMiniaturesDock();
+    QWidget* createMiniaturesArea();
+    void createPreviewsWidget(ZeGridBoxItem* box);
+    // The shared colour or font dialog seeded with `seed`: the new value, or
+    // an invalid colour (false) when cancelled or unchanged.
+    QColor chooseColor(const QColor& seed);
+    bool chooseFont(const QFont& seed, QFont* chosen);
+    QPointer<ZePreview> createPreviewsOfStudy(ZeDicomDirNode* first, int count);
+    void refreshPreviewButton(ZeGridBoxItem* box, QPointer<ZePreview> preview, ZeDicomImage* image, int count);
+    void refreshPreviewIcon(const tag_BUFFER_ELEMENT& element, const QImage& picture, const QString& text,
+                            int count, bool video);
+    void removeDeadPreviews();
+    void placePanel(ZePreviewWidget* panel);
+    void changePreviewChecked(int step);
     void createPrintPreviewDock();
     void createActions();
     void createMenus();
@@ -684,7 +765,21 @@ private:
 
     // Docks, actions and tool bars of later steps; each is checked before use.
     QPointer<QDockWidget> reportsDock;
-    QPointer<QDockWidget> miniaturesDock;
+    QPointer<ZeDockWidget> miniaturesDock;
+    // The previews dock: its content (the study label over the scroll area),
+    // the panel, group and previews of every box, the series entries' source.
+    QPointer<QWidget> miniaturesContainer;
+    QPointer<ZeScrollArea> miniaturesArea;
+    QPointer<ZePreviewStudyLabel> currentStudyLabel;
+    QPointer<QAction> miniaturesAction;
+    QList<QPointer<ZePreview>> previewWidgets;
+    QList<QPointer<ZePreviewWidget>> previewPanels;
+    QList<QPointer<ZeButtonGroup>> previewButtonGroups;
+    QPointer<ZePreview> lastPreview;
+    bool previewsDockShown = false;
+    // The shared appearance dialogs, made on first use.
+    QPointer<ZeColorDialog> colorDialog;
+    QPointer<ZeFontDialog> fontDialog;
     QPointer<QDockWidget> printPreviewDock;
     QPointer<ZeLoadingProgressBar> loadingBar;
     QPointer<QAction> keyObjectAction;

@@ -257,41 +257,8 @@ QPointer<ZeToolBar> ZeWindow::advancedToolbar() const
     return advancedToolBar;
 }
 
-// The previews of the current box come with the previews dock; the entries
-// follow the current box now.
-void ZeWindow::changeCurrentPreviewButtons()
-{
-    updateActions();
-    if (ZeGridBoxItem* box = getCurrentBox())
-        updateMenus(box->currentImage(), currentBoxIndex);
-}
-
 // ---- Commands whose items come later ------------------------------------------------
 
 void ZeWindow::exportImage() {}
 
-void ZeWindow::showKeyObjectBox(bool) {}
-
-void ZeWindow::showStudyBox(bool) {}
-
-void ZeWindow::keyObjectBt(bool) {}
-
-void ZeWindow::studyBt(bool) {}
-
 void ZeWindow::changeLensSettings() {}
-
-void ZeWindow::changeGridThickness() {}
-
-void ZeWindow::changeGridColor() {}
-
-void ZeWindow::changeSelectionColor() {}
-
-void ZeWindow::changeRulesPen() {}
-
-void ZeWindow::changeAnnotationFont() {}
-
-void ZeWindow::changeAnnotationColor() {}
-
-void ZeWindow::changeMisureColor() {}
-
-void ZeWindow::about() {}

@@ -25,36 +25,6 @@ QString ZeWindow::previewCaption(const ZeDicomDirNode* node, int count)
     return text;
 }
 
-void ZeWindow::createPreviewsBarListMenuActions()
-{
-    QList<QPointer<ZePreviewsBarListMenuAction>> entries;
-    const ZeGridBoxItem* first = gridBoxList.value(0);
-    const int patient = first && first->patientIndex() >= 0 ? first->patientIndex() : currentPatientIndex;
-    if (patient >= 0 && patient < fullPatientList.size() && fullPatientList.at(patient)) {
-        for (const SeriesList* series : *fullPatientList.at(patient)) {
-            if (!series || series->isEmpty() || !series->first())
-                continue;
-            const ZeDicomDirNode* node = series->first();
-            if (node->directoryRecordType() == QLatin1String("SR DOCUMENT"))
-                continue;
-            auto* entry = new ZePreviewsBarListMenuAction(this);
-            tag_BUFFER_ELEMENT element;
-            element.sSOP = node->referencedSopInstanceUid();
-            element.iFrameNumber = node->frameNumber();
-            element.sType = node->directoryRecordType();
-            entry->setElement(element);
-            entry->setData(QVariant::fromValue(element));
-            // The previews dock gives the entries their pictures once it exists.
-            entry->setText(previewCaption(node, series->size()));
-            entry->setImageCount(series->size());
-            entries.append(entry);
-        }
-    }
-    for (const QPointer<ZePreviewsBarListMenuAction>& old : seriesEntries)
-        delete old.data();
-    seriesEntries = entries;
-}
-
 QList<QPointer<ZePreviewsBarListMenuAction>> ZeWindow::previewsBarListMenuActions(bool keyObjects) const
 {
     QList<QPointer<ZePreviewsBarListMenuAction>> chosen;

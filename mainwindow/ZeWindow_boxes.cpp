@@ -325,16 +325,27 @@ void ZeWindow::scrollUpEvent()
         box->getPreviousImagesId();
 }
 
+// A series move takes the previews' check mark along.
 void ZeWindow::keyRightEvent()
 {
-    if (ZeGridBoxItem* box = getCurrentBox())
-        box->getNextSeriesId();
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    const int before = box->currentSeries();
+    box->getNextSeriesId();
+    if (box->currentSeries() != before)
+        changePreviewCheckedDown();
 }
 
 void ZeWindow::keyLeftEvent()
 {
-    if (ZeGridBoxItem* box = getCurrentBox())
-        box->getPreviousSeriesId();
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    const int before = box->currentSeries();
+    box->getPreviousSeriesId();
+    if (box->currentSeries() != before)
+        changePreviewCheckedUp();
 }
 
 void ZeWindow::filterScrollEvent(int delta)

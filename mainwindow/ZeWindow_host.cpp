@@ -15,15 +15,6 @@
 
 
 
-// The previews dock asks for nothing until it exists.
-QList<tag_BUFFER_ELEMENT> ZeWindow::getPreviews(bool)
-{
-    return {};
-}
-
-// The controller gives the loader's references back after this call.
-void ZeWindow::refreshPreviewToolbox(const QList<ZeDicomImage*>&) {}
-
 int ZeWindow::seriesPositionOf(const tag_BUFFER_ELEMENT& element) const
 {
     if (currentPatientIndex < 0 || currentPatientIndex >= fullPatientList.size())
@@ -141,25 +132,7 @@ bool ZeWindow::askWindowLevel(int* level, int* width)
     return true;
 }
 
-// ---- Previews and localizer controls: they come with the previews dock ------------------
-
-
-void ZeWindow::createPreviewsToolbox(bool) {}
-
-void ZeWindow::createPreviewsToolbox(ZeGridBoxItem*) {}
-
-void ZeWindow::checkPreview(const tag_BUFFER_ELEMENT&, ZeGridBoxItem*) {}
-
-void ZeWindow::checkPreview(ZeDicomDirNode*, ZeGridBoxItem*) {}
-
-void ZeWindow::centerPreview(const tag_BUFFER_ELEMENT&) {}
-
-void ZeWindow::centerPreview(ZeDicomDirNode*) {}
-
-tag_BUFFER_ELEMENT ZeWindow::getCheckedPreview(ZeGridBoxItem*) const
-{
-    return {};
-}
+// ---- Localizer controls ----------------------------------------------------------------
 
 void ZeWindow::updateLocalizerCheckBoxes(bool on)
 {

@@ -167,10 +167,7 @@ void ZeWindow::resizeDesktop(int screen)
     resize(area.size());
     screenWidth = area.width();
     screenHeight = area.height();
-    for (ZeGridBoxItem* box : gridBoxList) {
-        if (box)
-            box->computeStyleSheet();
-    }
+    computeStyleSheet();
     adjustFromResize(screen);
 }
 

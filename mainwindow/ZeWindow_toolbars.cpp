@@ -289,8 +289,15 @@ void ZeWindow::createAdvancedToolbar()
             return nullptr;
         ZeToolButton* button = newToolButton(tr("MINIATURE"), ":/resources/study_50.png");
         button->setCheckable(true);
-        if (miniaturesDock)
+        if (miniaturesDock && showTextOnToolbarIcons != 0) {
             button->setDefaultAction(miniaturesDock->toggleViewAction());
+        } else if (miniaturesDock) {
+            // An icon-only button takes no text from the dock's toggle.
+            QAction* toggle = miniaturesDock->toggleViewAction();
+            button->setChecked(toggle->isChecked());
+            connect(button, &QToolButton::clicked, toggle, &QAction::trigger);
+            connect(toggle, &QAction::toggled, button, &QToolButton::setChecked);
+        }
         return button;
     };
     miniaturesButton = makeMiniatures();

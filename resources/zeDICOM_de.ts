@@ -308,6 +308,30 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <translation>Abbrechen</translation>
     </message>
     <message>
+        <source>Miniatures</source>
+        <translation>Miniaturen</translation>
+    </message>
+    <message>
+        <source>current study</source>
+        <translation>aktuelle Studie</translation>
+    </message>
+    <message>
+        <source>Grid Thickness</source>
+        <translation>Rasterstärke</translation>
+    </message>
+    <message>
+        <source>Thickness:</source>
+        <translation>Stärke:</translation>
+    </message>
+    <message>
+        <source>About Zelvano</source>
+        <translation>Über Zelvano</translation>
+    </message>
+    <message>
+        <source>This product uses the DICOM toolkit DCMTK, Copyright (C) %1 %2.</source>
+        <translation>Dieses Produkt verwendet das DICOM-Toolkit DCMTK, Copyright (C) %1 %2.</translation>
+    </message>
+    <message>
         <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>
         <translation>Das Bild ist nicht kalibriert. Für eine Messung muss das Bild kalibriert werden. Fortfahren?</translation>
     </message>

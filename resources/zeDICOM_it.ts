@@ -308,6 +308,30 @@ CHE LE SONO STATI FORNITI.</translation>
         <translation>Annulla</translation>
     </message>
     <message>
+        <source>Miniatures</source>
+        <translation>Miniature</translation>
+    </message>
+    <message>
+        <source>current study</source>
+        <translation>studio corrente</translation>
+    </message>
+    <message>
+        <source>Grid Thickness</source>
+        <translation>Spessore griglia</translation>
+    </message>
+    <message>
+        <source>Thickness:</source>
+        <translation>Spessore:</translation>
+    </message>
+    <message>
+        <source>About Zelvano</source>
+        <translation>Informazioni su Zelvano</translation>
+    </message>
+    <message>
+        <source>This product uses the DICOM toolkit DCMTK, Copyright (C) %1 %2.</source>
+        <translation>Questo prodotto utilizza il toolkit DICOM DCMTK, Copyright (C) %1 %2.</translation>
+    </message>
+    <message>
         <source>Ctrl+D</source>
         <translation>Ctrl+D</translation>
     </message>

@@ -4,7 +4,9 @@
 // context menu's flip, and the series commands at "Apply to Series".
 #include "ZeCalibrationRegion.h"
 #include "ZeDicomImage.h"
+#include "ZeButtonGroup.h"
 #include "ZeGridBoxItem.h"
+#include "ZePreview.h"
 #include "ZeResources.h"
 #include "ZeToolBar.h"
 #include "ZeView.h"
@@ -219,6 +221,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->modality() == QLatin1String("XA"),
                                  30000);
 
+    }
+
+    // A mouse click on the MR thumbnail of the dock shows the MR series in the box.
+    void clickOnAThumbnailShowsItsSeries()
+    {
+        const QString media = work.path() + "/thumbnails";
+        const QStringList patient{"--patient", "REAL^THUMBNAIL", "--patient-id", "RT1", "--study-uid",
+                                  "1.2.826.0.9.31.2"};
+        QVERIFY(makeSeries(media, "SE1", 2, QStringList{"--modality", "CT", "--series-number", "1"} + patient));
+        QVERIFY(makeSeries(media, "SE2", 3, QStringList{"--modality", "MR", "--series-number", "2"} + patient));
+        QVERIFY(makeDicomDir(media));
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1200, 800);
+        QString error;
+        QVERIFY2(window.init(media + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openPatient();
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->modality() == QLatin1String("CT"),
+                                 30000);
+        ZeButtonGroup* group = window.getButtonGroup(0);
+        QVERIFY(group);
+        ZePreview* mr = nullptr;
+        for (QAbstractButton* button : group->buttons()) {
+            auto* preview = qobject_cast<ZePreview*>(button);
+            QTRY_VERIFY_WITH_TIMEOUT(preview->iconLoaded(), 30000);
+            if (preview->text().contains(QLatin1String("MR")))
+                mr = preview;
+        }
+        QVERIFY(mr);
+        QTRY_VERIFY(mr->isVisible() && !mr->visibleRegion().isEmpty());
+        QTest::mouseClick(mr, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->modality() == QLatin1String("MR"),
+                                 30000);
+        QVERIFY(mr->isChecked());
+        QCOMPARE(box->currentSeries(), group->id(mr));
     }
 };
 

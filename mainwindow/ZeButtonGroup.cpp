@@ -1,0 +1,6 @@
+#include "ZeButtonGroup.h"
+
+ZeButtonGroup::ZeButtonGroup(int boxNumber, QObject* parent) : QButtonGroup(parent), ZeBoxObject(boxNumber)
+{
+    setExclusive(true);
+}
