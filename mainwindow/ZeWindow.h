@@ -954,16 +954,11 @@ private:
     QList<QPointer<QThread>> printThreads;
     bool closeAfterPrintJobs = false;
     bool patientDialogRunning = false;
-    // The previews panel and button group of every box (each a ZeBoxObject).
-    QList<QPointer<ZePreviewWidget>> previewPanels;
-    QList<QPointer<QButtonGroup>> previewButtonGroups;
     QList<QPointer<ZeGridBoxItem>> expandedBoxes;
     // Visibility before full screen: previews, reports and print preview docks.
     bool savedPreviewsDock = false;
     bool savedReportsDock = false;
     bool savedPrintPreviewDock = false;
-    bool reportsDockShown = false;
-    bool previewsDockShown = true;
     int currentPrintPage = -1;
     double pageScale = 0.06;
     int exportResult = -1;

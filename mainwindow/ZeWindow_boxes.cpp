@@ -2,6 +2,7 @@
 // in layout mode 1), the current box, the cell grid of one box and closing a box.
 #include "ZeWindow.h"
 
+#include "ZeButtonGroup.h"
 #include "ZeCineButtons.h"
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"

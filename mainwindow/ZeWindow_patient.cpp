@@ -3,6 +3,8 @@
 // thread has ended, and the print jobs that may outlive a patient.
 #include "ZeWindow.h"
 
+#include "ZeButtonGroup.h"
+
 #include "ZeCacheHandler.h"
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
@@ -209,7 +211,7 @@ void ZeWindow::resetAll(bool openPatientAfterwards)
     for (const QPointer<ZePreviewWidget>& panel : previewPanels)
         delete panel.data();
     previewPanels.clear();
-    for (const QPointer<QButtonGroup>& group : previewButtonGroups)
+    for (const QPointer<ZeButtonGroup>& group : previewButtonGroups)
         delete group.data();
     previewButtonGroups.clear();
     for (const QPointer<ZePreviewsBarListMenuAction>& entry : seriesEntries)

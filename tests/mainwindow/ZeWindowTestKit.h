@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
