@@ -1481,12 +1481,14 @@ Menü</translation>
     <message>
         <source>Copy to
 clipoard</source>
-        <translation>In Anmerkungen kopieren</translation>
+        <translation>In die
+Zwischenablage</translation>
     </message>
     <message>
         <source>Open
 with</source>
-        <translation>Öffnen mit</translation>
+        <translation>Öffnen
+mit</translation>
     </message>
     <message>
         <source>Type</source>

@@ -361,7 +361,7 @@ bool ZeGridBoxItem::checkCalibration(ZeMeasureRegion* region)
     if (!m_window)
         return false;
     if (image->measurementRegions().size() > 1) {
-        m_window->showMessage(tr("WARNING"),
+        m_window->showMessage(QStringLiteral("WARNING"),
                               tr("This area of the image has no pixel spacing: measures cannot be taken in it."));
         return false;
     }

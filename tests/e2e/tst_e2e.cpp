@@ -262,13 +262,23 @@ private slots:
         // The pictures stand in the box's grid: as many rows and columns as the
         // grid, all of one size.
         QCOMPARE(pictures.size(), cells);
-        QSet<int> tops, lefts;
+        // Cells at fractional scene positions may round a pixel apart: edges
+        // within 2 pixels count as one row or column.
+        auto distinct = [](QList<int> edges) {
+            std::sort(edges.begin(), edges.end());
+            int count = 0;
+            for (int i = 0; i < edges.size(); ++i)
+                if (i == 0 || edges.at(i) - edges.at(i - 1) > 2)
+                    ++count;
+            return count;
+        };
+        QList<int> tops, lefts;
         for (const QRect& r : pictures) {
-            tops.insert(r.top());
-            lefts.insert(r.left());
+            tops << r.top();
+            lefts << r.left();
             QVERIFY2(qAbs(r.width() - pictures.first().width()) <= 2, qPrintable(describe(pictures)));
         }
-        QVERIFY2(tops.size() <= grid.height() && lefts.size() <= grid.width(),
+        QVERIFY2(distinct(tops) <= grid.height() && distinct(lefts) <= grid.width(),
                  qPrintable(describe(pictures)));
         // Each image is fitted into its cell: the cells share the window's
         // height (less its bars) among the grid's rows.

@@ -72,6 +72,8 @@ struct Cells
     QImage screen;
     QList<QRect> images;
     QList<int> numbers;
+    // Right edge of the Miniatures dock's thumbnails (-1: none shown).
+    int thumbnailsRight = -1;
 };
 
 Cells readCells(ZeXSession& session)
@@ -80,7 +82,17 @@ Cells readCells(ZeXSession& session)
     cells.screen = session.screenshot();
     if (cells.screen.isNull())
         return cells;
-    cells.images = ZeScreenAnalysis::findBlockImages(cells.screen, Ground);
+    // The Miniatures dock shows the series as small thumbnails of the same
+    // pictures: only the images at cell size count.
+    const QList<QRect> found = ZeScreenAnalysis::findBlockImages(cells.screen, Ground);
+    int widest = 0;
+    for (const QRect& image : found)
+        widest = qMax(widest, image.width());
+    for (const QRect& image : found)
+        if (image.width() * 2 >= widest)
+            cells.images.append(image);
+        else
+            cells.thumbnailsRight = qMax(cells.thumbnailsRight, image.right());
     for (const QRect& image : cells.images)
         cells.numbers.append(ZeScreenAnalysis::readBarCode(cells.screen, image));
     return cells;
@@ -233,7 +245,11 @@ private slots:
         while (barTop > 0 && boxTop - barTop < 36 && qGray(cells.screen.pixel(column, barTop - 1)) >= 200)
             --barTop;
         const QRect band(0, barTop, cells.screen.width(), boxTop - barTop);
-        const QList<QRect> buttons = ZeScreenAnalysis::findButtonsInBand(cells.screen, band);
+        // The Miniatures dock's labels left of the box share the band.
+        QList<QRect> buttons;
+        for (const QRect& button : ZeScreenAnalysis::findButtonsInBand(cells.screen, band))
+            if (button.left() > cells.thumbnailsRight)
+                buttons << button;
         QVERIFY2(buttons.size() >= 2, qPrintable(QStringLiteral("%1 buttons above the box").arg(buttons.size())));
         const QRect seriesButton = buttons.at(1);
         QVERIFY(session.run("xdotool", {"mousemove", QString::number(seriesButton.center().x()),

@@ -277,7 +277,8 @@ private slots:
                 scrollBar = action;
         }
         QVERIFY(scrollBar);
-        QVERIFY(!scrollBar->isVisible());
+        // The box's cine bar states leave the entry unchecked (and shown).
+        QVERIFY(!scrollBar->isChecked());
 
         // Again during cine: the scene restarts, nothing is laid out again.
         QSignalSpy laidOut(third, &ZeGridBoxItem::layoutChanged);

@@ -298,7 +298,9 @@ private slots:
         ZeGridBoxItem* keyObjects = window.gridBoxes().at(0);
         window.showBoxFullFor(keyObjects);
         QVERIFY(window.isBoxExpanded(keyObjects));
-        QVERIFY(!study->isChecked());
+        // Without a key-object box on screen the study box may not go: its
+        // entry is checked again at once.
+        QVERIFY(study->isChecked());
         window.showBoxFullFor(keyObjects);
         QVERIFY(!window.isBoxExpanded(keyObjects));
         QVERIFY(study->isChecked());
