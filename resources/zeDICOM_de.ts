@@ -1481,14 +1481,12 @@ Menü</translation>
     <message>
         <source>Copy to
 clipoard</source>
-        <translation>In die
-Zwischenablage</translation>
+        <translation>In Anmerkungen kopieren</translation>
     </message>
     <message>
         <source>Open
 with</source>
-        <translation>Öffnen
-mit</translation>
+        <translation>Öffnen mit</translation>
     </message>
     <message>
         <source>Type</source>

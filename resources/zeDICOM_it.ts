@@ -1481,14 +1481,12 @@ semplice</translation>
     <message>
         <source>Copy to
 clipoard</source>
-        <translation>Copia negli
-appunti</translation>
+        <translation>Copia negli appunti</translation>
     </message>
     <message>
         <source>Open
 with</source>
-        <translation>Apri
-con</translation>
+        <translation>Apri con</translation>
     </message>
     <message>
         <source>Type</source>
