@@ -112,14 +112,20 @@ private slots:
             files = session.waitForWindow(fileDialogName, 3000);
         }
         QVERIFY2(!files.isEmpty(), "the file dialog never appeared");
-        session.run("xdotool", {"windowfocus", "--sync", files}, 5000);
-        session.run("xdotool", {"type", "--delay", "10", media + "/one/DICOMDIR"}, 30000);
-        // The file name's completer may take the first Return.
+        // The file name's completer may take the first Return, and on a busy
+        // machine a typed key can get lost: the name is typed again (over the
+        // selected field) while the dialog stays.
         QElapsedTimer clock;
-        for (int attempt = 0; attempt < 5 && !session.findWindows(fileDialogName).isEmpty(); ++attempt) {
-            clock.start();
-            session.run("xdotool", {"key", "Return"}, 5000);
-            QTest::qWait(500);
+        for (int typing = 0; typing < 3 && !session.findWindows(fileDialogName).isEmpty(); ++typing) {
+            session.run("xdotool", {"windowfocus", "--sync", files}, 5000);
+            if (typing > 0)
+                session.run("xdotool", {"key", "ctrl+a"}, 5000);
+            session.run("xdotool", {"type", "--delay", "25", media + "/one/DICOMDIR"}, 30000);
+            for (int attempt = 0; attempt < 3 && !session.findWindows(fileDialogName).isEmpty(); ++attempt) {
+                clock.start();
+                session.run("xdotool", {"key", "Return"}, 5000);
+                QTest::qWait(500);
+            }
         }
 
         qint64 firstAt = -1;
