@@ -102,6 +102,12 @@ ZeWindow::ZeWindow(int width, int height, ZeSplashScreen* splashScreen)
 ZeWindow::~ZeWindow()
 {
     destroying = true;
+    // The docks report their visibility while QMainWindow takes them down,
+    // after this part of the window is gone: nothing may reach it then.
+    if (miniaturesDock)
+        disconnect(miniaturesDock.data(), nullptr, this, nullptr);
+    if (reportsDock)
+        disconnect(reportsDock.data(), nullptr, this, nullptr);
     // Normally the worker's thread has ended before the window goes (the close
     // sequence waits for it); when the window is destroyed without closing,
     // stop it here so that nothing is deleted under a running thread.
