@@ -383,8 +383,9 @@ void TstBoxMeasures::removeAll()
 {
     FakeHost host;
     auto* series = viewerSeries(QStringLiteral("block"), 3);
-    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 3));
+    // The box gives its references back before the images go.
     Images images;
+    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 3));
     // Records first: the delivery restores them.
     QList<ZeDicomImage*> delivered;
     for (int k = 0; k < 3; ++k)
@@ -418,8 +419,9 @@ void TstBoxMeasures::removeSelected()
 {
     FakeHost host;
     auto* series = viewerSeries(QStringLiteral("block"), 1);
-    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 1));
+    // The box gives its references back before the images go.
     Images images;
+    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 1));
     ZeDicomImage* image = images.add(deliveredImage(QStringLiteral("block/IM0001")));
     for (int k = 0; k < 2; ++k) {
         ZeMeasureRecord* record = recordFor(image, ZeMeasure::Distance);
@@ -450,8 +452,9 @@ void TstBoxMeasures::staleRecordsDropped()
 {
     FakeHost host;
     auto* series = viewerSeries(QStringLiteral("block"), 1);
-    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 1));
+    // The box gives its references back before the images go.
     Images images;
+    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 1));
     ZeDicomImage* image = images.add(deliveredImage(QStringLiteral("block/IM0001")));
     box->manageImages({image});
     ZeDicomImage* shown = box->getCurrentViewDicomImages(true).first();
