@@ -362,7 +362,7 @@ public:
     void chooseCalibrationTool() override;
     int dragThreshold() const override;
     // Whether the last recorded calibration went to the whole series.
-    bool calibrationAppliedToSeries() const;
+    bool calibrationAppliedToSeries() const override;
     void sortImages(QAction* action, ZeGridBoxItem* box);
     void enableMouseMode(bool on);
     // The localizer choice dialog over `localizers` (ZeLocalizer objects).
@@ -543,6 +543,7 @@ public:
     void changeGridOnBox(ZeGridBoxItem* box, int rowCount, int columnCount) override;
     int seriesPositionOf(const tag_BUFFER_ELEMENT& element) const override;
     void addSeriesOnPrinter(const QList<ZeDicomImage*>& images) override;
+    void addZoneOnPrinter() override;
     void addImageOnMovie(const QList<ZeDicomImage*>& images, const QString& exportDir) override;
     void exportNotComplete(const QString& folder, const QString& errorText) override;
     void exportDone(const QString& exportDir) override;

@@ -40,6 +40,9 @@ void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
     }
 }
 
+// The print zone marked in a box; the print preview takes it when it exists.
+void ZeWindow::addZoneOnPrinter() {}
+
 void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString&)
 {
     for (ZeDicomImage* image : images) {

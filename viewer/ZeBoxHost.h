@@ -107,6 +107,8 @@ public:
 
     // Print and export.
     virtual void addSeriesOnPrinter(const QList<ZeDicomImage*>& images) = 0;
+    // The print-zone tool has marked a rectangle for the print preview.
+    virtual void addZoneOnPrinter() = 0;
     virtual void addImageOnMovie(const QList<ZeDicomImage*>& images, const QString& exportDir) = 0;
     virtual void exportNotComplete(const QString& folder, const QString& errorText) = 0;
     virtual void exportDone(const QString& exportDir) = 0;
@@ -170,6 +172,9 @@ public:
     // The real length of a line drawn with the calibration tool (image-item
     // units) asked of the user; true when a spacing was accepted and recorded.
     virtual bool getCalibration(ZeDicomImage* image, QPointF start, QPointF end) = 0;
+    // Whether the spacing of the last accepted calibration went to the whole
+    // series (true) or to the image alone.
+    virtual bool calibrationAppliedToSeries() const = 0;
     // The localizer choice dialog over the box's localizers (ZeLocalizer
     // objects) with `current` the key of the active one.
     virtual void showLocalizerDialog(const QList<QPointer<QObject>>& localizers,

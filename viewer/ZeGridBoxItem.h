@@ -583,6 +583,8 @@ public slots:
     // Measure and localizer commands of the window; the measurement tools and
     // the localizers give them their bodies.
     virtual void chooseLocalizer();
+    // The vertebra choice after the tenth point of a morphometry outline.
+    virtual void openVertebraChooser();
     virtual void removeAllMeasureOnView();
     virtual void removeSelectedItem();
     virtual void removeInvalidLocalizers();

@@ -14,6 +14,7 @@
 #include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeToolContext.h"
+#include "ZeToolFactory.h"
 #include "ZeUtilities.h"
 #include "ZeView.h"
 #include "ZeViewTools.h"
@@ -71,12 +72,20 @@ void ZeGridBoxItem::ensureMouseTools()
     for (int action = 0; action <= LastToolAction; ++action) {
         if (!actionHasTool(action))
             continue;
+        std::shared_ptr<ZeMouseTool> tool;
         if (action == WindowLevelAction)
-            m_mouseTools[action] = std::make_shared<ZeWindowLevelTool>(context);
+            tool = std::make_shared<ZeWindowLevelTool>(context);
         else if (action == ZoomAction)
-            m_mouseTools[action] = std::make_shared<ZeZoomTool>(context);
-        else
-            m_mouseTools[action] = std::make_shared<ZeMouseTool>(context);
+            tool = std::make_shared<ZeZoomTool>(context);
+        if (!tool)
+            tool = makeDrawingTool(action, context);
+        if (!tool)
+            tool = makeEditingTool(action, context);
+        if (!tool)
+            tool = makeImageTool(action, context);
+        if (!tool)
+            tool = std::make_shared<ZeMouseTool>(context);
+        m_mouseTools[action] = tool;
     }
 }
 

@@ -143,6 +143,7 @@ public:
             if (image)
                 image->release();
     }
+    void addZoneOnPrinter() override { calls << QStringLiteral("addZoneOnPrinter"); }
     void addImageOnMovie(const QList<ZeDicomImage*>& images, const QString&) override
     {
         calls << QStringLiteral("export");
@@ -258,6 +259,8 @@ public:
         calibrationLines.append({start, end});
         return calibrationAccepted;
     }
+    bool calibrationToSeries = true;
+    bool calibrationAppliedToSeries() const override { return calibrationToSeries; }
     void showLocalizerDialog(const QList<QPointer<QObject>>&, const tag_BUFFER_ELEMENT& current) override
     {
         calls << QStringLiteral("showLocalizerDialog");
