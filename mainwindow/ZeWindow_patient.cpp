@@ -207,6 +207,8 @@ void ZeWindow::resetAll(bool openPatientAfterwards)
     }
     if (cacheHandler && cacheHandler->thread() != thread())
         postStopToWorker();
+    // The list and the Reports dialog of the patient that goes.
+    resetReports();
 
     for (const QPointer<ZePreviewWidget>& panel : previewPanels)
         delete panel.data();

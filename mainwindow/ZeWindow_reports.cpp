@@ -3,6 +3,7 @@
 // the links of a report that bring an image into a box.
 #include "ZeWindow.h"
 
+#include "ZeButtonGroup.h"
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDockWidget.h"
@@ -11,11 +12,13 @@
 #include "ZeGridItem.h"
 #include "ZePdfInternalViewer.h"
 #include "ZePdfViewer.h"
+#include "ZePlayCineBar.h"
 #include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeToolButton.h"
 #include "ZeUtilities.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCursor>
 #include <QDir>
@@ -448,43 +451,71 @@ void ZeWindow::showLinkImage(const QString& uid, int frame, const QString& type)
         printPreviewDock->hide();
     if (miniaturesDock && miniaturesDock->isVisible())
         miniaturesDock->hide();
-    if (gridBoxList.size() > numberOfMainBoxes()) {
-        setGrid(1, 1, 1);
-        rebuildGrid();
-    }
+    if (gridBoxList.size() > numberOfMainBoxes())
+        sceneBoxChanged(1, 1);
     pendingLinkUid = uid;
     pendingLinkFrame = frame;
     pendingLinkType = type;
     QTimer::singleShot(0, this, &ZeWindow::completeShowLinkImage);
 }
 
+namespace {
+
+// The last node of the box's own lists that is that image, and its series.
+ZeDicomDirNode* lastMatchOnBox(const ZeGridBoxItem* box, const QString& uid, int frame, const QString& type,
+                               int* seriesIndex)
+{
+    ZeDicomDirNode* target = nullptr;
+    const ZeGridBoxItem::SeriesLists lists = box->seriesList();
+    for (int s = 0; s < lists.size(); ++s) {
+        if (!lists.at(s))
+            continue;
+        for (ZeDicomDirNode* node : *lists.at(s)) {
+            if (node && node->referencedSopInstanceUid() == uid && node->frameNumber() == frame &&
+                node->directoryRecordType() == type) {
+                target = node;
+                *seriesIndex = s;
+            }
+        }
+    }
+    return target;
+}
+
+} // namespace
+
 void ZeWindow::completeShowLinkImage()
 {
+    resetDefaultSeries();
+    ZeButtonGroup* group = getButtonGroup(currentBoxIndex);
+    if (!group)
+        return;
     ZeGridBoxItem* box = gridBoxList.value(layoutModeValue == 1 ? 1 : 0);
     if (!box)
         return;
     changeGridOnBox(box, 1, 1);
-    const PatientSeries lists = box->seriesList();
-    ZeDicomDirNode* target = nullptr;
-    for (const SeriesList* series : lists) {
-        if (!series)
-            continue;
-        for (ZeDicomDirNode* node : *series) {
-            if (node && node->referencedSopInstanceUid() == pendingLinkUid &&
-                node->frameNumber() == pendingLinkFrame && node->directoryRecordType() == pendingLinkType)
-                target = node;
-        }
-    }
+    int series = -1;
+    if (!lastMatchOnBox(box, pendingLinkUid, pendingLinkFrame, pendingLinkType, &series))
+        return;
+    // The series' own preview (a series without one, an SR, has no button):
+    // clicked as the user would, it shows that series in the box.
+    QAbstractButton* preview = group->button(series);
+    if (!preview)
+        return;
+    preview->click();
+    // The click lays the box out again: its node is looked up afresh.
+    ZeDicomDirNode* target = lastMatchOnBox(box, pendingLinkUid, pendingLinkFrame, pendingLinkType, &series);
     if (!target)
         return;
-    // The box brings the node's series in itself when it differs from the one shown.
     box->jumpToImage(target);
 
     // The position control follows the selected cell.
     ZeGridItem* cell = box->selectionCell() ? box->getGridItem(box->selectionCell().data()) : nullptr;
     const int k = cell ? cell->seriesIndex() : 0;
-    if (box->currentMode() == ZeGridBoxItem::Cine)
+    if (box->currentMode() == ZeGridBoxItem::Cine) {
+        if (QPointer<ZePlayCineBar> bar = box->playCineSlider())
+            bar->goToStep(k);
         return;
+    }
     if (QPointer<ZeScrollBar> bar = box->scrollBar()) {
         bar->setEnabled(false);
         bar->setSliderValid(false);

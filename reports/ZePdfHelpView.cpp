@@ -1,45 +1,11 @@
 #include "ZePdfHelpView.h"
 
-#include "ZeBarButton.h"
 #include "ZeDialogPlacement.h"
 #include "ZeDialogs.h"
 #include "ZePDFWidget.h"
+#include "ZePdfViewer.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QIcon>
-#include <QSpacerItem>
 #include <QVBoxLayout>
-
-namespace {
-
-// The zoom in, zoom out, fit to width and print buttons, at the right end.
-QWidget* helpToolBar(ZePdfHelpView* owner)
-{
-    auto* bar = new QFrame;
-    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    auto* layout = new QHBoxLayout(bar);
-    layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    const struct
-    {
-        const char* icon;
-        void (ZePdfHelpView::*signal)();
-    } buttons[] = {{":/resources/zoom_in_24.png", &ZePdfHelpView::zoomIn},
-                   {":/resources/zoom_out_24.png", &ZePdfHelpView::zoomOut},
-                   {":/resources/fit_to_width_24.png", &ZePdfHelpView::fitToWidth},
-                   {":/resources/printer_24.png", &ZePdfHelpView::print}};
-    for (const auto& entry : buttons) {
-        auto* button = new ZePdfToolbarButton;
-        button->setIcon(QIcon(QString::fromLatin1(entry.icon)));
-        button->setAutoRaise(true);
-        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-        QObject::connect(button, &QToolButton::clicked, owner, entry.signal);
-        layout->addWidget(button);
-    }
-    return bar;
-}
-
-} // namespace
 
 ZePdfHelpView::ZePdfHelpView(const QString& path, QWidget* parent) : QDialog(parent), m_path(path)
 {
@@ -49,7 +15,7 @@ ZePdfHelpView::ZePdfHelpView(const QString& path, QWidget* parent) : QDialog(par
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(2);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(helpToolBar(this));
+    layout->addWidget(createPdfToolBar(this));
     m_pdfWidget = new ZePDFWidget;
     layout->addWidget(m_pdfWidget);
     connect(this, &ZePdfHelpView::print, m_pdfWidget, &ZePDFWidget::print);

@@ -740,6 +740,16 @@ private:
     void replaceAllImages();
     // The cells that are children of the base item.
     QList<ZeGridItem*> containerCells() const;
+    // Shared bodies: the overlay toggles' re-placing, the bars of the play modes.
+    // `image` placed again in `cell`, its records replayed.
+    void replaceImage(ZeGridItem* cell, ZeDicomImage* image, int userLevel);
+    // One overlay toggle: the state kept in *shown, given to `cells` through
+    // `giveMode`, and every image placed again; nothing when it is unchanged.
+    void setOverlayToggle(bool* shown, bool on, const QList<ZeGridItem*>& cells, void (ZeGridItem::*giveMode)(bool));
+    // The bars of cine (a multi-frame object) or of video.
+    void showPlayBars(bool video);
+    // The display-mode button shows `mode`'s entry, checked.
+    void showModeOnButton(QAction* mode);
     // Puts the selection frame around `cell` (built, rebuilt or moved).
     void frameCell(ZeGridItem* cell);
     // `image` becomes current (announced on change) and the presets menu's

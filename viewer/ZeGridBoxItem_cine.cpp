@@ -572,26 +572,43 @@ void ZeGridBoxItem::showDisplayBars()
         m_informationBar->setVisible(!fullScreen);
     setVisibleAndEnabled(m_cineBar, false, false);
     setVisibleAndEnabled(m_videoBar, false, false);
-    if (m_displayModeButton && m_stillAction) {
+    showModeOnButton(m_stillAction);
+}
+
+void ZeGridBoxItem::showModeOnButton(QAction* mode)
+{
+    if (m_displayModeButton && mode) {
         if (m_window && m_window->currentUserLevel() == 1)
             m_displayModeButton->setVisible(true);
         m_displayModeButton->setEnabled(true);
-        m_displayModeButton->setText(m_stillAction->text());
-        m_displayModeButton->setToolTip(m_stillAction->statusTip());
+        m_displayModeButton->setText(mode->text());
+        m_displayModeButton->setToolTip(mode->statusTip());
         m_displayModeButton->setChecked(true);
     }
-    if (m_stillAction)
-        m_stillAction->setChecked(true);
+    if (mode)
+        mode->setChecked(true);
 }
 
 void ZeGridBoxItem::showCineBars()
+{
+    showPlayBars(false);
+}
+
+void ZeGridBoxItem::showVideoBars()
+{
+    showPlayBars(true);
+}
+
+// Cine keeps the subtraction entry and the localizer frames; video has
+// neither, and leaves the grid choosers enabled.
+void ZeGridBoxItem::showPlayBars(bool video)
 {
     const bool openGLLayout = m_window && m_window->layoutIsOpenGL();
     const bool fullScreen = m_window && m_window->fullScreenShown();
     if (m_window) {
         if (QAction* subtraction = m_window->subtractionEntry()) {
-            subtraction->setVisible(true);
-            subtraction->setEnabled(true);
+            subtraction->setVisible(!video);
+            subtraction->setEnabled(!video);
         }
         if (QAction* scroll = m_window->scrollBarEntry()) {
             scroll->setChecked(false);
@@ -600,49 +617,20 @@ void ZeGridBoxItem::showCineBars()
         }
         for (const QPointer<QWidget>& button : m_window->gridChooserButtons())
             if (button)
-                button->setEnabled(false);
+                button->setEnabled(video);
         for (const QPointer<QWidget>& frame : m_window->localizerFrames())
             if (frame)
-                frame->setVisible(true);
+                frame->setVisible(!video);
     }
     setVisibleAndEnabled(m_scrollBar, false, false);
-    updatePlayCineBar();
-    if (m_cineBar)
-        m_cineBar->setVisible(!fullScreen);
-    setVisibleAndEnabled(m_videoBar, false, false);
-    if (m_displayModeButton && m_cineAction) {
-        if (m_window && m_window->currentUserLevel() == 1)
-            m_displayModeButton->setVisible(true);
-        m_displayModeButton->setEnabled(true);
-        m_displayModeButton->setText(m_cineAction->text());
-        m_displayModeButton->setToolTip(m_cineAction->statusTip());
-        m_displayModeButton->setChecked(true);
+    if (!video) {
+        updatePlayCineBar();
+        if (m_cineBar)
+            m_cineBar->setVisible(!fullScreen);
+        setVisibleAndEnabled(m_videoBar, false, false);
+        showModeOnButton(m_cineAction);
+        return;
     }
-    if (m_cineAction)
-        m_cineAction->setChecked(true);
-}
-
-void ZeGridBoxItem::showVideoBars()
-{
-    const bool openGLLayout = m_window && m_window->layoutIsOpenGL();
-    if (m_window) {
-        if (QAction* subtraction = m_window->subtractionEntry()) {
-            subtraction->setVisible(false);
-            subtraction->setEnabled(false);
-        }
-        if (QAction* scroll = m_window->scrollBarEntry()) {
-            scroll->setChecked(false);
-            scroll->setVisible(true);
-            scroll->setEnabled(!openGLLayout);
-        }
-        for (const QPointer<QWidget>& button : m_window->gridChooserButtons())
-            if (button)
-                button->setEnabled(true);
-        for (const QPointer<QWidget>& frame : m_window->localizerFrames())
-            if (frame)
-                frame->setVisible(false);
-    }
-    setVisibleAndEnabled(m_scrollBar, false, false);
     if (m_informationBar)
         m_informationBar->hide();
     setVisibleAndEnabled(m_cineBar, false, false);

@@ -12,17 +12,31 @@
 
 #include <QAction>
 
+void ZeGridBoxItem::replaceImage(ZeGridItem* cell, ZeDicomImage* image, int userLevel)
+{
+    cell->resetImage(m_currentMode, userLevel, image->localizerImage());
+    applyChanges(image, tag_CHANGES::All, true);
+}
+
 void ZeGridBoxItem::replaceAllImages()
 {
     const int user = m_window ? m_window->currentUserLevel() : 0;
     const QList<ZeDicomImage*> images = getCurrentViewDicomImages(true);
     for (ZeDicomImage* image : images) {
-        ZeGridItem* cell = getGridItem(image);
-        if (!cell)
-            continue;
-        cell->resetImage(m_currentMode, user, image->localizerImage());
-        applyChanges(image, tag_CHANGES::All, true);
+        if (ZeGridItem* cell = getGridItem(image))
+            replaceImage(cell, image, user);
     }
+}
+
+void ZeGridBoxItem::setOverlayToggle(bool* shown, bool on, const QList<ZeGridItem*>& cells,
+                                     void (ZeGridItem::*giveMode)(bool))
+{
+    if (on == *shown)
+        return;
+    *shown = on;
+    for (ZeGridItem* cell : cells)
+        (cell->*giveMode)(on);
+    replaceAllImages();
 }
 
 QList<ZeGridItem*> ZeGridBoxItem::containerCells() const
@@ -40,32 +54,17 @@ QList<ZeGridItem*> ZeGridBoxItem::containerCells() const
 
 void ZeGridBoxItem::enableAnnotation(bool on)
 {
-    if (on == m_annotationsShown)
-        return;
-    m_annotationsShown = on;
-    for (ZeGridItem* cell : allGridItems())
-        cell->setAnnotationMode(on);
-    replaceAllImages();
+    setOverlayToggle(&m_annotationsShown, on, allGridItems(), &ZeGridItem::setAnnotationMode);
 }
 
 void ZeGridBoxItem::enableColorTable(bool on)
 {
-    if (on == m_colorTableShown)
-        return;
-    m_colorTableShown = on;
-    for (ZeGridItem* cell : containerCells())
-        cell->setColorTableMode(on);
-    replaceAllImages();
+    setOverlayToggle(&m_colorTableShown, on, containerCells(), &ZeGridItem::setColorTableMode);
 }
 
 void ZeGridBoxItem::enableRules(bool on)
 {
-    if (on == m_rulesShown)
-        return;
-    m_rulesShown = on;
-    for (ZeGridItem* cell : containerCells())
-        cell->setRulesMode(on);
-    replaceAllImages();
+    setOverlayToggle(&m_rulesShown, on, containerCells(), &ZeGridItem::setRulesMode);
 }
 
 void ZeGridBoxItem::enableLocalizer(bool on)
@@ -101,8 +100,7 @@ void ZeGridBoxItem::enableLocalizer(bool on)
         }
         if (m_localizerShown)
             addLocalizerLines(image);
-        cell->resetImage(m_currentMode, user, image->localizerImage());
-        applyChanges(image, tag_CHANGES::All, true);
+        replaceImage(cell, image, user);
     }
 }
 

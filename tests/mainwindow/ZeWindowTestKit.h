@@ -3,14 +3,17 @@
 // What the main window tests share: a window whose dialogs are scripted, a
 // setup file of the test's own, and media made with the generator and dcmmkdir.
 
+#include "ZeGridBoxItem.h"
 #include "ZeSetup.h"
 #include "ZeTestHome.h"
 #include "ZePatientDialog.h"
 #include "ZeWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -168,3 +171,56 @@ public:
 private:
     std::unique_ptr<ZeSetup> setup;
 };
+
+// ---- Opening the medium in a window on the screen ----------------------------------
+
+// How far openOnScreen waits for the shown window: not at all, until it is
+// exposed, or until it is active (for tests whose keys must reach it).
+enum class WindowShown { Shown, Exposed, Active };
+
+// The DICOMDIR opened as the command line opens it, the window shown and
+// waited for, and the patient started. False, with the reason as a warning,
+// when a step failed.
+inline bool openOnScreen(ZeWindow& window, const QString& dicomDir, WindowShown wait = WindowShown::Exposed)
+{
+    QString error;
+    if (!window.init(dicomDir, error, ZeWindow::SourceCommandLine)) {
+        qWarning("init failed: %s", qPrintable(error));
+        return false;
+    }
+    window.show();
+    if (wait == WindowShown::Exposed && !QTest::qWaitForWindowExposed(&window)) {
+        qWarning("the window was never exposed");
+        return false;
+    }
+    if (wait == WindowShown::Active) {
+        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) {
+            qWarning("the window never became active");
+            return false;
+        }
+    }
+    window.openPatient();
+    return true;
+}
+
+// The box has its current image, and the visible page an image in each of its `cells` cells.
+inline bool pageShown(ZeGridBoxItem* box, int cells)
+{
+    return box->currentImage() && box->getCurrentViewDicomImages(false).size() == cells;
+}
+
+// The current box, once its image came, made a grid of rows x columns cells
+// and waited for until its page shows an image in every cell; null when
+// either does not come within 30 s.
+inline ZeGridBoxItem* currentBoxShowingGrid(ZeWindow& window, int rows, int columns)
+{
+    QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+    if (!box || !QTest::qWaitFor([&box]() { return !box || box->currentImage(); }, 30000) || !box)
+        return nullptr;
+    window.changeGridOnBox(box, rows, columns);
+    if (!QTest::qWaitFor([&box, rows, columns]() { return !box || pageShown(box, rows * columns); }, 30000) || !box)
+        return nullptr;
+    return box;
+}

@@ -148,14 +148,8 @@ class TestWindowActions : public QObject
     {
         // Wide enough for the whole advanced bar (a bar hides what does not fit).
         std::unique_ptr<ScriptedWindow> window(new ScriptedWindow(2400, 800));
-        QString error;
-        if (!window->init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine))
+        if (!openOnScreen(*window, medium + "/DICOMDIR", WindowShown::Active))
             return nullptr;
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get()))
-            return nullptr;
-        window->openPatient();
         return window;
     }
 

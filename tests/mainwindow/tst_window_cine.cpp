@@ -76,11 +76,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
         ScriptedWindow window(900, 700);
-        QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.openPatient();
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
         QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox(), 30000);
         ZeGridBoxItem* box = window.getCurrentBox();
 

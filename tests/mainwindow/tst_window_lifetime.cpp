@@ -28,14 +28,10 @@ class TestWindowLifetime : public QObject
     ScriptedWindow* openWindow(const QString& dicomDir)
     {
         auto* window = new ScriptedWindow(900, 700);
-        QString error;
-        if (!window->init(dicomDir, error, ZeWindow::SourceCommandLine)) {
-            qWarning() << "init failed:" << error;
+        if (!openOnScreen(*window, dicomDir, WindowShown::Shown)) {
             delete window;
             return nullptr;
         }
-        window->show();
-        window->openPatient();
         return window;
     }
 

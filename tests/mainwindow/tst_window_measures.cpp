@@ -64,10 +64,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window(1600, 800);
-        QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
-        window.show();
-        window.openPatient();
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR", WindowShown::Shown));
         QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
         QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
         QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));

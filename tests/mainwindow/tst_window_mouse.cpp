@@ -27,11 +27,6 @@ int countChanges(ZeGridBoxItem* box, tag_CHANGES::Mode mode)
     return n;
 }
 
-bool pageShown(ZeGridBoxItem* box)
-{
-    return box->currentImage() && box->getCurrentViewDicomImages(false).size() == 4;
-}
-
 // The viewport point over the centre of cell `index` of the page.
 QPoint cellPoint(ZeGridBoxItem* box, int index)
 {
@@ -85,16 +80,9 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
         ScriptedWindow window(900, 700);
-        QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.openPatient();
-        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
+        ZeGridBoxItem* box = currentBoxShowingGrid(window, 2, 2);
         QVERIFY(box);
-        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
-        window.changeGridOnBox(box, 2, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
         QCOMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
         window.setAction(ZeWindow::Move);
         QWidget* viewport = box->view()->viewport();

@@ -30,11 +30,6 @@ ZeAnnotationText* textAt(const ZeGridItem* cell, int position, int line)
     return nullptr;
 }
 
-bool pageShown(ZeGridBoxItem* box)
-{
-    return box->getCurrentViewDicomImages(false).size() == 4;
-}
-
 // Pixels of the annotation colour (yellow) in the top-left corner of `cell`.
 int yellowPixels(ZeGridBoxItem* box, ZeGridItem* cell)
 {
@@ -91,16 +86,9 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\nannotationColor=12\n");
         ScriptedWindow window(1000, 800);
-        QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.openPatient();
-        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
+        ZeGridBoxItem* box = currentBoxShowingGrid(window, 2, 2);
         QVERIFY(box);
-        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
-        window.changeGridOnBox(box, 2, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
 
         // The box may lay its page out again while events run: every check
         // looks its cell up anew.
@@ -145,7 +133,7 @@ private slots:
 
         // Pending relayouts of the page come first.
         QTest::qWait(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box, 4), 30000);
         // The worker waits at a gate while the box turns to a page not loaded yet.
         ZeCacheHandler* worker = window.worker();
         QVERIFY(worker);
@@ -185,7 +173,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(allSpin(), 5000);
         gate.release();
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box, 4), 30000);
         for (ZeGridItem* c : box->getCurrentViewGridItems(ZeGridBoxItem::Still, true)) {
             QVERIFY(c->dicomImage());
             QVERIFY(!c->progressIndicator() || !c->progressIndicator()->isVisible());

@@ -152,11 +152,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window(1000, 800);
-        QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.openPatient();
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
         ZeGridBoxItem* box = window.getCurrentBox();
         QVERIFY(box);
         QCOMPARE(box->seriesList().size(), 5);
@@ -227,11 +223,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window(1200, 800);
-        QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.openPatient();
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
         QVERIFY(window.getCurrentBox());
         window.setGrid(1, 3, 3);
         window.rebuildGrid();

@@ -2,6 +2,7 @@
 // the patient, the dock and its panel or the dialog by layout mode, report
 // full screen, and the links of a report, down to a click on a page of the
 // real window that shows the linked image in the study box.
+#include "ZeButtonGroup.h"
 #include "ZeDicomDirNode.h"
 #include "ZeGridBoxItem.h"
 #include "ZeNativePDFWidget.h"
@@ -297,6 +298,65 @@ private slots:
         QVERIFY(!panel);
         QVERIFY(window.reportPanel());
         QCOMPARE(reportDocks(&window).size(), 1);
+    }
+
+    // Layout mode 0 keeps the reports out of the window: no dock at any step,
+    // and a change of patient takes the old list and dialog away.
+    void dialogModeKeepsNoDockAndForgetsThePatient()
+    {
+        TestSetup setup(work.path() + "/setup-dialog", setupFor(0));
+        ScriptedWindow window(1000, 800);
+        QVERIFY(window.checkDicomDir(medium + "/DICOMDIR"));
+        window.show();
+        window.openPatient();
+        window.showWindow();
+        window.showDefault();
+        QCOMPARE(window.reportEntries().size(), 5);
+        QVERIFY(!window.reportsDockWidget());
+        QVERIFY(reportDocks(&window).isEmpty());
+        QVERIFY(window.findChildren<ZePdfInternalViewer*>().isEmpty());
+        QCOMPARE(window.reportsToggle()->shortcut(), QKeySequence("Ctrl+R"));
+        window.reportsToggle()->trigger();
+        QPointer<ZePdfViewer> dialog = window.reportsDialog();
+        QVERIFY(dialog);
+        QVERIFY(reportDocks(&window).isEmpty());
+
+        window.resetAll(false);
+        QVERIFY(!dialog);
+        QVERIFY(window.reportEntries().isEmpty());
+        // The patient starts again with its own reports, listed once.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.reportEntries().isEmpty(), 30000);
+        QCOMPARE(window.reportEntries().size(), 5);
+        QVERIFY(reportDocks(&window).isEmpty());
+    }
+
+    // A link from a grid of boxes: one box is left, the series' preview is the
+    // checked one, and the box shows the linked image.
+    void linkRoadToAnotherSeries()
+    {
+        TestSetup setup(work.path() + "/setup-road", setupFor(2));
+        LinkWindow window;
+        window.record = false;
+        window.resize(1000, 800);
+        QVERIFY(window.checkDicomDir(medium + "/DICOMDIR"));
+        window.show();
+        window.openPatient();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        window.sceneBoxChanged(1, 2);
+        QCOMPARE(window.gridBoxes().size(), 2);
+        ZeGridBoxItem* box = window.gridBoxes().value(0);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        QVERIFY(box->currentElement().sSOP != MrUid2);
+
+        window.imageLinkOnReportClicked(QUrl("zedicom://x?SOPInstanceUID=" + MrUid2));
+        QCOMPARE(window.messages, QStringList());
+        QCOMPARE(window.gridBoxes().size(), 1);
+        QTRY_COMPARE(box->currentElement().sSOP, MrUid2);
+        ZeButtonGroup* group = window.getButtonGroup(0);
+        QVERIFY(group);
+        QCOMPARE(group->checkedId(), box->currentSeries());
+        QCOMPARE(box->seriesList().at(box->currentSeries())->first()->referencedSopInstanceUid(), MrUid1);
     }
 
     void panelMinimumWidth_data()

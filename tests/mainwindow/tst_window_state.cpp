@@ -56,15 +56,11 @@ class TestWindowState : public QObject
     ScriptedWindow* openWindow(const QString& dicomDir)
     {
         auto* window = new ScriptedWindow(900, 700);
-        QString error;
-        if (!window->init(dicomDir, error, ZeWindow::SourceCommandLine)) {
-            qWarning() << "init failed:" << error;
+        window->dialogAnswer = {0, -1};
+        if (!openOnScreen(*window, dicomDir, WindowShown::Shown)) {
             delete window;
             return nullptr;
         }
-        window->show();
-        window->dialogAnswer = {0, -1};
-        window->openPatient();
         return window;
     }
 

@@ -66,12 +66,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
         ScriptedWindow window(1000, 800);
-        QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.openPatient();
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR", WindowShown::Active));
         ZeGridBoxItem* box = window.getCurrentBox();
         QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);

@@ -48,12 +48,6 @@ int blockCorner(ZeGridBoxItem* box, const QImage& viewport, ZeDicomImage* image)
     return best;
 }
 
-// The four visible cells of the 2 x 2 page have their images.
-bool pageShown(ZeGridBoxItem* box)
-{
-    return box->currentImage() && box->getCurrentViewDicomImages(false).size() == 4;
-}
-
 // QKeySequence's binding of `key` on this platform, as a key and modifiers.
 void binding(QKeySequence::StandardKey key, Qt::Key* k, Qt::KeyboardModifiers* modifiers)
 {
@@ -90,16 +84,9 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window(900, 700);
-        QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.openPatient();
-        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
+        ZeGridBoxItem* box = currentBoxShowingGrid(window, 2, 2);
         QVERIFY(box);
-        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
-        window.changeGridOnBox(box, 2, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
 
         // What "Apply to Series", the Rotate menu and Zoom "Fit" will do.
         QAction series;
@@ -109,7 +96,7 @@ private slots:
         box->rotatePlusNinety();
         QCOMPARE(countChanges(box, tag_CHANGES::Rotate), 6);
         box->zoomAdaptionToSeries();
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box, 4), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
         // What the context menu's "Flip Image Horizontal" will do.
         box->addHorizontalFlip(true);
@@ -158,7 +145,7 @@ private slots:
         window.resize(1100, 850);
         QTRY_VERIFY_WITH_TIMEOUT(relaid.count() + firstRelaid.count() >= 1, 10000);
         QVERIFY(box->currentLayouts().first().cellWidth > cellBefore);
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box, 4), 30000);
         checkPage("after the resize");
         QCOMPARE(countChanges(box, tag_CHANGES::Rotate), 6);
         QCOMPARE(countChanges(box, tag_CHANGES::Zoom), 6);

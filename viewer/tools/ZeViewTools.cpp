@@ -18,6 +18,18 @@ bool withinDragThreshold(QPointF start, QPointF current, int threshold)
     return std::fabs(dx) < threshold && std::fabs(dy) < threshold;
 }
 
+bool ZeDragTool::insideDragThreshold(const QGraphicsSceneMouseEvent* event)
+{
+    const int threshold = context()->dragThreshold();
+    if (threshold <= 0)
+        return false;
+    if (!m_startStored) {
+        m_start = event->lastScenePos();
+        m_startStored = true;
+    }
+    return withinDragThreshold(m_start, event->scenePos(), threshold);
+}
+
 // ---- Window/level -----------------------------------------------------------------------
 
 void ZeWindowLevelTool::press(QGraphicsSceneMouseEvent*)
@@ -29,7 +41,7 @@ void ZeWindowLevelTool::press(QGraphicsSceneMouseEvent*)
     // A placeholder has no pixels to window.
     if (!image->isPlaceholder())
         box->setWindowLevelPending(true);
-    m_startStored = false;
+    forgetDragStart();
 }
 
 void ZeWindowLevelTool::move(QGraphicsSceneMouseEvent* event)
@@ -38,15 +50,8 @@ void ZeWindowLevelTool::move(QGraphicsSceneMouseEvent* event)
     ZeDicomImage* image = context()->image();
     if (!event || !box || !image || !box->windowLevelPending())
         return;
-    const int threshold = context()->dragThreshold();
-    if (threshold > 0) {
-        if (!m_startStored) {
-            m_start = event->lastScenePos();
-            m_startStored = true;
-        }
-        if (withinDragThreshold(m_start, event->scenePos(), threshold))
-            return;
-    }
+    if (insideDragThreshold(event))
+        return;
     // dragWindow gives the frame flipped and inverted as it is shown.
     const QImage shown = image->dragWindow(event->lastScenePos().toPoint(), event->scenePos().toPoint());
     if (!shown.isNull())
@@ -58,14 +63,14 @@ void ZeWindowLevelTool::release(QGraphicsSceneMouseEvent*)
 {
     if (ZeGridBoxItem* box = context()->box())
         box->recordWindowLevelChange();
-    m_startStored = false;
+    forgetDragStart();
 }
 
 void ZeWindowLevelTool::reset()
 {
     if (ZeGridBoxItem* box = context()->box())
         box->setWindowLevelPending(false);
-    m_startStored = false;
+    forgetDragStart();
 }
 
 // ---- Zoom -------------------------------------------------------------------------------
@@ -76,7 +81,7 @@ void ZeZoomTool::press(QGraphicsSceneMouseEvent*)
     if (!box || !context()->image())
         return;
     box->startZoom();
-    m_startStored = false;
+    forgetDragStart();
 }
 
 void ZeZoomTool::move(QGraphicsSceneMouseEvent* event)
@@ -84,15 +89,8 @@ void ZeZoomTool::move(QGraphicsSceneMouseEvent* event)
     ZeGridBoxItem* box = context()->box();
     if (!event || !box || !context()->image() || !box->zoomPending())
         return;
-    const int threshold = context()->dragThreshold();
-    if (threshold > 0) {
-        if (!m_startStored) {
-            m_start = event->lastScenePos();
-            m_startStored = true;
-        }
-        if (withinDragThreshold(m_start, event->scenePos(), threshold))
-            return;
-    }
+    if (insideDragThreshold(event))
+        return;
     // Down zooms in; up, and a move only sideways, zoom out.
     const double factor = event->scenePos().y() > event->lastScenePos().y() ? 1.1 : 0.9;
     box->applyZoomFactor(factor);
@@ -102,12 +100,12 @@ void ZeZoomTool::release(QGraphicsSceneMouseEvent*)
 {
     if (ZeGridBoxItem* box = context()->box())
         box->recordZoomChange();
-    m_startStored = false;
+    forgetDragStart();
 }
 
 void ZeZoomTool::reset()
 {
     if (ZeGridBoxItem* box = context()->box())
         box->setZoomPending(false);
-    m_startStored = false;
+    forgetDragStart();
 }
