@@ -509,8 +509,8 @@ public slots:
 
     // Previews dock.
     void buttonGroupClicked(QAbstractButton* button);
-    void changePreviewCheckedDown();
-    void changePreviewCheckedUp();
+    void changePreviewCheckedDown() override;
+    void changePreviewCheckedUp() override;
     void updateCurrentStudyLabel(QAbstractButton* button);
     void updateCurrentStudyLabel();
     void updatePreviewChanged(QAbstractButton* button);

@@ -326,27 +326,17 @@ void ZeWindow::scrollUpEvent()
         box->getPreviousImagesId();
 }
 
-// A series move takes the previews' check mark along.
+// The box moves the previews' check mark itself, whichever way it moved.
 void ZeWindow::keyRightEvent()
 {
-    ZeGridBoxItem* box = getCurrentBox();
-    if (!box)
-        return;
-    const int before = box->currentSeries();
-    box->getNextSeriesId();
-    if (box->currentSeries() != before)
-        changePreviewCheckedDown();
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getNextSeriesId();
 }
 
 void ZeWindow::keyLeftEvent()
 {
-    ZeGridBoxItem* box = getCurrentBox();
-    if (!box)
-        return;
-    const int before = box->currentSeries();
-    box->getPreviousSeriesId();
-    if (box->currentSeries() != before)
-        changePreviewCheckedUp();
+    if (ZeGridBoxItem* box = getCurrentBox())
+        box->getPreviousSeriesId();
 }
 
 void ZeWindow::filterScrollEvent(int delta)

@@ -320,9 +320,9 @@ void ZeWindow::keyPressHelper()
     ZeGridBoxItem* box = getCurrentBox();
     if (!box || box->currentMode() != ZeGridBoxItem::Cine)
         return;
-    // Play, pause or resume; the box's cine bar answers by name.
+    // Play, pause or resume, as the cine bar's play button does.
     if (box->cineBar() && box->cineBar()->isEnabled())
-        QMetaObject::invokeMethod(box, "cineBarPressed", Q_ARG(int, 2));
+        box->cineBarPressed(2);
 }
 
 // ---- Commands forwarded to the current box ------------------------------------------

@@ -124,42 +124,65 @@ void ZeWindow::changeMisureColor()
     const QColor chosen = chooseColor(box->measureColor());
     if (!chosen.isValid())
         return;
+    box->changeMisureColor(chosen);
     if (automaticColorAction)
         automaticColorAction->setChecked(false);
 }
 
-// The box's own colours, font and pen are seeded from the values every box
-// is built with; the chosen value reaches the box through its appearance
-// setters.
+// Each appearance command is seeded with the current box's value and hands
+// a new value to that box only.
 void ZeWindow::changeAnnotationColor()
 {
-    if (getCurrentBox())
-        chooseColor(annotationColor);
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    const QColor chosen = chooseColor(box->annotationColor());
+    if (chosen.isValid())
+        box->changeAnnotationColor(chosen);
 }
 
 void ZeWindow::changeAnnotationFont()
 {
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
     QFont chosen;
-    if (getCurrentBox())
-        chooseFont(annotationFont, &chosen);
+    if (chooseFont(box->annotationFont(), &chosen))
+        box->changeAnnotationFont(chosen);
 }
 
 void ZeWindow::changeGridColor()
 {
-    if (getCurrentBox())
-        chooseColor(gridBackgroundColor);
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    const QColor chosen = chooseColor(box->gridColor());
+    if (chosen.isValid())
+        box->changeGridColor(chosen);
 }
 
+// The pen keeps its width, style, cap and join; only its colour changes.
 void ZeWindow::changeRulesPen()
 {
-    if (getCurrentBox())
-        chooseColor(rulesPen.color());
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    QPen pen = box->rulesPen();
+    const QColor chosen = chooseColor(pen.color());
+    if (!chosen.isValid())
+        return;
+    pen.setColor(chosen);
+    box->changeRulesPen(pen);
 }
 
 void ZeWindow::changeSelectionColor()
 {
-    if (getCurrentBox())
-        chooseColor(selectionColor);
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    const QColor chosen = chooseColor(box->selectionColor());
+    if (chosen.isValid())
+        box->changeSelectionColor(chosen);
 }
 
 // ---- Measures of the export rendering ----------------------------------------------------------

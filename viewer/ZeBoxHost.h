@@ -233,4 +233,10 @@ public:
     // The window's tool choice by its tool button, and its apply-to choice.
     virtual void toolbarButtonGroupClicked(QAbstractButton* button) = 0;
     virtual void changeApplyTo(QAction* action) = 0;
+
+    // ---- Series moves and the previews' check mark ------------------------------------
+    // A box moved to its next (down) or previous (up) series: the previews'
+    // check mark follows it, once per move.
+    virtual void changePreviewCheckedDown() = 0;
+    virtual void changePreviewCheckedUp() = 0;
 };

@@ -432,6 +432,8 @@ public:
     // Video buttons by id: 1 play, 2 stop, 3 seek forward.
     QPointer<ZePlayCineToolButton> videoButton(int id) const;
     QPointer<ZeTimeLabel> timeLabel() const { return m_timeLabel; }
+    // Loading progress: the busy timer runs while cells of the view wait.
+    bool progressTimerActive() const { return m_progressTimer.isActive(); }
     // Without the update-interval rule the time line keeps Qt's 40 ms
     // (benchmark comparison only).
     static void setCineIntervalRule(bool on);
@@ -673,8 +675,8 @@ public:
     void setZoomPending(bool on) { m_zoomPending = on; }
     // The spacing in force for a measure in `region` of `image` (null: the
     // image's first record); false when it is not usable (not finite or not
-    // above 0). On a one-record image a recorded calibration wins and is
-    // given to the image first when it differs.
+    // above 0). On a one-record image a recorded calibration wins. It only
+    // reads: `checkCalibration` gives the image the recorded calibration.
     bool measureSpacing(ZeDicomImage* image, const ZeMeasureRegion* region, double* sx, double* sy);
     // Whether a measure may start in `region` of the current image: asks to
     // calibrate a one-record image without spacing, refuses a region without
@@ -765,7 +767,9 @@ private:
     // The next (+1) or previous (-1) series that is not a structured report,
     // after at most one pass over the series; -1 when there is none.
     int neighbourSeries(int direction) const;
-    void showRowTarget(const ZeDicomDirNode* target);
+    void showRowTarget(const ZeDicomDirNode* target, bool forward);
+    // Loading progress: the 1000 ms timer runs while cells of the view wait.
+    void followLoadingProgress();
     void refreshIdentityOfSingleBox();
     QMenu* createLinkMenu();
     QToolButton* createLinkButton();
@@ -865,9 +869,7 @@ private:
     double m_temporaryRotation = 0.0;
     bool m_zoomPending = false;
     bool m_gridWasVisible = false;
-    bool m_zoomDragStarted = false;
     bool m_windowLevelPending = false;
-    bool m_windowLevelDragStored = false;
     int m_colorLutReplayDepth = 0;
     // Box state.
     QPointer<QAction> m_originalWindowLevelAction;

@@ -341,7 +341,6 @@ void ZeGridBoxItem::recordWindowLevelChange()
     // The current image shows the window already.
     recordForApplyTo(values, false);
     m_windowLevelPending = false;
-    m_windowLevelDragStored = false;
 }
 
 // Default-window and "Original" colour-table records for every node of the

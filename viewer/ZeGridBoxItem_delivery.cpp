@@ -59,13 +59,20 @@ void ZeGridBoxItem::manageImages(QList<ZeDicomImage*> list)
     // view and its half-view margins.
     if (m_currentMode != Cine)
         removeChildItems(getCurrentViewGridItems(Still, true), false);
+    bool placedAny = false;
     for (ZeDicomImage* image : list) {
         if (!image)
             continue;
         ZeGridItem* cell = getGridItem(image);
         if (cell && !cell->dicomImage())
-            placeImage(image, cell);
+            placedAny = placeImage(image, cell) || placedAny;
     }
+    // An answer that fills nothing ends the wait as well: the loader has
+    // nothing more for the cells still empty.
+    if (placedAny)
+        followLoadingProgress();
+    else
+        m_progressTimer.stop();
     if (m_currentMode == Cine) {
         enablePlayCinebar(true);
         if (!allCineCellsLoaded())

@@ -36,18 +36,21 @@ void ZeGridBoxItem::startIndicatorsInEmptyCells()
 void ZeGridBoxItem::layoutIsChanged()
 {
     startIndicatorsInEmptyCells();
+    followLoadingProgress();
     emit signalToController();
 }
 
 void ZeGridBoxItem::firstLayoutIsChanged()
 {
     startIndicatorsInEmptyCells();
+    followLoadingProgress();
     emit firstSignalToController();
 }
 
 void ZeGridBoxItem::currentLayoutIsChanged()
 {
     startIndicatorsInEmptyCells();
+    followLoadingProgress();
     emit currentSignalToController();
 }
 
@@ -62,6 +65,16 @@ QList<tag_BUFFER_ELEMENT> ZeGridBoxItem::getImages()
             wanted.append(cell->element());
     }
     return wanted;
+}
+
+// While cells of the view wait for their images, the progress timer shows
+// the window's busy indicator each second; it stops once they have them.
+void ZeGridBoxItem::followLoadingProgress()
+{
+    if (getImages().isEmpty())
+        m_progressTimer.stop();
+    else if (!m_progressTimer.isActive())
+        m_progressTimer.start();
 }
 
 bool ZeGridBoxItem::allCellsFilled()

@@ -19,6 +19,7 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -133,42 +134,22 @@ int ZeGridBoxItem::measureFontSize()
     return m_measureFontSize;
 }
 
-// The spacing that region `regionId` of the image has now: on an image of one
-// calibration record the box's recorded calibration, else that record; with
-// several records the record of the region.
-static bool currentRegionSpacing(const ZeGridBoxItem* box, ZeDicomImage* image, int regionId, double* sx,
-                                 double* sy)
-{
-    const QList<ZeCalibrationRegion> regions = image->measurementRegions();
-    if (regions.size() == 1) {
-        if (const tag_CHANGES* change = box->getChanges(image, tag_CHANGES::Calibration)) {
-            *sx = change->pixelSpacingX;
-            *sy = change->pixelSpacingY;
-        } else {
-            *sx = regions.at(0).physicalDeltaX;
-            *sy = regions.at(0).physicalDeltaY;
-        }
-        return true;
-    }
-    for (const ZeCalibrationRegion& region : regions) {
-        if (region.id == regionId) {
-            *sx = region.physicalDeltaX;
-            *sy = region.physicalDeltaY;
-            return true;
-        }
-    }
-    return false;
-}
-
 // A value computed with another spacing than the one in force is never
 // shown again.
-static bool isStale(const ZeGridBoxItem* box, ZeDicomImage* image, const ZeMeasureRecord& record)
+static bool isStale(ZeGridBoxItem* box, ZeDicomImage* image, const ZeMeasureRecord& record)
 {
     if (!spacingDependent(record.measureType) || !usableSpacing(record.spacingX, record.spacingY))
         return false;
-    double sx = 0.0;
-    double sy = 0.0;
-    if (!currentRegionSpacing(box, image, record.regionId, &sx, &sy))
+    // With several records only the record's own region tells its spacing.
+    const ZeMeasureRegion* region = image->measureRegion(record.regionId);
+    if (!region && image->measurementRegions().size() > 1)
+        return false;
+    // The outputs stay untouched when the image has no spacing for it.
+    const double untouched = std::numeric_limits<double>::lowest();
+    double sx = untouched;
+    double sy = untouched;
+    box->measureSpacing(image, region, &sx, &sy);
+    if (sx == untouched || sy == untouched)
         return false;
     return !(qFuzzyCompare(sx, record.spacingX) && qFuzzyCompare(sy, record.spacingY));
 }

@@ -312,6 +312,7 @@ void ZeGridBoxItem::initCalibrationBool()
 
 bool ZeGridBoxItem::measureSpacing(ZeDicomImage* image, const ZeMeasureRegion* region, double* sx, double* sy)
 {
+    // Reads only: the check below gives the image a recorded calibration.
     if (!image)
         return false;
     const QList<ZeCalibrationRegion> records = image->measurementRegions();
@@ -325,8 +326,6 @@ bool ZeGridBoxItem::measureSpacing(ZeDicomImage* image, const ZeMeasureRegion* r
         if (const tag_CHANGES* recorded = getChanges(image, tag_CHANGES::Calibration)) {
             x = recorded->pixelSpacingX;
             y = recorded->pixelSpacingY;
-            if (records.first().physicalDeltaX != x || records.first().physicalDeltaY != y)
-                image->setManualCalibration(x, y);
         } else {
             x = records.first().physicalDeltaX;
             y = records.first().physicalDeltaY;
@@ -357,6 +356,18 @@ bool ZeGridBoxItem::checkCalibration(ZeMeasureRegion* region)
     ZeDicomImage* image = m_currentImage;
     if (!image)
         return true;
+    // The box's recorded calibration goes to an image of one record when the
+    // image still has another spacing; what was measured with the old one
+    // is not shown again.
+    if (image->measurementRegions().size() == 1) {
+        if (const tag_CHANGES* recorded = getChanges(image, tag_CHANGES::Calibration)) {
+            const ZeCalibrationRegion record = image->measurementRegions().first();
+            if (record.physicalDeltaX != recorded->pixelSpacingX || record.physicalDeltaY != recorded->pixelSpacingY) {
+                image->setManualCalibration(recorded->pixelSpacingX, recorded->pixelSpacingY);
+                dropMeasures({image->element()}, /*onlyStale*/ true);
+            }
+        }
+    }
     double x = -1.0;
     double y = -1.0;
     ZeToolContext* context = toolContext();

@@ -207,7 +207,7 @@ void ZeGridBoxItem::getNextImagesId()
     }
 
     emit scrollBarDown(scrollPositionCount(m_seriesList.at(s)->size(), layout.rows, layout.cols));
-    showRowTarget(target);
+    showRowTarget(target, true);
 }
 
 void ZeGridBoxItem::getPreviousImagesId()
@@ -242,17 +242,23 @@ void ZeGridBoxItem::getPreviousImagesId()
     }
 
     emit scrollBarUp(scrollPositionCount(m_seriesList.at(s)->size(), layout.rows, layout.cols));
-    showRowTarget(target);
+    showRowTarget(target, false);
 }
 
 // The row step's last part: the target becomes the current element, framed
 // and on view, and the page asks for its images (a cine loop's frame only
-// moves the frame).
-void ZeGridBoxItem::showRowTarget(const ZeDicomDirNode* target)
+// moves the frame, and the position slider one step with it).
+void ZeGridBoxItem::showRowTarget(const ZeDicomDirNode* target, bool forward)
 {
     const QString sop = target->referencedSopInstanceUid();
     const QString type = target->directoryRecordType();
     if (target->multiFrame() && m_currentMode == Cine) {
+        if (m_cineSlider && m_cineSlider->isVisible()) {
+            if (forward)
+                m_cineSlider->nextStep();
+            else
+                m_cineSlider->previousStep();
+        }
         centerOn(getCurrentViewGeometry(sop, target->frameNumber(), type).center());
         m_currentElement = nodeElement(target);
         itemSelection(m_currentElement.sSOP, m_currentElement.iFrameNumber, m_currentElement.sType);
@@ -281,6 +287,9 @@ void ZeGridBoxItem::getNextSeriesId()
     if (m_scrollBar)
         m_scrollBar->setSliderValid(false);
     emit scrollBarDown(scrollPositionCount(m_seriesList.at(next)->size(), layout.rows, layout.cols));
+    // The previews' check mark follows, once, whatever asked for the move.
+    if (m_window)
+        m_window->changePreviewCheckedDown();
 
     const QString sop = first->referencedSopInstanceUid();
     const QString type = first->directoryRecordType();
@@ -298,6 +307,8 @@ void ZeGridBoxItem::getPreviousSeriesId()
     const int previous = neighbourSeries(-1);
     if (previous < 0)
         return;
+    if (m_window)
+        m_window->changePreviewCheckedUp();
     const QList<ZeDicomDirNode*>& nodes = *m_seriesList.at(previous);
     const ZeGridLayout layout = m_currentLayouts.value(previous);
     const int rows = qMax(1, layout.rows);

@@ -300,6 +300,7 @@ void ZeGridBoxItem::sortImages()
 
 void ZeGridBoxItem::resetBox()
 {
+    m_progressTimer.stop();
     cleanChildItems();
     deleteLayoutArrays();
     m_selectionCell = nullptr;

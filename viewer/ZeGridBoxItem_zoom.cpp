@@ -211,7 +211,6 @@ void ZeGridBoxItem::startZoom()
         m_gridWasVisible = true;
         m_currentImage->setRuleGridVisible(false);
     }
-    m_zoomDragStarted = false;
     m_zoomPending = true;
     m_temporaryZoomFactor = 1.0;
 }
@@ -276,7 +275,6 @@ void ZeGridBoxItem::recordZoomChange()
     default:
         break;
     }
-    m_zoomDragStarted = false;
     m_zoomPending = false;
 }
 

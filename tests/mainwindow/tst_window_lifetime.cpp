@@ -168,6 +168,24 @@ private slots:
         QVERIFY(!ZeWindow::lastRunFailed());
     }
 
+    // The loader thread has ended but its finish has not reached the window
+    // when the window closes: the window takes the thread down itself.
+    void closeAfterTheLoaderEnded()
+    {
+        ScriptedWindow* window = openWindow(medium + "/DICOMDIR");
+        QVERIFY(window);
+        QPointer<ScriptedWindow> guard(window);
+        QPointer<QThread> thread = window->cacheThread();
+        QVERIFY(thread && thread->isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(window->worker()->unhandledWork(), 0, 10000);
+        window->exitAnswer = true;
+        thread->quit();
+        QVERIFY(thread->wait(10000));
+        QVERIFY(window->close());
+        QVERIFY(thread.isNull());
+        QTRY_VERIFY(guard.isNull());
+    }
+
     void destroyedWhileLoading()
     {
         // A window destroyed without the close sequence still stops its worker first.

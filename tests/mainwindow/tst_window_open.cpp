@@ -401,6 +401,35 @@ private slots:
         QCOMPARE(imageCount(window.patients()), images);
     }
 
+    // A series expansion while the user has the study dialog open leaves the
+    // dialog alone; its choice is taken when it closes, and the next use
+    // builds a fresh one over the new lists.
+    void dialogKeptDuringAnExpansion()
+    {
+        struct ExpandingWindow : ScriptedWindow {
+            QPointer<ZePatientDialog> shown;
+            bool aliveAfterExpansion = false;
+            QVariantList runPatientDialog(ZePatientDialog* dialog) override
+            {
+                shown = dialog;
+                updateListOfSeries(ZeWindow::clearPatientSeries(*patients().at(1)), 1);
+                aliveAfterExpansion = !shown.isNull() && studyDialog() == dialog;
+                return ScriptedWindow::runPatientDialog(dialog);
+            }
+        } window;
+        QVERIFY(window.checkDicomDir(twoPatients + "/DICOMDIR"));
+        window.dialogAnswer = {1, -1};
+        window.openPatient();
+        QCOMPARE(window.dialogRuns, 1);
+        QVERIFY(window.aliveAfterExpansion);
+        QCOMPARE(window.currentPatient(), 1);
+        QVERIFY(!window.studyDialog());
+        window.createPatientDialog();
+        QVERIFY(window.studyDialog());
+        QCOMPARE(window.studyDialog()->treeWidget->topLevelItemCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+    }
+
     void arrangeSrSeries_data()
     {
         QTest::addColumn<QStringList>("series"); // kind:count, MG mammography, SR report, CT image

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -26,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -42,6 +46,7 @@ public:
     QList<QColor> seeds;
     QStringList texts; // the rich texts of the custom dialogs shown
     QColor answerColor;
+    std::optional<QFont> answerFont;
     bool accept = true;
     double numberSeed = 0, numberMin = 0, numberMax = 0;
     int numberDecimals = -1;
@@ -64,6 +69,10 @@ protected:
             seeds << colors->currentColor();
             if (answerColor.isValid())
                 colors->setCurrentColor(answerColor);
+        }
+        if (auto* fonts = qobject_cast<QFontDialog*>(dialog)) {
+            if (answerFont)
+                fonts->setCurrentFont(*answerFont);
         }
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
             if (label->textFormat() != Qt::PlainText && label->text().contains(QLatin1String("<h3>")))
@@ -331,11 +340,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && window.isExpansionDone(), 30000);
         QTest::qWait(200);
         window.checkPreview(first, nullptr);
-        window.keyRightEvent();
-        QVERIFY(box->currentSeries() > 0);
+        // Each move takes the mark one thumbnail along, never two.
+        for (int k = 0; k < 2; ++k) {
+            const int before = box->currentSeries();
+            window.keyRightEvent();
+            QVERIFY(box->currentSeries() != before);
+            QCOMPARE(window.getButtonGroup(0)->checkedId(), box->currentSeries());
+        }
+        window.keyLeftEvent();
         QCOMPARE(window.getButtonGroup(0)->checkedId(), box->currentSeries());
         window.keyLeftEvent();
         QCOMPARE(window.getButtonGroup(0)->checkedId(), 0);
+        // The wheel past the series' last row moves on, and the mark with it.
+        for (int k = 0; k < 4 && box->currentSeries() == 0; ++k)
+            window.filterScrollEvent(-120);
+        QVERIFY(box->currentSeries() > 0);
+        QCOMPARE(window.getButtonGroup(0)->checkedId(), box->currentSeries());
     }
 
     // A box of SR series only: an empty panel, nothing checked, no previewChanged.
@@ -594,7 +614,8 @@ private slots:
         QVERIFY(automatic);
         automatic->setChecked(true);
 
-        window.answerColor = box->measureColor();
+        const QColor original = box->measureColor();
+        window.answerColor = original;
         window.changeMisureColor(); // the same colour
         QVERIFY(automatic->isChecked());
         window.answerColor = QColor(Qt::magenta);
@@ -607,7 +628,8 @@ private slots:
         QCOMPARE(window.runs.size(), 3);
         QCOMPARE(window.runs.at(0).data(), window.runs.at(2).data());
         for (const QColor& seed : window.seeds)
-            QCOMPARE(seed, box->measureColor());
+            QCOMPARE(seed, original);
+        QCOMPARE(box->measureColor(), QColor(Qt::magenta));
 
         window.changeSelectionColor();
         QCOMPARE(window.runs.size(), 4);
@@ -622,6 +644,84 @@ private slots:
         QCOMPARE(window.numberDecimals, 1);
         QCOMPARE(box->gridThickness(), 12.3);
         QCOMPARE(window.numberQuestions.last(), QStringLiteral("Grid Thickness: Thickness:"));
+    }
+
+    // The chosen value reaches the current box's own setter; the seed is the
+    // box's value, and the same value again or a cancel changes nothing.
+    void appearanceReachesTheBox_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("annotation colour") << "annotation";
+        QTest::newRow("grid colour") << "grid";
+        QTest::newRow("rules pen") << "rules";
+        QTest::newRow("selection colour") << "selection";
+        QTest::newRow("measure colour") << "measure";
+    }
+
+    void appearanceReachesTheBox()
+    {
+        QFETCH(QString, command);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        DialogWindow window(800, 600);
+        QString error;
+        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
+        window.openPatient();
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        const QMap<QString, std::function<void()>> run{
+            {"annotation", [&] { window.changeAnnotationColor(); }},
+            {"grid", [&] { window.changeGridColor(); }},
+            {"rules", [&] { window.changeRulesPen(); }},
+            {"selection", [&] { window.changeSelectionColor(); }},
+            {"measure", [&] { window.changeMisureColor(); }}};
+        const QMap<QString, std::function<QColor()>> value{
+            {"annotation", [&] { return box->annotationColor(); }},
+            {"grid", [&] { return box->gridColor(); }},
+            {"rules", [&] { return box->rulesPen().color(); }},
+            {"selection", [&] { return box->selectionColor(); }},
+            {"measure", [&] { return box->measureColor(); }}};
+        const QColor before = value[command]();
+        const QPen pen = box->rulesPen();
+
+        window.answerColor = before;
+        run[command]();
+        QCOMPARE(value[command](), before);
+        window.answerColor = QColor(12, 200, 34);
+        window.accept = false;
+        run[command]();
+        QCOMPARE(value[command](), before);
+        window.accept = true;
+        run[command]();
+        QCOMPARE(value[command](), QColor(12, 200, 34));
+        for (const QColor& seed : window.seeds)
+            QCOMPARE(seed, before);
+        if (command == "rules") {
+            QCOMPARE(box->rulesPen().width(), pen.width());
+            QCOMPARE(box->rulesPen().style(), pen.style());
+        }
+    }
+
+    void annotationFontReachesTheBox()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        DialogWindow window(800, 600);
+        QString error;
+        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
+        window.openPatient();
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        QFont chosen = box->annotationFont();
+        chosen.setPointSize(chosen.pointSize() > 0 ? chosen.pointSize() + 7 : 19);
+        window.answerFont = chosen;
+        window.accept = false;
+        window.changeAnnotationFont();
+        QVERIFY(!box->annotationFontChanged());
+        window.accept = true;
+        window.changeAnnotationFont();
+        QVERIFY(box->annotationFontChanged());
+        QCOMPARE(box->annotationFont().pointSize(), chosen.pointSize());
     }
 
     void countMeasuresByKind()

@@ -5,6 +5,10 @@
 #include "ZeCacheHandler.h"
 #include "ZeDicomDirNode.h"
 #include "ZeGridBoxItem.h"
+#include "ZeProgressDialog.h"
+#include "ZeProgressIndicator.h"
+#include "ZeSpinner.h"
+#include "ZeView.h"
 #include "ZeResources.h"
 #include "ZeScreens.h"
 #include "ZeTempFolders.h"
@@ -21,6 +25,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 #include "ZeToolBar.h"
@@ -291,15 +296,87 @@ private slots:
         QAction* study = actionNamed(&window, "Study Main Box");
         QVERIFY(study && study->isCheckable());
         study->setChecked(true);
+        // On screen, with the key-object box beside the study.
+        QAction* keyObject = actionNamed(&window, "Key Object Document Box");
+        QVERIFY(keyObject && keyObject->isCheckable());
+        keyObject->setChecked(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ZeGridBoxItem* keyObjects = window.gridBoxes().at(0);
+        QVERIFY(keyObjects->isVisible());
         window.showBoxFullFor(keyObjects);
         QVERIFY(window.isBoxExpanded(keyObjects));
-        // Without a key-object box on screen the study box may not go: its
-        // entry is checked again at once.
-        QVERIFY(study->isChecked());
+        // Expanding the key-object box hides the study boxes...
+        QVERIFY(!study->isChecked());
+        QVERIFY(!window.gridBoxes().at(1)->isVisible());
+        QVERIFY(keyObjects->isVisible());
+        // ...and contracting it brings them back.
         window.showBoxFullFor(keyObjects);
         QVERIFY(!window.isBoxExpanded(keyObjects));
         QVERIFY(study->isChecked());
+        QVERIFY(window.gridBoxes().at(1)->isVisible());
+    }
+
+    // The progress dialog: only on screen, window-modal, advanced once per
+    // exported image and replaced by the next one. The spinner: one at a
+    // time, back when hidden, never for a box that is not there, and within
+    // a view smaller than itself.
+    void progressSlots()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), QByteArray());
+        ScriptedWindow window(800, 600);
+        window.showProgressDialog(0, 3, true, QStringLiteral("Exporting images..."));
+        QVERIFY(!window.shownProgressDialog());
+        window.showProgressIndicator(-1, QStringLiteral("Loading images..."));
+        QVERIFY(!window.shownProgressIndicator());
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showProgressDialog(0, 3, true, QStringLiteral("Exporting images..."));
+        QPointer<ZeProgressDialog> dialog = window.shownProgressDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->maximum(), 3);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Exporting images..."));
+        QCOMPARE(dialog->value(), 0);
+        emit window.imageExported();
+        QCOMPARE(dialog->value(), 1);
+        window.showProgressDialog(0, 5, false, QStringLiteral("Exporting images..."));
+        QVERIFY(dialog.isNull());
+        QCOMPARE(window.shownProgressDialog()->maximum(), 5);
+        delete window.shownProgressDialog().data();
+
+        // A box that is not there gets no spinner.
+        window.showProgressIndicator(4, QStringLiteral("Loading images..."));
+        QVERIFY(!window.shownProgressIndicator());
+        window.showProgressIndicator(-1, QStringLiteral("Loading images..."));
+        QPointer<ZeProgressIndicator> spinner = window.shownProgressIndicator();
+        QVERIFY(spinner && spinner->isVisible());
+        spinner->hide();
+        spinner->stopAnimation();
+        window.showProgressIndicator(-1, QStringLiteral("Other text..."));
+        QCOMPARE(window.shownProgressIndicator().data(), spinner.data());
+        QVERIFY(spinner->isVisible());
+        QVERIFY(spinner->spinner()->isAnimated());
+        QCOMPARE(window.progressText(), QStringLiteral("Loading images..."));
+        window.stopProgressIndicator();
+        QVERIFY(spinner.isNull());
+
+        // A box whose view is smaller than the spinner's 200 x (text + 40).
+        ZeGridBoxItem* box = window.gridBoxes().at(0);
+        box->view()->setFixedSize(150, 100);
+        QTRY_COMPARE(box->view()->size(), QSize(150, 100));
+        window.showProgressIndicator(0, QStringLiteral("Loading images..."));
+        spinner = window.shownProgressIndicator();
+        QVERIFY(spinner);
+        QVERIFY(spinner->width() <= box->view()->width());
+        QVERIFY(spinner->height() <= box->view()->height());
+        const QPoint viewCentre = box->view()->mapToGlobal(box->view()->rect().center());
+        const QPoint centre = spinner->pos() + QPoint(spinner->width() / 2, spinner->height() / 2);
+        QVERIFY((centre - viewCentre).manhattanLength() <= 2);
+        window.stopProgressIndicator();
     }
 
     void rebuildWithoutCentralWidget()
@@ -378,6 +455,37 @@ private slots:
             QCOMPARE(window.pos(), rect.topLeft());
             QCOMPARE(window.size(), rect.size());
         }
+    }
+
+    // A move onto another screen resizes the window to that screen, at its
+    // corner, once the moves have stopped; a move back does the same.
+    void screenMoves()
+    {
+        QTemporaryDir root;
+        ZeScreens::setScreens({{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 740)},
+                               {QRect(1024, 0, 1280, 1024), QRect(1024, 0, 1280, 1000)}});
+        struct Restore {
+            ~Restore() { ZeScreens::setScreens({}); }
+        } restore;
+        TestSetup plain(root.path(), QByteArray());
+        ScriptedWindow window(1000, 700);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* timer = window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(timer);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+        QCOMPARE(window.windowScreenNumber(), 0);
+        window.move(1100, 40);
+        QTRY_VERIFY(timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+        QCOMPARE(window.windowScreenNumber(), 1);
+        // The outer frame fills the screen.
+        QTRY_COMPARE(window.frameGeometry(), QRect(1024, 0, 1280, 1024));
+        // And back onto the first screen, to its corner.
+        window.move(100, 40);
+        QTRY_COMPARE_WITH_TIMEOUT(window.windowScreenNumber(), 0, 5000);
+        QTRY_COMPARE(window.frameGeometry(), QRect(0, 0, 1024, 768));
     }
 
     void frameFillsTheScreen()

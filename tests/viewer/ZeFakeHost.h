@@ -336,6 +336,11 @@ public:
     QPointer<QWidget> windowWidget(WindowWidget widget) const override { return widgets.value(int(widget)); }
     void toolbarButtonGroupClicked(QAbstractButton* button) override { toolsClicked.append(button); }
     void changeApplyTo(QAction* action) override { appliesTo.append(action); }
+
+    // Series moves: the previews' check mark moves asked of the window.
+    QStringList previewMoves;
+    void changePreviewCheckedDown() override { previewMoves << QStringLiteral("down"); }
+    void changePreviewCheckedUp() override { previewMoves << QStringLiteral("up"); }
 };
 
 // A box with the constructor arguments the window passes by default; without

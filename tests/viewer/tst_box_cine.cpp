@@ -84,6 +84,10 @@ private slots:
     void modeSwitches();
     void videoNode();
     void timeLabel();
+    void timeLabelPositions_data();
+    void timeLabelPositions();
+    void timeLabelTicks();
+    void rowStepsMoveTheSlider();
     void boxNumberReachesTimer();
 };
 
@@ -549,6 +553,97 @@ void TstBoxCine::timeLabel()
     label->stop();
     QCOMPARE(label->text(), QStringLiteral("00:00:00.000"));
     QCOMPARE(label->elapsedSeconds(), 0);
+}
+
+// A position shows as hours, minutes, seconds and milliseconds within one day.
+void TstBoxCine::timeLabelPositions_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("start") << 0 << "00:00:00.000";
+    QTest::newRow("under a second") << 999 << "00:00:00.999";
+    QTest::newRow("last of a day") << 86399999 << "23:59:59.999";
+    QTest::newRow("one day wraps") << 86400000 << "00:00:00.000";
+    QTest::newRow("past a day") << 86401500 << "00:00:01.500";
+    QTest::newRow("before the start") << -1 << "23:59:59.999";
+}
+
+void TstBoxCine::timeLabelPositions()
+{
+    QFETCH(int, ms);
+    QFETCH(QString, shown);
+    FakeHost host;
+    std::unique_ptr<ZeGridBoxItem> box(makeBox(&host, 0));
+    QPointer<ZeTimeLabel> label = box->timeLabel();
+    QVERIFY(label);
+    label->updateTimer(ms);
+    QCOMPARE(label->text(), shown);
+    // A position does not count as elapsed time.
+    QCOMPARE(label->elapsedSeconds(), 0);
+}
+
+// While a video plays the clock ticks once a second; a pause keeps the time
+// shown and counting goes on from there; a whole day of ticks wraps.
+void TstBoxCine::timeLabelTicks()
+{
+    FakeHost host;
+    std::unique_ptr<ZeGridBoxItem> box(makeBox(&host, 0));
+    QPointer<ZeTimeLabel> label = box->timeLabel();
+    QVERIFY(label);
+    label->start();
+    QCOMPARE(label->text(), QStringLiteral("00:00:00.000"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("00:00:01"), 2500);
+    label->pause();
+    const qint64 paused = label->elapsedSeconds();
+    QTest::qWait(1300);
+    QCOMPARE(label->elapsedSeconds(), paused);
+    label->start();
+    QTRY_COMPARE_WITH_TIMEOUT(label->elapsedSeconds(), paused + 1, 2500);
+    label->stop();
+    QCOMPARE(label->text(), QStringLiteral("00:00:00.000"));
+    QTest::qWait(1300);
+    QCOMPARE(label->elapsedSeconds(), 0);
+
+    for (int k = 0; k < 24 * 60 * 60; ++k)
+        label->updateText();
+    QCOMPARE(label->text(), QStringLiteral("00:00:00"));
+    label->updateText();
+    QCOMPARE(label->text(), QStringLiteral("00:00:01"));
+}
+
+// The cine bar's previous and next buttons and the wheel step one frame, and
+// the position slider steps with them; at either end nothing moves.
+void TstBoxCine::rowStepsMoveTheSlider()
+{
+    FakeHost host;
+    std::unique_ptr<ZeGridBoxItem> box(cineBox(&host, cineSeries(11, 40)));
+    QPointer<ZePlayCineBar> slider = box->playCineSlider();
+    QVERIFY(slider && slider->isVisible());
+    const int step = slider->pageStep();
+    QVERIFY(step > 0);
+    const auto at = [&]() { return qMakePair(box->currentElement().iFrameNumber, slider->value()); };
+    QCOMPARE(at(), qMakePair(0, 0));
+
+    for (int k = 1; k <= 3; ++k) {
+        box->cineBarPressed(4);
+        QCOMPARE(at(), qMakePair(k, k * step));
+    }
+    box->cineBarPressed(1);
+    QCOMPARE(at(), qMakePair(2, 2 * step));
+    box->filterScrollEvent(-120);
+    QCOMPARE(at(), qMakePair(3, 3 * step));
+    box->filterScrollEvent(120);
+    QCOMPARE(at(), qMakePair(2, 2 * step));
+
+    box->cineBarPressed(5);
+    QCOMPARE(at(), qMakePair(10, slider->maximum()));
+    box->cineBarPressed(4);
+    QCOMPARE(at(), qMakePair(10, slider->maximum()));
+    box->cineBarPressed(0);
+    box->cineBarPressed(1);
+    QCOMPARE(at(), qMakePair(0, 0));
+    // A cine box never leaves its series by a row step.
+    QVERIFY(host.previewMoves.isEmpty());
 }
 
 void TstBoxCine::boxNumberReachesTimer()

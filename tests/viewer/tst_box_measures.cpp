@@ -13,6 +13,7 @@
 #include "ZeScene.h"
 #include "ZeSceneText.h"
 #include "ZeTextItem.h"
+#include "ZeToolContext.h"
 
 #include <QThread>
 #include <QtTest>
@@ -122,6 +123,7 @@ private slots:
     void removeAll();
     void removeSelected();
     void staleRecordsDropped();
+    void calibrationCheckDropsStale();
     void regionsFollowTheirImage();
 };
 
@@ -484,6 +486,74 @@ void TstBoxMeasures::staleRecordsDropped()
     box->dropMeasures({shown->element()}, false);
     QVERIFY(box->measureRecords.isEmpty());
     QVERIFY(groupsOf(shown).isEmpty());
+}
+
+// The check gives the image the box's recorded calibration and drops only
+// the records computed with the spacing the image had; reading the spacing
+// in force changes nothing.
+void TstBoxMeasures::calibrationCheckDropsStale()
+{
+    FakeHost host;
+    auto* series = viewerSeries(QStringLiteral("block"), 1);
+    Images images;
+    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, series, 1, 1));
+    ZeDicomImage* image = images.add(deliveredImage(QStringLiteral("block/IM0001")));
+    box->manageImages({image});
+    ZeDicomImage* shown = box->getCurrentViewDicomImages(true).first();
+    QCOMPARE(shown->measurementRegions().size(), 1);
+    const double own = shown->measurementRegions().first().physicalDeltaX;
+    QVERIFY(own > 0.0 && !qFuzzyCompare(own, 0.5));
+
+    // A calibration recorded with the image's own spacing, then placed again.
+    box->setCurrentImage(shown);
+    box->addPixelSpacingToList(false, own);
+    box->manageImages({image});
+    shown = box->getCurrentViewDicomImages(true).first();
+    box->setCurrentImage(shown);
+
+    ZeMeasureRecord* old = recordFor(shown, ZeMeasure::Distance);
+    old->firstLineTemplate = lineTemplate(QLineF(1, 1, 30, 30));
+    old->spacingX = old->spacingY = own;
+    ZeMeasureRecord* arrow = recordFor(shown, ZeMeasure::Arrow, -1);
+    arrow->firstLineTemplate = lineTemplate(QLineF(1, 1, 30, 30));
+    box->measureRecords << old << arrow;
+    box->dropMeasures({shown->element()}, true);
+    QCOMPARE(box->measureRecords.size(), 2);
+    QCOMPARE(groupsOf(shown).size(), 2);
+
+    // The record now holds 0.5, which the shown image has not got yet.
+    tag_CHANGES* recorded = nullptr;
+    for (tag_CHANGES* change : box->listOfChanges()) {
+        if (change->mode == tag_CHANGES::Calibration)
+            recorded = change;
+    }
+    QVERIFY(recorded);
+    recorded->pixelSpacingX = recorded->pixelSpacingY = 0.5;
+    double x = 0.0;
+    double y = 0.0;
+    QVERIFY(box->measureSpacing(shown, nullptr, &x, &y));
+    QCOMPARE(x, 0.5);
+    QCOMPARE(y, 0.5);
+    QCOMPARE(shown->measurementRegions().first().physicalDeltaX, own); // read only
+    QCOMPARE(box->measureRecords.size(), 2);
+
+    // A record made with 0.5 stays; the distance made with the old spacing goes.
+    ZeMeasureRecord* fresh = recordFor(shown, ZeMeasure::Area);
+    fresh->polygonTemplate = ZeMisurePolygon(
+        false, QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(9, 0), QPointF(0, 9)}), Qt::yellow, Qt::red);
+    fresh->spacingX = fresh->spacingY = 0.5;
+    box->measureRecords << fresh;
+    QVERIFY(box->checkCalibration());
+    QCOMPARE(shown->measurementRegions().first().physicalDeltaX, 0.5);
+    QCOMPARE(box->measureRecords.size(), 2);
+    QVERIFY(box->measureRecords.contains(arrow) && box->measureRecords.contains(fresh));
+    QCOMPARE(groupsOf(shown).size(), 2);
+    QCOMPARE(box->toolContext()->measureSpacingX, 0.5);
+
+    // A second check finds nothing to give and drops nothing.
+    QVERIFY(box->checkCalibration());
+    QCOMPARE(box->measureRecords.size(), 2);
+    QCOMPARE(groupsOf(shown).size(), 2);
 }
 
 void TstBoxMeasures::regionsFollowTheirImage()

@@ -52,6 +52,7 @@ private slots:
     void craniofacialHanging();
     void collectors();
     void animatedSingleCell();
+    void busyWhileCellsWait();
 };
 
 void TstDelivery::filledCellKeepsItsImage()
@@ -358,6 +359,51 @@ void TstDelivery::animatedSingleCell()
     for (ZeDicomImage* image : images)
         QCOMPARE(image->refCount(), 1);
     dropDelivered(images);
+}
+
+
+// While cells of the view wait for their images the box asks the window for
+// its busy indicator every second; the delivery that fills them, or an answer
+// that fills nothing, ends it.
+void TstDelivery::busyWhileCellsWait()
+{
+    FakeHost host;
+    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, viewerSeries(QStringLiteral("ct"), 2), 1, 2));
+    QVERIFY(!box->progressTimerActive());
+    emit box->layoutChanged();
+    QVERIFY(box->progressTimerActive());
+    QVERIFY(host.progress.isEmpty()); // nothing within the first second
+    const QString busy = QStringLiteral("0 Loading images...");
+    QTRY_VERIFY_WITH_TIMEOUT(host.progress.contains(busy), 2500);
+
+    ZeDicomImage* first = deliveredImage(QStringLiteral("ct/IM0001"));
+    ZeDicomImage* second = deliveredImage(QStringLiteral("ct/IM0002"));
+    box->manageImages({first});
+    QVERIFY(box->progressTimerActive()); // the second cell still waits
+    box->manageImages({second});
+    QVERIFY(!box->progressTimerActive());
+    host.progress.clear();
+    QTest::qWait(1300);
+    QVERIFY(host.progress.isEmpty());
+    // A page whose images are all there starts nothing.
+    emit box->layoutChanged();
+    QVERIFY(!box->progressTimerActive());
+
+    // An answer that places nothing ends the wait too.
+    QScopedPointer<ZeGridBoxItem> waiting(shownBox(&host, 1, viewerSeries(QStringLiteral("ct"), 2), 1, 2));
+    emit waiting->currentLayoutChanged();
+    QVERIFY(waiting->progressTimerActive());
+    waiting->manageImages({});
+    QVERIFY(!waiting->progressTimerActive());
+    // So does a reset of the box.
+    emit waiting->layoutChanged();
+    QVERIFY(waiting->progressTimerActive());
+    waiting->resetBox();
+    QVERIFY(!waiting->progressTimerActive());
+
+    box.reset();
+    waiting.reset();
+    dropDelivered({first, second});
 }
 
 QTEST_MAIN(TstDelivery)
