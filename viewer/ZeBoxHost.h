@@ -233,4 +233,15 @@ public:
     // The window's tool choice by its tool button, and its apply-to choice.
     virtual void toolbarButtonGroupClicked(QAbstractButton* button) = 0;
     virtual void changeApplyTo(QAction* action) = 0;
+    // ---- Magnifying lens ---------------------------------------------------------------
+    // The window's lens settings: the width of the glass border, the side of
+    // the magnified image square and the side of the lens (0: a third of the
+    // larger cell side).
+    struct LensValues
+    {
+        int border = 3;
+        double imagePixelSize = 90.0;
+        double pixelSize = 0.0;
+    };
+    virtual LensValues lensValues() const = 0;
 };

@@ -336,6 +336,9 @@ public:
     QPointer<QWidget> windowWidget(WindowWidget widget) const override { return widgets.value(int(widget)); }
     void toolbarButtonGroupClicked(QAbstractButton* button) override { toolsClicked.append(button); }
     void changeApplyTo(QAction* action) override { appliesTo.append(action); }
+    // The lens settings the tests set.
+    LensValues lens;
+    LensValues lensValues() const override { return lens; }
 };
 
 // A box with the constructor arguments the window passes by default; without
