@@ -81,17 +81,24 @@ void ZeGridBoxItem::vertebraSelected(ZeMorphometryDialog::Vertebra vertebra)
     }
     const QString report = outline->morphometryReport(sx, sy, 1.0);
 
-    // The finished group takes over the drawing group's items, with the id
-    // the drawing was given.
+    // The drawing group leaves the scene; the finished group takes over its
+    // items, with the id the drawing was given, and the label. It is built
+    // outside the scene and placed in the region last, so that every item
+    // keeps its coordinates below the region.
+    context->currentMeasure = nullptr;
+    context->firstItem = nullptr;
+    group->setParentItem(nullptr);
+    if (QGraphicsScene* scene = group->scene())
+        scene->removeItem(group);
     auto* finished = new ZeMeasure(true, this, nullptr);
     finished->measureType = ZeMeasure::Morphometry;
     finished->id = group->id;
-    finished->setParentItem(region);
     const QList<QGraphicsItem*> children = group->childItems();
     for (QGraphicsItem* child : children) {
         group->removeFromGroup(child);
         finished->addToGroup(child);
     }
+    delete group;
 
     auto* label = new ZeSceneText(QFont(QStringLiteral("TimesNewRoman"), measureFontSize()), outline->color,
                                   QColor(Qt::black), outline->selectedColor, m_splineLine, nullptr);
@@ -107,12 +114,8 @@ void ZeGridBoxItem::vertebraSelected(ZeMorphometryDialog::Vertebra vertebra)
         connector->setPoints(label->pos(), start);
         connector->show();
     }
-
-    context->currentMeasure = nullptr;
-    context->firstItem = nullptr;
-    if (QGraphicsScene* scene = group->scene())
-        scene->removeItem(group);
-    delete group;
+    finished->setParentItem(region);
+    finished->update();
 
     auto* record = new ZeMeasureRecord;
     initMeasureRecord(record);

@@ -5,6 +5,7 @@
 // source and moved). Figures only, no thresholds.
 //
 // usage: bench_lens [--repeat R] [FILE]   (default R = 20, FILE dx-big.dcm of the display fixtures)
+#include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeFakeHost.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     host.user = 1;
     host.action = 21;
     ZeGridBoxItem* box = shownBox(&host, 0, new QList<ZeDicomDirNode*>{node}, 1, 1, QSizeF(900, 900), false);
-    box->manageImages({image});
+    box->manageImages(QList<ZeDicomImage*>{image});
     ZeGridItem* cell = box->allGridItems().value(0);
     if (!cell || !cell->dicomImage()) {
         std::fprintf(stderr, "the image was not placed\n");

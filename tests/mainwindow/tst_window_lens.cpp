@@ -197,12 +197,13 @@ private slots:
         // anterior, middle and posterior heights (28 rows, 5.6 mm), then
         // the posterior heights of bodies 0 and 2.
         ZeToolContext* context = box->toolContext();
-        auto* group = new ZeMeasure(true, box, region);
+        auto* group = new ZeMeasure(true, box, nullptr);
         group->measureType = ZeMeasure::Morphometry;
         auto* outline = new ZeMeasureMorphometry(Qt::green, Qt::red);
         outline->setPolygon(QPolygonF(QVector<QPointF>{{57, 46}, {57, 74}, {80, 46}, {80, 74}, {102, 46},
                                                        {102, 74}, {102, 10}, {102, 38}, {102, 82}, {102, 110}}));
         group->addToGroup(outline);
+        group->setParentItem(region);
         context->currentMeasure = group;
         context->measureStartRegion = region;
         box->openVertebraChooser();

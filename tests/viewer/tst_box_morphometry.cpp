@@ -98,11 +98,12 @@ class TestBoxMorphometry : public QObject
             box->itemSelection(image->sceneBoundingRect().center());
             ZeMeasureRegion* region = image->measureRegion(1);
             ZeToolContext* context = box->toolContext();
-            auto* group = new ZeMeasure(true, box, region);
+            auto* group = new ZeMeasure(true, box, nullptr);
             group->measureType = ZeMeasure::Morphometry;
             auto* outline = new ZeMeasureMorphometry(Qt::green, Qt::red);
             outline->setPolygon(tenPoints());
             group->addToGroup(outline);
+            group->setParentItem(region);
             context->currentMeasure = group;
             context->measureStartRegion = region;
             box->openVertebraChooser();
