@@ -139,7 +139,13 @@ private slots:
         const QRect square = dynamic_cast<ZeLensTool*>(box->mouseTool(ZeWindow::Lens))->lensSourceRect();
         QCOMPARE(square.size(), QSize(90, 90));
         const QPointF pressed = image->mapFromScene(box->view()->mapToScene(at));
-        QVERIFY(qAbs(square.center().x() - pressed.x()) <= 1 && qAbs(square.center().y() - pressed.y()) <= 1);
+        const QPointF squareCentre = QRectF(square).center();
+        QVERIFY2(qAbs(squareCentre.x() - pressed.x()) <= 1 && qAbs(squareCentre.y() - pressed.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2 for %3,%4")
+                                .arg(squareCentre.x())
+                                .arg(squareCentre.y())
+                                .arg(pressed.x())
+                                .arg(pressed.y())));
 
         // Onto the second cell: out of the current one.
         ZeGridItem* second = box->getCurrentViewGridItems(ZeGridBoxItem::Still, false).at(1);
