@@ -409,6 +409,7 @@ void ZeWindow::loadColorLuts()
 void ZeWindow::registerMetaTypes()
 {
     registerLoaderMetaTypes();
+    qRegisterMetaType<ZeMorphometryDialog::Vertebra>("ZeMorphometryDialog::Vertebra");
 }
 
 void ZeWindow::setNullMembers()

@@ -21,6 +21,7 @@
 #include "ZePreviewsBarListMenuAction.h"
 #include "ZeReportEntry.h"
 
+class ZeLensSettings;
 class ZePdfHelpView;
 class ZeReleaseNoteWidget;
 class ZeLoadingProgressBar;
@@ -747,6 +748,15 @@ private:
     void showActionOnButton(ZeListButton* button, QAction* action);
     bool lastCalibrationSeries = false;
     void initLayoutVisibility();
+public:
+    // ---- Magnifying lens ------------------------------------------------------------
+    LensValues lensValues() const override { return {lensBorder, lensImagePixelSize, lensPixelSize}; }
+    // The lens settings dialog once made by changeLensSettings (null before).
+    QPointer<ZeLensSettings> lensSettingsDialog() const { return lensDialog; }
+
+private:
+    QPointer<ZeLensSettings> lensDialog;
+
 public:
     void deleteGridBox(int number);
 

@@ -5,6 +5,7 @@
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridButton.h"
+#include "ZeLensSettings.h"
 #include "ZeToolBar.h"
 
 #include <QAction>
@@ -14,6 +15,9 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QStatusBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -261,4 +265,26 @@ QPointer<ZeToolBar> ZeWindow::advancedToolbar() const
 
 void ZeWindow::exportImage() {}
 
-void ZeWindow::changeLensSettings() {}
+// The lens values live in the window; the lens tool reads them when it is used.
+void ZeWindow::changeLensSettings()
+{
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    if (!(lensPixelSize > 0)) {
+        const ZeGridLayout layout = box->currentLayouts().value(box->currentSeries());
+        lensPixelSize = std::trunc(std::max(layout.cellWidth, layout.cellHeight) / 3.0);
+    }
+    if (lensDialog) {
+        lensDialog->setDiameter(lensPixelSize);
+        lensDialog->setZoomLevel(lensImagePixelSize);
+        lensDialog->setGlassBorder(lensBorder);
+    } else {
+        lensDialog = new ZeLensSettings(lensPixelSize, lensImagePixelSize, double(lensBorder), this);
+    }
+    if (execDialog(lensDialog) != QDialog::Accepted || !lensDialog)
+        return;
+    lensPixelSize = lensDialog->diameter();
+    lensImagePixelSize = lensDialog->zoomLevel();
+    lensBorder = int(lensDialog->glassBorder());
+}

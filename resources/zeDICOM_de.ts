@@ -1524,4 +1524,41 @@ with</source>
         <translation>SR DOC</translation>
     </message>
 </context>
+<context>
+    <name>ZeMorphometryDialog</name>
+    <message>
+        <source>Vertebral morphometry</source>
+        <translation>Wirbelmorphometrie</translation>
+    </message>
+    <message>
+        <source>Vertebra</source>
+        <translation>Wirbel</translation>
+    </message>
+</context>
+<context>
+    <name>ZeMorphometryHelp</name>
+    <message>
+        <source>This tool is not clinically validated</source>
+        <translation>Dieses Werkzeug ist nicht klinisch validiert</translation>
+    </message>
+</context>
+<context>
+    <name>ZeLensSettings</name>
+    <message>
+        <source>Lens Settings</source>
+        <translation>Lupeneinstellungen</translation>
+    </message>
+    <message>
+        <source>Diameter</source>
+        <translation>Durchmesser</translation>
+    </message>
+    <message>
+        <source>Zoom level</source>
+        <translation>Zoomstufe</translation>
+    </message>
+    <message>
+        <source>Glass Border</source>
+        <translation>Glasrand</translation>
+    </message>
+</context>
 </TS>

@@ -1524,4 +1524,41 @@ with</source>
         <translation>SR DOC</translation>
     </message>
 </context>
+<context>
+    <name>ZeMorphometryDialog</name>
+    <message>
+        <source>Vertebral morphometry</source>
+        <translation>Morfometria vertebrale</translation>
+    </message>
+    <message>
+        <source>Vertebra</source>
+        <translation>Vertebra</translation>
+    </message>
+</context>
+<context>
+    <name>ZeMorphometryHelp</name>
+    <message>
+        <source>This tool is not clinically validated</source>
+        <translation>Questo strumento non è validato clinicamente</translation>
+    </message>
+</context>
+<context>
+    <name>ZeLensSettings</name>
+    <message>
+        <source>Lens Settings</source>
+        <translation>Impostazioni lente</translation>
+    </message>
+    <message>
+        <source>Diameter</source>
+        <translation>Diametro</translation>
+    </message>
+    <message>
+        <source>Zoom level</source>
+        <translation>Livello di zoom</translation>
+    </message>
+    <message>
+        <source>Glass Border</source>
+        <translation>Bordo della lente</translation>
+    </message>
+</context>
 </TS>

@@ -239,4 +239,16 @@ public:
     // check mark follows it, once per move.
     virtual void changePreviewCheckedDown() = 0;
     virtual void changePreviewCheckedUp() = 0;
+
+    // ---- Magnifying lens ---------------------------------------------------------------
+    // The window's lens settings: the width of the glass border, the side of
+    // the magnified image square and the side of the lens (0: a third of the
+    // larger cell side).
+    struct LensValues
+    {
+        int border = 3;
+        double imagePixelSize = 90.0;
+        double pixelSize = 0.0;
+    };
+    virtual LensValues lensValues() const = 0;
 };

@@ -7,6 +7,7 @@
 #include "ZeGridItem.h"
 #include "ZeGridLayout.h"
 #include "ZeLoaderRecords.h"
+#include "ZeMorphometryDialog.h"
 #include "ZeTextItem.h"
 #include "ZeWindowPresetFile.h"
 
@@ -732,6 +733,31 @@ public:
     void calibrationPress(QGraphicsSceneMouseEvent* event);
     void calibrationMove(QGraphicsSceneMouseEvent* event);
     void calibrationRelease(QGraphicsSceneMouseEvent* event);
+
+    // ---- Vertebral morphometry, lens and move image ---------------------------------
+    // The open vertebra chooser (null when none).
+    QPointer<ZeMorphometryDialog> morphometryDialog() const { return m_morphometryDialog; }
+    // The morphometry help window while it lives.
+    QPointer<ZeMorphometryHelp> morphometryHelp() const { return m_morphometryHelp; }
+    // With the select tool, a right press on a selected morphometry outline in
+    // a measure region shows its report; false when nothing was shown.
+    bool showMorphometryReportAt(QPointF scenePos);
+    // The move of the current image by `offset` from its centred position in
+    // cells of `cellSize`, recorded at the window's apply-to level and
+    // replayed onto the other images it reaches.
+    void recordImageMove(QPointF offset, QSizeF cellSize);
+    // The current series' cell size in its layout (empty when none).
+    QSizeF currentCellSize() const;
+
+public slots:
+    // Finishes the morphometry outline being placed with its vertebra.
+    void vertebraSelected(ZeMorphometryDialog::Vertebra vertebra);
+    // The chooser was rejected: the outline being placed is dropped.
+    void abandonMorphometryOutline();
+
+private:
+    QPointer<ZeMorphometryDialog> m_morphometryDialog;
+    QPointer<ZeMorphometryHelp> m_morphometryHelp;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -137,6 +137,8 @@ void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent* event)
         return;
     }
     if (event->button() == Qt::RightButton && level == 1) {
+        if (showMorphometryReportAt(position))
+            return;
         // A drag turns into a temporary window/level drag; a release
         // without a move shows the context menu.
         if (m_view) {

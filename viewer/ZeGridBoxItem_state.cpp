@@ -27,7 +27,15 @@ void ZeGridBoxItem::setOriginalWindowLevel(ZeDicomImage* image)
 }
 
 // The help window comes with the vertebral morphometry tool.
-void ZeGridBoxItem::showMorphometryHelp(QPoint) {}
+void ZeGridBoxItem::showMorphometryHelp(QPoint position)
+{
+    // One help window while it lives; it deletes itself when closed.
+    if (!m_morphometryHelp)
+        m_morphometryHelp = new ZeMorphometryHelp(this);
+    m_morphometryHelp->move(position);
+    m_morphometryHelp->show();
+    m_morphometryHelp->raise();
+}
 
 void ZeGridBoxItem::showMorphometryMessage(QString text)
 {

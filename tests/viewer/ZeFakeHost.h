@@ -341,6 +341,9 @@ public:
     QStringList previewMoves;
     void changePreviewCheckedDown() override { previewMoves << QStringLiteral("down"); }
     void changePreviewCheckedUp() override { previewMoves << QStringLiteral("up"); }
+    // The lens settings the tests set.
+    LensValues lens;
+    LensValues lensValues() const override { return lens; }
 };
 
 // A box with the constructor arguments the window passes by default; without

@@ -307,7 +307,7 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
         error = "plane must be axial, coronal or sagittal";
         return false;
     }
-    static const char* patterns[] = {"phantom", "gradient", "checker", "bars", "block", "constant"};
+    static const char* patterns[] = {"phantom", "gradient", "checker", "bars", "block", "spine", "constant"};
     bool known = false;
     for (const char* p : patterns)
         known = known || s.pattern == p;
@@ -343,7 +343,7 @@ const char* ZeGenOptions::imageHelp()
                          entries; YBR_FULL_422: 8-bit, pixel pairs share their chroma)
   --voi-lut              a VOI LUT Sequence with one table over the stored range, no window
   --frames N             NumberOfFrames (multi-frame when N > 1 or --enhanced)
-  --pattern phantom|gradient|checker|bars|block|constant   (phantom); --value V for constant
+  --pattern phantom|gradient|checker|bars|block|spine|constant   (phantom); --value V for constant
   --noise A              deterministic noise of amplitude A
   --plane axial|coronal|sagittal   plane through the phantom (axial)
   --slice-offset MM      offset of the (centre) slice along the plane normal (0)

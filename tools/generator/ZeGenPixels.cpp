@@ -25,6 +25,24 @@ bool blockBright(const ZeGenRequest& s, const ZeGenGeometry& g, int frame, int c
     return ((number >> cell) & 1) != 0;
 }
 
+// The "spine" pattern: a lateral spine-like picture, five vertebral bodies
+// stacked down the middle of the image on a dark ground. Body k (0 to 4)
+// spans columns 35 % to 65 % of the width and rows (5 + 18 k) % to
+// (19 + 18 k) % of the height; the discs between them stay dark.
+bool spineBright(const ZeGenRequest& s, int column, int row)
+{
+    const double x = static_cast<double>(column) / std::max(1, s.cols);
+    const double y = static_cast<double>(row) / std::max(1, s.rows);
+    if (x < 0.35 || x >= 0.65)
+        return false;
+    for (int k = 0; k < 5; ++k) {
+        const double top = 0.05 + 0.18 * k;
+        if (y >= top && y < top + 0.14)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ZeGenPixels::ZeGenPixels(const ZeGenRequest& request) : m_request(request)
@@ -94,6 +112,8 @@ double ZeGenPixels::grey(const ZeGenGeometry& g, int frame, int column, int row)
         v = m_min + range * bar / 7.0;
     } else if (s.pattern == "block") {
         v = blockBright(s, g, frame, column, row) ? m_min + range * 0.9 : m_min + range * 0.1;
+    } else if (s.pattern == "spine") {
+        v = spineBright(s, column, row) ? m_min + range * 0.8 : m_min + range * 0.1;
     } else {
         v = s.value;
     }

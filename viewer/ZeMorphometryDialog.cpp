@@ -1,0 +1,98 @@
+#include "ZeMorphometryDialog.h"
+
+#include "ZeDialogPlacement.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int VertebraCount = 14;
+
+void setToolWindowFlags(QDialog* dialog)
+{
+    Qt::WindowFlags flags = dialog->windowFlags();
+    flags &= ~Qt::WindowContextHelpButtonHint;
+    flags &= ~Qt::WindowMaximizeButtonHint;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint;
+    dialog->setWindowFlags(flags);
+}
+
+} // namespace
+
+ZeMorphometryDialog::ZeMorphometryDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Vertebral morphometry"));
+    setToolWindowFlags(this);
+    setMaximumWidth(300);
+    setMaximumHeight(200);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    auto* row = new QHBoxLayout;
+    row->setAlignment(Qt::AlignCenter);
+    row->addWidget(new QLabel(tr("Vertebra")));
+    m_combo = new QComboBox;
+    for (int v = 0; v < VertebraCount; ++v)
+        m_combo->addItem(vertebraName(v));
+    m_combo->setCurrentIndex(0);
+    row->addWidget(m_combo);
+    layout->addLayout(row);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(m_buttons);
+
+    connect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ZeMorphometryDialog::handleSelectionChanged);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &ZeMorphometryDialog::vertebraAccepted);
+    // Cancel closes, which rejects the dialog as the window frame does.
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+}
+
+QString ZeMorphometryDialog::vertebraName(int vertebra)
+{
+    if (vertebra >= T4 && vertebra <= T12)
+        return QStringLiteral("T%1").arg(vertebra + 4);
+    if (vertebra >= L1 && vertebra <= L5)
+        return QStringLiteral("L%1").arg(vertebra - L1 + 1);
+    return QString();
+}
+
+void ZeMorphometryDialog::handleSelectionChanged(int index)
+{
+    if (index >= 0 && index < VertebraCount)
+        m_vertebra = index;
+}
+
+void ZeMorphometryDialog::vertebraAccepted()
+{
+    emit vertebraSelected(Vertebra(m_vertebra));
+    accept();
+}
+
+void ZeMorphometryDialog::showEvent(QShowEvent* event)
+{
+    centreOverMainWindow(this);
+    QDialog::showEvent(event);
+}
+
+ZeMorphometryHelp::ZeMorphometryHelp(QWidget* parent) : QDialog(parent)
+{
+    setToolWindowFlags(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(tr("This tool is not clinically validated"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    auto* picture = new QLabel;
+    picture->setPixmap(QPixmap(QStringLiteral(":/resources/morphometry.png")));
+    layout->addWidget(picture);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    layout->addWidget(m_buttons);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QWidget::close);
+}
