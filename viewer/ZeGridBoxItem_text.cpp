@@ -24,8 +24,11 @@ void ZeGridBoxItem::editorLostFocus(ZeTextItem* item)
             storeTextAnnotation(item, image);
     if (m_editedTextItem == item)
         m_editedTextItem = nullptr;
-    // The edited item never stays: only the stored copy does.
-    removeFromScene(item);
+    // The edited item never stays: only the stored copy does. It leaves the
+    // scene with its deletion: the focus may go because its image is being
+    // taken out of the scene, and a removal from inside that one would cut
+    // into it.
+    item->hide();
     item->deleteLater();
 }
 

@@ -3,6 +3,7 @@
 // "Calibrate" answered "Yes", "No" or cancelled, its refusal on an image of
 // several calibrated areas, and a text typed with the letters of the
 // window's shortcuts.
+#include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeMeasure.h"
@@ -303,9 +304,9 @@ private slots:
         ZeTextItem* edited = box->editedTextItem();
         QVERIFY(edited);
         QTRY_COMPARE(box->scene()->focusItem(), static_cast<QGraphicsItem*>(edited));
-        QTest::keyClick(view, Qt::Key_T, Qt::ShiftModifier);
-        QTest::keyClick(view, Qt::Key_A, Qt::ShiftModifier);
-        QTest::keyClick(view, Qt::Key_X);
+        QTest::keyClick(view, 'T', Qt::ShiftModifier);
+        QTest::keyClick(view, 'A', Qt::ShiftModifier);
+        QTest::keyClick(view, 'x');
         QCOMPARE(edited->toPlainText(), QStringLiteral("TAx"));
         QVERIFY(toolbar->isChecked());
         QVERIFY(annotations->isChecked());
