@@ -364,6 +364,8 @@ public:
     int dragThreshold() const override;
     // Whether the last recorded calibration went to the whole series.
     bool calibrationAppliedToSeries() const override;
+    // Select tool: "Remove selected measures" follows the rubber band's selection.
+    void showRemoveSelectedMeasures(bool on) override;
     void sortImages(QAction* action, ZeGridBoxItem* box);
     void enableMouseMode(bool on);
     // The localizer choice dialog over `localizers` (ZeLocalizer objects).

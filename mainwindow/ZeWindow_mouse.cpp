@@ -31,3 +31,11 @@ int ZeWindow::dragThreshold() const
 {
     return ZeSetup::screenDragThreshold(screenNumber);
 }
+
+void ZeWindow::showRemoveSelectedMeasures(bool on)
+{
+    if (!removeSelectedAction)
+        return;
+    removeSelectedAction->setVisible(on);
+    removeSelectedAction->setEnabled(on);
+}

@@ -327,17 +327,17 @@ void ZeWindow::keyPressHelper()
 
 // ---- Commands forwarded to the current box ------------------------------------------
 
-// The box's measurement texts grow or shrink; the box answers by name.
+// The current box's measurement texts grow or shrink.
 void ZeWindow::increaseMeasureFontSize()
 {
     if (ZeGridBoxItem* box = getCurrentBox())
-        QMetaObject::invokeMethod(box, "increaseMeasureFontSize");
+        box->increaseMeasureFontSize();
 }
 
 void ZeWindow::decreaseMeasureFontSize()
 {
     if (ZeGridBoxItem* box = getCurrentBox())
-        QMetaObject::invokeMethod(box, "decreaseMeasureFontSize");
+        box->decreaseMeasureFontSize();
 }
 
 void ZeWindow::selectRandomMisureColor(bool on)

@@ -82,6 +82,13 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     </message>
 </context>
 <context>
+    <name>ZeCalibrationTool</name>
+    <message>
+        <source>This image has several calibrated areas and cannot be calibrated by hand.</source>
+        <translation>Dieses Bild hat mehrere kalibrierte Bereiche und kann nicht von Hand kalibriert werden.</translation>
+    </message>
+</context>
+<context>
     <name>ZeGridBoxItem</name>
     <message>
         <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>

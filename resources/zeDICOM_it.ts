@@ -82,6 +82,13 @@ CHE LE SONO STATI FORNITI.</translation>
     </message>
 </context>
 <context>
+    <name>ZeCalibrationTool</name>
+    <message>
+        <source>This image has several calibrated areas and cannot be calibrated by hand.</source>
+        <translation>Questa immagine ha più aree calibrate e non può essere calibrata manualmente.</translation>
+    </message>
+</context>
+<context>
     <name>ZeGridBoxItem</name>
     <message>
         <source>The image is not calibrated. To perform a measure you need to calibrate the image. Continue?</source>

@@ -188,6 +188,11 @@ public:
     // screen (ZeSetup::screenDragThreshold; -1: none).
     virtual int dragThreshold() const = 0;
 
+    // ---- Select tool --------------------------------------------------------------
+    // The window's "Remove selected measures" shown and enabled (true) or
+    // hidden and disabled, after a rubber band selected measures or none.
+    virtual void showRemoveSelectedMeasures(bool on) = 0;
+
     // ---- Window entries that follow a box's show mode (cine and video bars) ----------
     // Null (or left out of the list) while the window does not have them.
     virtual QPointer<QAction> subtractionEntry() const = 0;

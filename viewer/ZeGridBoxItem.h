@@ -591,6 +591,12 @@ public slots:
     virtual void removeAllMeasureOnView();
     virtual void removeSelectedItem();
     virtual void removeInvalidLocalizers();
+    // Editing tools: the edited text has lost the keyboard focus (it is
+    // stored and leaves the scene); the texts of the current image's
+    // measures grow or shrink by one step, their records with them.
+    void editorLostFocus(ZeTextItem* item);
+    void increaseMeasureFontSize();
+    void decreaseMeasureFontSize();
     virtual void removeInvalidLocalizers(QString sopInstanceUid, int frameNumber, QString recordType);
     virtual void changeActiveLocalizer(QString sopInstanceUid, int frameNumber, QString recordType);
 
@@ -733,6 +739,13 @@ public:
     void calibrationPress(QGraphicsSceneMouseEvent* event);
     void calibrationMove(QGraphicsSceneMouseEvent* event);
     void calibrationRelease(QGraphicsSceneMouseEvent* event);
+
+    // ---- Editing tools: free texts, measure font size, print zone ----------------
+    // Turns the edited text into a stored text annotation of `image` (a
+    // type-7 group below its note region and a record); an empty text leaves nothing.
+    void storeTextAnnotation(ZeTextItem* item, ZeDicomImage* image);
+    // The print zone being drawn, in scene coordinates (null while none).
+    QGraphicsRectItem* printZoneBand();
 
     // ---- Vertebral morphometry, lens and move image ---------------------------------
     // The open vertebra chooser (null when none).

@@ -278,6 +278,10 @@ public:
     void chooseCalibrationTool() override { calls << QStringLiteral("chooseCalibrationTool"); }
     int dragThreshold() const override { return threshold; }
 
+    // Select tool: every "Remove selected measures" state the box set, in order.
+    QList<bool> removeSelectedShown;
+    void showRemoveSelectedMeasures(bool on) override { removeSelectedShown.append(on); }
+
     // Window entries that follow the show mode (null unless a test sets them)
     // and the number question ("title: label"; the typed values in order, a
     // cancel once they are used up).
