@@ -261,7 +261,7 @@ public:
     }
     bool calibrationToSeries = true;
     bool calibrationAppliedToSeries() const override { return calibrationToSeries; }
-    void showLocalizerDialog(const QList<QPointer<QObject>>&, const tag_BUFFER_ELEMENT& current) override
+    void showLocalizerDialog(const QList<QPointer<ZeLocalizer>>&, const tag_BUFFER_ELEMENT& current) override
     {
         calls << QStringLiteral("showLocalizerDialog");
         localizerDialogs.append(current);
@@ -336,6 +336,10 @@ public:
     QPointer<QWidget> windowWidget(WindowWidget widget) const override { return widgets.value(int(widget)); }
     void toolbarButtonGroupClicked(QAbstractButton* button) override { toolsClicked.append(button); }
     void changeApplyTo(QAction* action) override { appliesTo.append(action); }
+
+    // Localizer lines: the keys of the patient's localizer-flagged nodes.
+    QList<tag_BUFFER_ELEMENT> localizerNodeKeys;
+    QList<tag_BUFFER_ELEMENT> patientLocalizerKeys(int) const override { return localizerNodeKeys; }
 };
 
 // A box with the constructor arguments the window passes by default; without
