@@ -5,11 +5,15 @@
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeLocalizer.h"
+#include "ZeLocalizerDialog.h"
 #include "ZeLocalizerImage.h"
 #include "ZeResources.h"
+#include "ZeView.h"
 #include "ZeWindowTestKit.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +37,18 @@ QList<ZeDicomImage*> shownSlices(ZeGridBoxItem* box)
             slices << image;
     }
     return slices;
+}
+
+int yellowPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60 ? 1 : 0;
+        }
+    }
+    return n;
 }
 
 } // namespace
@@ -105,6 +121,43 @@ private slots:
         emit shownSlices(box).first()->localizerImage()->localizerPressed();
         for (ZeDicomImage* slice : shownSlices(box))
             QCOMPARE(slice->localizerImage()->sopInstanceUid(), first);
+
+        // The view shows the yellow middle lines.
+        QTRY_VERIFY_WITH_TIMEOUT(yellowPixels(box->view()->viewport()->grab().toImage()) >= 4 * 10, 5000);
+
+        // "Choose localizer": the study's scouts (and the current slice the
+        // command adds), never the other study's scout; a double click on
+        // the second scout makes it the active one.
+        window.localizerSlot();
+        QPointer<ZeLocalizerDialog> dialog = window.currentLocalizerDialog();
+        QVERIFY(dialog);
+        QStringList listed;
+        for (ZeListItem* row : dialog->rows())
+            listed << row->sopInstanceUid();
+        QVERIFY(listed.contains(kRoot + QStringLiteral(".30.2.1")));
+        QVERIFY(listed.contains(kRoot + QStringLiteral(".30.3.1")));
+        QVERIFY(!listed.contains(kRoot + QStringLiteral(".31.1.1")));
+        const QString second = first == kRoot + QStringLiteral(".30.2.1") ? kRoot + QStringLiteral(".30.3.1")
+                                                                          : kRoot + QStringLiteral(".30.2.1");
+        ZeListItem* secondRow = dialog->rows().at(listed.indexOf(second));
+        QTest::mouseDClick(secondRow, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QPointer<ZeLocalizer> active = findActiveLocalizer(box->localizers(), kRoot + QStringLiteral(".30"));
+        QVERIFY(active);
+        QCOMPARE(active->image->sopInstanceUid(), second);
+        // The three scouts of the patient stay; the chosen slice went again.
+        QCOMPARE(box->localizers().size(), 3);
+        for (ZeDicomImage* slice : shownSlices(box))
+            QCOMPARE(slice->localizerImage()->sopInstanceUid(), second);
+
+        // Cancel emits noLocalizerSelected.
+        window.localizerSlot();
+        dialog = window.currentLocalizerDialog();
+        QVERIFY(dialog);
+        QSignalSpy cancelled(dialog.data(), &ZeLocalizerDialog::noLocalizerSelected);
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QCOMPARE(cancelled.count(), 1);
+        QTRY_VERIFY(!dialog);
     }
 };
 
