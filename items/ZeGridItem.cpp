@@ -273,6 +273,7 @@ void ZeGridItem::addLocalizerImage(int corner, ZeLocalizerImage* localizerImage)
         return;
     m_localizerCorner = corner;
     const QRectF cell = boundingRect();
+    localizerImage->resizeTo(cell.width() / 3.0, cell.height() / 3.0);
     QRectF bounds = localizerImage->boundingRect();
     if (bounds.width() > 0.0 && bounds.height() > 0.0) {
         const QSizeF fitted = bounds.size().scaled(cell.size() / 3.0, Qt::KeepAspectRatio);
@@ -281,8 +282,12 @@ void ZeGridItem::addLocalizerImage(int corner, ZeLocalizerImage* localizerImage)
     const QSizeF shown = bounds.size() * localizerImage->scale();
     localizerImage->setPos(cornerPosition(corner, shown.width(), shown.height()));
     bool framed = false;
-    for (QGraphicsItem* child : localizerImage->childItems())
-        framed = framed || child->type() == QGraphicsRectItem::Type;
+    for (QGraphicsItem* child : localizerImage->childItems()) {
+        if (child->type() == QGraphicsRectItem::Type) {
+            static_cast<QGraphicsRectItem*>(child)->setRect(bounds);
+            framed = true;
+        }
+    }
     if (!framed) {
         auto* frame = new QGraphicsRectItem(bounds, localizerImage);
         frame->setPen(QPen(Qt::transparent));

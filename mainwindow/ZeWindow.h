@@ -41,6 +41,7 @@ class ZeListButton;
 class ZeLocalizerButton;
 class ZeLocalizerCheckBox;
 class ZeLocalizerFrame;
+class ZeLocalizerDialog;
 class ZeToolBar;
 class ZeToolButton;
 class QCloseEvent;
@@ -369,7 +370,7 @@ public:
     void sortImages(QAction* action, ZeGridBoxItem* box);
     void enableMouseMode(bool on);
     // The localizer choice dialog over `localizers` (ZeLocalizer objects).
-    void showLocalizerDialog(const QList<QPointer<QObject>>& localizers,
+    void showLocalizerDialog(const QList<QPointer<ZeLocalizer>>& localizers,
                              const tag_BUFFER_ELEMENT& element) override;
 
     // The colour tables by name (the colour-table file's entries).
@@ -1078,4 +1079,13 @@ private:
     // hidden when the patient holds only structured reports.
     void showWindowReportSteps();
     double smoothingRatio = 2.5;
+
+    // ---- Localizer lines ------------------------------------------------------------
+public:
+    QList<tag_BUFFER_ELEMENT> patientLocalizerKeys(int patientIndex) const override;
+    // The open localizer choice dialog (null while none is open).
+    QPointer<ZeLocalizerDialog> currentLocalizerDialog() const { return localizerDialog; }
+
+private:
+    QPointer<ZeLocalizerDialog> localizerDialog;
 };

@@ -4,9 +4,11 @@
 #include "ZeWindow.h"
 
 #include "ZeDicom.h"
+#include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeLocalizerButton.h"
+#include "ZeLocalizerDialog.h"
 #include "ZeLocalizerCheckBox.h"
 #include "ZeMeasure.h"
 #include "ZeMenu.h"
@@ -626,16 +628,49 @@ void ZeWindow::changeActiveLocalizer()
     checkHideOrShowLocalizer(true);
 }
 
-// The choice dialog comes with the localizer lines; the buttons that open it
-// are released now.
-void ZeWindow::showLocalizerDialog(const QList<QPointer<QObject>>&, const tag_BUFFER_ELEMENT&)
+// The choice among the current box's localizers; its choice reaches the
+// changeActiveLocalizer slots.
+void ZeWindow::showLocalizerDialog(const QList<QPointer<ZeLocalizer>>& localizers,
+                                   const tag_BUFFER_ELEMENT& element)
 {
-    if (!getCurrentBox())
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
         return;
+    if (localizerDialog)
+        localizerDialog->close();
+    auto* dialog = new ZeLocalizerDialog(localizers, element, box->currentStudyInstanceUid(), this);
+    connect(dialog, &ZeLocalizerDialog::noLocalizerSelected, this,
+            QOverload<>::of(&ZeWindow::changeActiveLocalizer));
+    connect(dialog, &ZeLocalizerDialog::localizerSelected, this,
+            QOverload<QString, int, QString>::of(&ZeWindow::changeActiveLocalizer));
+    localizerDialog = dialog;
+    dialog->show();
     for (ZeLocalizerButton* button : {localizerButton.data(), secondLocalizerButton.data()}) {
         if (button)
             button->setChecked(false);
     }
+}
+
+// Keys of the nodes flagged as localizer among the series of the patient.
+QList<tag_BUFFER_ELEMENT> ZeWindow::patientLocalizerKeys(int patientIndex) const
+{
+    QList<tag_BUFFER_ELEMENT> keys;
+    if (patientIndex < 0 || patientIndex >= fullPatientList.size() || !fullPatientList.at(patientIndex))
+        return keys;
+    for (const SeriesList* series : *fullPatientList.at(patientIndex)) {
+        if (!series)
+            continue;
+        for (const ZeDicomDirNode* node : *series) {
+            if (!node || !node->localizer())
+                continue;
+            tag_BUFFER_ELEMENT key;
+            key.sSOP = node->referencedSopInstanceUid();
+            key.iFrameNumber = node->frameNumber();
+            key.sType = node->directoryRecordType();
+            keys.append(key);
+        }
+    }
+    return keys;
 }
 
 // ---- Context menu -----------------------------------------------------------------------

@@ -1221,6 +1221,21 @@ Menü</translation>
     </message>
 </context>
 <context>
+    <name>ZeLocalizerDialog</name>
+    <message>
+        <source>Set localizer</source>
+        <translation>Localizer festlegen</translation>
+    </message>
+    <message>
+        <source>Double click on the image to set as localizer</source>
+        <translation>Doppelklick auf das Bild, das als Localizer dienen soll</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>ZeLocalizerButton</name>
     <message>
         <source>Choose localizer</source>

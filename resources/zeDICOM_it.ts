@@ -1221,6 +1221,21 @@ semplice</translation>
     </message>
 </context>
 <context>
+    <name>ZeLocalizerDialog</name>
+    <message>
+        <source>Set localizer</source>
+        <translation>Imposta localizer</translation>
+    </message>
+    <message>
+        <source>Double click on the image to set as localizer</source>
+        <translation>Doppio clic sull&apos;immagine da usare come localizer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+</context>
+<context>
     <name>ZeLocalizerButton</name>
     <message>
         <source>Choose localizer</source>

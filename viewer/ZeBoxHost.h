@@ -21,6 +21,7 @@ class QThread;
 class ZeDicomDirNode;
 class ZeDicomImage;
 class ZeGridBoxItem;
+class ZeLocalizer;
 class ZePreviewsBarListMenuAction;
 
 // What a grid box and the controller of image requests ask of the main
@@ -177,7 +178,7 @@ public:
     virtual bool calibrationAppliedToSeries() const = 0;
     // The localizer choice dialog over the box's localizers (ZeLocalizer
     // objects) with `current` the key of the active one.
-    virtual void showLocalizerDialog(const QList<QPointer<QObject>>& localizers,
+    virtual void showLocalizerDialog(const QList<QPointer<ZeLocalizer>>& localizers,
                                      const tag_BUFFER_ELEMENT& current) = 0;
     // Runs `menu` modally at the screen position `screenPos` (QMenu::exec).
     virtual void execMenu(QMenu* menu, const QPoint& screenPos) = 0;
@@ -256,4 +257,10 @@ public:
         double pixelSize = 0.0;
     };
     virtual LensValues lensValues() const = 0;
+
+    // ---- Localizer lines -----------------------------------------------------------
+    // Keys (referenced SOP instance UID, frame number, record type) of the
+    // nodes flagged as localizer among the series of patient `patientIndex`
+    // of the window's list, in series and node order.
+    virtual QList<tag_BUFFER_ELEMENT> patientLocalizerKeys(int patientIndex) const = 0;
 };

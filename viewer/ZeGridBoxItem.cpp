@@ -346,35 +346,10 @@ bool ZeGridBoxItem::needInformation() const
 
 
 
-bool ZeGridBoxItem::hasLocalizers() const
-{
-    for (const auto* series : m_seriesList) {
-        for (const ZeDicomDirNode* node : *series) {
-            if (node->localizer())
-                return true;
-        }
-    }
-    return false;
-}
-
-void ZeGridBoxItem::createLocalizerImage() {}
-
-QList<tag_BUFFER_ELEMENT> ZeGridBoxItem::getMissingLocalizers()
-{
-    return {};
-}
-
-bool ZeGridBoxItem::hasLocalizer(ZeDicomImage* image) const
-{
-    return image && image->isInBufferList(m_localizerElements);
-}
 
 int ZeGridBoxItem::multiframeLevelAnnotations() const
 {
     return m_window ? m_window->multiframeAnnotationLevel() : 100;
 }
 
-bool ZeGridBoxItem::isLocalizer(ZeDicomImage*) const
-{
-    return false;
-}
+

@@ -44,6 +44,7 @@ class ZeBoxHost;
 class ZeDicomDirNode;
 class ZeDicomImage;
 class ZeGrid;
+class ZeLocalizer;
 class ZeLocalizerImage;
 class ZeScene;
 class ZeView;
@@ -142,7 +143,7 @@ public:
     QPointer<QWidget> boxIdentityLabel() const { return m_boxIdentityLabel; }
     QList<tag_CHANGES*> listOfChanges() const { return m_changes; }
     QList<ZeMeasureRecord*> listOfMeasures() const { return measureRecords; }
-    QList<QPointer<QObject>> localizers() const { return m_localizers; }
+    QList<QPointer<ZeLocalizer>> localizers() const { return m_localizers; }
     QString exportDir() const { return m_exportDir; }
     void setExportDir(const QString& folder) { m_exportDir = folder; }
     QCursor lastCursor() const { return m_lastCursor; }
@@ -152,9 +153,8 @@ public:
     QPointer<QMenu> linkMenu() const { return m_linkMenu; }
     QPointer<QMenu> linkWithMenu() const { return m_linkWithMenu; }
     void setNaturalSizeList(const QList<tag_BUFFER_ELEMENT>& list) { m_naturalSizeList = list; }
-    // Images the box keeps as localizer images (one reference each).
-    QList<ZeDicomImage*> localizerImages() const { return m_localizerImages; }
-    QList<tag_BUFFER_ELEMENT> localizerElements() const { return m_localizerElements; }
+    // Keys of the localizer images the loader delivered to the box.
+    QList<tag_BUFFER_ELEMENT> localizerKeys() const { return m_localizerElements; }
 
     // ---- What the cells ask of their box -------------------------------------
     QThread* cacheThread() const override;
@@ -615,7 +615,24 @@ public slots:
     void updateScene(bool all, tag_BUFFER_ELEMENT* element = nullptr, tag_CHANGES::Mode mode = tag_CHANGES::All);
 
     bool hasLocalizers() const;
-    void createLocalizerImage();
+
+    // ---- Localizer lines ---------------------------------------------------------
+    // The picture of `localizer` with the plane of `image`; null when the
+    // projection refuses or nothing can be rendered.
+    QPointer<ZeLocalizerImage> createLocalizerImage(QPointer<ZeLocalizer> localizer, ZeDicomImage* image);
+    void showLocalizerOnImage(QPointer<ZeLocalizer> localizer, ZeDicomImage* image);
+    void redrawLocalizerLines(QPointer<ZeLocalizer> localizer, int corner);
+    bool isLocalizerNode(QString sopInstanceUid, int frameNumber, QString recordType) const;
+    // The topmost localizer picture over the scene rectangle of `item`.
+    QPointer<ZeLocalizerImage> getLocalizerImage(QGraphicsItem* item);
+    // Mirror code of the picture of `localizer` (1 left-right, 2 top-bottom).
+    int localizerFlips(ZeDicomImage* localizer) const;
+    static void enableCurrentStudyLocalizers(QList<QPointer<ZeLocalizer>> list, QString studyInstanceUid);
+    static void enableImageLocalizer(QList<QPointer<ZeLocalizer>> list, QString studyInstanceUid,
+                                     QString sopInstanceUid, int frameNumber, QString recordType);
+    void deleteLocalizers();
+    // Switches to the next localizer of the study (a press on a picture).
+    void localizerChanged();
 
     // Loading states.
     void setLoading(bool on);
@@ -851,7 +868,7 @@ private:
     int m_patientIndex = -1;
     int m_seriesNumber = -2;
     Mode m_currentMode = Still;
-    QList<QPointer<QObject>> m_localizers; // ZeLocalizer objects
+    QList<QPointer<ZeLocalizer>> m_localizers;
     QString m_exportDir;
     QVector<ZeGridLayout> m_computedLayouts;
     QVector<ZeGridLayout> m_currentLayouts;
@@ -901,7 +918,11 @@ private:
     int m_sortMode = 0;
     QString m_presetFolder;
     QList<tag_BUFFER_ELEMENT> m_localizerElements;
-    QList<ZeDicomImage*> m_localizerImages;
+    // Localizer lines: the alive localizer whose image has the key, and a new
+    // localizer on `image` (the box's reference is already taken).
+    QPointer<ZeLocalizer> localizerWithKey(const QString& sop, int frame, const QString& type) const;
+    ZeLocalizer* appendLocalizer(ZeDicomImage* image, bool ownsImage);
+    QSizeF localizerCellSize(ZeDicomImage* image);
     QList<tag_BUFFER_ELEMENT> m_naturalSizeList;
     // Recorded changes and the steps of a zoom or turn in progress.
     double m_temporaryZoomFactor = 1.0;

@@ -116,16 +116,6 @@ ZeDicomImage* ZeGridBoxItem::placeImage(ZeDicomImage* image, ZeGridItem* cell)
     return placed;
 }
 
-void ZeGridBoxItem::manageLocalizers(QList<ZeDicomImage*> list)
-{
-    for (ZeDicomImage* image : list) {
-        if (!image || !isLocalizer(image) || hasLocalizer(image))
-            continue;
-        image->addRef();
-        m_localizerImages.append(image);
-        m_localizerElements.append(elementOfImage(image));
-    }
-}
 
 void ZeGridBoxItem::managePrint(QList<ZeDicomImage*> list, bool isFullList, ZeThread::StopMode stopMode)
 {
@@ -371,7 +361,6 @@ void ZeGridBoxItem::loadingImagesForPrint()
 
 // ---- Steps of other topics that the delivery calls, in their least form ----------------
 
-void ZeGridBoxItem::addLocalizerLines(ZeDicomImage*) {}
 
 
 bool ZeGridBoxItem::allCineCellsLoaded()

@@ -359,13 +359,6 @@ void ZeGridBoxItem::cleanChildItems()
         m_scene->clear();
     }
     m_grid = nullptr;
-    qDeleteAll(m_localizers);
-    m_localizers.clear();
-    for (ZeDicomImage* image : qAsConst(m_localizerImages)) {
-        if (cacheThread())
-            image->moveToThreadLocked(cacheThread());
-        image->release();
-    }
-    m_localizerImages.clear();
+    deleteLocalizers();
     m_localizerElements.clear();
 }

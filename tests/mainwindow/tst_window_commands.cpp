@@ -6,6 +6,7 @@
 #include "ZeDicomImage.h"
 #include "ZeLocalizerButton.h"
 #include "ZeLocalizerCheckBox.h"
+#include "ZeLocalizerDialog.h"
 #include "ZeRecordingBox.h"
 #include "ZeToolBar.h"
 #include "ZeResources.h"
@@ -696,6 +697,13 @@ void TestWindowCommands::localizerControlsInStep()
     window.showLocalizerDialog({}, tag_BUFFER_ELEMENT());
     for (ZeLocalizerButton* button : window.findChildren<ZeLocalizerButton*>())
         QVERIFY(!button->isChecked());
+    // It opens the choice over the current box's study, which has none here.
+    QPointer<ZeLocalizerDialog> dialog = window.currentLocalizerDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isModal());
+    QVERIFY(dialog->rows().isEmpty());
+    dialog->close();
+    QTRY_VERIFY(!dialog);
 }
 
 // Every right click deletes the menu of the one before; the window's own

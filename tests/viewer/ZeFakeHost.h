@@ -261,7 +261,7 @@ public:
     }
     bool calibrationToSeries = true;
     bool calibrationAppliedToSeries() const override { return calibrationToSeries; }
-    void showLocalizerDialog(const QList<QPointer<QObject>>&, const tag_BUFFER_ELEMENT& current) override
+    void showLocalizerDialog(const QList<QPointer<ZeLocalizer>>&, const tag_BUFFER_ELEMENT& current) override
     {
         calls << QStringLiteral("showLocalizerDialog");
         localizerDialogs.append(current);
@@ -348,6 +348,9 @@ public:
     // The lens settings the tests set.
     LensValues lens;
     LensValues lensValues() const override { return lens; }
+    // Localizer lines: the keys of the patient's localizer-flagged nodes.
+    QList<tag_BUFFER_ELEMENT> localizerNodeKeys;
+    QList<tag_BUFFER_ELEMENT> patientLocalizerKeys(int) const override { return localizerNodeKeys; }
 };
 
 // A box with the constructor arguments the window passes by default; without
