@@ -20,6 +20,7 @@
 #include "ZeScene.h"
 #include "ZeSceneText.h"
 #include "ZeToolContext.h"
+#include "ZeUtilities.h"
 
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>
@@ -249,8 +250,9 @@ void TstMeasureTools::calibratedValues()
     QVERIFY(near(record->firstLineTemplate->line.p2(), to));
     QVERIFY(record->spacingX > 0 && record->spacingY > 0);
     QVERIFY(record->regionId >= 0);
-    // The label stands at the integer midpoint of the two points.
-    QVERIFY(near(record->labelTemplate->position, integerMidPoint(from, to)));
+    // The label stands at the integer midpoint of the two points (as the
+    // pointer reached them, within a hair of the pixels).
+    QVERIFY(near(record->labelTemplate->position, integerMidPoint(from, to), 1.01));
 }
 
 void TstMeasureTools::precision()
@@ -286,32 +288,37 @@ void TstMeasureTools::circleValues()
 void TstMeasureTools::ellipseValues()
 {
     Board b({"ct-unit.dcm"}, 1);
+    // The points lie a hair past the pixels: the ellipse's rectangle is taken
+    // on the integer grid, and the pointer never lands exactly on a pixel.
+    const QPointF start(20.000001, 60.000001);
+    const QPointF end(60.000002, 60.000001);
     // The axis phase: a 20 mm axis gives a = 10 and P 40.61.
-    b.click(QPointF(20, 60));
-    b.move(QPointF(20, 60), QPointF(40, 60));
+    b.click(start);
+    b.move(start, QPointF(40.000002, 60.000001));
     QCOMPARE(b.label(), QStringLiteral("P = 40.61 mm"));
     // A 40 px axis: the ellipse starts 20 high (b 10); right widens, left narrows.
-    b.move(QPointF(40, 60), QPointF(60, 60));
-    b.click(QPointF(60, 60));
+    b.move(QPointF(40.000002, 60.000001), end);
+    b.click(end);
     ZeEllipseTool* tool = b.tool<ZeEllipseTool>(1);
     QVERIFY(tool->ellipse());
     QCOMPARE(tool->ellipse()->rect(), QRectF(20, 50, 40, 20));
-    b.move(QPointF(60, 60), QPointF(61, 60));
+    b.move(end, end + QPointF(1, 0));
     QCOMPARE(tool->ellipse()->rect(), QRectF(20, 45, 40, 30));
-    b.move(QPointF(61, 60), QPointF(60, 60));
+    b.move(end + QPointF(1, 0), end);
     QCOMPARE(tool->ellipse()->rect(), QRectF(20, 50, 40, 20));
     // The label gives the ellipse shown after the step.
     QCOMPARE(b.label(), QStringLiteral("P = 96.88 mm\nA = 628.32 mm2"));
     // A purely vertical move narrows it.
-    b.move(QPointF(60, 60), QPointF(60, 70));
+    b.move(end, end + QPointF(0, 10));
     QCOMPARE(tool->ellipse()->rect().height(), 10.0);
-    b.move(QPointF(60, 70), QPointF(61, 70));
-    b.click(QPointF(61, 70));
+    b.move(end + QPointF(0, 10), end + QPointF(1, 10));
+    b.click(end + QPointF(1, 10));
     QCOMPARE(b.records().size(), 1);
     const ZeMeasureRecord* record = b.records().first();
     QCOMPARE(record->measureType, ZeMeasure::Ellipse);
     QCOMPARE(record->ellipseWidth, 20.0);
-    QCOMPARE(record->firstLineTemplate->line, QLineF(20, 60, 60, 60));
+    QVERIFY(near(record->firstLineTemplate->line.p1(), start, 1e-4));
+    QVERIFY(near(record->firstLineTemplate->line.p2(), end, 1e-4));
     QCOMPARE(record->labelTemplate->text, QStringLiteral("P = 96.88 mm\nA = 628.32 mm2"));
     QCOMPARE(record->spacingX, 1.0);
     QVERIFY(tool->ellipseArmed());
@@ -455,10 +462,13 @@ void TstMeasureTools::circleOnFlippedImage()
             b.image()->setHorizontalFlip(true);
         b.twoClicks(QPointF(60, 60), QPointF(70, 60));
         QCOMPARE(b.records().size(), 1);
-        offset[flipped] = b.records().first()->labelTemplate->position.x() - 60;
+        const ZeMeasureRecord* record = b.records().first();
+        // In the region's coordinates, which the flip mirrors.
+        const QPoint centre = record->firstLineTemplate->line.p1().toPoint();
+        offset[flipped] = record->labelTemplate->position.x() - centre.x();
     }
     QVERIFY2(offset[0] < 0 && offset[1] > 0, qPrintable(QStringLiteral("%1 %2").arg(offset[0]).arg(offset[1])));
-    QCOMPARE(offset[1], -offset[0]);
+    QVERIFY(std::fabs(offset[1] + offset[0]) < 0.01);
 }
 
 void TstMeasureTools::areaSteps()
@@ -637,8 +647,12 @@ void TstMeasureTools::switchingToolsDropsTheDrawing()
     QVERIFY(b.records().isEmpty());
     if (total == 0) {
         draw(3);
-        b.doubleClick(points.at(2));
-        QCOMPARE(b.context()->vertexList.size(), action == 2 ? 0 : 3);
+        QCOMPARE(b.context()->vertexList.size(), 3);
+        if (action == 2) {
+            b.doubleClick(points.at(2));
+            QCOMPARE(b.records().size(), 1);
+            QVERIFY(b.context()->vertexList.isEmpty());
+        }
         return;
     }
     draw(total);

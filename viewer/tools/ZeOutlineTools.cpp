@@ -49,7 +49,10 @@ void ZeAreaTool::reset()
 void ZeAreaTool::press(QGraphicsSceneMouseEvent* event)
 {
     ZeToolContext* c = context();
-    if (!event)
+    // The scene hands the second click of a double click on as a press too,
+    // after the double click has finished the outline: its vertex is the
+    // first click's, and it must not start a new outline.
+    if (!event || event->type() == QEvent::GraphicsSceneMouseDoubleClick)
         return;
     ZeMeasureRegion* region = outlineVertexRegion(c, event->scenePos(), !m_polygon);
     if (!region)
