@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -86,12 +87,16 @@ private slots:
         ZeView* view = box->view();
         const double scale = image->deviceTransform(view->viewportTransform()).m11();
         QVERIFY(scale > 0);
-        view->scale(std::ceil(scale) / scale, std::ceil(scale) / scale);
+        const double whole = std::max(1.0, std::floor(scale));
+        view->scale(whole / scale, whole / scale);
         const int step = int(std::lround(image->deviceTransform(view->viewportTransform()).m11()));
-        QCOMPARE(step, int(std::ceil(scale)));
+        QCOMPARE(step, int(whole));
         const QPoint a = view->mapFromScene(image->mapToScene(QPointF(10.5, 10.5)));
         const QPoint b = a + QPoint(100 * step, 0);
-        QVERIFY(viewport->rect().contains(a) && viewport->rect().contains(b));
+        QVERIFY2(viewport->rect().contains(a) && viewport->rect().contains(b),
+                 qPrintable(QStringLiteral("%1,%2 %3,%4 in %5x%6 at %7")
+                                .arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y())
+                                .arg(viewport->width()).arg(viewport->height()).arg(scale)));
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, a);
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, a);
         hover(viewport, (a + b) / 2);
