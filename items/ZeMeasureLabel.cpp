@@ -1,4 +1,5 @@
 #include "ZeMeasureLabel.h"
+#include "ZeSceneText.h"
 
 #include "ZeMeasureItems.h"
 
@@ -46,6 +47,12 @@ ZeTextSpline::ZeTextSpline(QColor color, QColor selectedColor, QGraphicsItem* pa
 {
     setFlag(QGraphicsItem::ItemIsSelectable, true);
     pen = QPen(color);
+}
+
+ZeTextSpline::~ZeTextSpline()
+{
+    if (m_label)
+        m_label->forgetConnector();
 }
 
 ZeTextSpline::ZeTextSpline(const ZeTextSpline* other, QGraphicsItem* parent)

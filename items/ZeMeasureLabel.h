@@ -5,6 +5,8 @@
 #include <QGraphicsItem>
 #include <QGraphicsTextItem>
 
+class ZeSceneText;
+
 // A text item whose font grows and shrinks in steps of 10 points around its
 // centre: the base of the measure labels and of the free texts.
 class ZeResizableItem : public QGraphicsTextItem
@@ -30,6 +32,10 @@ class ZeTextSpline : public QGraphicsItem, public ZeMisureSelectable
 public:
     ZeTextSpline(QColor color, QColor selectedColor, QGraphicsItem* parent = nullptr);
     ZeTextSpline(const ZeTextSpline* other, QGraphicsItem* parent = nullptr);
+    // A connector that goes first tells its label, which then no longer
+    // refers to it (the two may be deleted in either order with their group).
+    ~ZeTextSpline() override;
+    void setLabel(ZeSceneText* label) { m_label = label; }
 
     // The curve from `start` (parent coordinates, becomes the item's
     // position) to `labelPos` (parent coordinates).
@@ -52,4 +58,5 @@ private:
     QPointF m_control1;
     QPointF m_control2;
     QPointF m_middle;
+    ZeSceneText* m_label = nullptr;
 };

@@ -17,6 +17,7 @@ ZeSceneText::ZeSceneText(QFont font, QColor color, QColor extraColor, QColor sel
     setUp();
     if (m_hasConnector) {
         m_connector = new ZeTextSpline(color, selectedColor, nullptr);
+        m_connector->setLabel(this);
         m_connector->hide();
     }
 }
@@ -33,14 +34,19 @@ ZeSceneText::ZeSceneText(const ZeSceneText* other, QGraphicsItem* parent)
     m_textRect = other->m_textRect;
     if (other->m_connector && m_hasConnector) {
         m_connector = new ZeTextSpline(other->m_connector, nullptr);
+        m_connector->setLabel(this);
         m_connector->setVisible(other->m_connector->isVisible());
     }
 }
 
 ZeSceneText::~ZeSceneText()
 {
-    // A connector that was never placed is still the label's.
-    if (m_connector && !m_connector->scene() && !m_connector->parentItem())
+    // A connector that was never placed is still the label's; a placed one
+    // stays with its group and no longer refers to the label.
+    if (!m_connector)
+        return;
+    m_connector->setLabel(nullptr);
+    if (!m_connector->scene() && !m_connector->parentItem())
         delete m_connector;
 }
 

@@ -41,6 +41,8 @@ public:
     // The connector (null without one). It is the label's until the creator
     // places it in a scene; the label deletes it only while it has no scene.
     ZeTextSpline* connector() const { return m_connector; }
+    // Called by the connector as it goes.
+    void forgetConnector() { m_connector = nullptr; }
 
     void setSelected(bool on) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

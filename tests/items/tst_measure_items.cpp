@@ -86,6 +86,7 @@ private slots:
     void textRectangle();
     void connectorFollowsLabel();
     void frameOnlyWithConnector();
+    void labelAndConnectorGoInAnyOrder();
 };
 
 void TstMeasureItems::selectionGate_data()
@@ -410,6 +411,30 @@ void TstMeasureItems::frameOnlyWithConnector()
                 ++onEdge;
         QCOMPARE(onEdge > 0, withConnector);
     }
+}
+
+// A group deletes its children in stacking order: the connector may go
+// before its label, which must then not touch it (ASan).
+void TstMeasureItems::labelAndConnectorGoInAnyOrder()
+{
+    for (bool connectorFirst : {true, false}) {
+        QGraphicsScene scene;
+        auto* group = new ZeMeasure;
+        scene.addItem(group);
+        auto* label = new ZeSceneText(QFont(), Qt::green, Qt::black, Qt::red, true);
+        ZeTextSpline* connector = label->connector();
+        QVERIFY(connector);
+        if (connectorFirst) {
+            group->addToGroup(connector);
+            group->addToGroup(label);
+        } else {
+            group->addToGroup(label);
+            group->addToGroup(connector);
+        }
+        delete group;
+    }
+    // A label whose connector was never placed still deletes it.
+    delete new ZeSceneText(QFont(), Qt::green, Qt::black, Qt::red, true);
 }
 
 QTEST_MAIN(TstMeasureItems)

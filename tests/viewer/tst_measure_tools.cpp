@@ -1,0 +1,728 @@
+// The drawing tools of a box, driven by scene mouse events over generated
+// images of known pixel spacing: the calibrated values they show and store,
+// their steps, what a change of tool leaves behind, and records that stay
+// readable once their image, box and scene are gone.
+#include "ZeFakeHost.h"
+#include "ZeViewerTestNodes.h"
+
+#include "ZeAngleTools.h"
+#include "ZeDicomImage.h"
+#include "ZeDistanceTools.h"
+#include "ZeGridBoxItem.h"
+#include "ZeGridItem.h"
+#include "ZeMeasure.h"
+#include "ZeMeasureItems.h"
+#include "ZeMeasureRecord.h"
+#include "ZeMeasureRegion.h"
+#include "ZeNoteRegion.h"
+#include "ZeNoteTools.h"
+#include "ZeOutlineTools.h"
+#include "ZeScene.h"
+#include "ZeSceneText.h"
+#include "ZeToolContext.h"
+#include "ZeUtilities.h"
+
+#include <QApplication>
+#include <QGraphicsSceneMouseEvent>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QString displayFixture(const QString& name)
+{
+    return QStringLiteral(ZE_FIXTURES_DIR "/display/") + name;
+}
+
+ZeDicomDirNode* displayNode(const QString& name, int position)
+{
+    auto* node = new ZeDicomDirNode;
+    node->setFilePath(displayFixture(name));
+    node->setDirectoryRecordType(QStringLiteral("IMAGE"));
+    node->setSeriesIndex(0);
+    node->setStudyIndex(0);
+    node->setOriginalNumber(position);
+    ZeDicom dicom(displayFixture(name));
+    dicom.load();
+    node->setReferencedSopInstanceUid(dicom.stringValue("SOPInstanceUID"));
+    node->setReferencedSopClassUid(dicom.stringValue("SOPClassUID"));
+    node->setModality(dicom.stringValue("Modality"));
+    node->setStudyInstanceUid(dicom.stringValue("StudyInstanceUID"));
+    return node;
+}
+
+ZeDicomImage* displayImage(const QString& name)
+{
+    auto* dicom = new ZeDicom(displayFixture(name));
+    dicom->load();
+    auto* image = new ZeDicomImage(dicom);
+    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
+    image->setFrame(0);
+    image->setDisplayImage(image->renderImage(true, false));
+    image->addRef();
+    return image;
+}
+
+// A box that counts the vertebra choosers it is asked to open.
+class ChooserBox : public ZeGridBoxItem
+{
+public:
+    using ZeGridBoxItem::ZeGridBoxItem;
+    int choosers = 0;
+    void openVertebraChooser() override { ++choosers; }
+};
+
+// A shown box of one row over the given files, one image per cell, every
+// image delivered; advanced user level, the tool of `action` armed.
+struct Board
+{
+    FakeHost host;
+    ChooserBox* box = nullptr;
+    QList<ZeDicomImage*> images;
+
+    Board(const QStringList& files, int action, int precision = 2, bool spline = false)
+    {
+        host.user = 1;
+        host.action = action;
+        auto* series = new QList<ZeDicomDirNode*>;
+        for (int i = 0; i < files.size(); ++i)
+            series->append(displayNode(files.at(i), i));
+        box = new ChooserBox(0, {}, false, false, false, false, QColor(Qt::black), QFont(QStringLiteral("Arial")),
+                             QColor(Qt::white), QPen(Qt::green), 10, precision, spline, false, QColor(Qt::green),
+                             QColor(Qt::blue), QColor(Qt::blue), 4.0, false, &host);
+        box->resize(420 * files.size(), 420);
+        box->show();
+        QTest::qWait(50);
+        box->setSeriesList({series}, true);
+        const QSize v = box->view()->viewport()->size();
+        const double s = box->gridThickness();
+        const int cols = files.size();
+        box->setGridLayouts({{1, cols, (v.width() - (cols + 1) * s) / cols, v.height() - 2 * s}});
+        box->resetView(1);
+        for (const QString& file : files)
+            images << displayImage(file);
+        box->manageImages(images);
+        box->initDistanceBool();
+        box->initAngleBool();
+        box->initEllipseBool();
+        box->initArrowBool();
+    }
+    ~Board()
+    {
+        delete box;
+        dropDelivered(images);
+    }
+
+    ZeDicomImage* image(int i = 0) const { return images.at(i); }
+    ZeToolContext* context() const { return box->toolContext(); }
+    // The scene point over pixel `p` of image `i`.
+    QPointF at(QPointF p, int i = 0) const { return image(i)->mapToScene(p); }
+
+    void send(QEvent::Type type, QPointF scenePos, QPointF last)
+    {
+        QGraphicsSceneMouseEvent event(type);
+        event.setScenePos(scenePos);
+        event.setLastScenePos(last);
+        event.setScreenPos(QPoint(300, 200));
+        event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+        event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+        QApplication::sendEvent(box->scene().data(), &event);
+    }
+    void press(QPointF p, int i = 0) { send(QEvent::GraphicsSceneMousePress, at(p, i), at(p, i)); }
+    void release(QPointF p, int i = 0) { send(QEvent::GraphicsSceneMouseRelease, at(p, i), at(p, i)); }
+    void click(QPointF p, int i = 0)
+    {
+        press(p, i);
+        release(p, i);
+    }
+    void move(QPointF from, QPointF to, int i = 0) { send(QEvent::GraphicsSceneMouseMove, at(to, i), at(from, i)); }
+    void moveScene(QPointF to) { send(QEvent::GraphicsSceneMouseMove, to, to); }
+    // A click at `from`, a move to `to` and a click there.
+    void twoClicks(QPointF from, QPointF to)
+    {
+        click(from);
+        move(from, to);
+        click(to);
+    }
+    void doubleClick(QPointF p, int i = 0)
+    {
+        QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseDoubleClick);
+        event.setScenePos(at(p, i));
+        event.setButton(Qt::LeftButton);
+        event.setButtons(Qt::LeftButton);
+        QApplication::sendEvent(box->scene().data(), &event);
+    }
+
+    QString label() const
+    {
+        ZeSceneText* text = context()->currentLabel;
+        return text ? text->toPlainText() : QString();
+    }
+    QList<ZeMeasureRecord*> records() const { return box->listOfMeasures(); }
+    int groupsInScene() const
+    {
+        int n = 0;
+        for (QGraphicsItem* item : box->scene()->items())
+            n += dynamic_cast<ZeMeasure*>(item) ? 1 : 0;
+        return n;
+    }
+    template <class T> T* tool(int action) const { return dynamic_cast<T*>(box->mouseTool(action)); }
+};
+
+bool near(QPointF a, QPointF b, double eps = 0.01)
+{
+    return std::fabs(a.x() - b.x()) < eps && std::fabs(a.y() - b.y()) < eps;
+}
+
+} // namespace
+
+class TstMeasureTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<ZeDicomImage*>(); }
+    void calibratedValues_data();
+    void calibratedValues();
+    void precision();
+    void circleValues();
+    void ellipseValues();
+    void areaValue();
+    void angleValue();
+    void distanceSteps();
+    void angleTools();
+    void circleOnFlippedImage();
+    void areaSteps();
+    void morphometrySteps();
+    void arrowSteps();
+    void valueProbe_data();
+    void valueProbe();
+    void valueProbeCrossesImages();
+    void switchingToolsDropsTheDrawing_data();
+    void switchingToolsDropsTheDrawing();
+    void recordsAreValues();
+};
+
+// ---- Calibrated values on generated images of known spacing ----------------------------------
+
+void TstMeasureTools::calibratedValues_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("CT 0.5") << "ct-measure.dcm" << QPointF(10, 10) << QPointF(110, 10) << 1.0 << "50.00 mm";
+    QTest::newRow("CT 0.5 at zoom 3") << "ct-measure.dcm" << QPointF(10, 10) << QPointF(110, 10) << 3.0 << "50.00 mm";
+    QTest::newRow("X 0.25, horizontal") << "ct-spacing-big.dcm" << QPointF(20, 20) << QPointF(100, 20) << 1.0
+                                        << "20.00 mm";
+    QTest::newRow("Y 0.5, vertical") << "ct-spacing-big.dcm" << QPointF(20, 20) << QPointF(20, 100) << 1.0
+                                     << "40.00 mm";
+    QTest::newRow("spacing 1") << "ct-unit.dcm" << QPointF(0, 0) << QPointF(30, 40) << 1.0 << "50.00 mm";
+    QTest::newRow("DX ImagerPixelSpacing 0.143") << "dx-imager.dcm" << QPointF(10, 30) << QPointF(710, 30) << 1.0
+                                                 << "100.10 mm";
+    QTest::newRow("US region 0.01 cm") << "us-wide.dcm" << QPointF(10, 40) << QPointF(260, 40) << 1.0 << "25.00 mm";
+}
+
+void TstMeasureTools::calibratedValues()
+{
+    QFETCH(QString, file);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(double, zoom);
+    QFETCH(QString, label);
+
+    Board b({file}, 0);
+    if (zoom != 1.0)
+        b.image()->setScale(b.image()->scale() * zoom);
+    b.twoClicks(from, to);
+    QCOMPARE(b.host.questions.size(), 0);
+    QCOMPARE(b.label(), label);
+    QCOMPARE(b.records().size(), 1);
+    const ZeMeasureRecord* record = b.records().first();
+    QCOMPARE(record->measureType, ZeMeasure::Distance);
+    QVERIFY(record->firstLineTemplate && record->labelTemplate);
+    QCOMPARE(record->labelTemplate->text, label);
+    QVERIFY(near(record->firstLineTemplate->line.p1(), from));
+    QVERIFY(near(record->firstLineTemplate->line.p2(), to));
+    QVERIFY(record->spacingX > 0 && record->spacingY > 0);
+    QVERIFY(record->regionId >= 0);
+    // The label stands at the integer midpoint of the two points (as the
+    // pointer reached them, within a hair of the pixels).
+    QVERIFY(near(record->labelTemplate->position, integerMidPoint(from, to), 1.01));
+}
+
+void TstMeasureTools::precision()
+{
+    for (int digits : {1, 4}) {
+        Board b({"ct-measure.dcm"}, 0, digits);
+        b.twoClicks(QPointF(10, 10), QPointF(110, 10));
+        QCOMPARE(b.label(), digits == 1 ? QStringLiteral("50.0 mm") : QStringLiteral("50.0000 mm"));
+    }
+}
+
+void TstMeasureTools::circleValues()
+{
+    Board b({"ct-unit.dcm"}, 4, 2, true);
+    b.twoClicks(QPointF(60, 60), QPointF(65, 60));
+    QCOMPARE(b.label(), QStringLiteral("R: 5.00 mm\nP: 31.42 mm\nA: 78.54 mm2"));
+    QCOMPARE(b.records().size(), 1);
+    const ZeMeasureRecord* record = b.records().first();
+    QCOMPARE(record->measureType, ZeMeasure::Circle);
+    QCOMPARE(record->firstLineTemplate->line, QLineF(60, 60, 65, 60));
+    QVERIFY(record->labelTemplate->hasConnector);
+    QCOMPARE(record->labelTemplate->connectorStart, QPointF(60, 60));
+    // The circle: 10 x 10 around the centre, in the stored group.
+    ZeMeasureEllipse* circle = nullptr;
+    for (QGraphicsItem* item : b.box->scene()->items())
+        if (auto* e = dynamic_cast<ZeMeasureEllipse*>(item))
+            circle = e;
+    QVERIFY(circle);
+    QCOMPARE(circle->rect().size(), QSizeF(10, 10));
+    QVERIFY(std::fabs(circle->rect().center().x() - 60) <= 1 && std::fabs(circle->rect().center().y() - 60) <= 1);
+}
+
+void TstMeasureTools::ellipseValues()
+{
+    Board b({"ct-unit.dcm"}, 1);
+    // The points lie a hair past the pixels: the ellipse's rectangle is taken
+    // on the integer grid, and the pointer never lands exactly on a pixel.
+    const QPointF start(20.000001, 60.000001);
+    const QPointF end(60.000002, 60.000001);
+    // The axis phase: a 20 mm axis gives a = 10 and P 40.61.
+    b.click(start);
+    b.move(start, QPointF(40.000002, 60.000001));
+    QCOMPARE(b.label(), QStringLiteral("P = 40.61 mm"));
+    // A 40 px axis: the ellipse starts 20 high (b 10); right widens, left narrows.
+    b.move(QPointF(40.000002, 60.000001), end);
+    b.click(end);
+    ZeEllipseTool* tool = b.tool<ZeEllipseTool>(1);
+    QVERIFY(tool->ellipse());
+    QCOMPARE(tool->ellipse()->rect(), QRectF(20, 50, 40, 20));
+    b.move(end, end + QPointF(1, 0));
+    QCOMPARE(tool->ellipse()->rect(), QRectF(20, 45, 40, 30));
+    b.move(end + QPointF(1, 0), end);
+    QCOMPARE(tool->ellipse()->rect(), QRectF(20, 50, 40, 20));
+    // The label gives the ellipse shown after the step.
+    QCOMPARE(b.label(), QStringLiteral("P = 96.88 mm\nA = 628.32 mm2"));
+    // A purely vertical move narrows it.
+    b.move(end, end + QPointF(0, 10));
+    QCOMPARE(tool->ellipse()->rect().height(), 10.0);
+    b.move(end + QPointF(0, 10), end + QPointF(1, 10));
+    b.click(end + QPointF(1, 10));
+    QCOMPARE(b.records().size(), 1);
+    const ZeMeasureRecord* record = b.records().first();
+    QCOMPARE(record->measureType, ZeMeasure::Ellipse);
+    QCOMPARE(record->ellipseWidth, 20.0);
+    QVERIFY(near(record->firstLineTemplate->line.p1(), start, 1e-4));
+    QVERIFY(near(record->firstLineTemplate->line.p2(), end, 1e-4));
+    QCOMPARE(record->labelTemplate->text, QStringLiteral("P = 96.88 mm\nA = 628.32 mm2"));
+    QCOMPARE(record->spacingX, 1.0);
+    QVERIFY(tool->ellipseArmed());
+}
+
+void TstMeasureTools::areaValue()
+{
+    Board b({"ct-measure.dcm"}, 2);
+    const QList<QPointF> corners{{50, 50}, {150, 50}, {150, 100}, {50, 100}};
+    for (const QPointF& p : corners) {
+        b.move(p, p);
+        b.click(p);
+    }
+    b.doubleClick(corners.last());
+    QCOMPARE(b.records().size(), 1);
+    const ZeMeasureRecord* record = b.records().first();
+    QCOMPARE(record->measureType, ZeMeasure::Area);
+    QVERIFY(record->labelTemplate);
+    QCOMPARE(record->labelTemplate->text, QStringLiteral("A: 1250.00 mm2"));
+    QCOMPARE(record->polygonTemplate->points, QPolygonF(QVector<QPointF>(corners.begin(), corners.end())));
+    QCOMPARE(record->spacingX, 0.5);
+    QVERIFY(b.context()->vertexList.isEmpty());
+    QVERIFY(!b.tool<ZeAreaTool>(2)->polygon());
+}
+
+void TstMeasureTools::angleValue()
+{
+    Board b({"ct-measure.dcm"}, 5);
+    b.click(QPointF(100, 100));
+    b.move(QPointF(100, 100), QPointF(180, 100));
+    b.click(QPointF(180, 100));
+    b.move(QPointF(180, 100), QPointF(100, 20));
+    ZeMeasureEllipse* arc = b.tool<ZeAngleTool>(5)->arc();
+    QVERIFY(arc);
+    QCOMPARE(arc->startAngle(), 0);
+    QCOMPARE(arc->spanAngle(), 90 * 16);
+    b.click(QPointF(100, 20));
+    QCOMPARE(b.label(), QStringLiteral("90.00\u00B0"));
+    QCOMPARE(b.records().size(), 1);
+    const ZeMeasureRecord* record = b.records().first();
+    QVERIFY(near(record->labelTemplate->position, QPointF(156.57, 43.43)));
+    QCOMPARE(record->firstLineTemplate->line, QLineF(100, 100, 180, 100));
+    QCOMPARE(record->secondLineTemplate->line, QLineF(100, 100, 100, 20));
+    QCOMPARE(record->spacingX, -1.0);
+}
+
+// ---- Tool steps ----------------------------------------------------------------------------
+
+void TstMeasureTools::distanceSteps()
+{
+    Board b({"us-two.dcm"}, 0, 2, true);
+    // The release after the first click stores nothing.
+    b.click(QPointF(5, 10));
+    QVERIFY(b.records().isEmpty());
+    b.move(QPointF(5, 10), QPointF(25, 10));
+    // A second click in the other region neither ends nor stores.
+    b.move(QPointF(25, 10), QPointF(60, 10));
+    b.click(QPointF(60, 10));
+    QVERIFY(b.records().isEmpty());
+    QVERIFY(b.tool<ZeDistanceTool>(0)->started());
+    // The line followed the pointer only inside the start region.
+    auto* line = dynamic_cast<ZeMeasureLine*>(b.context()->firstItem);
+    QVERIFY(line);
+    QCOMPARE(line->line(), QLineF(5, 10, 25, 10));
+    QCOMPARE(b.label(), QStringLiteral("2.00 mm"));
+    b.click(QPointF(25, 10));
+    QCOMPARE(b.records().size(), 1);
+    // One group with the line, the label and its connector.
+    ZeMeasure* group = nullptr;
+    for (QGraphicsItem* item : b.box->scene()->items())
+        if (auto* g = dynamic_cast<ZeMeasure*>(item))
+            group = g;
+    QVERIFY(group);
+    QCOMPARE(group->id, b.records().first()->measureId);
+    QCOMPARE(group->childItems().size(), 3);
+    QVERIFY(b.tool<ZeDistanceTool>(0)->armed());
+    QVERIFY(!b.context()->firstItem && !b.context()->currentMeasure);
+
+    // In the region without spacing: a warning, and nothing starts.
+    b.click(QPointF(60, 10));
+    QCOMPARE(b.host.messages.size(), 1);
+    QVERIFY(!b.context()->currentMeasure);
+    QCOMPARE(b.records().size(), 1);
+}
+
+void TstMeasureTools::angleTools()
+{
+    {
+        // Drawn clockwise: above 180.
+        Board b({"ct-measure.dcm"}, 5);
+        b.click(QPointF(100, 100));
+        b.move(QPointF(100, 100), QPointF(180, 100));
+        b.click(QPointF(180, 100));
+        b.move(QPointF(180, 100), QPointF(100, 180));
+        b.click(QPointF(100, 180));
+        QCOMPARE(b.label(), QStringLiteral("270.00\u00B0"));
+        QCOMPARE(b.records().size(), 1);
+        QCOMPARE(b.tool<ZeAngleTool>(5)->step(), ZeAngleStep::Armed);
+    }
+    struct Case
+    {
+        QLineF second;
+        QString label;
+    };
+    for (const Case& c : {Case{QLineF(50, 100, 50, 40), QStringLiteral("90.00\u00B0 (270.00\u00B0)")},
+                          Case{QLineF(20, 60, 80, 60), QStringLiteral("0.00\u00B0 (0.00\u00B0)")}}) {
+        Board b({"ct-measure.dcm"}, 6);
+        const QLineF first(20, 20, 80, 20);
+        b.click(first.p1());
+        b.move(first.p1(), first.p2());
+        b.click(first.p2());
+        b.move(first.p2(), c.second.p1());
+        b.click(c.second.p1());
+        b.move(c.second.p1(), c.second.p2());
+        b.press(c.second.p2());
+        QCOMPARE(b.tool<ZeLineAngleTool>(6)->step(), ZeAngleStep::Done);
+        // The release outside the start region keeps it waiting.
+        b.send(QEvent::GraphicsSceneMouseRelease, QPointF(-5, -5), QPointF(-5, -5));
+        QVERIFY(b.records().isEmpty());
+        b.release(c.second.p2());
+        QCOMPARE(b.label(), c.label);
+        QCOMPARE(b.records().size(), 1);
+        const ZeMeasureRecord* record = b.records().first();
+        QCOMPARE(record->measureType, ZeMeasure::AngleBetweenLines);
+        QCOMPARE(record->firstLineTemplate->line, first);
+        QCOMPARE(record->secondLineTemplate->line, c.second);
+        // The shown group keeps the arrow lines that were drawn.
+        int arrows = 0;
+        for (QGraphicsItem* item : b.box->scene()->items())
+            arrows += dynamic_cast<ZeMeasureArrowLine*>(item) ? 1 : 0;
+        QCOMPARE(arrows, 2);
+    }
+}
+
+void TstMeasureTools::circleOnFlippedImage()
+{
+    double offset[2] = {0, 0};
+    for (bool flipped : {false, true}) {
+        Board b({"ct-unit.dcm"}, 4);
+        if (flipped)
+            b.image()->setHorizontalFlip(true);
+        b.twoClicks(QPointF(60, 60), QPointF(70, 60));
+        QCOMPARE(b.records().size(), 1);
+        const ZeMeasureRecord* record = b.records().first();
+        // In the region's coordinates, which the flip mirrors.
+        const QPoint centre = record->firstLineTemplate->line.p1().toPoint();
+        offset[flipped] = record->labelTemplate->position.x() - centre.x();
+    }
+    QVERIFY2(offset[0] < 0 && offset[1] > 0, qPrintable(QStringLiteral("%1 %2").arg(offset[0]).arg(offset[1])));
+    QVERIFY(std::fabs(offset[1] + offset[0]) < 0.01);
+}
+
+void TstMeasureTools::areaSteps()
+{
+    Board b({"us-two.dcm"}, 2);
+    b.click(QPointF(5, 5));
+    b.click(QPointF(35, 5));
+    // A vertex in the other region is refused (with its warning).
+    b.click(QPointF(60, 20));
+    QCOMPARE(b.context()->vertexList.size(), 2);
+    b.move(QPointF(35, 5), QPointF(35, 35));
+    QCOMPARE(b.tool<ZeAreaTool>(2)->polygon()->polygon().size(), 3);
+    // A double click outside the start region leaves the polygon open.
+    b.doubleClick(QPointF(60, 20));
+    QVERIFY(b.records().isEmpty());
+    QVERIFY(b.tool<ZeAreaTool>(2)->polygon());
+    b.click(QPointF(35, 35));
+    b.doubleClick(QPointF(35, 35));
+    QCOMPARE(b.records().size(), 1);
+    // 30 x 30 px / 2 at 0.1 mm per pixel.
+    QCOMPARE(b.records().first()->labelTemplate->text, QStringLiteral("A: 4.50 mm2"));
+
+    // The calibration question can come on any vertex.
+    Board c({"ct-unit.dcm"}, 2);
+    c.host.yes = false;
+    c.click(QPointF(10, 10));
+    QCOMPARE(c.context()->vertexList.size(), 1);
+    c.image()->setManualCalibration(-1, -1);
+    c.click(QPointF(40, 10));
+    QCOMPARE(c.host.questions.size(), 1);
+    QCOMPARE(c.context()->vertexList.size(), 1);
+}
+
+void TstMeasureTools::morphometrySteps()
+{
+    Board b({"ct-measure.dcm"}, 3);
+    for (int k = 0; k < 3; ++k)
+        b.click(QPointF(50 + 10 * k, 50));
+    // The rubber band follows inside the region and freezes outside it.
+    b.move(QPointF(70, 50), QPointF(90, 60));
+    const QPolygonF band = b.context()->morphometryItem->polygon();
+    QCOMPARE(band.size(), 4);
+    QCOMPARE(band.last(), QPointF(90, 60));
+    b.moveScene(QPointF(-20, -20));
+    QCOMPARE(b.context()->morphometryItem->polygon(), band);
+    for (int k = 3; k < 10; ++k)
+        b.click(QPointF(50 + 10 * k, 80));
+    QCOMPARE(b.context()->vertexList.size(), 10);
+    QCOMPARE(b.box->choosers, 1);
+    // An eleventh press adds nothing and opens no second chooser.
+    b.click(QPointF(200, 200));
+    QCOMPARE(b.context()->vertexList.size(), 10);
+    QCOMPARE(b.box->choosers, 1);
+    QVERIFY(b.records().isEmpty());
+    QCOMPARE(b.context()->currentMeasure->measureType, ZeMeasure::Morphometry);
+}
+
+void TstMeasureTools::arrowSteps()
+{
+    Board b({"ct-measure.dcm"}, 7);
+    b.click(QPointF(30, 30));
+    ZeMeasureArrowLine* arrow = b.tool<ZeArrowTool>(7)->arrow();
+    QVERIFY(arrow);
+    QCOMPARE(arrow->arrowEnd(), 0); // the head at the first click
+    QVERIFY(b.records().isEmpty());
+    b.move(QPointF(30, 30), QPointF(90, 70));
+    QCOMPARE(arrow->line(), QLineF(30, 30, 90, 70));
+    b.click(QPointF(90, 70));
+    QCOMPARE(b.records().size(), 1);
+    const ZeMeasureRecord* record = b.records().first();
+    QCOMPARE(record->measureType, ZeMeasure::Arrow);
+    QCOMPARE(record->regionId, -1);
+    QVERIFY(!record->labelTemplate);
+    QCOMPARE(record->firstLineTemplate->line, QLineF(30, 30, 90, 70));
+    QVERIFY(dynamic_cast<ZeNoteRegion*>(arrow->parentItem()->parentItem()));
+}
+
+void TstMeasureTools::valueProbe_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("unit"); // "HU", "" or "RGB"
+    QTest::newRow("CT") << "ct.dcm" << "HU";
+    QTest::newRow("slope 2.5") << "slope.dcm" << "HU";
+    QTest::newRow("MR") << "mr-coronal.dcm" << "";
+    QTest::newRow("modality ct") << "ct-lowercase.dcm" << "";
+    QTest::newRow("RGB") << "rgb.dcm" << "RGB";
+}
+
+void TstMeasureTools::valueProbe()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, unit);
+    Board b({file}, 8);
+    ZeDicomImage* image = b.image();
+    // Pixel (12, 9), off its corner so that rounding and truncation agree.
+    const QPointF p(12.3, 9.3);
+    b.move(p, p);
+    QString second;
+    if (unit == QLatin1String("RGB")) {
+        const QColor c(image->displayPixelAt(p.toPoint()));
+        second = QStringLiteral("Value: R:%1 G:%2 B:%3").arg(c.red()).arg(c.green()).arg(c.blue());
+    } else {
+        second = QStringLiteral("Value: %1").arg(image->pixelValue(p));
+        if (!unit.isEmpty())
+            second += QStringLiteral(" HU");
+    }
+    QCOMPARE(b.label(), QStringLiteral("X: 12 px Y: 9 px\n") + second);
+    QVERIFY(b.context()->currentLabel->isVisible());
+    // One record per release, the point centred on it.
+    b.click(p);
+    b.move(QPointF(20, 20), QPointF(20, 20));
+    b.click(QPointF(20, 20));
+    QCOMPARE(b.records().size(), 2);
+    const ZeMeasureRecord* record = b.records().first();
+    QCOMPARE(record->measureType, ZeMeasure::Value);
+    QCOMPARE(record->regionId, -1);
+    QVERIFY(near(record->pointTemplate->rect.topLeft(), QPointF(10.3, 7.3)));
+    QCOMPARE(record->pointTemplate->rect.size(), QSizeF(4, 4));
+    QCOMPARE(record->labelTemplate->text, QStringLiteral("X: 12 px Y: 9 px\n") + second);
+    QVERIFY(image->measuresApplied());
+}
+
+void TstMeasureTools::valueProbeCrossesImages()
+{
+    Board b({"ct.dcm", "mr-coronal.dcm"}, 8);
+    b.move(QPointF(5, 5), QPointF(5, 5), 0);
+    ZeMeasure* first = b.context()->currentMeasure;
+    QVERIFY(first);
+    QCOMPARE(first->parentItem(), static_cast<QGraphicsItem*>(b.image(0)->noteRegion().data()));
+    b.move(QPointF(5, 5), QPointF(6, 6), 1);
+    QCOMPARE(b.groupsInScene(), 1);
+    QCOMPARE(b.context()->currentMeasure->parentItem(), static_cast<QGraphicsItem*>(b.image(1)->noteRegion().data()));
+    // Off every image the probe goes.
+    b.moveScene(QPointF(-10, -10));
+    QCOMPARE(b.groupsInScene(), 0);
+    QVERIFY(!b.context()->currentMeasure);
+    QVERIFY(b.records().isEmpty());
+}
+
+// Picking another tool mid-drawing drops what was drawn; the next measure starts fresh.
+void TstMeasureTools::switchingToolsDropsTheDrawing_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("clicks"); // clicks that leave the measure half drawn
+    QTest::addColumn<int>("total");  // clicks of a whole measure
+    for (int action : {0, 4})
+        QTest::newRow(qPrintable(QStringLiteral("action %1").arg(action))) << action << 1 << 2;
+    QTest::newRow("ellipse") << 1 << 2 << 3;
+    QTest::newRow("angle") << 5 << 2 << 3;
+    QTest::newRow("angle between lines") << 6 << 3 << 4;
+    QTest::newRow("arrow") << 7 << 1 << 2;
+    QTest::newRow("area") << 2 << 2 << 0;
+    QTest::newRow("morphometry") << 3 << 4 << 0;
+}
+
+void TstMeasureTools::switchingToolsDropsTheDrawing()
+{
+    QFETCH(int, action);
+    QFETCH(int, clicks);
+    QFETCH(int, total);
+    Board b({"ct-measure.dcm"}, action);
+    const QList<QPointF> points{{20, 20}, {80, 20}, {60, 60}, {90, 100}};
+    auto draw = [&](int n) {
+        for (int k = 0; k < n; ++k) {
+            if (k > 0)
+                b.move(points.at(k - 1), points.at(k));
+            b.click(points.at(k));
+        }
+    };
+    draw(clicks);
+    QCOMPARE(b.groupsInScene(), 1);
+    b.box->resetMeasureBool();
+    QCOMPARE(b.groupsInScene(), 0);
+    QVERIFY(!b.context()->currentMeasure);
+    QVERIFY(b.context()->vertexList.isEmpty());
+    QVERIFY(b.records().isEmpty());
+    if (total == 0) {
+        draw(3);
+        QCOMPARE(b.context()->vertexList.size(), 3);
+        if (action == 2) {
+            b.doubleClick(points.at(2));
+            QCOMPARE(b.records().size(), 1);
+            QVERIFY(b.context()->vertexList.isEmpty());
+        }
+        return;
+    }
+    draw(total);
+    QCOMPARE(b.records().size(), 1);
+    QCOMPARE(b.groupsInScene(), 1);
+}
+
+// ---- Records are values ----------------------------------------------------------------------
+
+void TstMeasureTools::recordsAreValues()
+{
+    QList<ZeMeasureRecord*> clones;
+    {
+        Board b({"ct-measure.dcm"}, 0, 2, true);
+        b.twoClicks(QPointF(10, 10), QPointF(110, 10));
+        b.host.action = 4;
+        b.twoClicks(QPointF(200, 200), QPointF(210, 200));
+        b.host.action = 5;
+        b.click(QPointF(100, 300));
+        b.move(QPointF(100, 300), QPointF(180, 300));
+        b.click(QPointF(180, 300));
+        b.move(QPointF(180, 300), QPointF(100, 220));
+        b.click(QPointF(100, 220));
+        b.host.action = 7;
+        b.twoClicks(QPointF(300, 30), QPointF(350, 60));
+        b.host.action = 8;
+        b.move(QPointF(400, 400), QPointF(400, 400));
+        b.click(QPointF(400, 400));
+        b.host.action = 2;
+        for (const QPointF& p : {QPointF(300, 300), QPointF(400, 300), QPointF(400, 350)})
+            b.click(p);
+        b.doubleClick(QPointF(400, 350));
+        b.host.action = 1;
+        b.click(QPointF(20, 450));
+        b.move(QPointF(20, 450), QPointF(60, 450));
+        b.click(QPointF(60, 450));
+        b.move(QPointF(60, 450), QPointF(61, 450));
+        b.click(QPointF(61, 450));
+        QCOMPARE(b.records().size(), 7);
+        for (const ZeMeasureRecord* record : b.records())
+            clones << cloneMeasureRecord(*record);
+    } // the box, its scene and the image are gone
+    QSet<QString> ids;
+    QSet<int> kinds;
+    for (const ZeMeasureRecord* clone : clones) {
+        QVERIFY(!clone->liveLabel);
+        ids << clone->measureId;
+        kinds << clone->measureType;
+        if (clone->labelTemplate)
+            QVERIFY(!clone->labelTemplate->text.isEmpty());
+    }
+    QCOMPARE(ids.size(), 7);
+    QCOMPARE(kinds, (QSet<int>{ZeMeasure::Distance, ZeMeasure::Circle, ZeMeasure::Angle, ZeMeasure::Arrow,
+                                ZeMeasure::Value, ZeMeasure::Area, ZeMeasure::Ellipse}));
+
+    // Restored on a new image object of the same file, every kind shows.
+    FakeHost host;
+    QScopedPointer<ZeGridBoxItem> box(makeBox(&host, 0));
+    ZeDicomImage* image = displayImage(QStringLiteral("ct-measure.dcm"));
+    box->measureRecords = clones;
+    box->applyMeasures(image);
+    QSet<int> shown;
+    for (QGraphicsItem* child : image->childItems())
+        for (QGraphicsItem* item : child->childItems())
+            if (auto* group = dynamic_cast<ZeMeasure*>(item))
+                shown << group->measureType;
+    QCOMPARE(shown, kinds);
+    box.reset();
+    dropDelivered({image});
+}
+
+QTEST_MAIN(TstMeasureTools)
+#include "tst_measure_tools.moc"
