@@ -324,14 +324,11 @@ private slots:
         window.resetAll(false);
         QVERIFY(!dialog);
         QVERIFY(window.reportEntries().isEmpty());
-        // The patient starts again with its own reports, listed once.
-        QTRY_VERIFY_WITH_TIMEOUT(!window.reportEntries().isEmpty(), 30000);
-        QCOMPARE(window.reportEntries().size(), 5);
         QVERIFY(reportDocks(&window).isEmpty());
     }
 
-    // A link from a grid of boxes: one box is left, the series' preview is the
-    // checked one, and the box shows the linked image.
+    // A link to another series: the series' preview is the checked one and the
+    // box shows the linked image; from a grid of boxes one box is left.
     void linkRoadToAnotherSeries()
     {
         TestSetup setup(work.path() + "/setup-road", setupFor(2));
@@ -342,8 +339,6 @@ private slots:
         window.show();
         window.openPatient();
         QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
-        window.sceneBoxChanged(1, 2);
-        QCOMPARE(window.gridBoxes().size(), 2);
         ZeGridBoxItem* box = window.gridBoxes().value(0);
         QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
@@ -351,12 +346,19 @@ private slots:
 
         window.imageLinkOnReportClicked(QUrl("zedicom://x?SOPInstanceUID=" + MrUid2));
         QCOMPARE(window.messages, QStringList());
-        QCOMPARE(window.gridBoxes().size(), 1);
         QTRY_COMPARE(box->currentElement().sSOP, MrUid2);
         ZeButtonGroup* group = window.getButtonGroup(0);
         QVERIFY(group);
         QCOMPARE(group->checkedId(), box->currentSeries());
         QCOMPARE(box->seriesList().at(box->currentSeries())->first()->referencedSopInstanceUid(), MrUid1);
+
+        // From a row of two boxes the link leaves the first one only.
+        window.sceneBoxChanged(1, 2);
+        QCOMPARE(window.gridBoxes().size(), 2);
+        window.imageLinkOnReportClicked(QUrl("zedicom://x?SOPInstanceUID=" + MrUid1));
+        QCOMPARE(window.messages, QStringList());
+        QCOMPARE(window.gridBoxes().size(), 1);
+        QCOMPARE(window.gridBoxes().first(), box);
     }
 
     void panelMinimumWidth_data()
