@@ -219,6 +219,7 @@ public:
     QPointer<ZeBaseItem> createBaseItem(ZeScene* scene, int nodeCount, int rows, int cols, bool addToScene);
     void createGridItems(const QList<ZeDicomDirNode*>& nodes, int rows, int cols, ZeBaseItem* base);
     QWidget* initOpenGLViewport();
+    static bool openGLContextAvailable();
     QPointer<ZeView> createView(QWidget* viewport);
     QPointer<ZeScrollBar> createScrollBar();
     void setBaseItem(ZeBaseItem* base) { m_baseItem = base; }

@@ -19,6 +19,7 @@
 
 #include <QGLFormat>
 #include <QGLWidget>
+#include <QOpenGLContext>
 
 #include <cmath>
 
@@ -144,10 +145,23 @@ void ZeGridBoxItem::createGridItems(const QList<ZeDicomDirNode*>& nodes, int row
     }
 }
 
+// Whether this display can give an OpenGL context at all: without one (no GL
+// driver, a display without GLX) a GL viewport would paint through a context
+// that does not exist, so the boxes keep the plain viewport instead. Asked
+// once per run.
+bool ZeGridBoxItem::openGLContextAvailable()
+{
+    static const bool available = []() {
+        QOpenGLContext context;
+        return context.create();
+    }();
+    return available;
+}
+
 QWidget* ZeGridBoxItem::initOpenGLViewport()
 {
     m_viewportBits = 0;
-    if (!m_openGL)
+    if (!m_openGL || !openGLContextAvailable())
         return nullptr;
     QGLFormat format;
     format.setDoubleBuffer(true);

@@ -23,6 +23,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QGLWidget>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -455,6 +457,25 @@ private slots:
             QCOMPARE(window.pos(), rect.topLeft());
             QCOMPARE(window.size(), rect.size());
         }
+    }
+
+    // The OpenGL layout on a display that gives no OpenGL context (the
+    // offscreen platform): the boxes keep the plain viewport, and the window
+    // shows and paints its page instead of painting through a missing context.
+    void openGLWithoutContext()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), QByteArray("[OPENGL]\nopengl=1\n[LAYOUT]\nlayoutMode=3\n"));
+        if (QOpenGLContext().create())
+            QSKIP("this display gives an OpenGL context");
+        std::unique_ptr<ScriptedWindow> window(openWindow(medium + "/DICOMDIR"));
+        QVERIFY(window);
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitFor([&box]() { return !box || box->currentImage(); }, 30000));
+        QVERIFY(box && box->view());
+        QVERIFY(!qobject_cast<QGLWidget*>(box->view()->viewport()));
+        QVERIFY(!window->grab().isNull());
     }
 
     // A move onto another screen resizes the window to that screen, at its
