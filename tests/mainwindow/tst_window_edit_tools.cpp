@@ -4,6 +4,7 @@
 // several calibrated areas, and a text typed with the letters of the
 // window's shortcuts.
 #include "ZeDicomDirNode.h"
+#include "ZeDicom.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeMeasure.h"
@@ -112,8 +113,14 @@ class TstWindowEditTools : public QObject
         window.show();
         QApplication::setActiveWindow(&window);
         window.openPatient();
-        if (!QTest::qWaitFor([&] { return window.getCurrentBox() && window.getCurrentBox()->currentImage(); },
-                             30000))
+        // The tools act on an image whose file is read, which on a busy
+        // machine can come after the cell shows the image.
+        if (!QTest::qWaitFor(
+                [&] {
+                    ZeGridBoxItem* box = window.getCurrentBox();
+                    return box && box->currentImage() && box->currentImage()->dicom();
+                },
+                30000))
             return false;
         QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
         return QTest::qWaitFor([&] { return window.currentUserLevel() == int(ZeWindow::Advanced); }, 5000);

@@ -1,6 +1,7 @@
 // The "Distance" tool through the window as the program builds it,
 // offscreen: picked from the Measures menu and drawn with the mouse on the
 // box's viewport, it shows and stores the calibrated length.
+#include "ZeDicom.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeMeasure.h"
@@ -73,6 +74,9 @@ private slots:
         QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
         QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
         ZeGridBoxItem* box = window.getCurrentBox();
+        // The measure entries act on an image whose file is read; on a busy
+        // machine the cell may still show the image before its file is.
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->dicom(), 30000);
         ZeDicomImage* image = box->currentImage();
 
         QAction* distance = entry(&window, QStringLiteral("Distance"));

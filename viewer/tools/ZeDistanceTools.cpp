@@ -36,6 +36,30 @@ double ellipsePerimeter(double a, double b)
     return (3 * (a + b) - std::sqrt((3 * a + b) * (a + 3 * b))) * Pi5;
 }
 
+// The press of a measure drawn with two clicks: the first starts it (after
+// the start check), the second, in the same region, fixes its end and the
+// release that follows stores it. The region where a measure starts, null
+// for the second click and for a refused one.
+ZeMeasureRegion* twoClickPress(ZeToolContext* c, QPointF p, bool& armed, bool& started)
+{
+    if (armed) {
+        if (!c->startCheck(p))
+            return nullptr;
+        armed = false;
+        started = true;
+    } else if (started) {
+        if (!c->sameRegion(p))
+            return nullptr;
+        armed = true;
+        started = false;
+        return nullptr;
+    } else {
+        return nullptr;
+    }
+    ZeMeasureRegion* region = c->sameRegion(p);
+    return c->image() ? region : nullptr;
+}
+
 } // namespace
 
 // ---- Distance -------------------------------------------------------------------------------
@@ -58,22 +82,8 @@ void ZeDistanceTool::press(QGraphicsSceneMouseEvent* event)
     if (!event || !c->box())
         return;
     const QPointF p = event->scenePos();
-    if (m_armed) {
-        if (!c->startCheck(p))
-            return;
-        m_armed = false;
-        m_started = true;
-    } else if (m_started) {
-        // The second click fixes the end; its release stores.
-        if (!c->sameRegion(p))
-            return;
-        m_armed = true;
-        m_started = false;
-    } else {
-        return;
-    }
-    ZeMeasureRegion* region = c->sameRegion(p);
-    if (!m_started || !c->image() || !region)
+    ZeMeasureRegion* region = twoClickPress(c, p, m_armed, m_started);
+    if (!region)
         return;
     c->openMeasure(ZeMeasure::Distance, p, region);
     ZeMeasureLine* line = newLine(c, c->pressRegionPos);
@@ -160,21 +170,8 @@ void ZeCircleTool::press(QGraphicsSceneMouseEvent* event)
     if (!event || !c->box())
         return;
     const QPointF p = event->scenePos();
-    if (m_armed) {
-        if (!c->startCheck(p))
-            return;
-        m_armed = false;
-        m_started = true;
-    } else if (m_started) {
-        if (!c->sameRegion(p))
-            return;
-        m_armed = true;
-        m_started = false;
-    } else {
-        return;
-    }
-    ZeMeasureRegion* region = c->sameRegion(p);
-    if (!m_started || !c->image() || !region)
+    ZeMeasureRegion* region = twoClickPress(c, p, m_armed, m_started);
+    if (!region)
         return;
     c->openMeasure(ZeMeasure::Circle, p, region);
     ZeMeasureLine* radius = newLine(c, c->pressRegionPos);
