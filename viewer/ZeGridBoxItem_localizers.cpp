@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const kXRay3DCraniofacial = "1.2.840.10008.5.1.4.1.1.13.1.2";
-
 bool sameKey(const ZeDicomImage* a, const ZeDicomImage* b)
 {
     return a && b && a->sopInstanceUid() == b->sopInstanceUid() && a->frameNumber() == b->frameNumber() &&
@@ -174,19 +172,7 @@ QList<tag_BUFFER_ELEMENT> ZeGridBoxItem::getMissingLocalizers()
 
 int ZeGridBoxItem::localizerFlips(ZeDicomImage* localizer) const
 {
-    if (!localizer || !m_window || !m_window->craniofacialHanging() ||
-        localizer->sopClassUid() != QLatin1String(kXRay3DCraniofacial))
-        return 0;
-    int flips = 0;
-    const QString bottom = localizer->bottomOrientation();
-    const QString left = localizer->leftOrientation();
-    const QString right = localizer->rightOrientation();
-    if (bottom.contains(QLatin1Char('H')) || bottom.contains(QLatin1Char('A')))
-        flips |= 2;
-    if (!left.isEmpty() && !left.contains(QLatin1Char('R')) &&
-        (right.contains(QLatin1Char('R')) || right.contains(QLatin1Char('A'))))
-        flips |= 1;
-    return flips;
+    return ::localizerFlips(localizer, m_window && m_window->craniofacialHanging());
 }
 
 QPointer<ZeLocalizerImage> ZeGridBoxItem::getLocalizerImage(QGraphicsItem* item)

@@ -8,6 +8,7 @@
 #include "ZeMeasureItems.h"
 #include "ZeMeasureRecord.h"
 #include "ZeMeasureRegion.h"
+#include "ZeMeasureShapes.h"
 #include "ZeScene.h"
 #include "ZeSceneText.h"
 #include "ZeTextItem.h"
@@ -76,48 +77,6 @@ bool hasTemplatesOfKind(const ZeMeasureRecord& record)
     default:
         return false;
     }
-}
-
-// The rectangle of a restored ellipse around its axis line, and the
-// transform that lays the rectangle's first axis on that line.
-QRectF ellipseRect(const QLineF& axis, double width)
-{
-    return QRectF(axis.p1().x(), axis.p1().y() - width / 2, axis.length(), width);
-}
-
-QTransform ellipseTransform(const QLineF& axis)
-{
-    const QPointF p1 = axis.p1();
-    const QLineF horizontal(p1, QPointF(p1.x() + axis.length(), p1.y()));
-    QTransform t;
-    t.translate(p1.x(), p1.y());
-    t.rotate(axis.angleTo(horizontal));
-    t.translate(-p1.x(), -p1.y());
-    return t;
-}
-
-QRectF circleRect(const QLineF& radius)
-{
-    const int side = int(2 * radius.length());
-    QRect square(0, 0, side, side);
-    square.moveCenter(radius.p1().toPoint());
-    return QRectF(square);
-}
-
-QRectF arcRect(QPointF centre)
-{
-    return QRectF(centre.x() - 80, centre.y() - 80, 160, 160);
-}
-
-int arcStart(const QLineF& first)
-{
-    const QLineF horizontal(first.p1(), first.p1() + QPointF(80, 0));
-    return int(16 * horizontal.angleTo(first));
-}
-
-int arcSpan(const QLineF& first, const QLineF& second)
-{
-    return int(16 * first.angleTo(second));
 }
 
 } // namespace
@@ -209,8 +168,8 @@ void ZeGridBoxItem::applyMeasures(ZeDicomImage* image)
             if (kind == ZeMeasure::Ellipse) {
                 // The axis line only places the ellipse; it is not shown.
                 auto* ellipse = new ZeMeasureEllipse(showResizer, first.color, first.selectedColor);
-                ellipse->setRect(ellipseRect(first.line, record->ellipseWidth));
-                ellipse->setTransform(ellipseTransform(first.line));
+                ellipse->setRect(zeEllipseRect(first.line, record->ellipseWidth));
+                ellipse->setTransform(zeEllipseTransform(first.line));
                 group->addToGroup(ellipse);
             } else {
                 auto* line = new ZeMeasureLine(showResizer, first.color, first.selectedColor);
@@ -223,13 +182,13 @@ void ZeGridBoxItem::applyMeasures(ZeDicomImage* image)
                 line->setLine(second);
                 group->addToGroup(line);
                 auto* arc = new ZeMeasureEllipse(showResizer, first.color, first.selectedColor);
-                arc->setRect(arcRect(first.line.p1()));
-                arc->setStartAngle(arcStart(first.line));
-                arc->setSpanAngle(arcSpan(first.line, second));
+                arc->setRect(zeArcRect(first.line.p1(), 80));
+                arc->setStartAngle(zeArcStart(first.line));
+                arc->setSpanAngle(zeArcSpan(first.line, second));
                 group->addToGroup(arc);
             } else if (kind == ZeMeasure::Circle) {
                 auto* circle = new ZeMeasureEllipse(showResizer, first.color, first.selectedColor);
-                circle->setRect(circleRect(first.line));
+                circle->setRect(zeCircleRect(first.line));
                 group->addToGroup(circle);
             }
         } else if (kind == ZeMeasure::Text) {
@@ -349,11 +308,11 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
                 }
                 if (kind == ZeMeasure::Ellipse) {
                     painter.save();
-                    painter.setTransform(ellipseTransform(line), true);
-                    painter.drawEllipse(ellipseRect(line, record->ellipseWidth));
+                    painter.setTransform(zeEllipseTransform(line), true);
+                    painter.drawEllipse(zeEllipseRect(line, record->ellipseWidth));
                     painter.restore();
                 } else if (kind == ZeMeasure::Circle) {
-                    painter.drawEllipse(circleRect(line).toRect());
+                    painter.drawEllipse(zeCircleRect(line).toRect());
                 }
             }
         }
@@ -371,8 +330,8 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
             } else {
                 painter.drawLine(line);
                 const QLineF first = record->firstLineTemplate->line;
-                painter.drawArc(arcRect(map(measureHanger, first.p1())), arcStart(first),
-                                arcSpan(first, second.line));
+                painter.drawArc(zeArcRect(map(measureHanger, first.p1()), 80), zeArcStart(first),
+                                zeArcSpan(first, second.line));
             }
         }
         if (record->polygonTemplate) {

@@ -168,6 +168,22 @@ int localizerMiddle(int a, int b)
     return low + (high - low) / 2;
 }
 
+int localizerFlips(const ZeDicomImage* localizer, bool craniofacial)
+{
+    if (!localizer || !craniofacial || localizer->sopClassUid() != QLatin1String(kXRay3DCraniofacial))
+        return 0;
+    int flips = 0;
+    const QString bottom = localizer->bottomOrientation();
+    const QString left = localizer->leftOrientation();
+    const QString right = localizer->rightOrientation();
+    if (bottom.contains(QLatin1Char('H')) || bottom.contains(QLatin1Char('A')))
+        flips |= 2;
+    if (!left.isEmpty() && !left.contains(QLatin1Char('R')) &&
+        (right.contains(QLatin1Char('R')) || right.contains(QLatin1Char('A'))))
+        flips |= 1;
+    return flips;
+}
+
 void rectangleCenters(const int rows[4], const int columns[4], int& rowA, int& columnA, int& rowB, int& columnB)
 {
     rowA = localizerMiddle(rows[0], rows[3]);

@@ -73,6 +73,12 @@ private:
 void rectangleCenters(const int rows[4], const int columns[4], int& rowA, int& columnA, int& rowB,
                       int& columnB);
 
+// How a localizer picture is mirrored (1 left-right, 2 top-bottom): only an
+// X-Ray 3D craniofacial image when HANGING_PROTOCOL "3DCF" is 1
+// (`craniofacial`), by the orientation letters it shows below, left and right
+// of itself. The screen and the printed pages mirror alike through it.
+int localizerFlips(const ZeDicomImage* localizer, bool craniofacial);
+
 // The middle of two pixel positions, rounded toward the smaller one.
 int localizerMiddle(int a, int b);
 
