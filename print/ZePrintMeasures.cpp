@@ -129,18 +129,31 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
         return;
     painter->save();
     painter->translate(frame.origin);
-    // The picture of a zone is only the cut-out: what lies beyond it is not printed.
-    if (frame.fx != 1.0 || frame.fy != 1.0 || !frame.zoneOrigin.isNull())
-        painter->setClipRect(QRectF(QPointF(0, 0), frame.size), Qt::IntersectClip);
+    // The picture of a zone is only the cut-out: the geometry beyond it is
+    // not printed. A text that reaches into the cut-out is printed whole, so
+    // that a label near its edge stays readable.
+    const QRectF cutOut(QPointF(0, 0), frame.size);
+    const bool zoned = frame.fx != 1.0 || frame.fy != 1.0 || !frame.zoneOrigin.isNull();
+    if (zoned)
+        painter->setClipRect(cutOut, Qt::IntersectClip);
+    auto beginText = [&](const QRectF& rect) {
+        if (zoned && !rect.intersects(cutOut))
+            return false;
+        painter->save();
+        if (zoned)
+            painter->setClipping(false);
+        return true;
+    };
     QFont font = painter->font();
     font.setPointSize(std::max(1, int(std::min(frame.cellWidth, frame.cellHeight) / 400)));
     painter->setFont(font);
     const PaperMapping print(frame);
-    QPen jobPen = widePen(Qt::green);
 
     for (const ZeMeasureShape& shape : shapes.shapes) {
         const int kind = shape.measureType;
         painter->setBrush(Qt::NoBrush);
+        // The pen the geometry sets, in which the label is drawn.
+        QPen jobPen = widePen(shape.label ? shape.label->textColor : QColor(Qt::green));
         if (shape.firstLine) {
             const QLineF line = print(shape.firstLine->line);
             const QColor color = shape.firstLine->color;
@@ -150,6 +163,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             }
             if (kind == ZeMeasure::AngleBetweenLines) {
                 drawArrow(painter, line, true, color);
+                jobPen.setColor(color);
             } else {
                 const QPen pen = widePen(color);
                 if (kind != ZeMeasure::Ellipse) {
@@ -187,6 +201,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             const QColor color = shape.secondLine->color;
             if (kind == ZeMeasure::AngleBetweenLines) {
                 drawArrow(painter, line, true, color);
+                jobPen.setColor(color);
             } else {
                 jobPen = widePen(color);
                 painter->setPen(jobPen);
@@ -238,7 +253,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             // label's mirrored place is its mapped one, inside the cut-out;
             // its text is never mirrored.
             const QRectF rect = paperTextRect(painter, frame, print(label.position), label.text, true);
-            if (label.hasConnector && label.connectorShown) {
+            if ((!zoned || rect.intersects(cutOut)) && label.hasConnector && label.connectorShown) {
                 const QPointF anchor = print(label.anchor);
                 QPointF middle, c1, c2;
                 ZeTextSpline::computeControlPoints(anchor, rect.topLeft(), &middle, &c1, &c2);
@@ -255,27 +270,29 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
                 painter->drawEllipse(QRectF(rect.left() - 2, rect.top() - 2, 4, 4));
                 painter->restore();
             }
-            painter->save();
-            // In the colour the measurement's geometry set.
-            painter->setPen(jobPen);
-            painter->drawText(rect, label.text, QTextOption());
-            QPen framePen(label.textColor);
-            framePen.setCapStyle(Qt::RoundCap);
-            framePen.setCosmetic(true);
-            painter->setPen(framePen);
-            painter->setBrush(Qt::transparent);
-            painter->drawRect(rect);
-            painter->restore();
+            if (beginText(rect)) {
+                // In the colour the measurement's geometry set.
+                painter->setPen(jobPen);
+                painter->drawText(rect, label.text, QTextOption());
+                QPen framePen(label.textColor);
+                framePen.setCapStyle(Qt::RoundCap);
+                framePen.setCosmetic(true);
+                painter->setPen(framePen);
+                painter->setBrush(Qt::transparent);
+                painter->drawRect(rect);
+                painter->restore();
+            }
         }
         if (shape.value) {
             const ZeShapeText& value = *shape.value;
             QPen pen(QBrush(value.textColor, Qt::SolidPattern), std::max(0, value.font.pixelSize()) + 3,
                      Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
             const QRectF rect = paperTextRect(painter, frame, print(value.position), value.text, false);
-            painter->save();
-            painter->setPen(pen);
-            painter->drawText(rect, value.text, QTextOption());
-            painter->restore();
+            if (beginText(rect)) {
+                painter->setPen(pen);
+                painter->drawText(rect, value.text, QTextOption());
+                painter->restore();
+            }
         }
     }
     painter->restore();
