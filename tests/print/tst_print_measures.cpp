@@ -67,7 +67,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (qEnvironmentVariableIsSet("ZE_KEEP_PDF")) { m_dir.setAutoRemove(false); qInfo() << m_dir.path(); }
         QVERIFY2(QFile::exists(printFixture(QStringLiteral("ct/IM0001"))), "print fixtures missing");
     }
 
