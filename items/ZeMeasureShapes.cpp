@@ -30,19 +30,6 @@ QPen exportPen(const QColor& color, double width = 1.0)
     return pen;
 }
 
-// A line with its head filled in the line's colour.
-void drawArrow(QPainter* painter, const QLineF& line, bool atEnd, const QColor& color)
-{
-    painter->save();
-    painter->setPen(exportPen(color));
-    painter->setBrush(QBrush(color, Qt::SolidPattern));
-    painter->drawLine(line);
-    const QPolygonF head = zeArrowHead(line, atEnd, kExportHead);
-    if (!head.isEmpty())
-        painter->drawPolygon(head, Qt::OddEvenFill);
-    painter->restore();
-}
-
 // A label or a value text at its size within `bounds`, with the label's
 // frame and connector when it has one.
 void drawText(QPainter* painter, const ZeShapeText& text, const QRectF& bounds, bool connectorRules)
@@ -62,29 +49,24 @@ void drawText(QPainter* painter, const ZeShapeText& text, const QRectF& bounds, 
     painter->setPen(frame);
     painter->setBrush(Qt::transparent);
     painter->drawRect(rect);
-    QPointF middle, c1, c2;
-    ZeTextSpline::computeControlPoints(text.anchor, text.position, &middle, &c1, &c2);
-    QPainterPath path(text.anchor);
-    path.cubicTo(c1, c2, text.position);
-    QPen dash = exportPen(text.connectorColor);
-    dash.setStyle(Qt::DashLine);
-    painter->setPen(dash);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(path);
-    painter->setPen(exportPen(text.connectorColor));
-    painter->setBrush(QBrush(text.connectorColor, Qt::SolidPattern));
-    painter->drawEllipse(text.anchor, 2.0, 2.0);
-    painter->drawEllipse(text.position, 2.0, 2.0);
+    zeDrawConnector(painter, text.anchor, text.position, text.connectorColor);
+}
+
+ZeShapeText textShape(QPointF position, const QString& string, const QFont& font, const QColor& color,
+                      const QColor& textColor)
+{
+    ZeShapeText text;
+    text.position = position;
+    text.text = string;
+    text.font = font;
+    text.color = color;
+    text.textColor = textColor;
+    return text;
 }
 
 ZeShapeText labelShape(const ZeLabelTemplate& label, const std::function<QPointF(QPointF)>& map)
 {
-    ZeShapeText text;
-    text.position = map(label.position);
-    text.text = label.text;
-    text.font = label.font;
-    text.color = label.color;
-    text.textColor = label.textColor;
+    ZeShapeText text = textShape(map(label.position), label.text, label.font, label.color, label.textColor);
     text.hasConnector = label.hasConnector;
     text.connectorShown = label.connectorShown;
     text.anchor = map(label.connectorStart);
@@ -93,6 +75,43 @@ ZeShapeText labelShape(const ZeLabelTemplate& label, const std::function<QPointF
 }
 
 } // namespace
+
+void zeDrawArrow(QPainter* painter, const QLineF& line, bool atEnd, const QColor& color, double size)
+{
+    if (!painter)
+        return;
+    painter->save();
+    QPen pen(color, 1);
+    pen.setCosmetic(true);
+    painter->setPen(pen);
+    painter->setBrush(QBrush(color, Qt::SolidPattern));
+    painter->drawLine(line);
+    const QPolygonF head = zeArrowHead(line, atEnd, size);
+    if (!head.isEmpty())
+        painter->drawPolygon(head, Qt::OddEvenFill);
+    painter->restore();
+}
+
+void zeDrawConnector(QPainter* painter, QPointF anchor, QPointF end, const QColor& color)
+{
+    if (!painter)
+        return;
+    QPointF middle, c1, c2;
+    ZeTextSpline::computeControlPoints(anchor, end, &middle, &c1, &c2);
+    QPainterPath path(anchor);
+    path.cubicTo(c1, c2, end);
+    painter->save();
+    QPen dash = exportPen(color);
+    dash.setStyle(Qt::DashLine);
+    painter->setPen(dash);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(path);
+    painter->setPen(exportPen(color));
+    painter->setBrush(QBrush(color, Qt::SolidPattern));
+    painter->drawEllipse(anchor, 2.0, 2.0);
+    painter->drawEllipse(end, 2.0, 2.0);
+    painter->restore();
+}
 
 QRectF zeEllipseRect(const QLineF& axis, double width)
 {
@@ -185,13 +204,7 @@ ZeMeasureShapes zeMeasureShapes(ZeDicomImage* image, const QList<const ZeMeasure
             shape.label = labelShape(*record->labelTemplate, map);
         if (record->textTemplate) {
             const ZeTextTemplate& t = *record->textTemplate;
-            ZeShapeText text;
-            text.position = map(t.position);
-            text.text = t.text;
-            text.font = t.font;
-            text.color = t.color;
-            text.textColor = t.textColor;
-            shape.value = text;
+            shape.value = textShape(map(t.position), t.text, t.font, t.color, t.textColor);
         }
         shapes.shapes << shape;
     }
@@ -210,11 +223,11 @@ void zePaintExportMeasures(QPainter* painter, const ZeMeasureShapes& shapes, con
             const QLineF line = shape.firstLine->line;
             const QColor color = shape.firstLine->color;
             if (kind == ZeMeasure::Arrow) {
-                drawArrow(painter, line, false, color);
+                zeDrawArrow(painter, line, false, color, kExportHead);
                 continue; // an arrow is only its line and head
             }
             if (kind == ZeMeasure::AngleBetweenLines) {
-                drawArrow(painter, line, true, color);
+                zeDrawArrow(painter, line, true, color, kExportHead);
             } else if (kind == ZeMeasure::Ellipse) {
                 painter->save();
                 painter->setPen(exportPen(color));
@@ -232,7 +245,7 @@ void zePaintExportMeasures(QPainter* painter, const ZeMeasureShapes& shapes, con
             const QLineF line = shape.secondLine->line;
             const QColor color = shape.secondLine->color;
             if (kind == ZeMeasure::AngleBetweenLines) {
-                drawArrow(painter, line, true, color);
+                zeDrawArrow(painter, line, true, color, kExportHead);
             } else {
                 painter->setPen(exportPen(color));
                 painter->drawLine(line);

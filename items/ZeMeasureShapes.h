@@ -93,6 +93,16 @@ QRectF zeArcRect(QPointF centre, double radius);
 int zeArcStart(const QLineF& first);
 int zeArcSpan(const QLineF& first, const QLineF& second);
 
+// A line from `line.p1()` to `line.p2()` in a cosmetic pen of width 1 with
+// its head (zeArrowHead, `size` long) filled in `color`, at p2 (atEnd) or
+// at p1. The painter's state is left as it was.
+void zeDrawArrow(QPainter* painter, const QLineF& line, bool atEnd, const QColor& color, double size);
+
+// The dashed connector of a label: a cubic curve from `anchor` to `end`
+// through the control points of ZeTextSpline, and a dot of 4 pixels at
+// each end, all in `color`. The painter's state is left as it was.
+void zeDrawConnector(QPainter* painter, QPointF anchor, QPointF end, const QColor& color);
+
 // Draws the shapes the way exported pictures show them, on a painter whose
 // units are the image's pixels: pens of width 1, arrowheads of 20 pixels,
 // angle arcs of radius 80, values as filled dots. Texts are laid out within

@@ -4,11 +4,10 @@
 
 #include "ZeMeasure.h"
 #include "ZeMeasureItems.h"
-#include "ZeMeasureLabel.h"
+#include "ZeMeasureShapes.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextOption>
 #include <QtMath>
 
@@ -30,24 +29,6 @@ QPen widePen(const QColor& color)
     QPen pen(QBrush(color, Qt::SolidPattern), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     return pen;
-}
-
-QPen thinPen(const QColor& color)
-{
-    QPen pen(color, 1.0);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-void drawArrow(QPainter* painter, const QLineF& line, bool atEnd, const QColor& color)
-{
-    painter->setPen(thinPen(color));
-    painter->setBrush(QBrush(color, Qt::SolidPattern));
-    painter->drawLine(line);
-    const QPolygonF head = zeArrowHead(line, atEnd, kPaperHead);
-    if (!head.isEmpty())
-        painter->drawPolygon(head, Qt::OddEvenFill);
-    painter->setBrush(Qt::NoBrush);
 }
 
 void drawDisc(QPainter* painter, QPointF at)
@@ -158,11 +139,11 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             const QLineF line = print(shape.firstLine->line);
             const QColor color = shape.firstLine->color;
             if (kind == ZeMeasure::Arrow) {
-                drawArrow(painter, line, false, color);
+                zeDrawArrow(painter, line, false, color, kPaperHead);
                 continue; // an arrow prints only its line and head
             }
             if (kind == ZeMeasure::AngleBetweenLines) {
-                drawArrow(painter, line, true, color);
+                zeDrawArrow(painter, line, true, color, kPaperHead);
                 jobPen.setColor(color);
             } else {
                 const QPen pen = widePen(color);
@@ -200,7 +181,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             const QLineF line = print(shape.secondLine->line);
             const QColor color = shape.secondLine->color;
             if (kind == ZeMeasure::AngleBetweenLines) {
-                drawArrow(painter, line, true, color);
+                zeDrawArrow(painter, line, true, color, kPaperHead);
                 jobPen.setColor(color);
             } else {
                 jobPen = widePen(color);
@@ -253,23 +234,8 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             // label's mirrored place is its mapped one, inside the cut-out;
             // its text is never mirrored.
             const QRectF rect = paperTextRect(painter, frame, print(label.position), label.text, true);
-            if ((!zoned || rect.intersects(cutOut)) && label.hasConnector && label.connectorShown) {
-                const QPointF anchor = print(label.anchor);
-                QPointF middle, c1, c2;
-                ZeTextSpline::computeControlPoints(anchor, rect.topLeft(), &middle, &c1, &c2);
-                QPainterPath path(anchor);
-                path.cubicTo(c1, c2, rect.topLeft());
-                painter->save();
-                QPen dash = thinPen(label.connectorColor);
-                dash.setStyle(Qt::DashLine);
-                painter->setPen(dash);
-                painter->drawPath(path);
-                painter->setPen(thinPen(label.connectorColor));
-                painter->setBrush(QBrush(label.connectorColor, Qt::SolidPattern));
-                painter->drawEllipse(QRectF(anchor.x() - 2, anchor.y() - 2, 4, 4));
-                painter->drawEllipse(QRectF(rect.left() - 2, rect.top() - 2, 4, 4));
-                painter->restore();
-            }
+            if ((!zoned || rect.intersects(cutOut)) && label.hasConnector && label.connectorShown)
+                zeDrawConnector(painter, print(label.anchor), rect.topLeft(), label.connectorColor);
             if (beginText(rect)) {
                 // In the colour the measurement's geometry set.
                 painter->setPen(jobPen);

@@ -16,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextOption>
 
 #include <cmath>
@@ -286,23 +285,11 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
             const ZeLineTemplate& first = *record->firstLineTemplate;
             const QLineF line = mapLine(first.line);
             if (kind == ZeMeasure::Arrow) {
-                painter.save();
-                painter.setPen(penOf(first.color));
-                painter.setBrush(QBrush(first.color, Qt::SolidPattern));
-                painter.drawLine(line);
-                const QPolygonF head = zeArrowHead(line, false, 20);
-                if (!head.isEmpty())
-                    painter.drawPolygon(head, Qt::OddEvenFill);
-                painter.restore();
+                zeDrawArrow(&painter, line, false, first.color, 20);
             } else {
                 painter.setPen(penOf(first.color));
                 if (kind == ZeMeasure::AngleBetweenLines) {
-                    painter.setBrush(QBrush(first.color, Qt::SolidPattern));
-                    painter.drawLine(line);
-                    const QPolygonF head = zeArrowHead(line, true, 60);
-                    if (!head.isEmpty())
-                        painter.drawPolygon(head, Qt::OddEvenFill);
-                    painter.setBrush(Qt::NoBrush);
+                    zeDrawArrow(&painter, line, true, first.color, 60);
                 } else if (kind != ZeMeasure::Ellipse) {
                     painter.drawLine(line);
                 }
@@ -321,12 +308,7 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
             const QLineF line = mapLine(second.line);
             painter.setPen(penOf(second.color));
             if (kind == ZeMeasure::AngleBetweenLines) {
-                painter.setBrush(QBrush(second.color, Qt::SolidPattern));
-                painter.drawLine(line);
-                const QPolygonF head = zeArrowHead(line, true, 60);
-                if (!head.isEmpty())
-                    painter.drawPolygon(head, Qt::OddEvenFill);
-                painter.setBrush(Qt::NoBrush);
+                zeDrawArrow(&painter, line, true, second.color, 60);
             } else {
                 painter.drawLine(line);
                 const QLineF first = record->firstLineTemplate->line;
@@ -376,24 +358,7 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
                 painter.setPen(frame);
                 painter.setBrush(Qt::transparent);
                 painter.drawRect(textRect);
-                const QPointF start = map(measureHanger, label.connectorStart);
-                QPointF middle;
-                QPointF c1;
-                QPointF c2;
-                ZeTextSpline::computeControlPoints(start, position, &middle, &c1, &c2);
-                QPainterPath path(start);
-                path.cubicTo(c1, c2, position);
-                QPen dash(label.connectorColor, 1, Qt::DashLine);
-                dash.setCosmetic(true);
-                painter.setPen(dash);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawPath(path);
-                QPen solid(label.connectorColor, 1);
-                solid.setCosmetic(true);
-                painter.setPen(solid);
-                painter.setBrush(QBrush(label.connectorColor, Qt::SolidPattern));
-                painter.drawEllipse(start, 2.0, 2.0);
-                painter.drawEllipse(position, 2.0, 2.0);
+                zeDrawConnector(&painter, map(measureHanger, label.connectorStart), position, label.connectorColor);
                 painter.restore();
             }
         }

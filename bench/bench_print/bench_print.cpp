@@ -15,6 +15,7 @@
 #include "ZeMeasure.h"
 #include "ZePrintPainter.h"
 #include "ZePrintSnapshot.h"
+#include "ZeViewerTestNodes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,23 +30,6 @@
 #include <vector>
 
 namespace {
-
-QString fixture(const QString& name)
-{
-    return QStringLiteral(ZE_FIXTURES_DIR "/viewer/") + name;
-}
-
-ZeDicomImage* load(const QString& name)
-{
-    auto* dicom = new ZeDicom(fixture(name));
-    dicom->load();
-    auto* image = new ZeDicomImage(dicom);
-    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
-    image->setFrame(0);
-    image->setDisplayImage(image->renderImage(true, false));
-    image->addRef();
-    return image;
-}
 
 double median(std::vector<double> values)
 {
@@ -130,18 +114,18 @@ int main(int argc, char** argv)
     const int at = args.indexOf(QStringLiteral("--repeat"));
     if (at >= 0 && at + 1 < args.size())
         repeat = std::max(1, args[at + 1].toInt());
-    if (!QFile::exists(fixture(QStringLiteral("loc/bigscout/IM0001")))) {
+    if (!QFile::exists(viewerFixture(QStringLiteral("loc/bigscout/IM0001")))) {
         std::fprintf(stderr, "viewer fixtures missing: build fixtures_viewer first\n");
         return 1;
     }
 
-    ZeDicomImage* scout = load(QStringLiteral("loc/bigscout/IM0001"));
+    ZeDicomImage* scout = deliveredImage(QStringLiteral("loc/bigscout/IM0001"));
     scout->addRef();
     auto* localizer = new ZeLocalizer(scout);
     QList<ZeDicomImage*> images;
     QList<ZeMeasureRecord> records;
     for (int k = 1; k <= 16; ++k) {
-        images << load(QStringLiteral("loc/big/IM%1").arg(k, 4, 10, QLatin1Char('0')));
+        images << deliveredImage(QStringLiteral("loc/big/IM%1").arg(k, 4, 10, QLatin1Char('0')));
         records << recordsFor(images.last());
     }
     ZePrintSnapshotContext context;
@@ -216,11 +200,7 @@ int main(int argc, char** argv)
                 plainPeak);
 
     delete localizer;
-    scout->release();
-    delete scout;
-    for (ZeDicomImage* image : images) {
-        image->release();
-        delete image;
-    }
+    dropDelivered({scout});
+    dropDelivered(images);
     return 0;
 }

@@ -25,12 +25,6 @@ QImage exported(ZeDicomImage* image, const QList<const ZeMeasureRecord*>& record
     return canvas;
 }
 
-bool anyAt(const QImage& picture, QPointF at, int radius, bool (*test)(QRgb))
-{
-    return !boxOf(picture, test, QRect(at.toPoint() - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)))
-                .isEmpty();
-}
-
 } // namespace
 
 class TstMeasureShapes : public QObject
@@ -201,26 +195,26 @@ private slots:
             QVERIFY(line.right() >= 191 && line.right() <= 192);
             QVERIFY(line.height() <= 2); // a width-1 pen
             // The shown connector: a framed label and the dot at the anchor.
-            QVERIFY(anyAt(picture, QPointF(128, 100), 1, isCyan));
-            QVERIFY(anyAt(picture, QPointF(100, 170), 1, isCyan)); // the frame's left side
+            QVERIFY(anyNear(picture, QPointF(128, 100), 1, isCyan));
+            QVERIFY(anyNear(picture, QPointF(100, 170), 1, isCyan)); // the frame's left side
             break;
         }
         case ZeMeasure::Angle:
-            QVERIFY(anyAt(picture, QPointF(128, 48), 1, isYellow));  // north of the centre, radius 80
-            QVERIFY(anyAt(picture, QPointF(48, 128), 1, isYellow));  // west
-            QVERIFY(!anyAt(picture, QPointF(128 + 56.6, 128 + 56.6), 2, isYellow));
+            QVERIFY(anyNear(picture, QPointF(128, 48), 1, isYellow));  // north of the centre, radius 80
+            QVERIFY(anyNear(picture, QPointF(48, 128), 1, isYellow));  // west
+            QVERIFY(!anyNear(picture, QPointF(128 + 56.6, 128 + 56.6), 2, isYellow));
             break;
         case ZeMeasure::Ellipse:
-            QVERIFY(anyAt(picture, QPointF(128, 108), 1, isYellow));
-            QVERIFY(anyAt(picture, QPointF(128, 148), 1, isYellow));
-            QVERIFY(!anyAt(picture, QPointF(128, 128), 2, isYellow)); // no axis
+            QVERIFY(anyNear(picture, QPointF(128, 108), 1, isYellow));
+            QVERIFY(anyNear(picture, QPointF(128, 148), 1, isYellow));
+            QVERIFY(!anyNear(picture, QPointF(128, 128), 2, isYellow)); // no axis
             break;
         case ZeMeasure::Circle:
-            QVERIFY(anyAt(picture, QPointF(128, 78), 1, isYellow));
-            QVERIFY(anyAt(picture, QPointF(153, 128), 1, isYellow)); // the radius line
+            QVERIFY(anyNear(picture, QPointF(128, 78), 1, isYellow));
+            QVERIFY(anyNear(picture, QPointF(153, 128), 1, isYellow)); // the radius line
             break;
         case ZeMeasure::Value:
-            QVERIFY(anyAt(picture, QPointF(99, 99), 0, isCyan));
+            QVERIFY(anyNear(picture, QPointF(99, 99), 0, isCyan));
             break;
         case ZeMeasure::Text:
             QVERIFY(!boxOf(picture, isCyan, QRect(150, 150, 80, 40)).isEmpty());

@@ -7,6 +7,7 @@
 #include "ZeDicomImage.h"
 #include "ZeMeasure.h"
 #include "ZeMeasureRecord.h"
+#include "ZeViewerTestNodes.h"
 
 #include <QColor>
 #include <QFont>
@@ -21,35 +22,22 @@ inline QString printFixture(const QString& name)
     return QStringLiteral(ZE_FIXTURES_DIR "/print/") + name;
 }
 
-// An image object as the worker delivers it: read, rendered and referenced.
+// An image object of the print fixtures as the worker delivers it.
 inline ZeDicomImage* printImage(const QString& name)
 {
-    auto* dicom = new ZeDicom(printFixture(name));
-    dicom->load();
-    auto* image = new ZeDicomImage(dicom);
-    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
-    image->setFrame(0);
-    image->setDisplayImage(image->renderImage(true, false));
-    image->addRef();
-    return image;
+    return deliveredImageFile(printFixture(name));
 }
 
 inline void dropImage(ZeDicomImage* image)
 {
-    if (!image)
-        return;
-    image->release();
-    delete image;
+    if (image)
+        dropDelivered({image});
 }
 
 struct ImageHolder
 {
     QList<ZeDicomImage*> list;
-    ~ImageHolder()
-    {
-        for (ZeDicomImage* image : list)
-            dropImage(image);
-    }
+    ~ImageHolder() { dropDelivered(list); }
     ZeDicomImage* add(ZeDicomImage* image)
     {
         list << image;
@@ -98,6 +86,14 @@ inline QRect boxOf(const QImage& picture, const std::function<bool(QRgb)>& test,
             if (test(picture.pixel(x, y)))
                 box = box.united(QRect(x, y, 1, 1));
     return box;
+}
+
+// Whether a pixel within `radius` of `at` passes `test`.
+inline bool anyNear(const QImage& picture, QPointF at, int radius, bool (*test)(QRgb))
+{
+    const QPoint centre = at.toPoint();
+    return !boxOf(picture, test, QRect(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)))
+                .isEmpty();
 }
 
 inline bool isMagenta(QRgb c)

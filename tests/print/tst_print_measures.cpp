@@ -48,12 +48,6 @@ Printed printedOf(const ZePrintJobCell& cell, int grid)
     return p;
 }
 
-bool anyNear(const QImage& page, QPointF at, int radius, bool (*test)(QRgb))
-{
-    return !boxOf(page, test, QRect(at.toPoint() - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)))
-                .isEmpty();
-}
-
 } // namespace
 
 class TstPrintMeasures : public QObject

@@ -3,6 +3,7 @@
 // back from the PDF with pdfinfo, pdftoppm and pdftotext.
 #include "PrintTestSupport.h"
 #include "ZeLocalizer.h"
+#include "ZePrintMeasures.h"
 #include "ZePrintPainter.h"
 #include "ZePrintSnapshot.h"
 
@@ -186,6 +187,31 @@ private slots:
         const QRect whole = boxOf(page, [](QRgb c) { return qGray(c) < 240; }, layout.cell(0, 2).toRect());
         QVERIFY(isBright(at(page, whole.topLeft() + QPointF(whole.width() / 8.0, whole.height() / 8.0))));
         QVERIFY(!isBright(at(page, whole.topLeft() + QPointF(whole.width() * 7 / 8.0, whole.height() * 7 / 8.0))));
+    }
+
+    // A zone on a RAW DATA record is cut like any other, in the size its
+    // picture is shown at; its measures keep the 720 x 576 frame.
+    void rawDataZone()
+    {
+        auto* dicom = new ZeDicom(printFixture(QStringLiteral("raw/RAW1")));
+        dicom->load();
+        auto* image = new ZeDicomImage(dicom, false, true, false);
+        image->setDirectoryRecordType(QStringLiteral("RAW DATA"));
+        image->setDisplayImage(image->renderImage(true, false));
+        image->addRef();
+        ImageHolder images;
+        images.add(image);
+        const QSize shown = image->boundingRect().size().toSize();
+        QVERIFY(!shown.isEmpty());
+        const ZePrintJobCell cell =
+            zeSnapshotPrintCell(image, {}, QRectF(0, 0, shown.width() / 2, shown.height() / 2), {}, {});
+        QVERIFY(cell.rawData);
+        QCOMPARE(cell.columns, shown.width());
+        QCOMPARE(cell.picture.size(), QSize(shown.width() / 2 + 1, shown.height() / 2 + 1));
+        const ZePaperMeasureFrame frame = zePaperMeasureFrame(cell, QSizeF(300, 300), QPointF(), 1000, 1000, false);
+        QCOMPARE(frame.sx, 300.0 / 720);
+        QCOMPARE(frame.fx, 720.0 / (shown.width() / 2));
+        QCOMPARE(frame.fy, 576.0 / (shown.height() / 2));
     }
 
     // Of two recorded rotations the later turns the printed picture; other

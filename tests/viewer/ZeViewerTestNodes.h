@@ -32,11 +32,11 @@ inline ZeDicomDirNode* viewerNode(const QString& name, int position, int seriesI
     return node;
 }
 
-// An image object as the worker delivers it: built from the file of the
-// fixtures, rendered and referenced by the loader.
-inline ZeDicomImage* deliveredImage(const QString& name)
+// An image object as the worker delivers it: built from the file at `path`,
+// rendered and referenced by the loader.
+inline ZeDicomImage* deliveredImageFile(const QString& path)
 {
-    auto* dicom = new ZeDicom(viewerFixture(name));
+    auto* dicom = new ZeDicom(path);
     dicom->load();
     auto* image = new ZeDicomImage(dicom);
     image->setDirectoryRecordType(QStringLiteral("IMAGE"));
@@ -44,6 +44,12 @@ inline ZeDicomImage* deliveredImage(const QString& name)
     image->setDisplayImage(image->renderImage(true, false));
     image->addRef();
     return image;
+}
+
+// The same over a file of the viewer fixtures.
+inline ZeDicomImage* deliveredImage(const QString& name)
+{
+    return deliveredImageFile(viewerFixture(name));
 }
 
 // Gives back the loader's references and deletes the images.
