@@ -341,9 +341,12 @@ ZeDicomImage* ZeDicomImage::clone(bool copyDicomImage)
     item->m_undecodable = m_undecodable;
     item->m_frameError = m_frameError;
 
+    // The copy's regions and marks are made with its first picture, so it
+    // starts from the unmirrored picture and takes the flips after it: they
+    // mirror the regions and marks with the picture, as on the source.
+    item->setDisplayImage(m_displayImage.mirrored(m_horizontalFlip, m_verticalFlip));
     item->setHorizontalFlip(m_horizontalFlip);
     item->setVerticalFlip(m_verticalFlip);
-    item->setDisplayImage(m_displayImage);
 
     item->m_tenBitMode = m_tenBitMode;
     item->m_presentationStateEnabled = m_presentationStateEnabled;

@@ -118,6 +118,11 @@ void tst_ImageIdentity::cloneStartsFlippedAndInverted()
     QVERIFY(copy->isInverted());
     QCOMPARE(copy->displayImage().pixel(3, 4), item->displayImage().pixel(3, 4));
     QVERIFY(copy->presentationStatePath().isEmpty());
+    // Measures on the copy sit where the mirrored picture shows their place.
+    QVERIFY(copy->noteRegion() && item->noteRegion());
+    const QPointF point(3, 4);
+    QCOMPARE(copy->noteRegion()->mapToParent(point), item->noteRegion()->mapToParent(point));
+    QCOMPARE(copy->noteRegion()->mapToParent(point), QPointF(item->boundingRect().width() - 3, 4));
 }
 
 void tst_ImageIdentity::localizerOwnership()
