@@ -18,6 +18,7 @@
 #include "ZeView.h"
 
 #include <QGLFormat>
+#include <QGraphicsSceneMouseEvent>
 #include <QGLWidget>
 #include <QOpenGLContext>
 

@@ -4,6 +4,7 @@
 #include "ZeDicomImage.h"
 #include "ZeFileLock.h"
 
+#include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcitem.h"
 
