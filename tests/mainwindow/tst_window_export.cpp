@@ -42,9 +42,9 @@ class TestWindowExport : public QObject
     QString medium; // series 1: 10 CT images 64 x 64; series 2: 3 MR images 32 x 48
 
     // A window on the medium with its box showing `rows` x `cols` cells.
-    bool open(ScriptedWindow& window, int rows = 1, int cols = 1)
+    bool open(ScriptedWindow& window, int rows = 1, int cols = 1, WindowShown shown = WindowShown::Exposed)
     {
-        if (!openOnScreen(window, medium + "/DICOMDIR"))
+        if (!openOnScreen(window, medium + "/DICOMDIR", shown))
             return false;
         if (!currentBoxShowingGrid(window, rows, cols))
             return false;
@@ -85,11 +85,13 @@ private slots:
     void commandAndWizard()
     {
         QTemporaryDir root;
+        // The advanced level, whose menus hold "Export" (Ctrl+X).
+        TestSetup setup(root.path() + "/setup", "[TOOLBAR]\nexpert=1\n");
         ScriptedWindow window;
-        QVERIFY(open(window));
-        window.exportImage();
+        QVERIFY(open(window, 1, 1, WindowShown::Active));
+        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
         QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-        QVERIFY(wizard);
+        QVERIFY2(wizard, "Ctrl+X opened no wizard");
         QVERIFY(wizard->isVisible());
         QVERIFY(!wizard->isModal());
         window.exportImage();
