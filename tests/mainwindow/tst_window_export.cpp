@@ -109,6 +109,13 @@ private slots:
         QCOMPARE(window.openedFolders, QStringList{folder});
         QCOMPARE(filesOf(folder), QStringList{"1.jpeg"});
         QTRY_VERIFY(wizard.isNull());
+
+        // Another study or medium takes an open wizard with it.
+        window.exportImage();
+        QPointer<ZeExportWizard> open = window.exportWizardShown();
+        QVERIFY(open);
+        window.resetAll(false);
+        QVERIFY(open.isNull());
     }
 
     void currentImageInEachFormat_data()
