@@ -30,19 +30,8 @@ int ZeWindow::seriesPositionOf(const tag_BUFFER_ELEMENT& element) const
     return -1;
 }
 
-// Print and export take the box's references; until their pages and writers
-// exist the images are given back at once.
-void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
-{
-    for (ZeDicomImage* image : images) {
-        if (image)
-            image->release();
-    }
-}
-
-// The print zone marked in a box; the print preview takes it when it exists.
-void ZeWindow::addZoneOnPrinter() {}
-
+// Export takes the box's references; until its writers exist the images
+// are given back at once.
 void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString&)
 {
     for (ZeDicomImage* image : images) {

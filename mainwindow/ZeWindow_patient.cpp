@@ -209,6 +209,7 @@ void ZeWindow::resetAll(bool openPatientAfterwards)
         postStopToWorker();
     // The list and the Reports dialog of the patient that goes.
     resetReports();
+    deletePrintPages();
 
     for (const QPointer<ZePreviewWidget>& panel : previewPanels)
         delete panel.data();

@@ -88,7 +88,25 @@ public:
     QMargins frameMarginsStandIn;
     QMargins windowFrameMargins() const override { return frameMarginsStandIn; }
 
+    // The print dialog seam: counted and answered; an accepted printer
+    // writes a PDF to printFile (its "%1" replaced by the dialog's number).
+    int printDialogs = 0;
+    bool printAccept = true;
+    QString printFile;
+    QStringList printedFiles;
+
 protected:
+    bool runPrintDialog(QPrinter* printer) override
+    {
+        ++printDialogs;
+        if (printAccept && !printFile.isEmpty()) {
+            const QString file = printFile.contains(QLatin1String("%1")) ? printFile.arg(printDialogs) : printFile;
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(file);
+            printedFiles << file;
+        }
+        return printAccept;
+    }
     bool confirmStopPrintJob() override
     {
         ++printJobQuestions;
