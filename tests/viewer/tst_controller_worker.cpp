@@ -291,8 +291,9 @@ void TstControllerWorker::secondRequestReplacesTheFirst()
     QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 8, 0),
                                          viewerSeries(QStringLiteral("other"), 4, 1)};
     {
-        Rig rig(lists, grid3x3, 1, false);
+        Rig rig(lists, grid3x3, 1);
         TestBox* box = rig.boxes.first();
+        rig.controller.boxLayoutChanged();
         // The worker's thread waits at a gate while both requests are queued.
         QSemaphore gate;
         QSemaphore atGate;
@@ -383,8 +384,9 @@ void TstControllerWorker::mismatchAnswersReachPrintAndExport()
     QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 3, 0)};
     const QList<ZeDicomDirNode*> ct = *lists.at(0);
     {
-        Rig rig(lists, grid3x3, 1, false);
+        Rig rig(lists, grid3x3, 1);
         TestBox* box = rig.boxes.first();
+        rig.controller.boxLayoutChanged();
         QTRY_VERIFY_WITH_TIMEOUT(rig.filledCells(box) == 3, 30000);
         tag_BUFFER_ELEMENT absent = elementOf(ct.at(1));
         absent.sSOP = QStringLiteral("1.2.3.4.5.6.7.8.9.not.held");
