@@ -397,6 +397,22 @@ private slots:
         zeSetPrintGateForTests({});
         QCOMPARE(pdfPageCount(w.printedFiles.at(0)), 2);
         QCOMPARE(pdfPageCount(w.printedFiles.at(1)), 1);
+        // The page shows the image: more than a few pixels are not white.
+        {
+            QTemporaryDir pictures;
+            QProcess p;
+            p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"),
+                                                 QStringLiteral("-singlefile"), w.printedFiles.at(1),
+                                                 pictures.filePath(QStringLiteral("page"))});
+            QVERIFY(p.waitForFinished(60000));
+            const QImage page(pictures.filePath(QStringLiteral("page.png")));
+            QVERIFY(!page.isNull());
+            int marked = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    marked += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+            QVERIFY2(marked > 20, qPrintable(QString::number(marked)));
+        }
 
         // Data 4 only refreshes; without a current box nothing happens.
         QAction other(QStringLiteral("other"));
