@@ -425,13 +425,15 @@ private slots:
     // question, or deleted without a close. The document is finished first.
     void jobsOutliveTheWindow_data()
     {
-        QTest::addColumn<bool>("closeFirst");
-        QTest::newRow("closed") << true;
-        QTest::newRow("deleted") << false;
+        QTest::addColumn<int>("mode");
+        QTest::newRow("closed") << 0;
+        QTest::newRow("deleted") << 1;
+        QTest::newRow("patient changed") << 2;
     }
     void jobsOutliveTheWindow()
     {
-        QFETCH(bool, closeFirst);
+        QFETCH(int, mode);
+        const bool closeFirst = mode == 0;
         QStringList warnings;
         qtWarnings = &warnings;
         previousHandler = qInstallMessageHandler(recordWarnings);
@@ -453,7 +455,9 @@ private slots:
             w.print();
             QVERIFY(entered.tryAcquire(1, 30000));
             file = w.printedFiles.value(0);
-            std::thread opener([&open]() {
+            std::thread opener([&open, mode]() {
+                if (mode == 2)
+                    return; // opened below, once the patient changed
                 std::this_thread::sleep_for(std::chrono::milliseconds(800));
                 open.release();
             });
@@ -461,6 +465,16 @@ private slots:
                 w.printJobAnswer = true;
                 w.close();
                 QCOMPARE(w.printJobQuestions, 1);
+            }
+            if (mode == 2) {
+                // The boxes (deleted by the change), their records,
+                // localizers and images go while the job waits; it paints
+                // from its own values.
+                w.resetAll(false);
+                QVERIFY(!w.runningPrintJobs.isEmpty());
+                open.release();
+                QTRY_VERIFY_WITH_TIMEOUT(w.runningPrintJobs.isEmpty(), 30000);
+                QVERIFY(w.printJobs().isEmpty());
             }
             o.window.reset(); // ~ZeWindow waits for the job
             QVERIFY(QFile::exists(file));
