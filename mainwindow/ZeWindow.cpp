@@ -11,6 +11,7 @@
 #include "ZeLoaderRecords.h"
 #include "ZeLoadingProgressBar.h"
 #include "ZePatientDialog.h"
+#include "ZePrintPreview.h"
 #include "ZeScreens.h"
 #include "ZePreviewWidgets.h"
 #include "ZeSetup.h"
@@ -102,6 +103,18 @@ ZeWindow::ZeWindow(int width, int height, ZeSplashScreen* splashScreen)
 ZeWindow::~ZeWindow()
 {
     destroying = true;
+    // Print jobs paint from their own values, but a thread object destroyed
+    // while it runs ends the program: every job ends its document first. A
+    // job left here can no longer reach the window with its end.
+    for (const QPointer<QThread>& job : runningPrintJobs) {
+        if (job)
+            job->wait();
+    }
+    for (const QPointer<QThread>& job : runningPrintJobs)
+        delete job.data();
+    runningPrintJobs.clear();
+    printThreads.clear();
+    deletePrintPages();
     // The docks report their visibility while QMainWindow takes them down,
     // after this part of the window is gone: nothing may reach it then.
     if (miniaturesDock)
@@ -129,13 +142,6 @@ ZeWindow::~ZeWindow()
     removeDirectoryRecursively(ZeTempFolders::tmpFolder());
     delete cacheHandler.data();
     delete moveTimer.data();
-    for (const QPointer<QThread>& thread : printThreads) {
-        if (thread) {
-            thread->wait();
-            delete thread.data();
-        }
-    }
-    printThreads.clear();
     delete coreController.data();
     delete patientDialog.data();
     deletePatients(fullPatientList);
@@ -410,6 +416,7 @@ void ZeWindow::registerMetaTypes()
 {
     registerLoaderMetaTypes();
     qRegisterMetaType<ZeMorphometryDialog::Vertebra>("ZeMorphometryDialog::Vertebra");
+    qRegisterMetaType<QList<ZePrintPreview*>>("QList<ZePrintPreview*>");
 }
 
 void ZeWindow::setNullMembers()
@@ -447,8 +454,6 @@ void ZeWindow::setStyleFont()
 // ---- Docks, actions, menus and tool bars ---------------------------------------
 // Their items build them; the window checks every pointer they set.
 
-
-void ZeWindow::createPrintPreviewDock() {}
 
 void ZeWindow::createLoadingProgressBar()
 {

@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QPair>
 #include <QPointer>
+#include <QPrinter>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -21,6 +22,7 @@
 #include "ZeDialogs.h"
 #include "ZeDockWidget.h"
 #include "ZePreviewsBarListMenuAction.h"
+#include "ZePrintPreview.h"
 #include "ZeReportEntry.h"
 
 class ZeLensSettings;
@@ -80,6 +82,11 @@ class ZeMeasure;
 class ZePreview;
 class ZePreviewStudyLabel;
 class ZeScrollArea;
+class ZePrintPreview;
+class ZePrintPreviewWidget;
+class ZePageSetup;
+class QToolBar;
+struct ZePrintJobData;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, starts
@@ -682,7 +689,7 @@ private:
     QMenu* createSelectMenu();
     QMenu* createSortMenu();
     QMenu* createZoomMenu();
-    // Menus of the print preview; null until printing comes.
+    // The Print menu and the print preview's context menu.
     QMenu* createPrintMenu();
     QMenu* createPrintPreviewMenu();
     // Helpers of the builders: an action of the window, an entry of a choice
@@ -800,7 +807,7 @@ private:
     // The shared appearance dialogs, made on first use.
     QPointer<ZeColorDialog> colorDialog;
     QPointer<ZeFontDialog> fontDialog;
-    QPointer<QDockWidget> printPreviewDock;
+    QPointer<ZeDockWidget> printPreviewDock;
     QPointer<ZeLoadingProgressBar> loadingBar;
     QPointer<QAction> keyObjectAction;
     QPointer<QAbstractButton> buttonKeyObjectTool;
@@ -1156,4 +1163,85 @@ public:
 
 private:
     QPointer<ZeLocalizerDialog> localizerDialog;
+
+    // ---- Printing ----------------------------------------------------------------
+public:
+    // The pages of the print queue (the window owns them) and the one on show.
+    QList<ZePrintPreview*> printQueue() const { return printPages; }
+    int currentPrintPageIndex() const { return currentPrintPage; }
+    int printRowsValue() const { return printRows; }
+    int printColumnsValue() const { return printColumns; }
+    int printOrientationValue() const { return printOrientation; }
+    bool printAnnotationsValue() const { return printAnnotations; }
+    bool printLocalizerValue() const { return printLocalizer; }
+    ZeDockWidget* printPreviewDockWidget() const { return printPreviewDock; }
+    // The dock's content, its page-number label and the preview's menu entries.
+    QWidget* printPreviewContent() const;
+    QLabel* printPageLabel() const;
+    QMenu* printMenuWidget() const;
+    QMenu* printPreviewMenuWidget() const;
+    QPointer<ZePageSetup> pageSetupDialog() const { return pageSetup; }
+    enum class PrintEntry { AddImage, Print, AddRect, PageSetup, ClearJob, DockPrint, DockClearQueue,
+                            MenuClearQueue, MenuDeletePage, MenuPageSetup, MenuDeleteImage, MenuPackImages,
+                            MenuClearJob };
+    QAction* printEntry(PrintEntry entry) const;
+    // Makes sure the last page can take an image (a new page when none or full).
+    void createPrintPreview(bool makeCurrent);
+    // Puts a cell on the last page (the cell's image reference is handed over).
+    void updatePrinter(const ZePrintCell& cell);
+    // Every page taken out of the dock and deleted at once (another patient,
+    // Home, closing).
+    void deletePrintPages();
+    // The values a print job paints from, taken from the queue and the boxes now.
+    ZePrintJobData printJobData() const;
+
+public slots:
+    void addImageOnPrinter(ZeDicomImage* image = nullptr);
+    void getImagesForPrintSlot(bool size);
+    void compactPrintPreviewImages();
+    void removePrintPreviewSelected();
+    void removePrintPreviewCurrentPage();
+    void removePrintPreviewQueue();
+    void cancelPrintPreview();
+    void goBeginningPrintPreview();
+    void goEndPrintPreview();
+    void goNextPrintPreview();
+    void goPreviousPrintPreview();
+    void addPrintPreviewPage(int index);
+    void removePrintPreviewPages();
+    void updatePrintPreviewPages();
+    void showPrintPreviewBox(bool show);
+    void showPrintPreviewMenu(QPointF position);
+    void updatePrintPreviewMenu();
+    void printChoice(QAction* action);
+    void print();
+    void printPreviewDockActionTriggered(bool checked);
+    void setupPrintPage();
+    void setPrintOption(int rows, int cols, QPrinter::Orientation orientation, bool printAnnotation,
+                        bool printLocalizer, bool force);
+
+protected:
+    // Runs the system print dialog on the printer; true when accepted.
+    virtual bool runPrintDialog(QPrinter* printer);
+
+private:
+    void createPrintPreviewDockToolbar();
+    QWidget* createPrintPreviewContainer(int index);
+    QList<tag_CHANGES*> allBoxChanges() const;
+    bool queueHoldsImage() const;
+    void renderLocalizerOf(ZeGridBoxItem* box, ZeDicomImage* image, ZePrintCell* cell);
+    QList<ZePrintPreview*> printPages;
+    QPointer<ZePrintPreviewWidget> printPreviewWidget;
+    QPointer<QToolBar> printPreviewToolBar;
+    QPointer<QLabel> printPageNumberLabel;
+    QPointer<QAction> dockClearQueueAction;
+    QPointer<QAction> dockPageSetupAction;
+    QPointer<QAction> dockPrintAction;
+    QPointer<QAction> menuClearQueueAction;
+    QPointer<QAction> menuDeletePageAction;
+    QPointer<QAction> menuPageSetupAction;
+    QPointer<QAction> menuDeleteImageAction;
+    QPointer<QAction> menuPackImagesAction;
+    QPointer<QAction> menuClearJobAction;
+    QPointer<ZePageSetup> pageSetup;
 };

@@ -30,20 +30,8 @@ int ZeWindow::seriesPositionOf(const tag_BUFFER_ELEMENT& element) const
     return -1;
 }
 
-// Print and export take the box's references; until their pages and writers
-// exist the images are given back at once.
-void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
-{
-    for (ZeDicomImage* image : images) {
-        if (image)
-            image->release();
-    }
-}
-
-// The print zone marked in a box; the print preview takes it when it exists.
-void ZeWindow::addZoneOnPrinter() {}
-
-// The image export (addImageOnMovie, exportDone, exportNotComplete) is in ZeWindow_export.cpp.
+// The print queue (addSeriesOnPrinter, addZoneOnPrinter) is in ZeWindow_print.cpp,
+// the image export (addImageOnMovie, exportDone, exportNotComplete) in ZeWindow_export.cpp.
 
 
 // An entry of a box's "Link with" submenu: the box whose menu holds the entry

@@ -213,8 +213,7 @@ void ZeWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (printPreviewDock)
-        printPreviewDock->hide();
+    deletePrintPages();
     stopCine();
     stopProgressIndicator();
 

@@ -362,16 +362,6 @@ void ZeWindow::createMenus()
     updateMenuActions();
 }
 
-// The print menu and the print preview's context menu come with printing.
-QMenu* ZeWindow::createPrintMenu()
-{
-    return nullptr;
-}
-
-QMenu* ZeWindow::createPrintPreviewMenu()
-{
-    return nullptr;
-}
 
 // ---- Display toggles ------------------------------------------------------------------
 

@@ -212,6 +212,7 @@ void ZeWindow::resetAll(bool openPatientAfterwards)
     // The list and the Reports dialog of the patient that goes.
     resetReports();
     delete exportWizard.data();
+    deletePrintPages();
 
     for (const QPointer<ZePreviewWidget>& panel : previewPanels)
         delete panel.data();

@@ -184,8 +184,7 @@ void ZeWindow::showDefault()
     } else if (layoutIsOpenGL() && miniaturesDock) {
         miniaturesDock->hide();
     }
-    if (printPreviewDock)
-        printPreviewDock->hide();
+    deletePrintPages();
     if (gridBoxList.size() > numberOfMainBoxes())
         sceneBoxChanged(1, 1);
     QTimer::singleShot(0, this, &ZeWindow::resetDefaultSeries);

@@ -1251,6 +1251,90 @@ Menü</translation>
         <source>There is a running print job. The closure can stop this job. Continue?</source>
         <translation>Ein Druckauftrag läuft. Das Schließen kann diesen Auftrag abbrechen. Fortfahren?</translation>
     </message>
+    <message>
+        <source>It is possible to print only one image at time with MPEG-2.</source>
+        <translation>Mit MPEG-2 kann nur ein Bild auf einmal gedruckt werden.</translation>
+    </message>
+    <message>
+        <source>Add all images of current series</source>
+        <translation>Alle Bilder der aktuellen Serie hinzufügen</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this job</source>
+        <translation>Möchten Sie diesen Druckauftrag wirklich löschen</translation>
+    </message>
+    <message>
+        <source>Print Preview</source>
+        <translation>Druckvorschau</translation>
+    </message>
+    <message>
+        <source>Clear queue</source>
+        <translation>Warteschlange leeren</translation>
+    </message>
+    <message>
+        <source>Page setup</source>
+        <translation>Seite einrichten</translation>
+    </message>
+    <message>
+        <source>Print images</source>
+        <translation>Bilder drucken</translation>
+    </message>
+    <message>
+        <source>Delete page</source>
+        <translation>Seite löschen</translation>
+    </message>
+    <message>
+        <source>Delete image</source>
+        <translation>Bild löschen</translation>
+    </message>
+    <message>
+        <source>Pack images</source>
+        <translation>Bilder zusammenschieben</translation>
+    </message>
+    <message>
+        <source>Clear job</source>
+        <translation>Auftrag löschen</translation>
+    </message>
+    <message>
+        <source>Add image</source>
+        <translation>Bild hinzufügen</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>Add selected image to print page</source>
+        <translation>Ausgewähltes Bild zur Druckseite hinzufügen</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Strg+P</translation>
+    </message>
+    <message>
+        <source>Add Rect</source>
+        <translation>Rechteck hinzufügen</translation>
+    </message>
+    <message>
+        <source>Select a rectangle to add to print page</source>
+        <translation>Ein Rechteck für die Druckseite auswählen</translation>
+    </message>
+    <message>
+        <source>Page Setup</source>
+        <translation>Seite einrichten</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Strg+S</translation>
+    </message>
+    <message>
+        <source>Edit page setup</source>
+        <translation>Seiteneinrichtung bearbeiten</translation>
+    </message>
+    <message>
+        <source>Delete all pages</source>
+        <translation>Alle Seiten löschen</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
@@ -1818,6 +1902,60 @@ with</source>
     <message>
         <source>Glass Border</source>
         <translation>Glasrand</translation>
+    </message>
+</context>
+<context>
+    <name>ZeCoreController</name>
+    <message>
+        <source>Images of the series that could not be loaded for printing: %1</source>
+        <translation>Bilder der Serie, die für den Druck nicht geladen werden konnten: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ZePageSetup</name>
+    <message>
+        <source>Display</source>
+        <translation>Anzeige</translation>
+    </message>
+    <message>
+        <source>Page Setup</source>
+        <translation>Seite einrichten</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation>Zeilen</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Spalten</translation>
+    </message>
+    <message>
+        <source>Orientation</source>
+        <translation>Ausrichtung</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Hochformat</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>Querformat</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Print annotations</source>
+        <translation>Anmerkungen drucken</translation>
+    </message>
+    <message>
+        <source>Print localizer</source>
+        <translation>Lokalisierer drucken</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
     </message>
 </context>
 </TS>

@@ -1251,6 +1251,90 @@ semplice</translation>
         <source>There is a running print job. The closure can stop this job. Continue?</source>
         <translation>È in corso una stampa. La chiusura può interromperla. Continuare?</translation>
     </message>
+    <message>
+        <source>It is possible to print only one image at time with MPEG-2.</source>
+        <translation>Con MPEG-2 è possibile stampare una sola immagine alla volta.</translation>
+    </message>
+    <message>
+        <source>Add all images of current series</source>
+        <translation>Aggiungere tutte le immagini della serie corrente</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this job</source>
+        <translation>Eliminare davvero questo lavoro di stampa</translation>
+    </message>
+    <message>
+        <source>Print Preview</source>
+        <translation>Anteprima di stampa</translation>
+    </message>
+    <message>
+        <source>Clear queue</source>
+        <translation>Svuota coda</translation>
+    </message>
+    <message>
+        <source>Page setup</source>
+        <translation>Imposta pagina</translation>
+    </message>
+    <message>
+        <source>Print images</source>
+        <translation>Stampa immagini</translation>
+    </message>
+    <message>
+        <source>Delete page</source>
+        <translation>Elimina pagina</translation>
+    </message>
+    <message>
+        <source>Delete image</source>
+        <translation>Elimina immagine</translation>
+    </message>
+    <message>
+        <source>Pack images</source>
+        <translation>Compatta immagini</translation>
+    </message>
+    <message>
+        <source>Clear job</source>
+        <translation>Annulla lavoro</translation>
+    </message>
+    <message>
+        <source>Add image</source>
+        <translation>Aggiungi immagine</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>Add selected image to print page</source>
+        <translation>Aggiungi l&apos;immagine selezionata alla pagina di stampa</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>Add Rect</source>
+        <translation>Aggiungi rettangolo</translation>
+    </message>
+    <message>
+        <source>Select a rectangle to add to print page</source>
+        <translation>Seleziona un rettangolo da aggiungere alla pagina di stampa</translation>
+    </message>
+    <message>
+        <source>Page Setup</source>
+        <translation>Imposta pagina</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Edit page setup</source>
+        <translation>Modifica impostazione pagina</translation>
+    </message>
+    <message>
+        <source>Delete all pages</source>
+        <translation>Elimina tutte le pagine</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
@@ -1818,6 +1902,60 @@ with</source>
     <message>
         <source>Glass Border</source>
         <translation>Bordo della lente</translation>
+    </message>
+</context>
+<context>
+    <name>ZeCoreController</name>
+    <message>
+        <source>Images of the series that could not be loaded for printing: %1</source>
+        <translation>Immagini della serie che non è stato possibile caricare per la stampa: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ZePageSetup</name>
+    <message>
+        <source>Display</source>
+        <translation>Visualizza</translation>
+    </message>
+    <message>
+        <source>Page Setup</source>
+        <translation>Imposta pagina</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation>Righe</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Colonne</translation>
+    </message>
+    <message>
+        <source>Orientation</source>
+        <translation>Orientamento</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Verticale</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>Orizzontale</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Opzioni</translation>
+    </message>
+    <message>
+        <source>Print annotations</source>
+        <translation>Stampa annotazioni</translation>
+    </message>
+    <message>
+        <source>Print localizer</source>
+        <translation>Stampa localizzatore</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Anteprima</translation>
     </message>
 </context>
 </TS>

@@ -215,6 +215,12 @@ void ZeCoreController::getImagesFromThread(QList<ZeDicomImage*> images, bool bFu
 bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFull,
                                    ZeThread::StopMode stopMode)
 {
+    // The worker skips an element it does not hold: the empty answer to the
+    // one element asked ends the export as a stop does.
+    if (!m_exportQueue.isEmpty() && images.isEmpty() && stopMode == ZeThread::ListMismatch) {
+        endExportAsStopped();
+        return true;
+    }
     if (m_exportQueue.isEmpty() || images.size() != 1)
         return false;
     if (bFull) {
@@ -243,8 +249,42 @@ bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFul
     return true;
 }
 
+// Whether every image of the answer is an element of `queue`, in its order,
+// with gaps allowed.
+static bool answerWithinQueue(const QList<ZeDicomImage*>& images, const QList<tag_BUFFER_ELEMENT>& queue)
+{
+    int next = 0;
+    for (ZeDicomImage* image : images) {
+        if (!image)
+            return false;
+        while (next < queue.size() && !(image->sopInstanceUid() == queue.at(next).sSOP &&
+                                        image->frameNumber() == queue.at(next).iFrameNumber &&
+                                        image->directoryRecordType() == queue.at(next).sType))
+            ++next;
+        if (next == queue.size())
+            return false;
+        ++next;
+    }
+    return true;
+}
+
 bool ZeCoreController::routePrint(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode)
 {
+    // Elements the worker does not hold are skipped: the images that came
+    // are printed and the others counted as not loadable.
+    if (!m_printQueue.isEmpty() && stopMode == ZeThread::ListMismatch && images.size() < m_printQueue.size() &&
+        answerWithinQueue(images, m_printQueue)) {
+        const int missing = m_printQueue.size() - images.size();
+        m_printQueue.clear();
+        if (m_requestBox)
+            m_requestBox->managePrint(images, true, ZeThread::ListComplete);
+        if (window)
+            window->showMessage(QStringLiteral("WARNING"),
+                                tr("Images of the series that could not be loaded for printing: %1").arg(missing));
+        releaseImages(images);
+        requestLayoutImages();
+        return true;
+    }
     if (m_printQueue.isEmpty() || images.size() != m_printQueue.size())
         return false;
     // Only the answer to the print request itself: a display answer of the
@@ -363,6 +403,11 @@ void ZeCoreController::stopExport()
 {
     if (closing)
         return;
+    endExportAsStopped();
+}
+
+void ZeCoreController::endExportAsStopped()
+{
     m_exportQueue.clear();
     exportStopped = true;
     if (m_requestBox) {

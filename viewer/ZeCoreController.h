@@ -67,6 +67,7 @@ private:
     QList<tag_BUFFER_ELEMENT> collectBoxImages();
     bool routeExport(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode);
     bool routePrint(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode);
+    void endExportAsStopped();
     void handleLowMemory();
     static void releaseImages(const QList<ZeDicomImage*>& images);
     void connectBox(ZeGridBoxItem* box);

@@ -147,6 +147,7 @@ public:
     QString exportDir() const { return m_exportDir; }
     void setExportDir(const QString& folder) { m_exportDir = folder; }
     QCursor lastCursor() const { return m_lastCursor; }
+    void setLastCursor(const QCursor& cursor) { m_lastCursor = cursor; }
     tag_BUFFER_ELEMENT viewElement() const { return m_viewElement; }
     QPointer<ZeSelectionCell> selectionCell() const { return m_selectionCell; }
     QPointer<QToolButton> linkButton() const { return m_linkButton; }

@@ -106,6 +106,13 @@ public:
     // Runs inside each picture write, as events a progress dialog lets through would.
     std::function<void()> duringWrite;
 
+    // The print dialog seam: counted and answered; an accepted printer
+    // writes a PDF to printFile (its "%1" replaced by the dialog's number).
+    int printDialogs = 0;
+    bool printAccept = true;
+    QString printFile;
+    QStringList printedFiles;
+
 protected:
     QString askForExportFolder(QWidget*) override
     {
@@ -125,6 +132,17 @@ protected:
         if (written)
             writtenPictures << file;
         return written;
+    }
+    bool runPrintDialog(QPrinter* printer) override
+    {
+        ++printDialogs;
+        if (printAccept && !printFile.isEmpty()) {
+            const QString file = printFile.contains(QLatin1String("%1")) ? printFile.arg(printDialogs) : printFile;
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(file);
+            printedFiles << file;
+        }
+        return printAccept;
     }
     bool confirmStopPrintJob() override
     {

@@ -44,6 +44,7 @@ public:
 
     QStringList messages;         // "title: text"
     QStringList calls;            // names of the services called
+    QStringList printedUids;      // images handed to addSeriesOnPrinter
     QList<QPair<int, int>> grids; // changeGridOnBox rows, cols
     QList<ZeGridBoxItem*> gridBoxesChanged;
     QList<QList<QList<ZeDicomDirNode*>*>> receivedLists;
@@ -140,8 +141,10 @@ public:
     {
         calls << QStringLiteral("print");
         for (ZeDicomImage* image : images)
-            if (image)
+            if (image) {
+                printedUids << image->sopInstanceUid();
                 image->release();
+            }
     }
     void addZoneOnPrinter() override { calls << QStringLiteral("addZoneOnPrinter"); }
     void addImageOnMovie(const QList<ZeDicomImage*>& images, const QString&) override

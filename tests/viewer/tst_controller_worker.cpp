@@ -196,6 +196,7 @@ private slots:
     void boundOfFiveHundred();
     void secondRequestReplacesTheFirst();
     void countsMeetWhicheverThreadRunsFirst();
+    void mismatchAnswersReachPrintAndExport();
 };
 
 void TstControllerWorker::orderAndDuplicates()
@@ -290,8 +291,9 @@ void TstControllerWorker::secondRequestReplacesTheFirst()
     QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 8, 0),
                                          viewerSeries(QStringLiteral("other"), 4, 1)};
     {
-        Rig rig(lists, grid3x3, 1, false);
+        Rig rig(lists, grid3x3, 1);
         TestBox* box = rig.boxes.first();
+        rig.controller.boxLayoutChanged();
         // The worker's thread waits at a gate while both requests are queued.
         QSemaphore gate;
         QSemaphore atGate;
@@ -371,6 +373,58 @@ void TstControllerWorker::countsMeetWhicheverThreadRunsFirst()
         const QString copies = rig.temp.path() + QStringLiteral("/ZELVANO");
         QTRY_COMPARE_WITH_TIMEOUT(QDir(copies).entryList(QDir::Files).size(), 8, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(worker->heldImages(), 8, 20000);
+    }
+    deleteSeriesLists(lists);
+}
+
+// A print or export request whose middle element the worker does not hold:
+// the worker skips it and answers a mismatch, which still ends the request.
+void TstControllerWorker::mismatchAnswersReachPrintAndExport()
+{
+    QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 3, 0)};
+    const QList<ZeDicomDirNode*> ct = *lists.at(0);
+    {
+        Rig rig(lists, grid3x3, 1);
+        TestBox* box = rig.boxes.first();
+        rig.controller.boxLayoutChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.filledCells(box) == 3, 30000);
+        tag_BUFFER_ELEMENT absent = elementOf(ct.at(1));
+        absent.sSOP = QStringLiteral("1.2.3.4.5.6.7.8.9.not.held");
+        const QList<tag_BUFFER_ELEMENT> request{elementOf(ct.at(0)), absent, elementOf(ct.at(2))};
+
+        // Print: the two images that came are queued, one warning names the
+        // one missing, and the box leaves its loading-for-print state.
+        // The state a print request of the box sets: flags, spinner, wait cursor.
+        box->setLastCursor(QCursor(Qt::CrossCursor));
+        box->view()->setCursor(Qt::WaitCursor);
+        box->setLoadingSeriesForPrint(true);
+        const int stops = rig.host.indicatorStops;
+        rig.host.printedUids.clear();
+        rig.host.messages.clear();
+        QMetaObject::invokeMethod(box, [box, request]() { emit box->requestImagesForPrint(request); },
+                                  Qt::DirectConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.controller.printQueue().isEmpty(), 30000);
+        QCOMPARE(rig.host.printedUids,
+                 QStringList({ct.at(0)->referencedSopInstanceUid(), ct.at(2)->referencedSopInstanceUid()}));
+        QCOMPARE(rig.host.messages.size(), 1);
+        QVERIFY2(rig.host.messages.first().startsWith(QStringLiteral("WARNING: ")) &&
+                     rig.host.messages.first().endsWith(QStringLiteral(": 1")),
+                 qPrintable(rig.host.messages.first()));
+        QVERIFY(!box->loadingSeriesForPrint());
+        QVERIFY(rig.host.indicatorStops > stops);
+        QCOMPARE(box->view()->cursor().shape(), Qt::CrossCursor);
+
+        // Export, one element at a time: the first is written, the missing
+        // second ends the export as a stop does.
+        box->setExportDir(QStringLiteral("/exports/one"));
+        rig.host.calls.clear();
+        QMetaObject::invokeMethod(box, [box, request]() { emit box->requestImagesForExport(request); },
+                                  Qt::DirectConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.host.exportsNotComplete.size(), 1, 30000);
+        QCOMPARE(rig.host.exportsNotComplete.first(), QStringLiteral("/exports/one|"));
+        QCOMPARE(rig.host.calls.count(QStringLiteral("export")), 1);
+        QVERIFY(rig.controller.exportQueue().isEmpty());
+        QVERIFY(rig.host.exportsDone.isEmpty());
     }
     deleteSeriesLists(lists);
 }

@@ -1,0 +1,530 @@
+// The print queue through the real window over a generated CT series: pages
+// filled, re-flowed, packed and emptied; the preview dock, its label and
+// menu; page setup; the print command with its dialog seam, and print jobs
+// that outlive the window.
+#include "ZeDicomImage.h"
+#include "ZeGridBoxItem.h"
+#include "ZePageSetup.h"
+#include "ZePrintPainter.h"
+#include "ZePrintPreview.h"
+#include "ZeResources.h"
+#include "ZeScene.h"
+#include "ZeSelectionCell.h"
+#include "ZeView.h"
+#include "ZeWindowTestKit.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QGraphicsSceneMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+int pdfPageCount(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QList<int> pageSizes(const ZeWindow& window)
+{
+    QList<int> sizes;
+    for (const ZePrintPreview* page : window.printQueue())
+        sizes << page->imageCount();
+    return sizes;
+}
+
+QList<ZeDicomImage*> queuedImages(const ZeWindow& window)
+{
+    QList<ZeDicomImage*> images;
+    for (const ZePrintPreview* page : window.printQueue())
+        images += page->realImages();
+    return images;
+}
+
+// Messages of Qt itself that a test must never see.
+QStringList* qtWarnings = nullptr;
+QtMessageHandler previousHandler = nullptr;
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (qtWarnings && type != QtDebugMsg && type != QtInfoMsg)
+        *qtWarnings << text;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
+
+class TestWindowPrint : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString medium;
+
+    // A window on the medium with its box showing six images on a 2 x 3 grid.
+    struct Opened
+    {
+        std::unique_ptr<TestSetup> setup;
+        std::unique_ptr<ScriptedWindow> window;
+        ZeGridBoxItem* box = nullptr;
+        QList<ZeDicomImage*> shown;
+    };
+    bool open(Opened& o, const QByteArray& ini = "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\naskBeforeQuit=0\n")
+    {
+        static int n = 0;
+        o.setup.reset(new TestSetup(work.path() + QStringLiteral("/setup%1").arg(++n), ini));
+        o.window.reset(new ScriptedWindow(1000, 800));
+        if (!openOnScreen(*o.window, medium + "/DICOMDIR"))
+            return false;
+        o.box = currentBoxShowingGrid(*o.window, 2, 3);
+        if (!o.box)
+            return false;
+        o.shown = o.box->getCurrentViewDicomImages(false);
+        std::sort(o.shown.begin(), o.shown.end(),
+                  [](ZeDicomImage* a, ZeDicomImage* b) { return a->originalNumber() < b->originalNumber(); });
+        return o.shown.size() == 6;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(work.isValid());
+        medium = work.path() + "/medium";
+        QVERIFY(makeSeries(medium, "CT", 6, {"--modality", "CT"}));
+        QVERIFY(makeDicomDir(medium));
+    }
+
+    // The queue's paths, one window per case.
+    void queue_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        for (const char* s : {"fiveSingles", "removeAddPack", "lastPageRemoved", "deleteFirstPage", "clearJob",
+                              "seriesBatch", "reflowRows", "zoneOnFlipped"})
+            QTest::newRow(s) << QString::fromLatin1(s);
+    }
+    void queue()
+    {
+        QFETCH(QString, scenario);
+        Opened o;
+        QVERIFY(open(o));
+        ScriptedWindow& w = *o.window;
+        const QList<ZeDicomImage*>& im = o.shown;
+        if (scenario == "fiveSingles") {
+            for (int i = 0; i < 5; ++i)
+                w.addImageOnPrinter(im.at(i));
+            QCOMPARE(pageSizes(w), QList<int>({4, 1}));
+            QCOMPARE(w.currentPrintPageIndex(), 1);
+            QVERIFY(w.printPreviewDockWidget()->isVisibleTo(&w));
+        } else if (scenario == "removeAddPack") {
+            for (int i = 0; i < 4; ++i)
+                w.addImageOnPrinter(im.at(i));
+            w.compactPrintPreviewImages(); // one page: nothing changes
+            QCOMPARE(pageSizes(w), QList<int>({4}));
+            w.printQueue().first()->setSelectedImage(2);
+            w.removePrintPreviewSelected();
+            w.addImageOnPrinter(im.at(4));
+            QCOMPARE(pageSizes(w), QList<int>({3, 1}));
+            w.compactPrintPreviewImages();
+            QCOMPARE(pageSizes(w), QList<int>({4}));
+            QCOMPARE(queuedImages(w), QList<ZeDicomImage*>({im.at(0), im.at(2), im.at(3), im.at(4)}));
+        } else if (scenario == "lastPageRemoved") {
+            for (int i = 0; i < 6; ++i)
+                w.addImageOnPrinter(im.at(i));
+            w.setPrintOption(1, 2, QPrinter::Portrait, true, true, false);
+            QCOMPARE(pageSizes(w), QList<int>({2, 2, 2}));
+            w.printQueue().last()->removeImage(1); // leaves one
+            w.printQueue().last()->setSelectedImage(1);
+            w.removePrintPreviewSelected();
+            QCOMPARE(pageSizes(w), QList<int>({2, 2}));
+            QCOMPARE(w.currentPrintPageIndex(), 1);
+            QCOMPARE(w.printPageLabel()->text(), QStringLiteral("2/2"));
+        } else if (scenario == "deleteFirstPage") {
+            for (int i = 0; i < 6; ++i)
+                w.addImageOnPrinter(im.at(i));
+            w.goBeginningPrintPreview();
+            QCOMPARE(w.currentPrintPageIndex(), 0);
+            w.removePrintPreviewCurrentPage();
+            QCOMPARE(pageSizes(w), QList<int>({2}));
+            QCOMPARE(w.currentPrintPageIndex(), 0);
+            QCOMPARE(queuedImages(w), QList<ZeDicomImage*>({im.at(4), im.at(5)}));
+            w.removePrintPreviewCurrentPage(); // the only page: one empty page
+            QCOMPARE(pageSizes(w), QList<int>({0}));
+        } else if (scenario == "clearJob") {
+            w.addImageOnPrinter(im.at(0));
+            w.yesAnswers = {false, true};
+            w.cancelPrintPreview();
+            QCOMPARE(pageSizes(w), QList<int>({1}));
+            w.cancelPrintPreview();
+            QVERIFY(w.printQueue().isEmpty());
+            QVERIFY(!w.printPreviewDockWidget()->isVisibleTo(&w));
+            QVERIFY(!w.printEntry(ZeWindow::PrintEntry::ClearJob)->isEnabled());
+            QCOMPARE(w.questions.size(), 2);
+        } else if (scenario == "seriesBatch") {
+            QList<int> refs;
+            for (ZeDicomImage* image : im) {
+                refs << image->refCount();
+                image->addRef(); // the box's reference, handed over
+            }
+            w.addSeriesOnPrinter(im);
+            QCOMPARE(pageSizes(w), QList<int>({4, 2}));
+            QCOMPARE(w.currentPrintPageIndex(), 1);
+            // Every image counts the batch: the "of" figure of its lines.
+            for (const ZePrintPreview* page : w.printQueue())
+                for (const QList<tag_Annotation>& lines : page->annotations()) {
+                    QVERIFY(!lines.isEmpty());
+                    bool total = false;
+                    for (const tag_Annotation& line : lines)
+                        total = total || line.text.contains(QStringLiteral("6"));
+                    QVERIFY(total);
+                }
+            w.deletePrintPages();
+            for (int i = 0; i < im.size(); ++i)
+                QCOMPARE(im.at(i)->refCount(), refs.at(i));
+        } else if (scenario == "reflowRows") {
+            for (int i = 0; i < 6; ++i)
+                w.addImageOnPrinter(im.at(i));
+            w.setPrintOption(1, 2, QPrinter::Portrait, true, true, false);
+            QCOMPARE(pageSizes(w), QList<int>({2, 2, 2}));
+            QCOMPARE(queuedImages(w), im);
+            for (const ZePrintPreview* page : w.printQueue())
+                QVERIFY(page->rows() == 1 && page->columns() == 2);
+        } else if (scenario == "zoneOnFlipped") {
+            ZeDicomImage* image = im.at(0);
+            o.box->setCurrentImage(image);
+            w.horizontalFlippedImage(true);
+            QTRY_VERIFY(image->horizontalFlip());
+            QAction* addRect = w.printEntry(ZeWindow::PrintEntry::AddRect);
+            addRect->trigger();
+            QCOMPARE(w.currentAction(), int(ZeWindow::PrintZone));
+            // The drag runs left to right on screen, where the mirrored
+            // image's x = 10 may lie left of x = 5.
+            QPointF a = image->mapToScene(QPointF(10, 5));
+            QPointF b = image->mapToScene(QPointF(5, 12));
+            if (a.x() > b.x()) {
+                const double x = a.x();
+                a.setX(b.x());
+                b.setX(x);
+            }
+            // The zone tool's drag, as the box's mouse dispatch hands it on.
+            QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+            press.setScenePos(a);
+            press.setButton(Qt::LeftButton);
+            o.box->printZonePress(&press);
+            QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+            move.setScenePos(b);
+            move.setButtons(Qt::LeftButton);
+            o.box->printZoneMove(&move);
+            o.box->printZoneRelease();
+            QCOMPARE(pageSizes(w), QList<int>({1}));
+            const ZePrintCell cell = w.printQueue().first()->cells().first();
+            QVERIFY(cell.zone);
+            QCOMPARE(cell.zone->zone, QRectF(5, 5, 6, 8));
+            QVERIFY(!cell.zone->used);
+            const QImage whole = o.box->getImageForPrint(image);
+            QVERIFY(cell.picture.width() < whole.width() && cell.picture.height() < whole.height());
+        }
+    }
+
+    // The preview: page label, the click that selects, the menu over an empty page.
+    void previewWidget()
+    {
+        Opened o;
+        QVERIFY(open(o));
+        ScriptedWindow& w = *o.window;
+        w.showPrintPreviewBox(true); // empty queue: one empty page
+        QCOMPARE(w.printPageLabel()->text(), QStringLiteral("1/1"));
+        w.showPrintPreviewMenu(QPointF(10, 10));
+        QCOMPARE(w.menusRun.size(), 1);
+        for (auto e : {ZeWindow::PrintEntry::MenuClearQueue, ZeWindow::PrintEntry::MenuDeletePage,
+                       ZeWindow::PrintEntry::MenuDeleteImage, ZeWindow::PrintEntry::MenuClearJob})
+            QVERIFY(!w.printEntry(e)->isEnabled());
+        QVERIFY(w.printEntry(ZeWindow::PrintEntry::MenuPackImages)->isEnabled());
+
+        w.setPrintOption(2, 3, QPrinter::Portrait, true, true, false);
+        for (int i = 0; i < 2; ++i)
+            w.addImageOnPrinter(o.shown.at(i));
+        ZePrintPreview* page = w.printQueue().first();
+        page->resize(300, 420);
+        QTest::qWait(50);
+        auto cellCentre = [page](int column) {
+            const QPointF origin = page->pageOrigin();
+            const QRectF r = page->pageRect();
+            return (origin + QPointF(6 + (column + 0.5) * (r.width() - 12) / 3, 6 + 0.5 * (r.height() - 12) / 2))
+                .toPoint();
+        };
+        // The dash-dot frame: dark grey pixels that only a selection draws.
+        auto darkPixels = [page]() {
+            QImage grab(page->size(), QImage::Format_RGB32);
+            page->render(&grab);
+            int dark = 0;
+            for (int y = 0; y < grab.height(); ++y)
+                for (int x = 0; x < grab.width(); ++x)
+                    dark += grab.pixel(x, y) == QColor(Qt::darkGray).rgb() ? 1 : 0;
+            return dark;
+        };
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, cellCentre(2));
+        QCOMPARE(page->selectedImage(), -1);
+        const int unselected = darkPixels();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, cellCentre(1));
+        QCOMPARE(page->selectedImage(), 2);
+        const int selected = darkPixels();
+        QVERIFY2(selected > unselected + 50, qPrintable(QStringLiteral("%1 %2").arg(selected).arg(unselected)));
+        // Three pages with the second on show.
+        for (int i = 2; i < 6; ++i)
+            w.addImageOnPrinter(o.shown.at(i));
+        w.setPrintOption(1, 2, QPrinter::Portrait, true, true, false);
+        w.goBeginningPrintPreview();
+        w.goNextPrintPreview();
+        QCOMPARE(w.printPageLabel()->text(), QStringLiteral("2/3"));
+        w.goEndPrintPreview();
+        w.goNextPrintPreview(); // at the last page: nothing
+        QCOMPARE(w.printPageLabel()->text(), QStringLiteral("3/3"));
+    }
+
+    void pageSetup()
+    {
+        Opened o;
+        QVERIFY(open(o));
+        ScriptedWindow& w = *o.window;
+        for (int i = 0; i < 6; ++i)
+            w.addImageOnPrinter(o.shown.at(i));
+        w.addImageOnPrinter(o.shown.at(0));
+        w.setupPrintPage();
+        QPointer<ZePageSetup> dialog = w.pageSetupDialog();
+        QVERIFY(dialog);
+        auto* tab = dialog->findChild<ZePageSetupUi::VisualizzaTab*>();
+        QVERIFY(tab);
+        // Bad column counts are ignored.
+        for (const char* bad : {"0", "-1", "x"}) {
+            tab->columnsEdit()->clear();
+            QTest::keyClicks(tab->columnsEdit(), QString::fromLatin1(bad));
+            QCOMPARE(dialog->columns(), 2);
+            QCOMPARE(tab->preview()->columns(), 2);
+        }
+        tab->columnsEdit()->setText(QStringLiteral("2"));
+        tab->rowsEdit()->clear();
+        QTest::keyClicks(tab->rowsEdit(), QStringLiteral("3"));
+        const QSizeF tall = tab->preview()->sheetSize();
+        QTest::mouseClick(tab->landscapeButton(), Qt::LeftButton);
+        QCOMPARE(tab->preview()->sheetSize(), tall.transposed());
+        QTest::mouseClick(tab->landscapeButton(), Qt::LeftButton);
+        QCOMPARE(tab->preview()->sheetSize(), tall.transposed());
+        QTest::mouseClick(tab->portraitButton(), Qt::LeftButton);
+        dialog->buttons()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(pageSizes(w), QList<int>({6, 1}));
+        QCOMPARE(w.printQueue().first()->rows(), 3);
+
+        // Cancel keeps the queue, and the dialog shows what was typed.
+        w.setupPrintPage();
+        QCOMPARE(w.pageSetupDialog(), dialog);
+        tab->rowsEdit()->clear();
+        QTest::keyClicks(tab->rowsEdit(), QStringLiteral("4"));
+        dialog->buttons()->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(pageSizes(w), QList<int>({6, 1}));
+        w.setupPrintPage();
+        QCOMPARE(tab->rowsEdit()->text(), QStringLiteral("4"));
+        dialog->buttons()->button(QDialogButtonBox::Cancel)->click();
+
+        // Localizer off and on: the pictures stay with their cells.
+        w.setPrintOption(3, 2, QPrinter::Portrait, true, false, false);
+        QVERIFY(!w.printQueue().first()->printLocalizer());
+        w.setPrintOption(3, 2, QPrinter::Portrait, true, true, false);
+        QVERIFY(w.printQueue().first()->printLocalizer());
+        QCOMPARE(pageSizes(w), QList<int>({6, 1}));
+    }
+
+    void printCommand()
+    {
+        Opened o;
+        QVERIFY(open(o));
+        ScriptedWindow& w = *o.window;
+        w.addAdvancedMenu(); // the print entries are the advanced level's
+        QTemporaryDir out;
+        w.printFile = out.filePath(QStringLiteral("job%1.pdf"));
+        QAction* print = w.printEntry(ZeWindow::PrintEntry::Print);
+        const bool before = print->isEnabled();
+        w.print(); // empty queue
+        QCOMPARE(w.printDialogs, 0);
+        QCOMPARE(print->isEnabled(), before);
+
+        // Rejected: the queue is consumed, no job.
+        w.printEntry(ZeWindow::PrintEntry::AddImage)->trigger(); // apply to image: the current one
+        QCOMPARE(pageSizes(w), QList<int>({1}));
+        QVERIFY(print->isEnabled());
+        w.printAccept = false;
+        w.print();
+        QCOMPARE(w.printDialogs, 1);
+        QVERIFY(w.printQueue().isEmpty());
+        QVERIFY(!print->isEnabled());
+        QVERIFY(!w.printEntry(ZeWindow::PrintEntry::ClearJob)->isEnabled());
+        QVERIFY(w.printJobs().isEmpty());
+
+        // View: the shown images by their number; two jobs at once.
+        w.printAccept = true;
+        QAction* view = nullptr;
+        for (QAction* a : w.findChildren<QAction*>())
+            if (a->data().toInt() == 2 && a->text() == QStringLiteral("Apply to View"))
+                view = a;
+        QVERIFY(view);
+        w.changeApplyTo(view);
+        w.printEntry(ZeWindow::PrintEntry::AddImage)->trigger();
+        QCOMPARE(queuedImages(w), o.shown);
+        QSemaphore open;
+        zeSetPrintGateForTests([&open]() { open.acquire(); });
+        w.print();
+        w.addImageOnPrinter(o.shown.at(0));
+        w.print();
+        QCOMPARE(w.printJobs().size(), 2);
+        open.release(2);
+        QTRY_VERIFY_WITH_TIMEOUT(w.printJobs().isEmpty() && w.runningPrintJobs.isEmpty(), 60000);
+        zeSetPrintGateForTests({});
+        QCOMPARE(pdfPageCount(w.printedFiles.at(0)), 2);
+        QCOMPARE(pdfPageCount(w.printedFiles.at(1)), 1);
+        // The page shows the image: more than a few pixels are not white.
+        {
+            QTemporaryDir pictures;
+            QProcess p;
+            p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"),
+                                                 QStringLiteral("-singlefile"), w.printedFiles.at(1),
+                                                 pictures.filePath(QStringLiteral("page"))});
+            QVERIFY(p.waitForFinished(60000));
+            const QImage page(pictures.filePath(QStringLiteral("page.png")));
+            QVERIFY(!page.isNull());
+            int marked = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    marked += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+            QVERIFY2(marked > 20, qPrintable(QString::number(marked)));
+        }
+
+        // Data 4 only refreshes; without a current box nothing happens.
+        QAction other(QStringLiteral("other"));
+        other.setData(4);
+        w.printChoice(&other);
+        QVERIFY(w.printQueue().isEmpty());
+    }
+
+    // A job held at its gate while the window goes: closed after the
+    // question, or deleted without a close. The document is finished first.
+    void jobsOutliveTheWindow_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("closed") << 0;
+        QTest::newRow("deleted") << 1;
+        QTest::newRow("patient changed") << 2;
+    }
+    void jobsOutliveTheWindow()
+    {
+        QFETCH(int, mode);
+        const bool closeFirst = mode == 0;
+        QStringList warnings;
+        qtWarnings = &warnings;
+        previousHandler = qInstallMessageHandler(recordWarnings);
+        QTemporaryDir out;
+        QString file;
+        {
+            Opened o;
+            QVERIFY(open(o));
+            ScriptedWindow& w = *o.window;
+            w.setAttribute(Qt::WA_DeleteOnClose, false);
+            w.printFile = out.filePath(QStringLiteral("held.pdf"));
+            for (int i = 0; i < 6; ++i)
+                w.addImageOnPrinter(o.shown.at(i));
+            QSemaphore entered, open;
+            zeSetPrintGateForTests([&]() {
+                entered.release();
+                open.acquire();
+            });
+            w.print();
+            QVERIFY(entered.tryAcquire(1, 30000));
+            file = w.printedFiles.value(0);
+            std::thread opener([&open, mode]() {
+                if (mode == 2)
+                    return; // opened below, once the patient changed
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                open.release();
+            });
+            if (closeFirst) {
+                w.printJobAnswer = true;
+                w.close();
+                QCOMPARE(w.printJobQuestions, 1);
+            }
+            if (mode == 2) {
+                // The boxes (deleted by the change), their records,
+                // localizers and images go while the job waits; it paints
+                // from its own values.
+                w.resetAll(false);
+                QVERIFY(!w.runningPrintJobs.isEmpty());
+                open.release();
+                QTRY_VERIFY_WITH_TIMEOUT(w.runningPrintJobs.isEmpty(), 30000);
+                QVERIFY(w.printJobs().isEmpty());
+            }
+            o.window.reset(); // ~ZeWindow waits for the job
+            QVERIFY(QFile::exists(file));
+            opener.join();
+        }
+        zeSetPrintGateForTests({});
+        qInstallMessageHandler(previousHandler);
+        qtWarnings = nullptr;
+        QCOMPARE(pdfPageCount(file), 2);
+        for (const QString& text : warnings)
+            QVERIFY2(!text.contains(QStringLiteral("Destroyed while thread")), qPrintable(text));
+    }
+
+    // Where the floating dock goes: left or right half by the cursor, and
+    // once placed only when the cursor crossed the middle.
+    void dockPlacement_data()
+    {
+        QTest::addColumn<int>("cursorX");
+        QTest::addColumn<int>("dockX");
+        QTest::addColumn<int>("dockHeight");
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("resize");
+        QTest::newRow("first, left") << 100 << 700 << 100 << false << true << 0 << true;
+        QTest::newRow("first, right") << 600 << 0 << 100 << false << true << 500 << true;
+        QTest::newRow("left, cursor left") << 100 << 0 << 100 << true << false << 0 << false;
+        QTest::newRow("left, cursor right") << 700 << 0 << 100 << true << true << 500 << false;
+        QTest::newRow("right, cursor left") << 100 << 600 << 100 << true << true << 0 << false;
+        QTest::newRow("right, cursor right") << 900 << 600 << 100 << true << false << 0 << false;
+        QTest::newRow("too tall") << 100 << 0 << 900 << true << false << 0 << true;
+    }
+    void dockPlacement()
+    {
+        QFETCH(int, cursorX);
+        QFETCH(int, dockX);
+        QFETCH(int, dockHeight);
+        QFETCH(bool, placed);
+        QFETCH(bool, move);
+        QFETCH(int, x);
+        QFETCH(bool, resize);
+        const ZePrintDockPlacement p = zePlacePrintDock(1000, 100, 700, cursorX, dockX, dockHeight, placed);
+        QVERIFY(p.placed);
+        QCOMPARE(p.move, move);
+        if (move)
+            QCOMPARE(p.position, QPoint(x, 100));
+        QCOMPARE(p.resize, resize);
+        QCOMPARE(p.height, 540);
+    }
+};
+
+QTEST_MAIN(TestWindowPrint)
+#include "tst_window_print.moc"
