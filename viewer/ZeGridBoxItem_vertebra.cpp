@@ -117,18 +117,12 @@ void ZeGridBoxItem::vertebraSelected(ZeMorphometryDialog::Vertebra vertebra)
     finished->setParentItem(region);
     finished->update();
 
-    auto* record = new ZeMeasureRecord;
-    initMeasureRecord(record);
-    record->sopInstanceUid = image->sopInstanceUid();
-    record->frameNumber = image->frameNumber();
-    record->directoryRecordType = image->directoryRecordType();
-    record->regionId = region->id;
+    ZeMeasureRecord* record = newMeasureRecord(image, ZeMeasure::Morphometry, region->id);
     record->polygonTemplate = fromPolygon(outline, ZeMisure(true, outline->color, outline->selectedColor));
     record->vertebra = int(vertebra);
     record->labelTemplate = fromLabel(label);
     record->liveLabel = label;
     record->measureId = finished->id;
-    record->measureType = ZeMeasure::Morphometry;
     measureRecords.append(record);
     context->currentLabel = label;
     image->setMeasuresApplied(true);

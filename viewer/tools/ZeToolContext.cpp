@@ -182,16 +182,9 @@ void ZeToolContext::repaint()
 
 ZeMeasureRecord* ZeToolContext::newRecord(int measureType, int regionId) const
 {
-    ZeDicomImage* current = image();
-    if (!current)
+    ZeMeasureRecord* record = m_box ? m_box->newMeasureRecord(image(), measureType, regionId) : nullptr;
+    if (!record)
         return nullptr;
-    auto* record = new ZeMeasureRecord;
-    initMeasureRecord(record);
-    record->measureType = measureType;
-    record->sopInstanceUid = current->sopInstanceUid();
-    record->directoryRecordType = current->directoryRecordType();
-    record->frameNumber = current->frameNumber();
-    record->regionId = ZeMeasure::hangsBelowNoteRegion(measureType) ? -1 : regionId;
     if (measureType == ZeMeasure::Distance || measureType == ZeMeasure::Ellipse ||
         measureType == ZeMeasure::Area || measureType == ZeMeasure::Circle) {
         double sx = -1.0;
