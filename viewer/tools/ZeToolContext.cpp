@@ -79,6 +79,29 @@ ZeMeasureRegion* ZeToolContext::sameRegion(QPointF scenePos) const
     return region && region == measureStartRegion.data() ? region : nullptr;
 }
 
+ZeMeasureRegion* ZeToolContext::twoClickPress(QPointF scenePos, bool& armed, bool& started, ClickCheck check)
+{
+    if (!m_box)
+        return nullptr;
+    const bool measure = check == ClickCheck::Measure;
+    if (armed) {
+        if (measure ? !startCheck(scenePos) : !m_box->isInMeasureRegion(scenePos))
+            return nullptr;
+        armed = false;
+        started = true;
+    } else if (started) {
+        if (measure ? !sameRegion(scenePos) : !m_box->isInMeasureRegion(scenePos))
+            return nullptr;
+        armed = true;
+        started = false;
+        return nullptr;
+    } else {
+        return nullptr;
+    }
+    ZeMeasureRegion* region = measure ? sameRegion(scenePos) : m_box->measureRegionAt(scenePos);
+    return image() ? region : nullptr;
+}
+
 ZeMeasure* ZeToolContext::openMeasure(int measureType, QPointF scenePos, QGraphicsItem* hanger)
 {
     if (!m_box || !hanger)
