@@ -9,6 +9,7 @@
 #include "ZeGridButton.h"
 #include "ZeLocalizerButton.h"
 #include "ZeLocalizerCheckBox.h"
+#include "ZeMeasureRecord.h"
 #include "ZePreviewWidgets.h"
 #include "ZeScrollBar.h"
 #include "ZeSeriesDescriptionButton.h"

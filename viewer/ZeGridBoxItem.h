@@ -393,6 +393,10 @@ public:
     void setSingleGridWithAnimation(ZeGridItem* cell);
     void addLocalizerLines(ZeDicomImage* image);
     void applyMeasures(ZeDicomImage* image);
+    // A new record of `image` (its SOP instance, frame and record type) with
+    // `measureType` and `regionId` (-1 for the kinds that hang below the note
+    // region) and empty templates; not stored yet. Null without an image.
+    ZeMeasureRecord* newMeasureRecord(const ZeDicomImage* image, int measureType, int regionId) const;
     void arrangeMammographyOrientation(ZeDicomImage* image);
     void arrangeCraniofacialOrientation(ZeDicomImage* image);
     bool allCineCellsLoaded();

@@ -112,6 +112,20 @@ static bool isStale(ZeGridBoxItem* box, ZeDicomImage* image, const ZeMeasureReco
     return !(qFuzzyCompare(sx, record.spacingX) && qFuzzyCompare(sy, record.spacingY));
 }
 
+ZeMeasureRecord* ZeGridBoxItem::newMeasureRecord(const ZeDicomImage* image, int measureType, int regionId) const
+{
+    if (!image)
+        return nullptr;
+    auto* record = new ZeMeasureRecord;
+    initMeasureRecord(record);
+    record->measureType = measureType;
+    record->sopInstanceUid = image->sopInstanceUid();
+    record->directoryRecordType = image->directoryRecordType();
+    record->frameNumber = image->frameNumber();
+    record->regionId = ZeMeasure::hangsBelowNoteRegion(measureType) ? -1 : regionId;
+    return record;
+}
+
 void ZeGridBoxItem::applyMeasures(ZeDicomImage* image)
 {
     if (!image)

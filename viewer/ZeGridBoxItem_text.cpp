@@ -39,12 +39,7 @@ void ZeGridBoxItem::storeTextAnnotation(ZeTextItem* item, ZeDicomImage* image)
     // Only the plain text is kept: pasted markup (and the files it names)
     // never reaches the records, print or export.
     ZeTextItem* shown = ZeTextItem::copyOf(item);
-    auto* record = new ZeMeasureRecord;
-    initMeasureRecord(record);
-    record->measureType = ZeMeasure::Text;
-    record->sopInstanceUid = image->sopInstanceUid();
-    record->directoryRecordType = image->directoryRecordType();
-    record->frameNumber = image->frameNumber();
+    ZeMeasureRecord* record = newMeasureRecord(image, ZeMeasure::Text, -1);
     auto* group = new ZeMeasure(m_window && m_window->lineResizerShown(), this, nullptr);
     group->measureType = ZeMeasure::Text;
     group->addToGroup(shown);

@@ -81,56 +81,27 @@ void ZeGridBoxItem::vertebraSelected(ZeMorphometryDialog::Vertebra vertebra)
     }
     const QString report = outline->morphometryReport(sx, sy, 1.0);
 
-    // The drawing group leaves the scene; the finished group takes over its
-    // items, with the id the drawing was given, and the label. It is built
-    // outside the scene and placed in the region last, so that every item
-    // keeps its coordinates below the region.
-    context->currentMeasure = nullptr;
-    context->firstItem = nullptr;
-    group->setParentItem(nullptr);
-    if (QGraphicsScene* scene = group->scene())
-        scene->removeItem(group);
-    auto* finished = new ZeMeasure(true, this, nullptr);
-    finished->measureType = ZeMeasure::Morphometry;
-    finished->id = group->id;
-    const QList<QGraphicsItem*> children = group->childItems();
-    for (QGraphicsItem* child : children) {
-        group->removeFromGroup(child);
-        finished->addToGroup(child);
+    // The label is the one step of its own: it is made in the drawing
+    // group at the middle of the outline, its connector from the first
+    // point. Finishing the measure then moves every item into the finished
+    // group under the region and stores the record with the label.
+    if (ZeSceneText* label = context->makeLabel(outline->color, outline->selectedColor)) {
+        label->setPointSize(measureFontSize());
+        label->setText(ZeMorphometryDialog::vertebraName(int(vertebra)));
+        const QPointF centre = outline->mapRectToItem(group, outline->boundingRect()).center();
+        label->setPos(centre - QPointF(label->labelWidth() / 2.0, label->labelHeight() / 2.0));
+        label->show();
+        if (ZeTextSpline* connector = label->connector()) {
+            const QPolygonF points = outline->polygon();
+            const QPointF start = points.isEmpty() ? centre : outline->mapToItem(group, points.first());
+            connector->setPoints(label->pos(), start);
+            connector->show();
+        }
     }
-    delete group;
-
-    auto* label = new ZeSceneText(QFont(QStringLiteral("TimesNewRoman"), measureFontSize()), outline->color,
-                                  QColor(Qt::black), outline->selectedColor, m_splineLine, nullptr);
-    label->setPointSize(measureFontSize());
-    label->setText(ZeMorphometryDialog::vertebraName(int(vertebra)));
-    finished->addToGroup(label);
-    const QPointF centre = outline->mapRectToItem(finished, outline->boundingRect()).center();
-    label->setPos(centre - QPointF(label->labelWidth() / 2.0, label->labelHeight() / 2.0));
-    if (ZeTextSpline* connector = label->connector()) {
-        finished->addToGroup(connector);
-        const QPolygonF points = outline->polygon();
-        const QPointF start = points.isEmpty() ? centre : outline->mapToItem(finished, points.first());
-        connector->setPoints(label->pos(), start);
-        connector->show();
-    }
-    finished->setParentItem(region);
-    finished->update();
-
-    auto* record = new ZeMeasureRecord;
-    initMeasureRecord(record);
-    record->sopInstanceUid = image->sopInstanceUid();
-    record->frameNumber = image->frameNumber();
-    record->directoryRecordType = image->directoryRecordType();
-    record->regionId = region->id;
+    ZeMeasureRecord* record = newMeasureRecord(image, ZeMeasure::Morphometry, region->id);
     record->polygonTemplate = fromPolygon(outline, ZeMisure(true, outline->color, outline->selectedColor));
     record->vertebra = int(vertebra);
-    record->labelTemplate = fromLabel(label);
-    record->liveLabel = label;
-    record->measureId = finished->id;
-    record->measureType = ZeMeasure::Morphometry;
-    measureRecords.append(record);
-    context->currentLabel = label;
+    context->finishMeasure(record, region, false, true);
     image->setMeasuresApplied(true);
 
     // The tool's points and outline are finished now: it starts afresh

@@ -21,6 +21,8 @@ public:
            QWidget* parent = nullptr);
 
     static constexpr int ResizeDelayMs = 50;
+    // A resize is waiting for its resizeView(): the box will build its page again.
+    bool resizePending() const { return resizeTimer.isActive(); }
 
 signals:
     void scrollDownEvent();

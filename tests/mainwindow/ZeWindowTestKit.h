@@ -3,10 +3,13 @@
 // What the main window tests share: a window whose dialogs are scripted, a
 // setup file of the test's own, and media made with the generator and dcmmkdir.
 
+#include "ZeDicom.h"
+#include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeSetup.h"
 #include "ZeTestHome.h"
 #include "ZePatientDialog.h"
+#include "ZeView.h"
 #include "ZeWindow.h"
 
 #include <QApplication>
@@ -278,4 +281,24 @@ inline ZeGridBoxItem* currentBoxShowingGrid(ZeWindow& window, int rows, int colu
     if (!QTest::qWaitFor([&box, rows, columns]() { return !box || pageShown(box, rows * columns); }, 30000) || !box)
         return nullptr;
     return box;
+}
+
+// The box once its page has settled: no view resize is waiting (a resize,
+// from the window's layout or a tool bar shown, builds the page again and
+// the cells stay empty until the worker answers), and the current image is
+// shown with its file read. Whatever a test takes from the page before
+// (the current image, its measure items) may be gone afterwards.
+inline bool pageSettled(ZeGridBoxItem* box)
+{
+    return box->view() && !box->view()->resizePending() && box->currentImage() && box->currentImage()->dicom();
+}
+
+// Waits up to 30 s for the settled page of `box`, after the layout requests
+// and resizes already posted (a tool bar just shown) have been taken.
+inline bool waitForSettledPage(ZeGridBoxItem* box)
+{
+    QPointer<ZeGridBoxItem> guarded = box;
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    return QTest::qWaitFor([&guarded]() { return !guarded || pageSettled(guarded); }, 30000) && guarded;
 }

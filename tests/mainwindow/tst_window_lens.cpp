@@ -116,7 +116,13 @@ private slots:
         ZeGridBoxItem* box = openOn(window);
         QVERIFY(box);
         window.changeGridOnBox(box, 1, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(box->getCurrentViewDicomImages(false).size() == 2, 30000);
+        // Both cells filled on the page that stays after the window's resizes.
+        QVERIFY(waitForSettledPage(box));
+        QTRY_VERIFY_WITH_TIMEOUT(pageSettled(box) && box->getCurrentViewDicomImages(false).size() == 2, 30000);
+        // The shortcut reaches the active window only: a box or dialog shown
+        // while the page filled may have taken the activation.
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
         QTRY_COMPARE(window.currentAction(), int(ZeWindow::Lens));
 
@@ -193,7 +199,7 @@ private slots:
         LensWindow window(900, 700);
         ZeGridBoxItem* box = openOn(window);
         QVERIFY(box);
-        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        QVERIFY(waitForSettledPage(box));
         window.setAction(ZeWindow::Morphometry);
         ZeDicomImage* image = box->currentImage();
         ZeMeasureRegion* region = image->measureRegion(1);

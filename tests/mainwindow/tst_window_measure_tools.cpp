@@ -74,9 +74,9 @@ private slots:
         QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
         QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
         ZeGridBoxItem* box = window.getCurrentBox();
-        // The measure entries act on an image whose file is read; on a busy
-        // machine the cell may still show the image before its file is.
-        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->dicom(), 30000);
+        // The measure entries act on an image whose file is read, on the page
+        // left after the resizes of the window's layout and the tool bar.
+        QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->currentImage();
 
         QAction* distance = entry(&window, QStringLiteral("Distance"));

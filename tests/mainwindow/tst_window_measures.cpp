@@ -69,6 +69,10 @@ private slots:
         QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
         QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
         ZeGridBoxItem* box = window.getCurrentBox();
+        // The window's layout and the advanced tool bar resize the view, and
+        // each resize builds the page again: the measure goes on the image
+        // of the page that stays.
+        QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->currentImage();
         ZeMeasureRegion* region = image->measureRegion(1);
         QVERIFY(region);

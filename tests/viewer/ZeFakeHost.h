@@ -373,7 +373,11 @@ inline ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*
     ZeGridBoxItem* box = makeBox(host, number, false, overlays);
     box->resize(420, 320);
     box->show();
-    QTest::qWait(120);
+    // The view's size settles first: a resize still waiting when the images
+    // arrive would build the page again later and take them out of it.
+    QCoreApplication::processEvents();
+    if (!QTest::qWaitFor([box]() { return box->view() && !box->view()->resizePending(); }, 10000))
+        qWarning("the view's size never settled");
     box->setSeriesList({series}, true);
     const QSize v = box->view()->viewport()->size();
     const double s = box->gridThickness();

@@ -79,27 +79,12 @@ void ZeCalibrationTool::press(QGraphicsSceneMouseEvent* event)
     if (!event || !box)
         return;
     const QPointF position = event->scenePos();
-    if (m_armed) {
-        if (!box->isInMeasureRegion(position))
-            return;
-        m_armed = false;
-        m_started = true;
-    } else if (m_started) {
-        // The second click fixes the end; the release that follows finishes.
-        if (!box->isInMeasureRegion(position))
-            return;
-        m_armed = true;
-        m_started = false;
-    } else {
-        return;
-    }
-    if (!m_started)
-        return;
-    ZeMeasureRegion* region = box->measureRegionAt(position);
-    if (!region || !context()->image())
+    // Any measure region takes the line: its calibration is what is set here.
+    ZeToolContext* c = context();
+    ZeMeasureRegion* region = c->twoClickPress(position, m_armed, m_started, ZeToolContext::ClickCheck::InRegion);
+    if (!region)
         return;
     discardLine();
-    ZeToolContext* c = context();
     const bool showResizer = c->settings().showResizer;
     c->pressScenePos = position;
     c->pressRegionPos = region->mapFromScene(position);

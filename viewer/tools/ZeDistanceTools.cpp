@@ -36,30 +36,6 @@ double ellipsePerimeter(double a, double b)
     return (3 * (a + b) - std::sqrt((3 * a + b) * (a + 3 * b))) * Pi5;
 }
 
-// The press of a measure drawn with two clicks: the first starts it (after
-// the start check), the second, in the same region, fixes its end and the
-// release that follows stores it. The region where a measure starts, null
-// for the second click and for a refused one.
-ZeMeasureRegion* twoClickPress(ZeToolContext* c, QPointF p, bool& armed, bool& started)
-{
-    if (armed) {
-        if (!c->startCheck(p))
-            return nullptr;
-        armed = false;
-        started = true;
-    } else if (started) {
-        if (!c->sameRegion(p))
-            return nullptr;
-        armed = true;
-        started = false;
-        return nullptr;
-    } else {
-        return nullptr;
-    }
-    ZeMeasureRegion* region = c->sameRegion(p);
-    return c->image() ? region : nullptr;
-}
-
 } // namespace
 
 // ---- Distance -------------------------------------------------------------------------------
@@ -82,7 +58,7 @@ void ZeDistanceTool::press(QGraphicsSceneMouseEvent* event)
     if (!event || !c->box())
         return;
     const QPointF p = event->scenePos();
-    ZeMeasureRegion* region = twoClickPress(c, p, m_armed, m_started);
+    ZeMeasureRegion* region = c->twoClickPress(p, m_armed, m_started, ZeToolContext::ClickCheck::Measure);
     if (!region)
         return;
     c->openMeasure(ZeMeasure::Distance, p, region);
@@ -170,7 +146,7 @@ void ZeCircleTool::press(QGraphicsSceneMouseEvent* event)
     if (!event || !c->box())
         return;
     const QPointF p = event->scenePos();
-    ZeMeasureRegion* region = twoClickPress(c, p, m_armed, m_started);
+    ZeMeasureRegion* region = c->twoClickPress(p, m_armed, m_started, ZeToolContext::ClickCheck::Measure);
     if (!region)
         return;
     c->openMeasure(ZeMeasure::Circle, p, region);

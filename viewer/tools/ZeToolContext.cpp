@@ -79,6 +79,29 @@ ZeMeasureRegion* ZeToolContext::sameRegion(QPointF scenePos) const
     return region && region == measureStartRegion.data() ? region : nullptr;
 }
 
+ZeMeasureRegion* ZeToolContext::twoClickPress(QPointF scenePos, bool& armed, bool& started, ClickCheck check)
+{
+    if (!m_box)
+        return nullptr;
+    const bool measure = check == ClickCheck::Measure;
+    if (armed) {
+        if (measure ? !startCheck(scenePos) : !m_box->isInMeasureRegion(scenePos))
+            return nullptr;
+        armed = false;
+        started = true;
+    } else if (started) {
+        if (measure ? !sameRegion(scenePos) : !m_box->isInMeasureRegion(scenePos))
+            return nullptr;
+        armed = true;
+        started = false;
+        return nullptr;
+    } else {
+        return nullptr;
+    }
+    ZeMeasureRegion* region = measure ? sameRegion(scenePos) : m_box->measureRegionAt(scenePos);
+    return image() ? region : nullptr;
+}
+
 ZeMeasure* ZeToolContext::openMeasure(int measureType, QPointF scenePos, QGraphicsItem* hanger)
 {
     if (!m_box || !hanger)
@@ -182,16 +205,9 @@ void ZeToolContext::repaint()
 
 ZeMeasureRecord* ZeToolContext::newRecord(int measureType, int regionId) const
 {
-    ZeDicomImage* current = image();
-    if (!current)
+    ZeMeasureRecord* record = m_box ? m_box->newMeasureRecord(image(), measureType, regionId) : nullptr;
+    if (!record)
         return nullptr;
-    auto* record = new ZeMeasureRecord;
-    initMeasureRecord(record);
-    record->measureType = measureType;
-    record->sopInstanceUid = current->sopInstanceUid();
-    record->directoryRecordType = current->directoryRecordType();
-    record->frameNumber = current->frameNumber();
-    record->regionId = ZeMeasure::hangsBelowNoteRegion(measureType) ? -1 : regionId;
     if (measureType == ZeMeasure::Distance || measureType == ZeMeasure::Ellipse ||
         measureType == ZeMeasure::Area || measureType == ZeMeasure::Circle) {
         double sx = -1.0;

@@ -85,6 +85,15 @@ public:
     // Same-region check, at every later event: the region under the point,
     // when it is the region the measurement started in; else null.
     ZeMeasureRegion* sameRegion(QPointF scenePos) const;
+    // How the presses of a measure drawn with two clicks are checked: the
+    // start check and the same-region check, or (the calibration's
+    // reference line) only that each lies in a measure region.
+    enum class ClickCheck { Measure, InRegion };
+    // The press of a measure drawn with two clicks: the first starts it, the
+    // second fixes its end and the release that follows finishes it. The
+    // flags are the tool's; the region under the first press is returned,
+    // null for the second click, a refused press and without an image.
+    ZeMeasureRegion* twoClickPress(QPointF scenePos, bool& armed, bool& started, ClickCheck check);
     // Opening the measure: the press becomes pressScenePos and, mapped into
     // `hanger` (a measure region or the note region), pressRegionPos; a new
     // group of `measureType` becomes currentMeasure. The tool then adds its
