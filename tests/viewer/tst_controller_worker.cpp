@@ -291,9 +291,8 @@ void TstControllerWorker::secondRequestReplacesTheFirst()
     QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 8, 0),
                                          viewerSeries(QStringLiteral("other"), 4, 1)};
     {
-        Rig rig(lists, grid3x3, 1);
+        Rig rig(lists, grid3x3, 1, false);
         TestBox* box = rig.boxes.first();
-        rig.controller.boxLayoutChanged();
         // The worker's thread waits at a gate while both requests are queued.
         QSemaphore gate;
         QSemaphore atGate;
