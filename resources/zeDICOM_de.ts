@@ -1598,4 +1598,23 @@ with</source>
         <translation>Glasrand</translation>
     </message>
 </context>
+<context>
+    <name>ZePacsNode</name>
+    <message>
+        <source>Sender AETitle</source>
+        <translation>AETitle des Senders</translation>
+    </message>
+    <message>
+        <source>Receiver AETitle</source>
+        <translation>AETitle des Empfängers</translation>
+    </message>
+    <message>
+        <source>Pacs address</source>
+        <translation>PACS-Adresse</translation>
+    </message>
+    <message>
+        <source>Pacs port</source>
+        <translation>PACS-Port</translation>
+    </message>
+</context>
 </TS>

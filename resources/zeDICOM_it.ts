@@ -1598,4 +1598,23 @@ with</source>
         <translation>Bordo della lente</translation>
     </message>
 </context>
+<context>
+    <name>ZePacsNode</name>
+    <message>
+        <source>Sender AETitle</source>
+        <translation>AETitle mittente</translation>
+    </message>
+    <message>
+        <source>Receiver AETitle</source>
+        <translation>AETitle destinatario</translation>
+    </message>
+    <message>
+        <source>Pacs address</source>
+        <translation>Indirizzo PACS</translation>
+    </message>
+    <message>
+        <source>Pacs port</source>
+        <translation>Porta PACS</translation>
+    </message>
+</context>
 </TS>

@@ -12,4 +12,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg \
   libhpdf-dev libquazip5-dev libpoppler-qt5-dev poppler-utils zlib1g-dev \
   xvfb xauth x11-apps imagemagick fonts-dejavu-core libgl1-mesa-dri \
-  python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n
+  python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n \
+  orthanc xdg-utils unzip
