@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
+#include <QImage>
 #include <QDir>
 #include <QFont>
 #include <QKeySequence>
@@ -22,6 +24,9 @@
 #include "ZeReportEntry.h"
 
 class ZeLensSettings;
+class ZeExportWizard;
+class ZePacsSettings;
+struct tag_Annotation;
 class ZePdfHelpView;
 class ZeReleaseNoteWidget;
 class ZeLoadingProgressBar;
@@ -57,6 +62,7 @@ class QTimer;
 class ZeCacheHandler;
 class ZeCoreController;
 class ZeDicom;
+class QPainter;
 class ZeDicomDirNode;
 class ZeGridBoxItem;
 class ZePatientDialog;
@@ -1079,6 +1085,68 @@ private:
     // hidden when the patient holds only structured reports.
     void showWindowReportSteps();
     double smoothingRatio = 2.5;
+
+    // ---- Export ---------------------------------------------------------------------
+public:
+    // The open export wizard (null while none is open).
+    QPointer<ZeExportWizard> exportWizardShown() const { return exportWizard; }
+    // The export folder name for the current box (the patient of its first
+    // series' first node, else "ZELV_EXP"), stamped with exportClock().
+    QString exportFolderNameFor(ZeGridBoxItem* box) const;
+    bool createExportDir(const QString& parent, QString& path, const QString& name);
+    QString createExportFileName(const QString& folder, const QString& extension);
+    // The picture of an image for export at its own pixel size, with the
+    // current box's measures and its annotation texts when asked.
+    QImage getImageForExport(ZeDicomImage* image, bool measures, bool annotations);
+    void paintExportAnnotations(QPainter* painter, QList<tag_Annotation> list, double width, double height,
+                                double lineHeight);
+    // The anonymised in-memory copy of an image's or a node's file (null when
+    // there is none or it cannot be read); the caller deletes it.
+    ZeDicom* createDicomFiles(const QMap<QString, QString>& map, ZeDicomImage* image);
+    ZeDicom* createDicomFile(const QMap<QString, QString>& map, ZeDicomDirNode* node);
+    static void anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dicom);
+    void exportSuccess(const QString& folder, bool email);
+    void exportWithErrors(const QString& folder, const QString& file);
+    void exportError();
+    void getImagesForExport(bool on, const QString& name);
+    void getExamsForExport(bool on, const QString& name);
+
+public slots:
+    void exportImage(QString folder, QString format, int target, bool misure, bool annotations, int quality,
+                     bool email);
+    void exportDicom(QMap<QString, QString> map, QString dir, int mode, bool email);
+    void exportVideo(QString folder, QString format, bool misure, bool annotations);
+    void exportPacs(ZePacsSettings* node, int target);
+
+protected:
+    // Seams of the export: the folder question of the wizard, the clock of
+    // the folder names, the picture writer and the file browser.
+    virtual QString askForExportFolder(QWidget* parent);
+    virtual QDateTime exportClock() const;
+    virtual bool writeExportImage(const QImage& picture, const QString& file, const QByteArray& format,
+                                  int quality);
+    virtual void openExportFolder(const QString& folder);
+
+private:
+    // The DICOM export of one node or image: true when the copy was saved.
+    bool saveDicomCopy(ZeDicom* copy, const QString& file);
+    bool writeExportPicture(ZeDicomImage* image, const QString& file, const QString& format, bool measures,
+                            bool annotations, int quality);
+    void exportDicomNodes(const QMap<QString, QString>& map, const QString& folder, ZeGridBoxItem* box, int mode,
+                          bool email);
+    void exportDicomView(const QMap<QString, QString>& map, const QString& folder, ZeGridBoxItem* box, bool email);
+
+    QPointer<ZeExportWizard> exportWizard;
+    QString exportBaseDir;
+    QString exportFormat;
+    bool exportWithMeasures = false;
+    bool exportWithAnnotations = false;
+    int exportQuality = 90;
+    bool exportToVideo = false;
+    bool exportAnyWritten = false;
+    bool exportEmail = false;
+    // An export slot is running (its progress dialog lets events through).
+    bool exportRunning = false;
 
     // ---- Localizer lines ------------------------------------------------------------
 public:

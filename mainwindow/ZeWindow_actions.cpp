@@ -81,7 +81,7 @@ void ZeWindow::createActions()
     printMenu = createPrintMenu();
 
     exportAction = newAction(tr("Export"), QT_TR_NOOP("Ctrl+X"), nullptr, tr("Export image/series/study"));
-    connect(exportAction.data(), &QAction::triggered, this, &ZeWindow::exportImage);
+    connect(exportAction.data(), &QAction::triggered, this, QOverload<>::of(&ZeWindow::exportImage));
     lensSettingsAction =
         newAction(tr("Lens settings"), QT_TR_NOOP("Ctrl+Shift+L"), nullptr, tr("Change lens settings"));
     connect(lensSettingsAction.data(), &QAction::triggered, this, &ZeWindow::changeLensSettings);
@@ -263,7 +263,6 @@ QPointer<ZeToolBar> ZeWindow::advancedToolbar() const
 
 // ---- Commands whose items come later ------------------------------------------------
 
-void ZeWindow::exportImage() {}
 
 // The lens values live in the window; the lens tool reads them when it is used.
 void ZeWindow::changeLensSettings()

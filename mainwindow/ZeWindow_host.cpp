@@ -30,8 +30,8 @@ int ZeWindow::seriesPositionOf(const tag_BUFFER_ELEMENT& element) const
     return -1;
 }
 
-// Print and export take the box's references; until their pages and writers
-// exist the images are given back at once.
+// Print takes the box's references; until its pages exist the images are
+// given back at once.
 void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
 {
     for (ZeDicomImage* image : images) {
@@ -43,22 +43,7 @@ void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
 // The print zone marked in a box; the print preview takes it when it exists.
 void ZeWindow::addZoneOnPrinter() {}
 
-void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString&)
-{
-    for (ZeDicomImage* image : images) {
-        if (image)
-            image->release();
-    }
-}
-
-void ZeWindow::exportNotComplete(const QString& folder, const QString& errorText)
-{
-    const QString text = errorText.isEmpty() ? tr("Export not complete to") + QLatin1Char(' ') + folder
-                                             : tr("There was an error on saving the image");
-    showMessage(QStringLiteral("WARNING"), text);
-}
-
-void ZeWindow::exportDone(const QString&) {}
+// The image export (addImageOnMovie, exportDone, exportNotComplete) is in ZeWindow_export.cpp.
 
 
 // An entry of a box's "Link with" submenu: the box whose menu holds the entry

@@ -3,6 +3,8 @@
 // the series lists that come back expanded.
 #include "ZeWindow.h"
 
+#include "ZeExportWizard.h"
+
 #include "ZeBaseThread.h"
 #include "ZeCacheHandler.h"
 #include "ZeCoreController.h"
@@ -208,4 +210,6 @@ void ZeWindow::updateLoadingBar(const PatientSeries& series)
 void ZeWindow::enableFromEspansionDone()
 {
     expansionDone = true;
+    if (exportWizard)
+        exportWizard->setEspanded(true);
 }

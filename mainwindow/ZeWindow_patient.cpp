@@ -3,6 +3,8 @@
 // thread has ended, and the print jobs that may outlive a patient.
 #include "ZeWindow.h"
 
+#include "ZeExportWizard.h"
+
 #include "ZeButtonGroup.h"
 
 #include "ZeCacheHandler.h"
@@ -209,6 +211,7 @@ void ZeWindow::resetAll(bool openPatientAfterwards)
         postStopToWorker();
     // The list and the Reports dialog of the patient that goes.
     resetReports();
+    delete exportWizard.data();
 
     for (const QPointer<ZePreviewWidget>& panel : previewPanels)
         delete panel.data();

@@ -349,7 +349,7 @@ void ZeWindow::createAdvancedToolbar()
             button->setToolTip(exportAction->text());
             button->setStatusTip(exportAction->statusTip());
         }
-        connect(button, &QToolButton::pressed, this, &ZeWindow::exportImage);
+        connect(button, &QToolButton::pressed, this, QOverload<>::of(&ZeWindow::exportImage));
         return button;
     };
     auto makeLocalizerControls = [this, showText](QPointer<ZeLocalizerButton>& button,

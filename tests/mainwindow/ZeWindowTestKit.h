@@ -10,6 +10,7 @@
 #include "ZeWindow.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -88,7 +89,38 @@ public:
     QMargins frameMarginsStandIn;
     QMargins windowFrameMargins() const override { return frameMarginsStandIn; }
 
+    // Export: the folder answered in the wizard (empty: cancelled) and how
+    // often it was asked, the clock of the folder names (invalid: the real
+    // one), the folders opened in the file browser, and the picture writer,
+    // which fails for the numbers of `failingWrites` (1 = the first picture
+    // written) and for every picture when `failAllWrites` is set.
+    QString exportFolder;
+    int exportFolderQuestions = 0;
+    QDateTime exportNow;
+    QStringList openedFolders;
+    QList<int> failingWrites;
+    bool failAllWrites = false;
+    int writesTried = 0;
+    QStringList writtenPictures;
+
 protected:
+    QString askForExportFolder(QWidget*) override
+    {
+        ++exportFolderQuestions;
+        return exportFolder;
+    }
+    QDateTime exportClock() const override { return exportNow.isValid() ? exportNow : ZeWindow::exportClock(); }
+    void openExportFolder(const QString& folder) override { openedFolders << folder; }
+    bool writeExportImage(const QImage& picture, const QString& file, const QByteArray& format, int quality) override
+    {
+        ++writesTried;
+        if (failAllWrites || failingWrites.contains(writesTried))
+            return false;
+        const bool written = ZeWindow::writeExportImage(picture, file, format, quality);
+        if (written)
+            writtenPictures << file;
+        return written;
+    }
     bool confirmStopPrintJob() override
     {
         ++printJobQuestions;

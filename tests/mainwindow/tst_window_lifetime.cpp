@@ -248,9 +248,13 @@ private slots:
     {
         ScriptedWindow window;
         window.exportNotComplete(QStringLiteral("/media/export"), QString());
-        window.exportNotComplete(QStringLiteral("/media/export"), QStringLiteral("IM0001: write failed"));
-        QCOMPARE(window.messages, (QStringList{QStringLiteral("WARNING: Export not complete to /media/export"),
-                                               QStringLiteral("WARNING: There was an error on saving the image")}));
+        window.exportNotComplete(QStringLiteral("/media/export"), QStringLiteral("IM0001"));
+        QCOMPARE(window.messages,
+                 (QStringList{QStringLiteral("WARNING: Export not complete to /media/export"),
+                              QStringLiteral("WARNING: There was an error on saving the image IM0001. to "
+                                             "/media/export. ")}));
+        // Only the stopped export opens its folder.
+        QCOMPARE(window.openedFolders, QStringList{QStringLiteral("/media/export")});
     }
 
     // Runs last: a fatal error marks the whole process as failed.

@@ -1,0 +1,80 @@
+#include "ZeExportNaming.h"
+
+#include "ZeUtilities.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Bytes of UTF-8 the ID and name part may take; with the stamp and a "_N"
+// suffix the folder name stays well within NAME_MAX (255 bytes).
+constexpr int maxNameBytes = 200;
+
+QString withoutSpaces(const QString& text)
+{
+    QString value = text.trimmed();
+    value.remove(QLatin1Char(' '));
+    return value;
+}
+
+// The longest leading part of `text` whose UTF-8 form is at most `bytes` long,
+// never cutting a character (or a surrogate pair) apart.
+QString cutToUtf8Bytes(const QString& text, int bytes)
+{
+    if (text.toUtf8().size() <= bytes)
+        return text;
+    int used = 0;
+    int i = 0;
+    while (i < text.size()) {
+        const int step = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const int size = text.mid(i, step).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        used += size;
+        i += step;
+    }
+    return text.left(i);
+}
+
+} // namespace
+
+QString zeExportFolderName(const QString& patientId, const QString& patientName, const QDateTime& now)
+{
+    const QString stamp = now.toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString name = withoutSpaces(patientId) + withoutSpaces(patientName);
+    sanitizeFileName(name);
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+    }
+    name = cutToUtf8Bytes(name, maxNameBytes);
+    if (name.isEmpty())
+        return QStringLiteral("ZELV_EXP%1").arg(stamp);
+    return name + stamp;
+}
+
+bool zeCreateExportDir(const QString& parent, QString& path, const QString& name)
+{
+    QDir folder(parent);
+    path = QStringLiteral("%1/%2").arg(parent, name);
+    if (!QFileInfo::exists(path))
+        return folder.mkdir(name);
+    int n = 1;
+    path = QStringLiteral("%1/%2_%3").arg(parent, name).arg(n);
+    while (QFileInfo::exists(path)) {
+        ++n;
+        path = QStringLiteral("%1/%2_%3").arg(parent, name).arg(n);
+    }
+    return folder.mkdir(QStringLiteral("%1_%2").arg(name).arg(n));
+}
+
+QString zeCreateExportFileName(const QString& folder, const QString& extension)
+{
+    for (int n = 1;; ++n) {
+        const QString file = extension.isEmpty() ? QStringLiteral("%1/%2").arg(folder).arg(n)
+                                                 : QStringLiteral("%1/%2.%3").arg(folder).arg(n).arg(extension);
+        if (!QFileInfo::exists(file))
+            return file;
+    }
+}

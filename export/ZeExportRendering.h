@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ZeAnnotationSettings.h"
+#include "ZeMeasureShapes.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+class QPainter;
+class ZeDicomImage;
+
+// Exported pictures with their measurements and annotation texts painted in
+// at the image's own pixel size, whatever the zoom of the cell showing it.
+
+// The pixel size of the annotation font on a canvas: the smaller side / 40,
+// at least 1.
+int zeExportAnnotationPixelSize(const QSize& canvas);
+
+// What a picture for export is made of: the display picture, the canvas size
+// (the image's columns and rows, or 400 x 400 for a placeholder), whether the
+// image is on the medium, the measurement shapes and the annotation lines.
+struct ZeExportPicture
+{
+    QImage display;
+    QSize size;
+    bool onMedium = true;
+    ZeMeasureShapes measures;
+    bool withMeasures = false;
+    QList<tag_Annotation> annotations;
+    bool withAnnotations = false;
+    QFont annotationFont;
+};
+
+// The display picture, canvas size and medium flag of `image`; measures and
+// annotations are left for the caller.
+ZeExportPicture zeExportPictureOf(ZeDicomImage* image);
+
+// Draws the picture: the display picture scaled over the whole canvas, then
+// (for an image on the medium) the measurements and the annotations asked for.
+QImage zeRenderExportPicture(const ZeExportPicture& picture);
+
+// Lays the annotation lines out at their eight positions on a canvas of
+// width x height with lines `lineHeight` high, in the pixel size of the
+// painter's current font. Black texts are drawn white; each text is elided to
+// half the width.
+void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& list, double width, double height,
+                              double lineHeight);

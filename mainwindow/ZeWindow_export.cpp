@@ -1,0 +1,652 @@
+// Export: the export command and its wizard, the image export of one image,
+// a view, a series or a box, the DICOM copies with replaced patient data, the
+// pictures drawn for export, and the messages that report the outcome.
+#include "ZeWindow.h"
+
+#include "ZeAnnotationSettings.h"
+#include "ZeCoreController.h"
+#include "ZeDicom.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
+#include "ZeDicomLocker.h"
+#include "ZeExportNaming.h"
+#include "ZeExportRendering.h"
+#include "ZeExportWizard.h"
+#include "ZeGridBoxItem.h"
+#include "ZeMeasureRecord.h"
+#include "ZeMeasureShapes.h"
+#include "ZePacsSettings.h"
+#include "ZePath.h"
+#include "ZePlatform.h"
+#include "ZeProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+
+#include <exception>
+
+namespace {
+
+// Clears the running flag however the export slot returns.
+struct ExportRun
+{
+    explicit ExportRun(bool* flag) : flag(flag) { *flag = true; }
+    ~ExportRun() { *flag = false; }
+    bool* flag;
+};
+
+// The four attributes replaced in a DICOM copy, by the wizard's keys.
+const struct
+{
+    const char* key;
+    const char* keyword;
+} anonymisedAttributes[] = {{"PatientsName", "PatientName"},
+                            {"PatientId", "PatientID"},
+                            {"InstitutionName", "InstitutionName"},
+                            {"PatientsBirthDate", "PatientBirthDate"}};
+
+} // namespace
+
+// ---- Seams ---------------------------------------------------------------------------------
+
+QString ZeWindow::askForExportFolder(QWidget* parent)
+{
+    return ZeExportWizard::askForFolder(parent);
+}
+
+QDateTime ZeWindow::exportClock() const
+{
+    return QDateTime::currentDateTime();
+}
+
+bool ZeWindow::writeExportImage(const QImage& picture, const QString& file, const QByteArray& format, int quality)
+{
+    return picture.save(file, format.isEmpty() ? nullptr : format.constData(), quality);
+}
+
+void ZeWindow::openExportFolder(const QString& folder)
+{
+    ZePlatform::openFolder(folder);
+}
+
+// ---- The export command ------------------------------------------------------------------
+
+void ZeWindow::exportImage()
+{
+    if (exportRunning)
+        return;
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box || !box->currentImage())
+        return;
+    if (exportWizard) {
+        exportWizard->show();
+        exportWizard->raise();
+        exportWizard->activateWindow();
+        return;
+    }
+    // Video and PACS destinations come with the video writer and the sender.
+    const bool videoPossible = false;
+    const bool pacsPossible = false;
+    auto* wizard = new ZeExportWizard(expansionDone, videoPossible, pacsPossible, exportMeasure == 1,
+                                      exportAnnotation == 1, this, setupReaderForWindow());
+    wizard->setFolderChooser([this](QWidget* parent) { return askForExportFolder(parent); });
+    connect(wizard, &ZeExportWizard::exportImageName, this,
+            QOverload<QString, QString, int, bool, bool, int, bool>::of(&ZeWindow::exportImage), Qt::DirectConnection);
+    connect(wizard, &ZeExportWizard::exportDicomName, this, &ZeWindow::exportDicom, Qt::DirectConnection);
+    connect(wizard, &ZeExportWizard::exportVideo, this, &ZeWindow::exportVideo, Qt::DirectConnection);
+    connect(wizard, &ZeExportWizard::exportPacs, this, &ZeWindow::exportPacs, Qt::DirectConnection);
+    exportWizard = wizard;
+    wizard->setModal(false);
+    wizard->show();
+}
+
+// ---- Names -------------------------------------------------------------------------------
+
+QString ZeWindow::exportFolderNameFor(ZeGridBoxItem* box) const
+{
+    QString id;
+    QString name;
+    if (box) {
+        const ZeGridBoxItem::SeriesLists lists = box->seriesList();
+        if (!lists.isEmpty() && lists.first() && !lists.first()->isEmpty() && lists.first()->first()) {
+            id = lists.first()->first()->patientId();
+            name = lists.first()->first()->patientName();
+        }
+    }
+    return zeExportFolderName(id, name, exportClock());
+}
+
+bool ZeWindow::createExportDir(const QString& parent, QString& path, const QString& name)
+{
+    return zeCreateExportDir(parent, path, name);
+}
+
+QString ZeWindow::createExportFileName(const QString& folder, const QString& extension)
+{
+    return zeCreateExportFileName(folder, extension);
+}
+
+// ---- Reporters ---------------------------------------------------------------------------
+
+void ZeWindow::exportSuccess(const QString& folder, bool email)
+{
+    showMessage(QStringLiteral("EXPORT"), tr("Succesfull export to") + QLatin1Char(' ') + folder);
+    // The mail hand-off comes with the mail client; until then the folder opens.
+    Q_UNUSED(email)
+    openExportFolder(folder);
+}
+
+void ZeWindow::exportWithErrors(const QString& folder, const QString& file)
+{
+    if (!file.isEmpty()) {
+        showMessage(QStringLiteral("WARNING"), tr("There was an error on saving the image") + QLatin1Char(' ') +
+                                                   file + QStringLiteral(". ") + tr("to") + QLatin1Char(' ') +
+                                                   folder + QStringLiteral(". "));
+        return;
+    }
+    showMessage(QStringLiteral("WARNING"), tr("Export with errors to") + QLatin1Char(' ') + folder);
+    openExportFolder(folder);
+}
+
+void ZeWindow::exportNotComplete(const QString& folder, const QString& errorText)
+{
+    if (!errorText.isEmpty()) {
+        showMessage(QStringLiteral("WARNING"), tr("There was an error on saving the image") + QLatin1Char(' ') +
+                                                   errorText + QStringLiteral(". ") + tr("to") +
+                                                   QLatin1Char(' ') + folder + QStringLiteral(". "));
+        return;
+    }
+    showMessage(QStringLiteral("WARNING"), tr("Export not complete to") + QLatin1Char(' ') + folder);
+    openExportFolder(folder);
+}
+
+void ZeWindow::exportError()
+{
+    showMessage(QStringLiteral("WARNING"), tr("There was an error on saving the image. The image was not save it."));
+}
+
+// ---- Pictures ----------------------------------------------------------------------------
+
+QImage ZeWindow::getImageForExport(ZeDicomImage* image, bool measures, bool annotations)
+{
+    if (!image)
+        return QImage();
+    ZeExportPicture picture = zeExportPictureOf(image);
+    if (picture.onMedium && measures) {
+        if (ZeGridBoxItem* current = getCurrentBox()) {
+            QList<const ZeMeasureRecord*> records;
+            for (const ZeMeasureRecord* record : current->listOfMeasures())
+                records << record;
+            picture.measures = zeMeasureShapes(image, records);
+            picture.withMeasures = true;
+        }
+    }
+    if (picture.onMedium && annotations) {
+        // The first box whose series hold the image lends its texts.
+        for (ZeGridBoxItem* box : gridBoxList) {
+            if (!box)
+                continue;
+            bool holds = false;
+            for (const QList<ZeDicomDirNode*>* series : box->seriesList()) {
+                for (const ZeDicomDirNode* node : series ? *series : QList<ZeDicomDirNode*>()) {
+                    if (node && node->referencedSopInstanceUid() == image->sopInstanceUid() &&
+                        node->frameNumber() == image->frameNumber() &&
+                        node->directoryRecordType() == image->directoryRecordType()) {
+                        holds = true;
+                        break;
+                    }
+                }
+                if (holds)
+                    break;
+            }
+            if (!holds)
+                continue;
+            picture.annotations = ZeGridBoxItem::getAnnotations(image, getSeriesImageCount(image),
+                                                                box->annotationFont(), box->annotationColor(),
+                                                                box->listOfChanges());
+            picture.annotationFont = box->annotationFont();
+            picture.withAnnotations = true;
+            break;
+        }
+    }
+    return zeRenderExportPicture(picture);
+}
+
+void ZeWindow::paintExportAnnotations(QPainter* painter, QList<tag_Annotation> list, double width, double height,
+                                      double lineHeight)
+{
+    zePaintExportAnnotations(painter, list, width, height, lineHeight);
+}
+
+bool ZeWindow::writeExportPicture(ZeDicomImage* image, const QString& file, const QString& format, bool measures,
+                                  bool annotations, int quality)
+{
+    if (!image)
+        return false;
+    const QImage picture =
+        (measures || annotations) ? getImageForExport(image, measures, annotations) : image->displayImage();
+    if (picture.isNull())
+        return false;
+    return writeExportImage(picture, file, format.toLatin1(), quality);
+}
+
+// ---- Image export ------------------------------------------------------------------------
+
+void ZeWindow::exportImage(QString folder, QString format, int target, bool misure, bool annotations, int quality,
+                           bool email)
+{
+    if (exportWizard)
+        exportWizard->close();
+    if (exportRunning)
+        return;
+    // A cancelled folder question ends the export here: nothing is made.
+    if (folder.isEmpty())
+        return;
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    ExportRun run(&exportRunning);
+    const QString name = exportFolderNameFor(box);
+    QString exportDir;
+    switch (target) {
+    case 0: {
+        if (!createExportDir(folder, exportDir, name)) {
+            exportError();
+            return;
+        }
+        const QString file = createExportFileName(exportDir, format);
+        ZeDicomImage* image = box->currentImage();
+        if (image && writeExportPicture(image, file, format, misure, annotations, quality))
+            exportSuccess(exportDir, email);
+        else
+            exportError();
+        return;
+    }
+    case 1: {
+        if (!createExportDir(folder, exportDir, name)) {
+            exportError();
+            return;
+        }
+        const QList<ZeDicomImage*> images = box->getCurrentViewDicomImages(false);
+        // Runs inside this slot: closing the dialog must not stop a box's road.
+        showProgressDialog(box->boxNumber(), images.size(), false, tr("Exporting images") + QStringLiteral("..."));
+        int failures = 0;
+        for (ZeDicomImage* image : images) {
+            const QString file = createExportFileName(exportDir, format);
+            const bool written = writeExportPicture(image, file, format, misure, annotations, quality);
+            emit imageExported();
+            if (!written) {
+                ++failures;
+                exportWithErrors(exportDir, QFileInfo(file).completeBaseName());
+                if (progressDialog)
+                    progressDialog->close();
+            }
+        }
+        if (failures == 0)
+            exportSuccess(exportDir, email);
+        else if (failures < images.size())
+            exportWithErrors(exportDir, QString());
+        else
+            exportError();
+        return;
+    }
+    case 2:
+    case 3:
+        exportBaseDir = folder;
+        exportFormat = format;
+        exportWithMeasures = misure;
+        exportWithAnnotations = annotations;
+        exportQuality = quality;
+        exportEmail = email;
+        exportToVideo = false;
+        if (target == 2)
+            getImagesForExport(true, name);
+        else
+            getExamsForExport(true, name);
+        return;
+    default: exportError(); return;
+    }
+}
+
+void ZeWindow::getImagesForExport(bool on, const QString& name)
+{
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!on || !box)
+        return;
+    // A new export starts clean, whatever an aborted one left behind.
+    exportResult = -1;
+    exportAnyWritten = false;
+    box->setReloadOnResize(false);
+    box->resetExportDir();
+    QString exportDir;
+    if (!createExportDir(exportBaseDir, exportDir, name)) {
+        exportError();
+        return;
+    }
+    box->setExportDir(exportDir);
+    box->loadingImagesForExport();
+}
+
+void ZeWindow::getExamsForExport(bool on, const QString& name)
+{
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!on || !box)
+        return;
+    exportResult = -1;
+    exportAnyWritten = false;
+    box->setReloadOnResize(false);
+    box->resetExportDir();
+    QString exportDir;
+    if (!createExportDir(exportBaseDir, exportDir, name)) {
+        exportError();
+        return;
+    }
+    box->setExportDir(exportDir);
+    box->loadingExamsForExport();
+}
+
+void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString& exportDir)
+{
+    for (ZeDicomImage* image : images) {
+        if (!image)
+            continue;
+        if (exportToVideo) {
+            // Video frames come with the video writer.
+            image->release();
+            continue;
+        }
+        const QString file = createExportFileName(exportDir, exportFormat);
+        const bool written =
+            writeExportPicture(image, file, exportFormat, exportWithMeasures, exportWithAnnotations, exportQuality);
+        emit imageExported();
+        image->release();
+        if (written) {
+            exportAnyWritten = true;
+            if (exportResult == 2)
+                exportResult = 1;
+        } else {
+            exportResult = exportAnyWritten ? 1 : 2;
+        }
+    }
+}
+
+void ZeWindow::exportDone(const QString& exportDir)
+{
+    const int result = exportResult;
+    exportResult = -1;
+    exportAnyWritten = false;
+    if (result == 1)
+        exportWithErrors(exportDir, QString());
+    else if (result == 2)
+        exportError();
+    else
+        exportSuccess(exportDir, exportEmail);
+}
+
+// ---- Video and PACS ----------------------------------------------------------------------
+
+void ZeWindow::exportVideo(QString folder, QString format, bool misure, bool annotations)
+{
+    if (exportWizard)
+        exportWizard->close();
+    Q_UNUSED(folder)
+    Q_UNUSED(format)
+    Q_UNUSED(misure)
+    Q_UNUSED(annotations)
+}
+
+void ZeWindow::exportPacs(ZePacsSettings* node, int target)
+{
+    if (exportWizard)
+        exportWizard->close();
+    Q_UNUSED(target)
+    // The transfer owns the node; none runs yet.
+    delete node;
+}
+
+// ---- DICOM export ------------------------------------------------------------------------
+
+void ZeWindow::anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dicom)
+{
+    if (!dicom)
+        return;
+    // A Unicode dataset takes the texts as UTF-8; every other one as Latin-1.
+    const bool utf8 = dicom->stringValue("SpecificCharacterSet").contains(QLatin1String("ISO_IR 192"));
+    for (const auto& attribute : anonymisedAttributes) {
+        const QString value = map.value(QString::fromLatin1(attribute.key));
+        if (value.isEmpty())
+            continue;
+        const QByteArray bytes = utf8 ? value.toUtf8() : value.toLatin1();
+        dicom->setStringValue(attribute.keyword, bytes.constData());
+    }
+}
+
+namespace {
+
+// A copy of the file at `path` read into memory (large values stay in the
+// file until saved); null when it cannot be read.
+ZeDicom* loadDicomCopy(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return nullptr;
+    auto* copy = new ZeDicom(path);
+    try {
+        copy->load();
+    } catch (const QString&) {
+        delete copy;
+        return nullptr;
+    } catch (...) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+} // namespace
+
+ZeDicom* ZeWindow::createDicomFiles(const QMap<QString, QString>& map, ZeDicomImage* image)
+{
+    if (!image || image->isNotOnMedium() || !image->dicom())
+        return nullptr;
+    QString path = image->dicom()->sourcePath();
+    if (path.isEmpty())
+        path = image->dicom()->fileName();
+    ZeDicom* copy = loadDicomCopy(path);
+    anonymizeDataset(map, copy);
+    return copy;
+}
+
+ZeDicom* ZeWindow::createDicomFile(const QMap<QString, QString>& map, ZeDicomDirNode* node)
+{
+    if (!node || node->missing())
+        return nullptr;
+    ZeDicom* copy = loadDicomCopy(node->filePath());
+    anonymizeDataset(map, copy);
+    return copy;
+}
+
+bool ZeWindow::saveDicomCopy(ZeDicom* copy, const QString& file)
+{
+    if (!copy)
+        return false;
+    ZeDicomLocker lock(copy->dcmtkLock());
+    DcmFileFormat* format = copy->fileFormat();
+    if (!format)
+        return false;
+    try {
+        return format->saveFile(toDcmtkPath(file).constData()).good();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ZeWindow::exportDicom(QMap<QString, QString> map, QString dir, int mode, bool email)
+{
+    if (exportWizard)
+        exportWizard->close();
+    if (exportRunning || dir.isEmpty())
+        return;
+    ZeGridBoxItem* box = getCurrentBox();
+    QString id = map.value(QStringLiteral("PatientId"));
+    QString name = map.value(QStringLiteral("PatientsName"));
+    if (box && (id.isEmpty() || name.isEmpty())) {
+        const ZeGridBoxItem::SeriesLists lists = box->seriesList();
+        if (!lists.isEmpty() && lists.first() && !lists.first()->isEmpty() && lists.first()->first()) {
+            if (id.isEmpty())
+                id = lists.first()->first()->patientId();
+            if (name.isEmpty())
+                name = lists.first()->first()->patientName();
+        }
+    }
+    const QString folderName = zeExportFolderName(id, name, exportClock());
+    if (!box)
+        return;
+    ExportRun run(&exportRunning);
+    QString exportDir;
+    switch (mode) {
+    case 0: {
+        ZeDicomImage* image = box->currentImage();
+        ZeDicom* copy = image ? createDicomFiles(map, image) : nullptr;
+        if (!copy) {
+            exportError();
+            return;
+        }
+        if (!createExportDir(dir, exportDir, folderName)) {
+            delete copy;
+            exportError();
+            return;
+        }
+        const bool saved = saveDicomCopy(copy, createExportFileName(exportDir, QString()));
+        delete copy;
+        if (saved)
+            exportSuccess(exportDir, email);
+        else
+            exportError();
+        return;
+    }
+    case 1:
+        if (!createExportDir(dir, exportDir, folderName)) {
+            exportError();
+            return;
+        }
+        exportDicomView(map, exportDir, box, email);
+        return;
+    case 2:
+    case 3:
+        if (!createExportDir(dir, exportDir, folderName)) {
+            exportError();
+            return;
+        }
+        exportDicomNodes(map, exportDir, box, mode, email);
+        return;
+    default: exportError(); return;
+    }
+}
+
+void ZeWindow::exportDicomView(const QMap<QString, QString>& map, const QString& folder, ZeGridBoxItem* box,
+                               bool email)
+{
+    const QList<ZeDicomImage*> images = box->getCurrentViewDicomImages(false);
+    const QString label = tr("Exporting DICOM file") + QStringLiteral("...");
+    showProgressDialog(box->boxNumber(), images.size(), false, label);
+    int successes = 0;
+    int failures = 0;
+    for (ZeDicomImage* image : images) {
+        if (progressDialog && progressDialog->wasCanceled()) {
+            if (successes > 0)
+                exportWithErrors(folder, QString());
+            else
+                exportError();
+            return;
+        }
+        ZeDicom* copy = createDicomFiles(map, image);
+        const bool hadCopy = copy != nullptr;
+        QString file;
+        bool saved = false;
+        if (copy) {
+            file = createExportFileName(folder, QString());
+            saved = saveDicomCopy(copy, file);
+            delete copy;
+        }
+        if (saved) {
+            emit imageExported();
+            ++successes;
+        } else {
+            ++failures;
+            exportWithErrors(folder, hadCopy ? QFileInfo(file).completeBaseName() : QString());
+            if (progressDialog)
+                progressDialog->close();
+        }
+    }
+    if (failures == 0)
+        exportSuccess(folder, email);
+    else if (successes > 0)
+        exportWithErrors(folder, QString());
+    else
+        exportError();
+}
+
+void ZeWindow::exportDicomNodes(const QMap<QString, QString>& map, const QString& folder, ZeGridBoxItem* box,
+                                int mode, bool email)
+{
+    QList<QList<ZeDicomDirNode*>*> lists;
+    if (mode == 2) {
+        const ZeGridBoxItem::SeriesLists all = box->seriesList();
+        const int current = box->currentSeries();
+        if (current >= 0 && current < all.size())
+            lists << all.at(current);
+    } else {
+        lists = box->seriesList();
+    }
+    int steps = 0;
+    for (const QList<ZeDicomDirNode*>* series : lists) {
+        if (!series || series->isEmpty())
+            continue;
+        steps += (series->first() && series->first()->multiFrame()) ? 1 : series->size();
+    }
+    showProgressDialog(box->boxNumber(), steps, false, tr("Exporting DICOM file") + QStringLiteral("..."));
+    int successes = 0;
+    int failures = 0;
+    bool stopped = false;
+    for (const QList<ZeDicomDirNode*>* series : lists) {
+        if (!series || stopped)
+            continue;
+        for (ZeDicomDirNode* node : *series) {
+            if (progressDialog && progressDialog->wasCanceled()) {
+                if (successes > 0)
+                    exportWithErrors(folder, QString());
+                else
+                    exportError();
+                return;
+            }
+            ZeDicom* copy = node && !node->filePath().isEmpty() ? createDicomFile(map, node) : nullptr;
+            if (copy) {
+                const bool saved = saveDicomCopy(copy, createExportFileName(folder, QString()));
+                delete copy;
+                saved ? ++successes : ++failures;
+            } else {
+                ++failures;
+            }
+            emit imageExported();
+            // One file holds every frame of a multi-frame object.
+            if (node && node->multiFrame()) {
+                if (mode == 2) {
+                    if (progressDialog)
+                        progressDialog->close();
+                    stopped = true;
+                }
+                break;
+            }
+        }
+    }
+    if (failures == 0)
+        exportSuccess(folder, email);
+    else if (successes > 0)
+        exportWithErrors(folder, QString());
+    else
+        exportError();
+}
