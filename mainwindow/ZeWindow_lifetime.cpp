@@ -217,6 +217,7 @@ void ZeWindow::closeEvent(QCloseEvent* event)
         printPreviewDock->hide();
     stopCine();
     stopProgressIndicator();
+    finishVideoExport();
 
     // The worker is back in this thread once it stopped (or its thread is gone).
     if (!cacheHandler || cacheHandler->thread() == thread() || !loaderThread || loaderThread->isFinished()) {

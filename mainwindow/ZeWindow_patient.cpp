@@ -212,6 +212,8 @@ void ZeWindow::resetAll(bool openPatientAfterwards)
     // The list and the Reports dialog of the patient that goes.
     resetReports();
     delete exportWizard.data();
+    // A video of the patient that goes is finished with what it holds.
+    finishVideoExport();
 
     for (const QPointer<ZePreviewWidget>& panel : previewPanels)
         delete panel.data();
@@ -383,4 +385,3 @@ bool ZeWindow::printJobsRunning() const
     return false;
 }
 
-void ZeWindow::progressCanceled() {}
