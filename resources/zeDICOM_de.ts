@@ -478,6 +478,30 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <translation>Export nicht vollständig nach</translation>
     </message>
     <message>
+        <source>Succesfull export to</source>
+        <translation>Erfolgreich exportiert nach</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>nach</translation>
+    </message>
+    <message>
+        <source>Export with errors to</source>
+        <translation>Export mit Fehlern nach</translation>
+    </message>
+    <message>
+        <source>There was an error on saving the image. The image was not save it.</source>
+        <translation>Beim Speichern des Bildes ist ein Fehler aufgetreten. Das Bild wurde nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>Exporting images</source>
+        <translation>Bilder werden exportiert</translation>
+    </message>
+    <message>
+        <source>Exporting DICOM file</source>
+        <translation>DICOM-Datei wird exportiert</translation>
+    </message>
+    <message>
         <source>There was an error on saving the image</source>
         <translation>Beim Speichern des Bildes ist ein Fehler aufgetreten</translation>
     </message>
@@ -1613,6 +1637,204 @@ with</source>
     <message>
         <source>This tool is not clinically validated</source>
         <translation>Dieses Werkzeug ist nicht klinisch validiert</translation>
+    </message>
+</context>
+<context>
+    <name>DicomPage</name>
+    <message>
+        <source>Export options</source>
+        <translation>Exportoptionen</translation>
+    </message>
+    <message>
+        <source>Anonimyze</source>
+        <translation>Patientendaten ersetzen</translation>
+    </message>
+    <message>
+        <source>Patient Name</source>
+        <translation>Patientenname</translation>
+    </message>
+    <message>
+        <source>Patient ID</source>
+        <translation>Patienten-ID</translation>
+    </message>
+    <message>
+        <source>Patient BirthDate</source>
+        <translation>Geburtsdatum des Patienten</translation>
+    </message>
+    <message>
+        <source>Institution Name</source>
+        <translation>Name der Einrichtung</translation>
+    </message>
+    <message>
+        <source>ANONIMOUS</source>
+        <translation>ANONYM</translation>
+    </message>
+    <message>
+        <source>Prepare email with attachment</source>
+        <translation>E-Mail mit Anhang vorbereiten</translation>
+    </message>
+</context>
+<context>
+    <name>ImagePage</name>
+    <message>
+        <source>Export format</source>
+        <translation>Exportformat</translation>
+    </message>
+    <message>
+        <source>Destination node</source>
+        <translation>Zielknoten</translation>
+    </message>
+    <message>
+        <source>Export options</source>
+        <translation>Exportoptionen</translation>
+    </message>
+    <message>
+        <source>Export measures</source>
+        <translation>Messungen exportieren</translation>
+    </message>
+    <message>
+        <source>Export annotations</source>
+        <translation>Anmerkungen exportieren</translation>
+    </message>
+    <message>
+        <source>Prepare email with attachment</source>
+        <translation>E-Mail mit Anhang vorbereiten</translation>
+    </message>
+    <message>
+        <source>Image quality</source>
+        <translation>Bildqualität</translation>
+    </message>
+</context>
+<context>
+    <name>NodePage</name>
+    <message>
+        <source>Destionation Node</source>
+        <translation>Ziel</translation>
+    </message>
+    <message>
+        <source>Export destination</source>
+        <translation>Exportziel</translation>
+    </message>
+    <message>
+        <source>IMAGE</source>
+        <translation>BILD</translation>
+    </message>
+    <message>
+        <source>VIDEO</source>
+        <translation>VIDEO</translation>
+    </message>
+    <message>
+        <source>PACS</source>
+        <translation>PACS</translation>
+    </message>
+    <message>
+        <source>&amp;Target</source>
+        <translation>&amp;Auswahl</translation>
+    </message>
+    <message>
+        <source>Current image</source>
+        <translation>Aktuelles Bild</translation>
+    </message>
+    <message>
+        <source>Current view</source>
+        <translation>Aktuelle Ansicht</translation>
+    </message>
+    <message>
+        <source>Current series</source>
+        <translation>Aktuelle Serie</translation>
+    </message>
+    <message>
+        <source>Series on current box</source>
+        <translation>Serien des aktuellen Rahmens</translation>
+    </message>
+    <message>
+        <source>It is possible to export the current series or series on box once the CD content is analyzed.</source>
+        <translation>Die aktuelle Serie oder die Serien des Rahmens lassen sich exportieren, sobald der Inhalt der CD analysiert ist.</translation>
+    </message>
+    <message>
+        <source>Check the progress bar below on the left side</source>
+        <translation>Siehe die Fortschrittsanzeige unten links</translation>
+    </message>
+</context>
+<context>
+    <name>PacsPage</name>
+    <message>
+        <source>Export options</source>
+        <translation>Exportoptionen</translation>
+    </message>
+    <message>
+        <source>Pacs info</source>
+        <translation>PACS-Angaben</translation>
+    </message>
+    <message>
+        <source>Predefined settings</source>
+        <translation>Voreinstellung</translation>
+    </message>
+    <message>
+        <source>Add new</source>
+        <translation>Neu hinzufügen</translation>
+    </message>
+    <message>
+        <source>Sender AETitle</source>
+        <translation>AE-Titel des Senders</translation>
+    </message>
+    <message>
+        <source>Receiver AETitle</source>
+        <translation>AE-Titel des Empfängers</translation>
+    </message>
+    <message>
+        <source>Pacs address</source>
+        <translation>PACS-Adresse</translation>
+    </message>
+    <message>
+        <source>Pacs port</source>
+        <translation>PACS-Port</translation>
+    </message>
+</context>
+<context>
+    <name>VideoPage</name>
+    <message>
+        <source>Export format</source>
+        <translation>Exportformat</translation>
+    </message>
+    <message>
+        <source>Video format</source>
+        <translation>Videoformat</translation>
+    </message>
+    <message>
+        <source>Export options</source>
+        <translation>Exportoptionen</translation>
+    </message>
+    <message>
+        <source>Export measures</source>
+        <translation>Messungen exportieren</translation>
+    </message>
+    <message>
+        <source>Export annotations</source>
+        <translation>Anmerkungen exportieren</translation>
+    </message>
+</context>
+<context>
+    <name>ZeExportWizard</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Choose directory to export</source>
+        <translation>Exportordner wählen</translation>
+    </message>
+    <message>
+        <source>ANONIMOUS</source>
+        <translation>ANONYM</translation>
     </message>
 </context>
 <context>

@@ -482,6 +482,30 @@ CHE LE SONO STATI FORNITI.</translation>
         <translation>Esportazione non completata in</translation>
     </message>
     <message>
+        <source>Succesfull export to</source>
+        <translation>Esportazione riuscita in</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>in</translation>
+    </message>
+    <message>
+        <source>Export with errors to</source>
+        <translation>Esportazione con errori in</translation>
+    </message>
+    <message>
+        <source>There was an error on saving the image. The image was not save it.</source>
+        <translation>Si è verificato un errore nel salvataggio dell'immagine. L'immagine non è stata salvata.</translation>
+    </message>
+    <message>
+        <source>Exporting images</source>
+        <translation>Esportazione immagini</translation>
+    </message>
+    <message>
+        <source>Exporting DICOM file</source>
+        <translation>Esportazione file DICOM</translation>
+    </message>
+    <message>
         <source>There was an error on saving the image</source>
         <translation>Si è verificato un errore nel salvataggio dell'immagine</translation>
     </message>
@@ -1613,6 +1637,204 @@ with</source>
     <message>
         <source>This tool is not clinically validated</source>
         <translation>Questo strumento non è validato clinicamente</translation>
+    </message>
+</context>
+<context>
+    <name>DicomPage</name>
+    <message>
+        <source>Export options</source>
+        <translation>Opzioni di esportazione</translation>
+    </message>
+    <message>
+        <source>Anonimyze</source>
+        <translation>Sostituisci dati paziente</translation>
+    </message>
+    <message>
+        <source>Patient Name</source>
+        <translation>Nome paziente</translation>
+    </message>
+    <message>
+        <source>Patient ID</source>
+        <translation>ID paziente</translation>
+    </message>
+    <message>
+        <source>Patient BirthDate</source>
+        <translation>Data di nascita del paziente</translation>
+    </message>
+    <message>
+        <source>Institution Name</source>
+        <translation>Nome dell'istituto</translation>
+    </message>
+    <message>
+        <source>ANONIMOUS</source>
+        <translation>ANONIMO</translation>
+    </message>
+    <message>
+        <source>Prepare email with attachment</source>
+        <translation>Prepara e-mail con allegato</translation>
+    </message>
+</context>
+<context>
+    <name>ImagePage</name>
+    <message>
+        <source>Export format</source>
+        <translation>Formato di esportazione</translation>
+    </message>
+    <message>
+        <source>Destination node</source>
+        <translation>Nodo di destinazione</translation>
+    </message>
+    <message>
+        <source>Export options</source>
+        <translation>Opzioni di esportazione</translation>
+    </message>
+    <message>
+        <source>Export measures</source>
+        <translation>Esporta misure</translation>
+    </message>
+    <message>
+        <source>Export annotations</source>
+        <translation>Esporta annotazioni</translation>
+    </message>
+    <message>
+        <source>Prepare email with attachment</source>
+        <translation>Prepara e-mail con allegato</translation>
+    </message>
+    <message>
+        <source>Image quality</source>
+        <translation>Qualità immagine</translation>
+    </message>
+</context>
+<context>
+    <name>NodePage</name>
+    <message>
+        <source>Destionation Node</source>
+        <translation>Destinazione</translation>
+    </message>
+    <message>
+        <source>Export destination</source>
+        <translation>Destinazione dell'esportazione</translation>
+    </message>
+    <message>
+        <source>IMAGE</source>
+        <translation>IMMAGINE</translation>
+    </message>
+    <message>
+        <source>VIDEO</source>
+        <translation>VIDEO</translation>
+    </message>
+    <message>
+        <source>PACS</source>
+        <translation>PACS</translation>
+    </message>
+    <message>
+        <source>&amp;Target</source>
+        <translation>&amp;Selezione</translation>
+    </message>
+    <message>
+        <source>Current image</source>
+        <translation>Immagine corrente</translation>
+    </message>
+    <message>
+        <source>Current view</source>
+        <translation>Vista corrente</translation>
+    </message>
+    <message>
+        <source>Current series</source>
+        <translation>Serie corrente</translation>
+    </message>
+    <message>
+        <source>Series on current box</source>
+        <translation>Serie del riquadro corrente</translation>
+    </message>
+    <message>
+        <source>It is possible to export the current series or series on box once the CD content is analyzed.</source>
+        <translation>È possibile esportare la serie corrente o le serie del riquadro una volta analizzato il contenuto del CD.</translation>
+    </message>
+    <message>
+        <source>Check the progress bar below on the left side</source>
+        <translation>Controllare la barra di avanzamento in basso a sinistra</translation>
+    </message>
+</context>
+<context>
+    <name>PacsPage</name>
+    <message>
+        <source>Export options</source>
+        <translation>Opzioni di esportazione</translation>
+    </message>
+    <message>
+        <source>Pacs info</source>
+        <translation>Dati PACS</translation>
+    </message>
+    <message>
+        <source>Predefined settings</source>
+        <translation>Impostazioni predefinite</translation>
+    </message>
+    <message>
+        <source>Add new</source>
+        <translation>Aggiungi nuovo</translation>
+    </message>
+    <message>
+        <source>Sender AETitle</source>
+        <translation>AETitle mittente</translation>
+    </message>
+    <message>
+        <source>Receiver AETitle</source>
+        <translation>AETitle destinatario</translation>
+    </message>
+    <message>
+        <source>Pacs address</source>
+        <translation>Indirizzo PACS</translation>
+    </message>
+    <message>
+        <source>Pacs port</source>
+        <translation>Porta PACS</translation>
+    </message>
+</context>
+<context>
+    <name>VideoPage</name>
+    <message>
+        <source>Export format</source>
+        <translation>Formato di esportazione</translation>
+    </message>
+    <message>
+        <source>Video format</source>
+        <translation>Formato video</translation>
+    </message>
+    <message>
+        <source>Export options</source>
+        <translation>Opzioni di esportazione</translation>
+    </message>
+    <message>
+        <source>Export measures</source>
+        <translation>Esporta misure</translation>
+    </message>
+    <message>
+        <source>Export annotations</source>
+        <translation>Esporta annotazioni</translation>
+    </message>
+</context>
+<context>
+    <name>ZeExportWizard</name>
+    <message>
+        <source>Back</source>
+        <translation>Indietro</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Avanti</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Esporta</translation>
+    </message>
+    <message>
+        <source>Choose directory to export</source>
+        <translation>Scegliere la cartella di esportazione</translation>
+    </message>
+    <message>
+        <source>ANONIMOUS</source>
+        <translation>ANONIMO</translation>
     </message>
 </context>
 <context>

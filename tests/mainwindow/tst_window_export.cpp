@@ -1,0 +1,345 @@
+// Image export through the real window on a generated medium: the export
+// command and its wizard, the current image, the view, the series and the
+// box through the loader, their messages and the folder they open.
+#include "ZeDicomImage.h"
+#include "ZeExportWizard.h"
+#include "ZeGridBoxItem.h"
+#include "ZeProgressDialog.h"
+#include "ZeResources.h"
+#include "ZeWindowTestKit.h"
+
+#include <QDirIterator>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString success = QStringLiteral("EXPORT: Succesfull export to ");
+const QString withErrors = QStringLiteral("WARNING: Export with errors to ");
+const QString saveError =
+    QStringLiteral("WARNING: There was an error on saving the image. The image was not save it.");
+
+// The files of `folder`, by name.
+QStringList filesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The folders made inside `parent`.
+QStringList foldersOf(const QString& parent)
+{
+    return QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestWindowExport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString medium; // series 1: 10 CT images 64 x 64; series 2: 3 MR images 32 x 48
+
+    // A window on the medium with its box showing `rows` x `cols` cells.
+    bool open(ScriptedWindow& window, int rows = 1, int cols = 1, WindowShown shown = WindowShown::Exposed)
+    {
+        if (!openOnScreen(window, medium + "/DICOMDIR", shown))
+            return false;
+        if (!currentBoxShowingGrid(window, rows, cols))
+            return false;
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        return true;
+    }
+
+    // A new empty folder the export is asked to write into.
+    QString target(const QTemporaryDir& root, const QString& name = QStringLiteral("out"))
+    {
+        const QString folder = root.filePath(name);
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    static QString folderName() { return QStringLiteral("P1DOEJOHN20260102030405"); }
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(work.isValid());
+        medium = work.path() + "/medium";
+        const QStringList patient{"--patient", "DOE^JOHN", "--patient-id", "P1", "--study-uid", "1.2.826.0.9.24.1"};
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        QStringList{"series", "--out-dir", medium + "/SE1", "--count", "10", "--rows", "64", "--cols",
+                                    "64", "--modality", "CT", "--noise", "40", "--series-number", "1"} +
+                            patient));
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        QStringList{"series", "--out-dir", medium + "/SE2", "--count", "3", "--rows", "48", "--cols",
+                                    "32", "--modality", "MR", "--series-number", "2"} +
+                            patient));
+        QVERIFY(makeDicomDir(medium));
+    }
+
+    // The command opens one wizard and brings it back; the analysis reaching
+    // its end unlocks its targets; the wizard's export reaches the window.
+    void commandAndWizard()
+    {
+        QTemporaryDir root;
+        // The advanced level, whose menus hold "Export" (Ctrl+X).
+        TestSetup setup(root.path() + "/setup", "[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window;
+        QVERIFY(open(window, 1, 1, WindowShown::Active));
+        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY2(wizard, "Ctrl+X opened no wizard");
+        QVERIFY(wizard->isVisible());
+        QVERIFY(!wizard->isModal());
+        window.exportImage();
+        QCOMPARE(window.exportWizardShown(), wizard);
+        window.enableFromEspansionDone();
+        QVERIFY(wizard->espanded());
+
+        window.exportFolder = target(root);
+        wizard->setField(QStringLiteral("jpeg"), true);
+        wizard->next();
+        wizard->accept();
+        QCOMPARE(window.exportFolderQuestions, 1);
+        const QString folder = window.exportFolder + "/" + folderName();
+        QCOMPARE(window.messages, QStringList{success + folder});
+        QCOMPARE(window.openedFolders, QStringList{folder});
+        QCOMPARE(filesOf(folder), QStringList{"1.jpeg"});
+        QTRY_VERIFY(wizard.isNull());
+    }
+
+    void currentImageInEachFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("readAs");
+        QTest::newRow("bmp") << "bmp" << QByteArray("bmp");
+        QTest::newRow("jpeg") << "jpeg" << QByteArray("jpeg");
+        QTest::newRow("tiff") << "tiff" << QByteArray("tiff");
+    }
+
+    void currentImageInEachFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, readAs);
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window));
+        const QString out = target(root);
+        for (bool extras : {false, true})
+            window.exportImage(out, format, 0, extras, extras, 90, false);
+        // The same second twice: the second folder is numbered.
+        QCOMPARE(foldersOf(out), (QStringList{folderName(), folderName() + "_1"}));
+        for (const QString& folder : foldersOf(out)) {
+            QImageReader reader(out + "/" + folder + "/1." + format);
+            QCOMPARE(reader.format(), readAs);
+            // The image's own pixels, whatever the cell's size.
+            QCOMPARE(reader.size(), QSize(64, 64));
+        }
+        QCOMPARE(window.messages.size(), 2);
+        QVERIFY(window.messages.at(1).startsWith(success));
+    }
+
+    void jpegQualityShowsInTheSize()
+    {
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window));
+        const QString out = target(root);
+        window.exportImage(out, "jpeg", 0, false, false, 10, false);
+        window.exportImage(out, "jpeg", 0, false, false, 90, false);
+        const qint64 low = QFileInfo(out + "/" + folderName() + "/1.jpeg").size();
+        const qint64 high = QFileInfo(out + "/" + folderName() + "_1/1.jpeg").size();
+        QVERIFY2(low > 0 && low < high, qPrintable(QStringLiteral("%1 %2").arg(low).arg(high)));
+    }
+
+    void currentImageFailures_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("unwritable");
+        QTest::addColumn<bool>("folderMade");
+        QTest::newRow("empty format") << QString() << false << true;
+        QTest::newRow("refused folder") << "bmp" << true << false;
+    }
+
+    void currentImageFailures()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, unwritable);
+        QFETCH(bool, folderMade);
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window));
+        const QString out = unwritable ? root.filePath("missing/deeper") : target(root);
+        window.exportImage(out, format, 0, false, false, 90, false);
+        QCOMPARE(window.messages, QStringList{saveError});
+        QVERIFY(window.openedFolders.isEmpty());
+        QCOMPARE(QFileInfo(out + "/" + folderName()).isDir(), folderMade);
+    }
+
+    // A cancelled folder question: no folder anywhere, no message.
+    void cancelledFolderDoesNothing()
+    {
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window));
+        const QString before = QDir::currentPath();
+        const QStringList present = foldersOf(before);
+        for (int t = 0; t < 4; ++t)
+            window.exportImage(QString(), "bmp", t, false, false, 90, false);
+        QCOMPARE(window.messages, QStringList());
+        QCOMPARE(foldersOf(before), present);
+        QCOMPARE(window.writesTried, 0);
+    }
+
+    void viewExport()
+    {
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window, 2, 2));
+        const QString out = target(root);
+        window.exportImage(out, "bmp", 1, true, true, 90, false);
+        const QString folder = out + "/" + folderName();
+        QCOMPARE(filesOf(folder), (QStringList{"1.bmp", "2.bmp", "3.bmp", "4.bmp"}));
+        QCOMPARE(window.messages, QStringList{success + folder});
+        // One step a picture, run to its end.
+        QVERIFY(window.shownProgressDialog());
+        QCOMPARE(window.shownProgressDialog()->maximum(), 4);
+        QVERIFY(!window.shownProgressDialog()->wasCanceled());
+    }
+
+    // One picture of the view fails: its own message at once, then "with
+    // errors"; closing the progress dialog reaches no loader export.
+    void viewExportWithAFailure()
+    {
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window, 2, 2));
+        window.failingWrites = {2};
+        const QString out = target(root);
+        window.exportImage(out, "bmp", 1, false, false, 90, false);
+        const QString folder = out + "/" + folderName();
+        // The failed number is free again for the next picture.
+        QCOMPARE(filesOf(folder), (QStringList{"1.bmp", "2.bmp", "3.bmp"}));
+        QCOMPARE(window.messages,
+                 (QStringList{"WARNING: There was an error on saving the image 2. to " + folder + ". ",
+                              withErrors + folder}));
+        QCOMPARE(window.openedFolders, QStringList{folder});
+
+        window.messages.clear();
+        window.failAllWrites = true;
+        window.exportImage(out, "bmp", 1, false, false, 90, false);
+        QCOMPARE(window.messages.size(), 5);
+        QCOMPARE(window.messages.last(), saveError);
+        QTest::qWait(200);
+        for (const QString& message : window.messages)
+            QVERIFY(!message.contains("Export not complete"));
+    }
+
+    // A box without series: "ZELV_EXP" with the stamp, nothing visible, an
+    // empty folder and success.
+    void viewWithNothingVisible()
+    {
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window));
+        window.sceneBoxChanged(1, 2);
+        QTRY_VERIFY(window.gridBoxes().size() >= 2);
+        ZeGridBoxItem* empty = nullptr;
+        for (ZeGridBoxItem* box : window.gridBoxes()) {
+            if (box && box->getCurrentViewDicomImages(false).isEmpty() && box->seriesList().isEmpty())
+                empty = box;
+        }
+        if (!empty)
+            QSKIP("every box of this layout got a series");
+        window.checkCurrentBoxNumberFrom(empty);
+        const QString out = target(root);
+        window.exportImage(out, "bmp", 1, false, false, 90, false);
+        const QString folder = out + "/ZELV_EXP20260102030405";
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(filesOf(folder), QStringList());
+        QCOMPARE(window.messages, QStringList{success + folder});
+    }
+
+    void seriesAndBoxThroughTheLoader_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QList<int>>("failing");
+        QTest::addColumn<bool>("allFail");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("series") << 2 << QList<int>() << false << 10 << success;
+        QTest::newRow("series, one of ten fails") << 2 << QList<int>{4} << false << 9 << withErrors;
+        QTest::newRow("series, every image fails") << 2 << QList<int>() << true << 0 << saveError;
+        QTest::newRow("every series of the box") << 3 << QList<int>() << false << 13 << success;
+    }
+
+    void seriesAndBoxThroughTheLoader()
+    {
+        QFETCH(int, target);
+        QFETCH(QList<int>, failing);
+        QFETCH(bool, allFail);
+        QFETCH(int, files);
+        QFETCH(QString, message);
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        window.failingWrites = failing;
+        window.failAllWrites = allFail;
+        const QString out = this->target(root);
+        window.exportImage(out, "jpeg", target, true, false, 80, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        const QString folder = out + "/" + folderName();
+        QCOMPARE(window.messages.first(), message == saveError ? saveError : message + folder);
+        QCOMPARE(filesOf(folder).size(), files);
+        QCOMPARE(window.writesTried, target == 2 ? 10 : 13);
+        QStringList sizes;
+        for (const QString& file : filesOf(folder)) {
+            QImageReader reader(folder + "/" + file);
+            QCOMPARE(reader.format(), QByteArray("jpeg"));
+            sizes << QStringLiteral("%1x%2").arg(reader.size().width()).arg(reader.size().height());
+        }
+        if (target == 3 && !allFail)
+            QCOMPARE(sizes.count("32x48"), 3);
+        QCOMPARE(window.openedFolders.size(), message == saveError ? 0 : 1);
+        QTest::qWait(100);
+        QCOMPARE(window.messages.size(), 1);
+    }
+
+    // A series export stopped after a failed picture leaves nothing behind
+    // that taints the next one.
+    void abortedThenGoodSeries()
+    {
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        window.failAllWrites = true;
+        const QString out = target(root);
+        window.exportImage(out, "bmp", 2, false, false, 90, false);
+        QTRY_VERIFY_WITH_TIMEOUT(window.writesTried >= 1, 60000);
+        QVERIFY(window.shownProgressDialog());
+        window.shownProgressDialog()->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        const QString first = out + "/" + folderName();
+        // Either the stop came first, or the last image had already gone.
+        QVERIFY2(window.messages.first() == "WARNING: Export not complete to " + first ||
+                     window.messages.first() == saveError,
+                 qPrintable(window.messages.first()));
+
+        QTest::qWait(200);
+        window.messages.clear();
+        window.failAllWrites = false;
+        window.exportImage(out, "bmp", 2, false, false, 90, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QCOMPARE(window.messages.first(), success + out + "/" + folderName() + "_1");
+        QCOMPARE(filesOf(out + "/" + folderName() + "_1").size(), 10);
+    }
+};
+
+QTEST_MAIN(TestWindowExport)
+#include "tst_window_export.moc"
