@@ -75,7 +75,7 @@ class TestWindowVideo : public QObject
             [&window] {
                 ZeGridBoxItem* box = window.getCurrentBox();
                 return box && box->currentImage() && box->currentMode() == ZeGridBoxItem::Cine &&
-                       box->frameTimeButton();
+                       box->frameTimeButton() && box->allCineCellsLoaded();
             },
             30000);
     }
@@ -177,6 +177,78 @@ private slots:
         const auto probe = ffprobeVideo(videos.first());
         QCOMPARE(probe.value("codec_name"), codec);
         QCOMPARE(probe.value("nb_read_frames"), QStringLiteral("5"));
+    }
+
+    // A still series (no cine bar, so no frame-time button): the rate from
+    // FrameTime when it is a whole number of milliseconds, else 100; every
+    // frame at the first image's size rounded down to multiples of 8.
+    void stillSeries_data()
+    {
+        QTest::addColumn<QString>("frameTime");
+        QTest::addColumn<QStringList>("sizes");  // rows x cols of each image
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("FrameTime 40") << "40" << QStringList{"64x64", "64x64"} << "64x64"
+                                      << "25/1";
+        QTest::newRow("FrameTime 33.3") << "33.3" << QStringList{"64x64", "64x64"} << "64x64"
+                                        << "100/1";
+        QTest::newRow("mixed sizes") << "40" << QStringList{"36x70", "64x64", "20x100"} << "32x64"
+                                     << "25/1";
+    }
+
+    void stillSeries()
+    {
+        QFETCH(QString, frameTime);
+        QFETCH(QStringList, sizes);
+        QFETCH(QString, size);
+        QFETCH(QString, rate);
+        const QString medium = work.path() + "/still-" + QString::number(qHash(frameTime + sizes.join(',')));
+        QDir().mkpath(medium + "/SE1");
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QStringList rc = sizes.at(i).split('x');
+            QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                            {"image", "--out", medium + QString("/SE1/IM%1").arg(i + 1), "--modality", "US", "--rows",
+                             rc.at(0), "--cols", rc.at(1), "--series-uid", "1.2.826.0.9.25.7", "--study-uid",
+                             "1.2.826.0.9.25.8", "--instance", QString::number(i + 1), "--patient", "STILL^VIDEO",
+                             "--patient-id", "S1", "--set", "FrameTime=" + frameTime}));
+        }
+        QVERIFY(makeDicomDir(medium));
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir out;
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        if (window.getCurrentBox()->frameTimeButton())
+            QSKIP("the still box has a frame-time button");
+        window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
+        QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
+                                  qPrintable(window.messages.join('|')), 60000);
+        const QStringList videos = videosIn(out.path());
+        QCOMPARE(videos.size(), 1);
+        const auto probe = ffprobeVideo(videos.first());
+        QCOMPARE(probe.value("width") + "x" + probe.value("height"), size);
+        QCOMPARE(probe.value("r_frame_rate"), rate);
+        QCOMPARE(probe.value("nb_read_frames"), QString::number(sizes.size()));
+    }
+
+    // Pictures under 8 pixels make no video: every frame fails, the error.
+    void tooSmall()
+    {
+        const QString medium = cineMedium("tiny", 3, 6, 6);
+        QVERIFY(!medium.isEmpty());
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir out;
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QCOMPARE(window.messages,
+                 QStringList{"WARNING: There was an error on saving the image. The image was not save it."});
+        QVERIFY(videosIn(out.path()).isEmpty());
+        QVERIFY(!window.videoEncoderOpen());
     }
 
     // Every road that ends an export without exportDone leaves a finished
