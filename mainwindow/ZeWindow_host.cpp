@@ -30,8 +30,8 @@ int ZeWindow::seriesPositionOf(const tag_BUFFER_ELEMENT& element) const
     return -1;
 }
 
-// Print takes the box's references; until its pages exist the images are
-// given back at once.
+// Print and export take the box's references; until their pages and writers
+// exist the images are given back at once.
 void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
 {
     for (ZeDicomImage* image : images) {

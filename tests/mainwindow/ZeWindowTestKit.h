@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 // The window with the user's answers scripted and every message recorded.
@@ -102,6 +103,8 @@ public:
     bool failAllWrites = false;
     int writesTried = 0;
     QStringList writtenPictures;
+    // Runs inside each picture write, as events a progress dialog lets through would.
+    std::function<void()> duringWrite;
 
 protected:
     QString askForExportFolder(QWidget*) override
@@ -114,6 +117,8 @@ protected:
     bool writeExportImage(const QImage& picture, const QString& file, const QByteArray& format, int quality) override
     {
         ++writesTried;
+        if (duringWrite)
+            duringWrite();
         if (failAllWrites || failingWrites.contains(writesTried))
             return false;
         const bool written = ZeWindow::writeExportImage(picture, file, format, quality);

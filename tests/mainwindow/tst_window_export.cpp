@@ -109,6 +109,13 @@ private slots:
         QCOMPARE(window.openedFolders, QStringList{folder});
         QCOMPARE(filesOf(folder), QStringList{"1.jpeg"});
         QTRY_VERIFY(wizard.isNull());
+
+        // Another study or medium takes an open wizard with it.
+        window.exportImage();
+        QPointer<ZeExportWizard> open = window.exportWizardShown();
+        QVERIFY(open);
+        window.resetAll(false);
+        QVERIFY(open.isNull());
     }
 
     void currentImageInEachFormat_data()
@@ -208,6 +215,20 @@ private slots:
         QVERIFY(window.shownProgressDialog());
         QCOMPARE(window.shownProgressDialog()->maximum(), 4);
         QVERIFY(!window.shownProgressDialog()->wasCanceled());
+
+        // Commands and exports that reach the window while a view export
+        // runs return at once.
+        window.messages.clear();
+        window.duringWrite = [&window, &out]() {
+            window.exportImage();
+            window.exportImage(out, "bmp", 0, false, false, 90, false);
+            window.exportDicom({{"PatientsName", "X"}}, out, 0, false);
+        };
+        window.exportImage(out, "bmp", 1, false, false, 90, false);
+        QCOMPARE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+        QCOMPARE(filesOf(out + "/" + folderName() + "_1").size(), 4);
+        QVERIFY(!window.exportWizardShown());
+        QCOMPARE(window.messages, QStringList{success + out + "/" + folderName() + "_1"});
     }
 
     // One picture of the view fails: its own message at once, then "with
