@@ -2,6 +2,8 @@
 // reads (each section by its own reader, in a fixed order).
 #include "ZeWindow.h"
 
+#include "ZePacsSettings.h"
+
 #include "ZeCacheHandler.h"
 #include "ZeCoreController.h"
 #include "ZeDicom.h"
@@ -125,6 +127,17 @@ ZeWindow::~ZeWindow()
     // sequence waits for it); when the window is destroyed without closing,
     // stop it here so that nothing is deleted under a running thread.
     stopWorkerNow();
+
+    // A sender still running goes with the window; a video is finished.
+    if (pacsProcess) {
+        disconnect(pacsProcess.data(), nullptr, this, nullptr);
+        pacsProcess->kill();
+        pacsProcess->waitForFinished(5000);
+    }
+    resetPacsProcess();
+    delete pacsSettings;
+    pacsSettings = nullptr;
+    finishVideoExport();
 
     // The boxes give their image references back before the worker frees the
     // images nobody holds; each box deletes its own copies of the series.

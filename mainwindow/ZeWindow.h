@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QProcess>
 #include <QDateTime>
 #include <QImage>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "ZePreviewsBarListMenuAction.h"
 #include "ZePrintPreview.h"
 #include "ZeReportEntry.h"
+#include "export/QVideoEncoder.h"
 
 class ZeLensSettings;
 class ZeExportWizard;
@@ -1244,4 +1246,60 @@ private:
     QPointer<QAction> menuPackImagesAction;
     QPointer<QAction> menuClearJobAction;
     QPointer<ZePageSetup> pageSetup;
+    // ---- Sending to a PACS node, video export and mail hand-off ----------------------
+public:
+    // The DICOM sender the window runs and the data dictionary it is given.
+    struct PacsSender
+    {
+        QString program;
+        QString dictionary;
+    };
+    QPointer<QProcess> pacsSenderProcess() const { return pacsProcess; }
+    int pacsObjectsWaiting() const { return pacsSendList.size(); }
+    bool videoEncoderOpen() const { return videoEncoder != nullptr; }
+    // The sender's read of one medium file (null when there is none or it
+    // cannot be read); the caller deletes it.
+    ZeDicom* createPacsFiles(ZeDicomImage* image);
+    ZeDicom* createPacsFile(ZeDicomDirNode* node);
+    // Deletes the objects waiting to be sent.
+    void resetPacsProcess();
+    void exportPacsSuccess();
+    void exportPacsError();
+    bool initVideoEncoder(QString file, AVCodecID codec, int width, int height, int fps);
+    void finishVideoExport() override;
+    void showMailError(const QString& file, const QString& folder);
+
+protected:
+    // Seams: the sender program and its dictionary (by default "storescu"
+    // beside the program, else the system's, and the program's "../res/dicom.dic"),
+    // and the Ok/Cancel question of the mail error.
+    virtual PacsSender pacsSender() const;
+    virtual bool askOkCancel(const QString& title, const QString& text);
+
+private slots:
+    void exportImageToPacs();
+    void exportImageToPacsFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void exportImageToPacsError(QProcess::ProcessError error);
+
+private:
+    // Disconnects the sender process from the window and deletes it once
+    // control has returned from its signal.
+    void releasePacsProcess();
+    // The end of a transfer that failed: the list and the node dropped.
+    void failPacsTransfer();
+    void closeProgressDialog();
+    // One delivered image as a frame of the running video: true when encoded.
+    bool addVideoFrame(ZeDicomImage* image, const QString& exportDir);
+    // The mail hand-off of an export folder: packed beside it, then given to
+    // the mail client.
+    void mailExportFolder(const QString& folder);
+
+    ZePacsSettings* pacsSettings = nullptr;
+    QList<ZeDicom*> pacsSendList;
+    QPointer<QProcess> pacsProcess;
+    QVideoEncoder* videoEncoder = nullptr;
+    int videoWidth = 0;
+    int videoHeight = 0;
+    QString videoFile;
+    int videoFramesWritten = 0;
 };

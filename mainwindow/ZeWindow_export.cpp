@@ -88,9 +88,10 @@ void ZeWindow::exportImage()
         exportWizard->activateWindow();
         return;
     }
-    // Video and PACS destinations come with the video writer and the sender.
-    const bool videoPossible = false;
-    const bool pacsPossible = false;
+    // A cine loop of a multi-frame object can become a video; the sender
+    // must be there for the PACS destination.
+    const bool videoPossible = box->currentMode() == ZeGridBoxItem::Cine && box->currentImage()->isMultiFrame();
+    const bool pacsPossible = QFileInfo(pacsSender().program).isFile();
     auto* wizard = new ZeExportWizard(expansionDone, videoPossible, pacsPossible, exportMeasure == 1,
                                       exportAnnotation == 1, this, setupReaderForWindow());
     wizard->setFolderChooser([this](QWidget* parent) { return askForExportFolder(parent); });
@@ -135,9 +136,10 @@ QString ZeWindow::createExportFileName(const QString& folder, const QString& ext
 void ZeWindow::exportSuccess(const QString& folder, bool email)
 {
     showMessage(QStringLiteral("EXPORT"), tr("Succesfull export to") + QLatin1Char(' ') + folder);
-    // The mail hand-off comes with the mail client; until then the folder opens.
-    Q_UNUSED(email)
-    openExportFolder(folder);
+    if (email)
+        mailExportFolder(folder);
+    else
+        openExportFolder(folder);
 }
 
 void ZeWindow::exportWithErrors(const QString& folder, const QString& file)
@@ -154,6 +156,8 @@ void ZeWindow::exportWithErrors(const QString& folder, const QString& file)
 
 void ZeWindow::exportNotComplete(const QString& folder, const QString& errorText)
 {
+    // The export stops here, without exportDone: the video gets finished.
+    finishVideoExport();
     if (!errorText.isEmpty()) {
         showMessage(QStringLiteral("WARNING"), tr("There was an error on saving the image") + QLatin1Char(' ') +
                                                    errorText + QStringLiteral(". ") + tr("to") +
@@ -354,14 +358,14 @@ void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString
     for (ZeDicomImage* image : images) {
         if (!image)
             continue;
+        bool written = false;
         if (exportToVideo) {
-            // Video frames come with the video writer.
-            image->release();
-            continue;
+            written = addVideoFrame(image, exportDir);
+        } else {
+            const QString file = createExportFileName(exportDir, exportFormat);
+            written = writeExportPicture(image, file, exportFormat, exportWithMeasures, exportWithAnnotations,
+                                         exportQuality);
         }
-        const QString file = createExportFileName(exportDir, exportFormat);
-        const bool written =
-            writeExportPicture(image, file, exportFormat, exportWithMeasures, exportWithAnnotations, exportQuality);
         emit imageExported();
         image->release();
         if (written) {
@@ -376,6 +380,7 @@ void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString
 
 void ZeWindow::exportDone(const QString& exportDir)
 {
+    finishVideoExport();
     const int result = exportResult;
     exportResult = -1;
     exportAnyWritten = false;
@@ -393,19 +398,25 @@ void ZeWindow::exportVideo(QString folder, QString format, bool misure, bool ann
 {
     if (exportWizard)
         exportWizard->close();
-    Q_UNUSED(folder)
-    Q_UNUSED(format)
-    Q_UNUSED(misure)
-    Q_UNUSED(annotations)
-}
-
-void ZeWindow::exportPacs(ZePacsSettings* node, int target)
-{
-    if (exportWizard)
-        exportWizard->close();
-    Q_UNUSED(target)
-    // The transfer owns the node; none runs yet.
-    delete node;
+    if (exportRunning)
+        return;
+    // A cancelled folder question ends the export here: nothing is made.
+    if (folder.isEmpty())
+        return;
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box)
+        return;
+    const QString name = exportFolderNameFor(box);
+    // A video an earlier export left open is finished first.
+    finishVideoExport();
+    box->removeChildItems(box->getCurrentViewGridItems(box->currentMode(), true), false);
+    exportBaseDir = folder;
+    exportFormat = format;
+    exportWithMeasures = misure;
+    exportWithAnnotations = annotations;
+    exportToVideo = true;
+    exportEmail = false;
+    getImagesForExport(true, name);
 }
 
 // ---- DICOM export ------------------------------------------------------------------------

@@ -216,6 +216,7 @@ void ZeWindow::closeEvent(QCloseEvent* event)
     deletePrintPages();
     stopCine();
     stopProgressIndicator();
+    finishVideoExport();
 
     // The worker is back in this thread once it stopped (or its thread is gone).
     if (!cacheHandler || cacheHandler->thread() == thread() || !loaderThread || loaderThread->isFinished()) {

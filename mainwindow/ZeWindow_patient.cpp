@@ -213,6 +213,8 @@ void ZeWindow::resetAll(bool openPatientAfterwards)
     resetReports();
     delete exportWizard.data();
     deletePrintPages();
+    // A video of the patient that goes is finished with what it holds.
+    finishVideoExport();
 
     for (const QPointer<ZePreviewWidget>& panel : previewPanels)
         delete panel.data();
@@ -384,4 +386,3 @@ bool ZeWindow::printJobsRunning() const
     return false;
 }
 
-void ZeWindow::progressCanceled() {}

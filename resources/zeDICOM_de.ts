@@ -326,6 +326,42 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>A transfer to a PACS node is still running.</source>
+        <translation>Eine Übertragung an einen PACS-Knoten läuft noch.</translation>
+    </message>
+    <message>
+        <source>The PACS node is not valid: %1</source>
+        <translation>Der PACS-Knoten ist ungültig: %1</translation>
+    </message>
+    <message>
+        <source>Sending images to PACS</source>
+        <translation>Bilder werden an das PACS gesendet</translation>
+    </message>
+    <message>
+        <source>Succesfull export to PACS</source>
+        <translation>Export an das PACS erfolgreich</translation>
+    </message>
+    <message>
+        <source>There was an error on sending the image. The image was not sending to receiver.</source>
+        <translation>Beim Senden des Bildes ist ein Fehler aufgetreten. Das Bild wurde nicht an den Empfänger gesendet.</translation>
+    </message>
+    <message>
+        <source>No mail sent. Try to send it manually using your favorite mail client. Get the attachment file</source>
+        <translation>Keine E-Mail gesendet. Versuchen Sie, sie manuell mit Ihrem E-Mail-Programm zu senden. Die Anhangsdatei</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>liegt in</translation>
+    </message>
+    <message>
+        <source>Press OK to open the directory.</source>
+        <translation>Drücken Sie OK, um den Ordner zu öffnen.</translation>
+    </message>
+    <message>
+        <source>Prepare email with attachment</source>
+        <translation>E-Mail mit Anhang vorbereiten</translation>
+    </message>
+    <message>
         <source>Abort</source>
         <translation>Abbrechen</translation>
     </message>
@@ -1956,6 +1992,25 @@ with</source>
     <message>
         <source>Preview</source>
         <translation>Vorschau</translation>
+    </message>
+</context>
+<context>
+    <name>ZePacsNode</name>
+    <message>
+        <source>Sender AETitle</source>
+        <translation>AETitle des Senders</translation>
+    </message>
+    <message>
+        <source>Receiver AETitle</source>
+        <translation>AETitle des Empfängers</translation>
+    </message>
+    <message>
+        <source>Pacs address</source>
+        <translation>PACS-Adresse</translation>
+    </message>
+    <message>
+        <source>Pacs port</source>
+        <translation>PACS-Port</translation>
     </message>
 </context>
 </TS>

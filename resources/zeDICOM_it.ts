@@ -326,6 +326,42 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>A transfer to a PACS node is still running.</source>
+        <translation>Un trasferimento verso un nodo PACS è ancora in corso.</translation>
+    </message>
+    <message>
+        <source>The PACS node is not valid: %1</source>
+        <translation>Il nodo PACS non è valido: %1</translation>
+    </message>
+    <message>
+        <source>Sending images to PACS</source>
+        <translation>Invio delle immagini al PACS</translation>
+    </message>
+    <message>
+        <source>Succesfull export to PACS</source>
+        <translation>Esportazione verso il PACS riuscita</translation>
+    </message>
+    <message>
+        <source>There was an error on sending the image. The image was not sending to receiver.</source>
+        <translation>Si è verificato un errore durante l'invio dell'immagine. L'immagine non è stata inviata al destinatario.</translation>
+    </message>
+    <message>
+        <source>No mail sent. Try to send it manually using your favorite mail client. Get the attachment file</source>
+        <translation>Nessuna e-mail inviata. Provare a inviarla manualmente con il proprio programma di posta. Prendere il file allegato</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>in</translation>
+    </message>
+    <message>
+        <source>Press OK to open the directory.</source>
+        <translation>Premere OK per aprire la cartella.</translation>
+    </message>
+    <message>
+        <source>Prepare email with attachment</source>
+        <translation>Prepara e-mail con allegato</translation>
+    </message>
+    <message>
         <source>Abort</source>
         <translation>Annulla</translation>
     </message>
@@ -1956,6 +1992,25 @@ with</source>
     <message>
         <source>Preview</source>
         <translation>Anteprima</translation>
+    </message>
+</context>
+<context>
+    <name>ZePacsNode</name>
+    <message>
+        <source>Sender AETitle</source>
+        <translation>AETitle mittente</translation>
+    </message>
+    <message>
+        <source>Receiver AETitle</source>
+        <translation>AETitle destinatario</translation>
+    </message>
+    <message>
+        <source>Pacs address</source>
+        <translation>Indirizzo PACS</translation>
+    </message>
+    <message>
+        <source>Pacs port</source>
+        <translation>Porta PACS</translation>
     </message>
 </context>
 </TS>

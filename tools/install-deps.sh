@@ -13,4 +13,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libhpdf-dev libquazip5-dev libpoppler-qt5-dev poppler-utils zlib1g-dev \
   xvfb xauth x11-apps imagemagick fonts-dejavu-core libgl1-mesa-dri \
   python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n \
-  cups printer-driver-cups-pdf
+  cups printer-driver-cups-pdf \
+  orthanc xdg-utils unzip

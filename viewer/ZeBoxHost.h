@@ -113,6 +113,9 @@ public:
     virtual void addImageOnMovie(const QList<ZeDicomImage*>& images, const QString& exportDir) = 0;
     virtual void exportNotComplete(const QString& folder, const QString& errorText) = 0;
     virtual void exportDone(const QString& exportDir) = 0;
+    // An export ended without exportDone (no memory for the list): a video
+    // being written is finished, or removed when it holds no frame.
+    virtual void finishVideoExport() = 0;
 
     // The cache worker's thread (null when none): images a box lets go of
     // return to it.

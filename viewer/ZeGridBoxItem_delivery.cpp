@@ -154,8 +154,11 @@ void ZeGridBoxItem::manageExport(QList<ZeDicomImage*> list, bool isFullList, ZeT
         }
         if (m_window)
             m_window->addImageOnMovie(list, m_exportDir);
-    } else if (stopMode == ZeThread::ListIncomplete && m_window) {
-        m_window->showMessage(QStringLiteral("WARNING"), tr("The memory is not available to export the series"));
+    } else if (stopMode != ZeThread::ListPartial && m_window) {
+        // The export ends here, without exportDone.
+        m_window->finishVideoExport();
+        if (stopMode == ZeThread::ListIncomplete)
+            m_window->showMessage(QStringLiteral("WARNING"), tr("The memory is not available to export the series"));
     }
 }
 

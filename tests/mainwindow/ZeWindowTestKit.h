@@ -157,6 +157,24 @@ protected:
         ++fullScreenQuestions;
         return fullScreenAnswer;
     }
+    // The PACS sender the window runs (empty: the window's own program and
+    // dictionary); the Ok/Cancel question is recorded in `questions` and
+    // answered as askYesNo is.
+public:
+    QString pacsProgram;
+    QString pacsDictionary;
+
+protected:
+    PacsSender pacsSender() const override
+    {
+        PacsSender sender = ZeWindow::pacsSender();
+        if (!pacsProgram.isEmpty())
+            sender.program = pacsProgram;
+        if (!pacsDictionary.isEmpty())
+            sender.dictionary = pacsDictionary;
+        return sender;
+    }
+    bool askOkCancel(const QString& title, const QString& text) override { return askYesNo(title, text); }
     QStringList askForFiles() override { return filesToPick; }
     void showErrorBox(const QString& text) override
     {

@@ -50,6 +50,7 @@ public:
     QList<QList<QList<ZeDicomDirNode*>*>> receivedLists;
     QStringList exportsNotComplete;
     QStringList exportsDone;
+    int videoExportsFinished = 0;
     int menus = 0;
     int pressed = 0;
     QList<QPair<bool, int>> askingInformation;
@@ -159,6 +160,7 @@ public:
         exportsNotComplete << folder + "|" + errorText;
     }
     void exportDone(const QString& folder) override { exportsDone << folder; }
+    void finishVideoExport() override { ++videoExportsFinished; }
     QThread* cacheThread() const override { return worker; }
     QList<QList<ZeDicomDirNode*>*> clonePatientSeries(int patientIndex) const override
     {

@@ -781,6 +781,9 @@ void TstGridBox::printAndExportAnswers()
              (QStringList{QStringLiteral("WARNING: The memory is not available to print the series"),
                           QStringLiteral("WARNING: The memory is not available to export the series")}));
     QVERIFY(host.calls.isEmpty());
+    // The refused list ends the export: a video being written is finished;
+    // a partial list is not an end.
+    QCOMPARE(host.videoExportsFinished, 1);
     box->setExportDir(QStringLiteral("/tmp/export"));
     box->exportDone();
     QCOMPARE(host.exportsDone, QStringList{QStringLiteral("/tmp/export")});

@@ -1,0 +1,279 @@
+// Sending the files of an image, a view, a series or a box to a PACS node: one
+// run of the DICOM sender per file, one after the other.
+#include "ZeWindow.h"
+
+#include "ZeDicom.h"
+#include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
+#include "ZeExportWizard.h"
+#include "ZeGridBoxItem.h"
+#include "ZePacsNode.h"
+#include "ZePacsSettings.h"
+#include "ZePlatform.h"
+#include "ZeProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+// The sender needs the file's path and transfer syntax only; the large
+// values stay on disk.
+ZeDicom* loadForSending(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return nullptr;
+    auto* dicom = new ZeDicom(path);
+    try {
+        dicom->load();
+    } catch (...) {
+        delete dicom;
+        return nullptr;
+    }
+    return dicom;
+}
+
+} // namespace
+
+ZeWindow::PacsSender ZeWindow::pacsSender() const
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    return {ZePlatform::storescuPath(folder), folder + QStringLiteral("/../res/dicom.dic")};
+}
+
+ZeDicom* ZeWindow::createPacsFiles(ZeDicomImage* image)
+{
+    if (!image || image->isNotOnMedium() || !image->dicom())
+        return nullptr;
+    QString path = image->dicom()->sourcePath();
+    if (path.isEmpty())
+        path = image->dicom()->fileName();
+    return loadForSending(path);
+}
+
+ZeDicom* ZeWindow::createPacsFile(ZeDicomDirNode* node)
+{
+    if (!node || node->missing())
+        return nullptr;
+    return loadForSending(node->filePath());
+}
+
+void ZeWindow::resetPacsProcess()
+{
+    qDeleteAll(pacsSendList);
+    pacsSendList.clear();
+}
+
+void ZeWindow::exportPacs(ZePacsSettings* node, int target)
+{
+    if (exportWizard)
+        exportWizard->close();
+    if (!node)
+        return;
+    // One transfer at a time: the running program works through its own list.
+    if (pacsProcess && pacsProcess->state() != QProcess::NotRunning) {
+        delete node;
+        showMessage(QStringLiteral("WARNING"), tr("A transfer to a PACS node is still running."));
+        return;
+    }
+    // The node's values become the sender's arguments: a value the sender
+    // would read as an option, or one it cannot use, stops here.
+    const ZePacsNode::Field refused =
+        ZePacsNode::check(node->senderAETitle(), node->receiverAETitle(), node->address(), node->port());
+    if (refused != ZePacsNode::NoField) {
+        delete node;
+        showMessage(QStringLiteral("WARNING"), tr("The PACS node is not valid: %1").arg(ZePacsNode::fieldLabel(refused)));
+        return;
+    }
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box) {
+        delete node;
+        return;
+    }
+    delete pacsSettings;
+    pacsSettings = node;
+    const QString label = tr("Sending images to PACS") + QStringLiteral("...");
+    resetPacsProcess();
+
+    // A gathering that stops sends nothing.
+    auto stopGathering = [this](bool sendingError) {
+        resetPacsProcess();
+        delete pacsSettings;
+        pacsSettings = nullptr;
+        closeProgressDialog();
+        if (sendingError)
+            exportPacsError();
+        else
+            exportError();
+    };
+
+    switch (target) {
+    case 0: {
+        ZeDicom* dicom = createPacsFiles(box->currentImage());
+        if (!dicom) {
+            stopGathering(true);
+            return;
+        }
+        showProgressDialog(box->boxNumber(), 1, false, label);
+        pacsSendList.append(dicom);
+        break;
+    }
+    case 1: {
+        const QList<ZeDicomImage*> images = box->getCurrentViewDicomImages(false);
+        showProgressDialog(box->boxNumber(), images.size(), false, label);
+        for (ZeDicomImage* image : images) {
+            if (!image || !image->dicom()) {
+                stopGathering(true);
+                return;
+            }
+            ZeDicom* dicom = createPacsFiles(image);
+            if (!dicom) {
+                stopGathering(false);
+                return;
+            }
+            pacsSendList.append(dicom);
+        }
+        break;
+    }
+    case 2:
+    case 3: {
+        const ZeGridBoxItem::SeriesLists lists = box->seriesList();
+        QList<QList<ZeDicomDirNode*>*> series;
+        if (target == 2) {
+            if (box->currentSeries() >= 0 && box->currentSeries() < lists.size())
+                series << lists.at(box->currentSeries());
+        } else {
+            series = lists;
+        }
+        int steps = 0;
+        for (const QList<ZeDicomDirNode*>* nodes : series) {
+            if (!nodes || nodes->isEmpty())
+                continue;
+            steps += nodes->first() && nodes->first()->multiFrame() ? 1 : nodes->size();
+        }
+        showProgressDialog(box->boxNumber(), steps, false, label);
+        for (const QList<ZeDicomDirNode*>* nodes : series) {
+            if (!nodes)
+                continue;
+            for (ZeDicomDirNode* dirNode : *nodes) {
+                ZeDicom* dicom = dirNode && !dirNode->filePath().isEmpty() ? createPacsFile(dirNode) : nullptr;
+                if (!dicom) {
+                    stopGathering(false);
+                    return;
+                }
+                pacsSendList.append(dicom);
+                // The file of a multi-frame object holds every frame.
+                if (dirNode->multiFrame())
+                    break;
+            }
+        }
+        break;
+    }
+    default:
+        delete pacsSettings;
+        pacsSettings = nullptr;
+        return;
+    }
+    if (pacsSendList.isEmpty()) {
+        stopGathering(true);
+        return;
+    }
+    exportImageToPacs();
+}
+
+void ZeWindow::exportImageToPacs()
+{
+    if (progressDialog && progressDialog->wasCanceled()) {
+        exportPacsError();
+        return;
+    }
+    if (!pacsSettings || pacsSendList.isEmpty())
+        return;
+    const PacsSender sender = pacsSender();
+    if (!pacsProcess) {
+        pacsProcess = new QProcess(this);
+        connect(pacsProcess.data(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+                &ZeWindow::exportImageToPacsFinished);
+        connect(pacsProcess.data(), &QProcess::errorOccurred, this, &ZeWindow::exportImageToPacsError);
+    }
+    pacsProcess->setProcessEnvironment(ZePacsNode::senderEnvironment(sender.dictionary));
+    ZeDicom* dicom = pacsSendList.first();
+    QString syntax;
+    dicom->readMetaString("TransferSyntaxUID", &syntax);
+    pacsProcess->start(sender.program,
+                       ZePacsNode::senderArguments(syntax, pacsSettings->senderAETitle(),
+                                                   pacsSettings->receiverAETitle(), pacsSettings->address(),
+                                                   pacsSettings->port(), dicom->fileName()));
+}
+
+void ZeWindow::exportImageToPacsFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
+        failPacsTransfer();
+        return;
+    }
+    if (!pacsSendList.isEmpty())
+        delete pacsSendList.takeFirst();
+    emit imageExported();
+    if (!pacsSendList.isEmpty()) {
+        // The next run starts once the process has left its finished signal.
+        QMetaObject::invokeMethod(this, &ZeWindow::exportImageToPacs, Qt::QueuedConnection);
+        return;
+    }
+    delete pacsSettings;
+    pacsSettings = nullptr;
+    exportPacsSuccess();
+}
+
+void ZeWindow::exportImageToPacsError(QProcess::ProcessError)
+{
+    // A killed or crashed run also sends finished afterwards: the process is
+    // disconnected here, so the failure is reported once.
+    failPacsTransfer();
+}
+
+void ZeWindow::failPacsTransfer()
+{
+    resetPacsProcess();
+    delete pacsSettings;
+    pacsSettings = nullptr;
+    releasePacsProcess();
+    exportPacsError();
+    closeProgressDialog();
+}
+
+void ZeWindow::releasePacsProcess()
+{
+    if (!pacsProcess)
+        return;
+    QProcess* process = pacsProcess.data();
+    pacsProcess = nullptr;
+    disconnect(process, nullptr, this, nullptr);
+    if (process->state() != QProcess::NotRunning)
+        process->kill();
+    process->deleteLater();
+}
+
+void ZeWindow::progressCanceled()
+{
+    if (pacsProcess && pacsProcess->state() != QProcess::NotRunning)
+        pacsProcess->kill();
+}
+
+void ZeWindow::closeProgressDialog()
+{
+    if (progressDialog)
+        progressDialog->close();
+}
+
+void ZeWindow::exportPacsSuccess()
+{
+    showMessage(QStringLiteral("EXPORT"), tr("Succesfull export to PACS"));
+    closeProgressDialog();
+}
+
+void ZeWindow::exportPacsError()
+{
+    showMessage(QStringLiteral("WARNING"),
+                tr("There was an error on sending the image. The image was not sending to receiver."));
+}

@@ -1,0 +1,338 @@
+// The video export through the real window on generated cine series, the
+// files read back with ffprobe: size, rate, codec, frames, and the file
+// finished (or removed) on every road that ends an export.
+#include "ZeCineButtons.h"
+#include "ZeDicomImage.h"
+#include "ZeExportPages.h"
+#include "ZeExportWizard.h"
+#include "ZeFfprobe.h"
+#include "ZeProgressDialog.h"
+#include "ZeResources.h"
+#include "ZeWindowTestKit.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QStringList videosIn(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, {"*.mp4", "*.avi", "*.AVI"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+QAction* exportActionOf(ZeWindow& window)
+{
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->shortcut() == QKeySequence(QStringLiteral("Ctrl+X")))
+            return action;
+    return nullptr;
+}
+
+bool hasMessageStarting(const QStringList& messages, const QString& start)
+{
+    for (const QString& m : messages)
+        if (m.startsWith(start))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestWindowVideo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+
+    // A medium of one cine object: `frames` frames of rows x cols.
+    QString cineMedium(const QString& name, int frames, int rows, int cols, const QStringList& extra = {})
+    {
+        const QString medium = work.path() + "/" + name;
+        QDir().mkpath(medium + "/SE1");
+        const bool made = runTool(QStringLiteral(ZE_ZEGEN),
+                                  QStringList{"image", "--out", medium + "/SE1/IM0001", "--modality", "XA",
+                                              "--frames", QString::number(frames), "--rows", QString::number(rows),
+                                              "--cols", QString::number(cols), "--frame-time", "40", "--patient",
+                                              "VIDEO^" + name.toUpper(), "--patient-id", name}
+                                      + extra)
+                          && makeDicomDir(medium);
+        return made ? medium : QString();
+    }
+
+    // The window on the medium, its box in cine with every frame arrived.
+    bool open(ScriptedWindow& window, const QString& medium)
+    {
+        if (!openOnScreen(window, medium + "/DICOMDIR"))
+            return false;
+        return QTest::qWaitFor(
+            [&window] {
+                ZeGridBoxItem* box = window.getCurrentBox();
+                return box && box->currentImage() && box->currentMode() == ZeGridBoxItem::Cine &&
+                       box->frameTimeButton() && box->allCineCellsLoaded();
+            },
+            30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(work.isValid());
+    }
+
+    void throughTheWizard_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<double>("barRate");  // 0: as the object's FrameTime 40 sets it
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("rate");
+
+        QTest::newRow("512 x 512, FrameTime 40") << 3 << 512 << 512 << 0.0 << "512x512"
+                                                 << "25/1";
+        QTest::newRow("510 x 300 rounded down") << 2 << 300 << 510 << 0.0 << "504x296"
+                                                << "25/1";
+        QTest::newRow("cine bar at 10 fps") << 4 << 64 << 64 << 10.0 << "64x64"
+                                            << "10/1";
+        QTest::newRow("ten images") << 10 << 64 << 64 << 0.0 << "64x64"
+                                    << "25/1";
+    }
+
+    void throughTheWizard()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(double, barRate);
+        QFETCH(QString, size);
+        QFETCH(QString, rate);
+
+        const QString medium = cineMedium(QString("w%1x%2x%3").arg(frames).arg(rows).arg(cols), frames, rows, cols);
+        QVERIFY(!medium.isEmpty());
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir out;
+        ScriptedWindow window(900, 700);
+        window.exportFolder = out.path();
+        QVERIFY(open(window, medium));
+        ZeGridBoxItem* box = window.getCurrentBox();
+        if (barRate > 0)
+            box->frameTimeButton()->setFrameRate(barRate);
+
+        exportActionOf(window)->trigger();
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY(wizard);
+        QVERIFY(wizard->nodePage()->videoButton());
+        wizard->setField(QStringLiteral("videoNode"), true);
+        wizard->next();
+        wizard->accept();
+        QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
+                                  qPrintable(window.messages.join('|')), 60000);
+        QVERIFY(!window.videoEncoderOpen());
+        const QStringList videos = videosIn(out.path());
+        QCOMPARE(videos.size(), 1);
+        QCOMPARE(QFileInfo(videos.first()).fileName(), QStringLiteral("1.mp4"));
+        const auto probe = ffprobeVideo(videos.first());
+        QCOMPARE(probe.value("codec_name"), QStringLiteral("h264"));
+        QCOMPARE(probe.value("width") + "x" + probe.value("height"), size);
+        QCOMPARE(probe.value("r_frame_rate"), rate);
+        QCOMPARE(probe.value("nb_read_frames"), QString::number(frames));
+        QCOMPARE(window.openedFolders.size(), 1);
+    }
+
+    // The container through the slot itself: "avi" exactly is raw video.
+    void containers_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("avi") << "avi" << "rawvideo";
+        QTest::newRow("AVI") << "AVI" << "mpeg4";
+        QTest::newRow("mp4") << "mp4" << "h264";
+    }
+
+    void containers()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        static const QString medium = cineMedium("containers", 5, 64, 64);
+        QVERIFY(!medium.isEmpty());
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir out;
+        ScriptedWindow window(900, 700);
+        QVERIFY(open(window, medium));
+        window.exportVideo(out.path(), format, false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"), 60000);
+        const QStringList videos = videosIn(out.path());
+        QCOMPARE(videos.size(), 1);
+        QVERIFY(videos.first().endsWith("1." + format));
+        const auto probe = ffprobeVideo(videos.first());
+        QCOMPARE(probe.value("codec_name"), codec);
+        QCOMPARE(probe.value("nb_read_frames"), QStringLiteral("5"));
+    }
+
+    // A still series (no cine bar, so no frame-time button): the rate from
+    // FrameTime when it is a whole number of milliseconds, else 100; every
+    // frame at the first image's size rounded down to multiples of 8.
+    void stillSeries_data()
+    {
+        QTest::addColumn<QString>("frameTime");
+        QTest::addColumn<QStringList>("sizes");  // rows x cols of each image
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("FrameTime 40") << "40" << QStringList{"64x64", "64x64"} << "64x64"
+                                      << "25/1";
+        QTest::newRow("FrameTime 33.3") << "33.3" << QStringList{"64x64", "64x64"} << "64x64"
+                                        << "100/1";
+        QTest::newRow("mixed sizes") << "40" << QStringList{"36x70", "64x64", "20x100"} << "32x64"
+                                     << "25/1";
+    }
+
+    void stillSeries()
+    {
+        QFETCH(QString, frameTime);
+        QFETCH(QStringList, sizes);
+        QFETCH(QString, size);
+        QFETCH(QString, rate);
+        const QString medium = work.path() + "/still-" + QString::number(qHash(frameTime + sizes.join(',')));
+        QDir().mkpath(medium + "/SE1");
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QStringList rc = sizes.at(i).split('x');
+            QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                            {"image", "--out", medium + QString("/SE1/IM%1").arg(i + 1), "--modality", "US", "--rows",
+                             rc.at(0), "--cols", rc.at(1), "--series-uid", "1.2.826.0.9.25.7", "--study-uid",
+                             "1.2.826.0.9.25.8", "--instance", QString::number(i + 1), "--patient", "STILL^VIDEO",
+                             "--patient-id", "S1", "--set", "FrameTime=" + frameTime}));
+        }
+        QVERIFY(makeDicomDir(medium));
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir out;
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        if (window.getCurrentBox()->frameTimeButton())
+            QSKIP("the still box has a frame-time button");
+        window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
+        QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
+                                  qPrintable(window.messages.join('|')), 60000);
+        const QStringList videos = videosIn(out.path());
+        QCOMPARE(videos.size(), 1);
+        const auto probe = ffprobeVideo(videos.first());
+        QCOMPARE(probe.value("width") + "x" + probe.value("height"), size);
+        QCOMPARE(probe.value("r_frame_rate"), rate);
+        QCOMPARE(probe.value("nb_read_frames"), QString::number(sizes.size()));
+    }
+
+    // Pictures under 8 pixels make no video: every frame fails, the error.
+    void tooSmall()
+    {
+        const QString medium = cineMedium("tiny", 3, 6, 6);
+        QVERIFY(!medium.isEmpty());
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir out;
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QCOMPARE(window.messages,
+                 QStringList{"WARNING: There was an error on saving the image. The image was not save it."});
+        QVERIFY(videosIn(out.path()).isEmpty());
+        QVERIFY(!window.videoEncoderOpen());
+    }
+
+    // Every road that ends an export without exportDone leaves a finished
+    // file, or none when no frame was written.
+    void endedInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("stopAfter");
+        QTest::newRow("aborted after 3") << "abort" << 3;
+        QTest::newRow("aborted before the first") << "abort" << 0;
+        QTest::newRow("patient change") << "patient" << 3;
+        QTest::newRow("no memory for the list") << "memory" << 3;
+        QTest::newRow("window closed") << "close" << 3;
+    }
+
+    void endedInTheMiddle()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, stopAfter);
+        static const QString medium = cineMedium("ended", 10, 64, 64);
+        QVERIFY(!medium.isEmpty());
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir out;
+        auto* window = new ScriptedWindow(900, 700);
+        QVERIFY(open(*window, medium));
+        ZeGridBoxItem* box = window->getCurrentBox();
+        int exported = 0;
+        bool stopped = false;
+        auto stop = [&] {
+            if (stopped)
+                return;
+            stopped = true;
+            if (road == "abort") {
+                QVERIFY(window->shownProgressDialog());
+                QPushButton* abort = window->shownProgressDialog()->findChild<QPushButton*>();
+                QVERIFY(abort);
+                abort->click();
+            } else if (road == "memory") {
+                box->manageExport({}, false, ZeThread::ListIncomplete);
+            } else if (road == "patient") {
+                QTimer::singleShot(0, window, [window] { window->resetAll(false); });
+            } else if (road == "close") {
+                QTimer::singleShot(0, window, [&window] {
+                    delete window;
+                    window = nullptr;
+                });
+            }
+        };
+        connect(window, &ZeWindow::imageExported, this, [&] {
+            if (++exported == stopAfter)
+                stop();
+        });
+        window->exportVideo(out.path(), QStringLiteral("mp4"), false, false);
+        if (stopAfter == 0)
+            stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->videoEncoderOpen(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || (exported >= stopAfter && !window->videoEncoderOpen()), 60000);
+        const QStringList videos = videosIn(out.path());
+        if (stopAfter == 0) {
+            QVERIFY(videos.isEmpty());
+        } else {
+            // The refusal is called here on the box alone, while the test's
+            // controller goes on delivering: later frames open a second file.
+            if (road != "memory")
+                QCOMPARE(videos.size(), 1);
+            QString first;
+            for (const QString& video : videos)
+                if (video.endsWith("/1.mp4"))
+                    first = video;
+            QVERIFY(!first.isEmpty());
+            const auto probe = ffprobeVideo(first);
+            QCOMPARE(probe.value("codec_name"), QStringLiteral("h264"));
+            const int frames = probe.value("nb_read_frames").toInt();
+            if (road == "abort" || road == "memory")
+                QCOMPARE(frames, stopAfter);
+            else
+                QVERIFY2(frames >= stopAfter, qPrintable(probe.value("nb_read_frames")));
+        }
+        if (road == "abort")
+            QVERIFY(hasMessageStarting(window->messages, "WARNING: Export not complete to"));
+        delete window;
+    }
+};
+
+QTEST_MAIN(TestWindowVideo)
+#include "tst_window_video.moc"
