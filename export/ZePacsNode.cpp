@@ -113,6 +113,13 @@ QStringList senderArguments(const QString& transferSyntaxUid, const QString& sen
     QStringList arguments{QStringLiteral("-R")};
     if (needsLosslessProposal(transferSyntaxUid))
         arguments << QStringLiteral("-xs");
+    // The sender cannot decompress lossy JPEG, so those files are offered in
+    // their own syntax; offered only uncompressed, they would never be sent.
+    const QString uid = transferSyntaxUid.trimmed();
+    if (uid == QLatin1String("1.2.840.10008.1.2.4.50"))
+        arguments << QStringLiteral("-xy");
+    else if (uid == QLatin1String("1.2.840.10008.1.2.4.51"))
+        arguments << QStringLiteral("-xx");
     arguments << QStringLiteral("-aet") << senderAeTitle << QStringLiteral("-aec") << receiverAeTitle << address
               << QString::number(port) << file;
     return arguments;

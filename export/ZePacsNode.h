@@ -32,8 +32,9 @@ QString fieldLabel(Field field);
 // the uncompressed syntaxes): JPEG Lossless process 14 and its first-order
 // prediction.
 bool needsLosslessProposal(const QString& transferSyntaxUid);
-// -R, [-xs], -aet <sender>, -aec <receiver>, <address>, <port>, <file>: each
-// value one argument.
+// -R, [-xs | -xy | -xx], -aet <sender>, -aec <receiver>, <address>, <port>,
+// <file>: each value one argument; -xy and -xx offer JPEG baseline and
+// extended files in their own syntax.
 QStringList senderArguments(const QString& transferSyntaxUid, const QString& senderAeTitle,
                             const QString& receiverAeTitle, const QString& address, int port,
                             const QString& file);

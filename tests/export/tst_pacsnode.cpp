@@ -145,7 +145,8 @@ void TestPacsNode::senderArguments_data()
     const QStringList tail{"-aet", "SENDER1", "-aec", "RECEIVER1", "127.0.0.1", "104", "/m/a b.dcm"};
     QTest::newRow(".57") << QString("1.2.840.10008.1.2.4.57") << QString("SENDER1") << 104 << (QStringList{"-R", "-xs"} + tail);
     QTest::newRow(".70") << QString("1.2.840.10008.1.2.4.70") << QString("SENDER1") << 104 << (QStringList{"-R", "-xs"} + tail);
-    QTest::newRow(".50") << QString("1.2.840.10008.1.2.4.50") << QString("SENDER1") << 104 << (QStringList{"-R"} + tail);
+    QTest::newRow(".50") << QString("1.2.840.10008.1.2.4.50") << QString("SENDER1") << 104 << (QStringList{"-R", "-xy"} + tail);
+    QTest::newRow(".51") << QString("1.2.840.10008.1.2.4.51") << QString("SENDER1") << 104 << (QStringList{"-R", "-xx"} + tail);
     QTest::newRow("explicit LE") << QString("1.2.840.10008.1.2.1") << QString("SENDER1") << 104 << (QStringList{"-R"} + tail);
     QTest::newRow("AE with a space")
         << QString("1.2.840.10008.1.2.1") << QString("MY AE") << 104
@@ -186,7 +187,7 @@ void TestPacsNode::realSenderToStorescp()
     for (const QString& name : QDir(kFixtures + "ct").entryList({"*"}, QDir::Files, QDir::Name))
         files << kFixtures + "ct/" + name;
     QCOMPARE(files.size(), 5);
-    files << kFixtures + "jpeg_sv1.dcm" << kFixtures + "mf30.dcm";
+    files << kFixtures + "jpeg_sv1.dcm" << kFixtures + "jpeg_baseline.dcm" << kFixtures + "mf30.dcm";
 
     QMap<QString, QString> expected;  // SOP Instance UID -> transfer syntax
     for (const QString& file : files) {
@@ -196,6 +197,7 @@ void TestPacsNode::realSenderToStorescp()
         QCOMPARE(send(file, QStringLiteral("RECEIVER1"), port), 0);
     }
     QVERIFY(expected.values().contains(QStringLiteral("1.2.840.10008.1.2.4.70")));
+    QVERIFY(expected.values().contains(QStringLiteral("1.2.840.10008.1.2.4.50")));
 
     QMap<QString, QString> got;
     for (const QFileInfo& info : QDir(received.path()).entryInfoList(QDir::Files)) {

@@ -233,7 +233,8 @@ private slots:
         window.exportWizardShown()->close();
         QTRY_VERIFY(!window.exportWizardShown() || !window.exportWizardShown()->isVisible());
 
-        // Every series of the box: one run per file, -xs for .57 and .70 only;
+        // Every series of the box: one run per file, -xs for .57 and .70 only,
+        // -xy for JPEG baseline;
         // "MY AE" and 104 each travel as one argument.
         window.exportPacs(new ZePacsSettings("SENDER1", "MY AE", "127.0.0.1", 104), 3);
         QTRY_COMPARE_WITH_TIMEOUT(window.messages.value(window.messages.size() - 1), kSuccess, 30000);
@@ -246,7 +247,8 @@ private slots:
             const QString syntax = identity(file).second;
             const bool xs = syntax.endsWith(".4.57") || syntax.endsWith(".4.70");
             lossless += xs;
-            const QStringList head = xs ? QStringList{"-R", "-xs"} : QStringList{"-R"};
+            const QStringList head = xs ? QStringList{"-R", "-xs"}
+                                     : syntax.endsWith(".4.50") ? QStringList{"-R", "-xy"} : QStringList{"-R"};
             QCOMPARE(run.mid(0, head.size()), head);
             QCOMPARE(run.mid(head.size(), 6),
                      (QStringList{"-aet", "SENDER1", "-aec", "MY AE", "127.0.0.1", "104"}));
