@@ -1119,6 +1119,7 @@ public:
     void exportError();
     void getImagesForExport(bool on, const QString& name);
     void getExamsForExport(bool on, const QString& name);
+    void startBoxExport(const QString& name, bool wholeBox);
 
 public slots:
     void exportImage(QString folder, QString format, int target, bool misure, bool annotations, int quality,

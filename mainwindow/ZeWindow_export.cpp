@@ -318,8 +318,22 @@ void ZeWindow::exportImage(QString folder, QString format, int target, bool misu
 
 void ZeWindow::getImagesForExport(bool on, const QString& name)
 {
+    if (on)
+        startBoxExport(name, false);
+}
+
+void ZeWindow::getExamsForExport(bool on, const QString& name)
+{
+    if (on)
+        startBoxExport(name, true);
+}
+
+// The series (or every series of the box) goes through the box's export
+// road into a new folder.
+void ZeWindow::startBoxExport(const QString& name, bool wholeBox)
+{
     ZeGridBoxItem* box = getCurrentBox();
-    if (!on || !box)
+    if (!box)
         return;
     // A new export starts clean, whatever an aborted one left behind.
     exportResult = -1;
@@ -332,25 +346,10 @@ void ZeWindow::getImagesForExport(bool on, const QString& name)
         return;
     }
     box->setExportDir(exportDir);
-    box->loadingImagesForExport();
-}
-
-void ZeWindow::getExamsForExport(bool on, const QString& name)
-{
-    ZeGridBoxItem* box = getCurrentBox();
-    if (!on || !box)
-        return;
-    exportResult = -1;
-    exportAnyWritten = false;
-    box->setReloadOnResize(false);
-    box->resetExportDir();
-    QString exportDir;
-    if (!createExportDir(exportBaseDir, exportDir, name)) {
-        exportError();
-        return;
-    }
-    box->setExportDir(exportDir);
-    box->loadingExamsForExport();
+    if (wholeBox)
+        box->loadingExamsForExport();
+    else
+        box->loadingImagesForExport();
 }
 
 void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString& exportDir)

@@ -553,11 +553,7 @@ void ZeWindow::addPrintPreviewPage(int index)
 {
     if (!printPreviewWidget)
         return;
-    for (ZePrintPreview* page : printPages) {
-        page->hide();
-        page->setParent(this);
-    }
-    updatePrintPreviewPages();
+    removePrintPreviewPages();
     QWidget* container = createPrintPreviewContainer(index);
     auto* layout = new QVBoxLayout(printPreviewWidget);
     layout->setSpacing(0);
