@@ -19,18 +19,43 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 #include <QTest>
 #include <QVariantList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 // The window with the user's answers scripted and every message recorded.
+//
+// The window deletes itself when it closes, which only a window made with
+// new survives: one that a test keeps on its stack or in a member would be
+// freed by Qt's deferred delete (an error from the loader closes the window
+// at any time). Such a window only closes, and its scope deletes it.
 class ScriptedWindow : public ZeWindow
 {
 public:
-    ScriptedWindow(int width = 800, int height = 600) : ZeWindow(width, height, nullptr) {}
+    ScriptedWindow(int width = 800, int height = 600) : ZeWindow(width, height, nullptr)
+    {
+        if (!madeWithNew().contains(this))
+            setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+
+    // Out of line, so that the compiler pairs the window's delete with this
+    // new and not with the global one inside it.
+    Q_NEVER_INLINE static void* operator new(std::size_t size)
+    {
+        void* memory = ::operator new(size);
+        madeWithNew().insert(memory);
+        return memory;
+    }
+    Q_NEVER_INLINE static void operator delete(void* memory)
+    {
+        madeWithNew().remove(memory);
+        ::operator delete(memory);
+    }
 
     QStringList filesToPick;
     QVariantList dialogAnswer;
@@ -193,6 +218,14 @@ protected:
     {
         ++dialogRuns;
         return dialogAnswer;
+    }
+
+private:
+    // The windows of the test made with new (GUI thread only).
+    static QSet<void*>& madeWithNew()
+    {
+        static QSet<void*> windows;
+        return windows;
     }
 };
 

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
+
 class TestWindowLifetime : public QObject
 {
     Q_OBJECT
@@ -325,6 +327,93 @@ private slots:
                 guard->close();
                 QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
             }
+        }
+    }
+
+    // One file named by the DICOMDIR is gone: the loader's text for it in one
+    // error box, and the window closes cleanly, also one the test keeps on
+    // its stack (made with new, it deletes itself). "after shown": taken
+    // away once the first image showed, so the background copy of the
+    // medium meets the gap.
+    void oneFileMissing_data()
+    {
+        QTest::addColumn<int>("seriesCount");
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<bool>("afterShown");
+        QTest::addColumn<bool>("onHeap");
+
+        QTest::newRow("first of one series") << 1 << "SE1/IM0001" << false << false;
+        QTest::newRow("third of one series") << 1 << "SE1/IM0003" << false << false;
+        QTest::newRow("last of one series") << 1 << "SE1/IM0005" << false << false;
+        QTest::newRow("third of the first of two series") << 2 << "SE1/IM0003" << false << false;
+        QTest::newRow("last of the second of two series") << 2 << "SE2/IM0003" << false << false;
+        QTest::newRow("third, window made with new") << 2 << "SE1/IM0003" << false << true;
+        QTest::newRow("third, after shown, during the copy") << 1 << "SE1/IM0003" << true << false;
+        QTest::newRow("second series, after shown, during the copy") << 2 << "SE2/IM0002" << true << true;
+    }
+
+    void oneFileMissing()
+    {
+        QFETCH(int, seriesCount);
+        QFETCH(QString, gone);
+        QFETCH(bool, afterShown);
+        QFETCH(bool, onHeap);
+
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        const QStringList patient{"--patient", "GAP^MEDIUM", "--patient-id", "G1", "--study-uid", "1.2.826.0.9.31"};
+        QVERIFY(makeSeries(cd, "SE1", 5, QStringList{"--modality", "CT", "--series-number", "1"} + patient));
+        if (seriesCount > 1)
+            QVERIFY(makeSeries(cd, "SE2", 3, QStringList{"--modality", "CT", "--series-number", "2"} + patient));
+        QVERIFY(makeDicomDir(cd));
+        const QString missing = cd + "/" + gone;
+        QVERIFY(QFileInfo::exists(missing));
+        if (!afterShown)
+            QVERIFY(QFile::remove(missing));
+
+        QStringList errors;
+        // On this function's stack, as most window tests keep it, or made with new.
+        std::optional<ScriptedWindow> onStack;
+        ScriptedWindow* window = nullptr;
+        if (onHeap) {
+            window = new ScriptedWindow;
+        } else {
+            onStack.emplace();
+            window = &*onStack;
+        }
+        QPointer<ScriptedWindow> guard(window);
+        window->errorLog = &errors;
+        QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Shown));
+        if (afterShown) {
+            QTRY_VERIFY_WITH_TIMEOUT(!guard || (guard->getCurrentBox() && guard->getCurrentBox()->currentImage()),
+                                     30000);
+            QPointer<ZeCacheHandler> worker = guard ? guard->worker() : nullptr;
+            QVERIFY(worker);
+            QVERIFY(QFile::remove(missing));
+            // The background pass copies the medium node by node and meets the
+            // gap. An image built before the file went needs nothing of it:
+            // the pass ends and the window stays as it was.
+            QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() || !worker || worker->finishedBackgroundPasses() > 0, 60000);
+            if (errors.isEmpty()) {
+                QVERIFY(guard && guard->isVisible() && !guard->isClosing());
+                QVERIFY(guard->getCurrentBox() && guard->getCurrentBox()->currentImage());
+                guard->close();
+                QTRY_VERIFY_WITH_TIMEOUT(!guard || (!guard->isVisible() && !guard->cacheThread()), 30000);
+                QCOMPARE(guard.isNull(), onHeap);
+                return;
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!guard || (!guard->isVisible() && !guard->cacheThread()), 60000);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().endsWith(" FILE: " + missing), qPrintable(errors.first()));
+        QVERIFY(ZeWindow::lastRunFailed());
+        if (onHeap) {
+            QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+        } else {
+            // Closed, never deleted by itself: the owner's end of scope does it.
+            QTest::qWait(200);
+            QVERIFY(guard);
+            QVERIFY(guard->closedOnError());
         }
     }
 
