@@ -47,32 +47,17 @@ QStringList windowsOf(ZeXSession& session, const QString& pattern, const QString
 // Sends the key to the window until a window matching `pattern` shows; its id.
 QString pressUntilShown(ZeXSession& session, const QString& window, const QString& key, const QString& pattern)
 {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        session.run("xdotool", {"windowfocus", "--sync", window}, 5000);
-        session.run("xdotool", {"key", "--window", window, key}, 5000);
-        for (int i = 0; i < 12; ++i) {
-            QTest::qWait(250);
-            const QStringList ids = windowsOf(session, pattern, window);
-            if (!ids.isEmpty())
-                return ids.first();
-        }
-    }
-    return QString();
+    QString shown;
+    session.pressUntil(
+        window, {key}, [&]() { return !(shown = windowsOf(session, pattern, window).value(0)).isEmpty(); },
+        {}, 10, 3000);
+    return shown;
 }
 
 // Presses the key in window `id` until that window is no longer shown.
 bool pressUntilGone(ZeXSession& session, const QString& id, const QString& pattern, const QString& key)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
-        session.run("xdotool", {"key", "--window", id, key}, 5000);
-        for (int i = 0; i < 8; ++i) {
-            QTest::qWait(250);
-            if (!session.findWindows(pattern).contains(id))
-                return true;
-        }
-    }
-    return false;
+    return session.pressUntil(id, {key}, [&]() { return !session.findWindows(pattern).contains(id); });
 }
 
 } // namespace
@@ -118,6 +103,7 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage()
     viewer.setProcessEnvironment(env);
     viewer.setProcessChannelMode(QProcess::ForwardedChannels);
     viewer.start(program, QStringList());
+    ZeProgramStopper stopper{viewer};
     QVERIFY(viewer.waitForStarted());
 
     const QString selection = session.waitForWindow(studySelection, Guard);
@@ -159,8 +145,6 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage()
     QVERIFY(pressUntilGone(session, shown, dump, QStringLiteral("Escape")));
 
     QCOMPARE(viewer.state(), QProcess::Running);
-    viewer.kill();
-    viewer.waitForFinished(10000);
 }
 
 QTEST_GUILESS_MAIN(TstE2eHelp)
