@@ -158,6 +158,15 @@ QString ZeXSession::copyProgramWithSettings(const QString& appDir, const QString
     return executable;
 }
 
+bool ZeXSession::startProgram(QProcess& process, const QString& executable, const QStringList& arguments,
+                              const QProcessEnvironment& environment, QProcess::ProcessChannelMode channels)
+{
+    process.setProcessEnvironment(environment.isEmpty() ? env : environment);
+    process.setProcessChannelMode(channels);
+    process.start(executable, arguments);
+    return process.waitForStarted();
+}
+
 void ZeXSession::pressKeys(const QString& id, const QStringList& keys)
 {
     run("xdotool", {"windowfocus", "--sync", id}, 5000);

@@ -66,6 +66,13 @@ public:
                                     const QList<ZeIniSetting>& settings,
                                     const QList<QPair<QString, QByteArray>>& configFiles = {});
 
+    // Starts the program in the session, in its environment unless another
+    // is given, with its output passed on to the test's own unless `channels`
+    // says otherwise; false when it did not start.
+    bool startProgram(QProcess& process, const QString& executable, const QStringList& arguments,
+                      const QProcessEnvironment& environment = QProcessEnvironment(),
+                      QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
+
     // Focuses the window and sends the keys to it.
     void pressKeys(const QString& id, const QStringList& keys);
 

@@ -127,11 +127,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(program, QStringList()); // no argument: the medium search finds the DICOMDIR
         ZeProgramStopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        // No argument: the medium search finds the DICOMDIR.
+        QVERIFY(session.startProgram(viewer, program, QStringList()));
 
         // The medium holds two patients: the study selection comes first, and
         // Return opens the first patient.
@@ -162,9 +160,7 @@ private slots:
 
         // A second start hands over to the first and ends with code 0.
         QProcess second;
-        second.setProcessEnvironment(session.environment());
-        second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(program, QStringList());
+        session.startProgram(second, program, QStringList());
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -185,11 +181,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(program, {media + "/good/DICOMDIR"});
         ZeProgramStopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        QVERIFY(session.startProgram(viewer, program, {media + "/good/DICOMDIR"}));
 
         const QString pattern = QStringLiteral("^Zelvano - Study Selection");
         const QString dialog = session.waitForWindow(pattern, Guard);
@@ -277,9 +270,7 @@ private slots:
 
         // A second start hands over to the first and ends with code 0.
         QProcess second;
-        second.setProcessEnvironment(session.environment());
-        second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(program, {media + "/good/DICOMDIR"});
+        session.startProgram(second, program, {media + "/good/DICOMDIR"});
         QVERIFY(second.waitForFinished(Guard));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -308,11 +299,8 @@ private slots:
         ZeXSession session;
         QVERIFY2(session.start(), "Xvfb did not start");
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(program, {media + "/" + medium + "/DICOMDIR"});
         ZeProgramStopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        QVERIFY(session.startProgram(viewer, program, {media + "/" + medium + "/DICOMDIR"}));
 
         // Either the error box, or (where allowed) the window with the intact
         // images of the series (3 of its 4 first cells).
@@ -382,11 +370,8 @@ private slots:
         QFile::setPermissions(bin + "/zelvano", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(bin + "/zelvano", QStringList());
         ZeProgramStopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        QVERIFY(session.startProgram(viewer, bin + "/zelvano", QStringList()));
 
         const QString dialog = session.waitForWindow("Select a DICOMDIR", 60000);
         QVERIFY2(!dialog.isEmpty(), "the file dialog never appeared");

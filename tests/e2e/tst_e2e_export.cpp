@@ -65,11 +65,8 @@ private slots:
         QProcessEnvironment env = session.environment();
         env.insert("PATH", bin + ":" + env.value("PATH", "/usr/bin:/bin"));
         QProcess viewer;
-        viewer.setProcessEnvironment(env);
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(executable, {medium + "/DICOMDIR"});
         ZeProgramStopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        QVERIFY(session.startProgram(viewer, executable, {medium + "/DICOMDIR"}, env));
         const QString main = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!main.isEmpty(), "the main window never appeared");
 

@@ -100,11 +100,8 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage()
     env.insert(QStringLiteral("LANG"), locale);
     env.insert(QStringLiteral("LC_ALL"), locale);
     QProcess viewer;
-    viewer.setProcessEnvironment(env);
-    viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer.start(program, QStringList());
     ZeProgramStopper stopper{viewer};
-    QVERIFY(viewer.waitForStarted());
+    QVERIFY(session.startProgram(viewer, program, QStringList(), env));
 
     const QString selection = session.waitForWindow(studySelection, Guard);
     QVERIFY2(!selection.isEmpty(), "the translated study selection never appeared");

@@ -138,11 +138,8 @@ private slots:
         QProcessEnvironment env = session.environment();
         env.insert(QStringLiteral("CUPS_SERVER"), cups.socket());
         QProcess viewer;
-        viewer.setProcessEnvironment(env);
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(executable, {medium + "/DICOMDIR"});
         ZeProgramStopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        QVERIFY(session.startProgram(viewer, executable, {medium + "/DICOMDIR"}, env));
         const QString id = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
         QTest::qWait(3000); // the first image is shown

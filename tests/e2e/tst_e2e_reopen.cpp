@@ -63,11 +63,9 @@ private slots:
         env.insert("XDG_CONFIG_HOME", config.path());
         env.insert("QT_LOGGING_RULES", "zelvano.reopen.info=true");
         QProcess viewer;
-        viewer.setProcessEnvironment(env);
-        viewer.setProcessChannelMode(QProcess::SeparateChannels);
-        viewer.start(program, {media + "/good/DICOMDIR"});
         ZeProgramStopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        QVERIFY(session.startProgram(viewer, program, {media + "/good/DICOMDIR"}, env,
+                                     QProcess::SeparateChannels));
 
         // Medium A: its second patient.
         const QString selection = QStringLiteral("^Zelvano - Study Selection");

@@ -44,11 +44,8 @@ private slots:
                                             {{"LAYOUT", "layoutMode", "0"}});
         QVERIFY2(!executable.isEmpty(), "the program's folder could not be copied and set up");
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(executable, {medium + "/DICOMDIR"});
         ZeProgramStopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        QVERIFY(session.startProgram(viewer, executable, {medium + "/DICOMDIR"}));
         const QString id = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
 
