@@ -54,17 +54,7 @@ bool ZeXSession::start(int width, int height)
 
 bool ZeXSession::run(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runProcess(program, arguments, env, QProcess::SeparateChannels, output, timeoutMs);
 }
 
 QImage ZeXSession::screenshot()
@@ -138,4 +128,118 @@ QString ZeXSession::copyProgramFolder(const QString& appDir, const QString& name
     }
     const QString program = target + QStringLiteral("/bin/zelvano");
     return QFileInfo(program).isExecutable() ? program : QString();
+}
+
+QString ZeXSession::copyProgramWithSettings(const QString& appDir, const QString& name,
+                                            const QList<ZeIniSetting>& settings,
+                                            const QList<QPair<QString, QByteArray>>& configFiles)
+{
+    const QString executable = copyProgramFolder(appDir, name);
+    if (executable.isEmpty())
+        return QString();
+    const QString config = executable.section('/', 0, -3) + QStringLiteral("/config/");
+    QFile setup(config + QStringLiteral("setup.ini"));
+    if (!setup.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = setup.readAll();
+    setup.close();
+    for (const ZeIniSetting& setting : settings)
+        if (!setIniValue(text, setting.section, setting.key, setting.value))
+            return QString();
+    if (!setup.open(QIODevice::WriteOnly | QIODevice::Truncate) || setup.write(text) != text.size())
+        return QString();
+    setup.close();
+    for (const auto& file : configFiles) {
+        QFile out(config + file.first);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(file.second) != file.second.size())
+            return QString();
+    }
+    return executable;
+}
+
+bool ZeXSession::startProgram(QProcess& process, const QString& executable, const QStringList& arguments,
+                              const QProcessEnvironment& environment, QProcess::ProcessChannelMode channels)
+{
+    process.setProcessEnvironment(environment.isEmpty() ? env : environment);
+    process.setProcessChannelMode(channels);
+    process.start(executable, arguments);
+    return process.waitForStarted();
+}
+
+void ZeXSession::pressKeys(const QString& id, const QStringList& keys)
+{
+    run("xdotool", {"windowfocus", "--sync", id}, 5000);
+    QStringList command{"key"};
+    if (keys.size() > 1)
+        command += QStringList{"--delay", "100"};
+    run("xdotool", command + QStringList{"--window", id} + keys, 5000);
+}
+
+bool ZeXSession::pressUntil(const QString& id, const QStringList& keys, const std::function<bool()>& done,
+                            const QStringList& again, int attempts, int waitMs)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        pressKeys(id, attempt == 0 || again.isEmpty() ? keys : again);
+        for (int waited = 0; waited < waitMs; waited += 250) {
+            QTest::qWait(250);
+            if (done())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool ZeXSession::runTool(const QString& tool, const QStringList& args, const QProcessEnvironment& environment,
+                         QByteArray* output, int timeoutMs)
+{
+    return runProcess(tool, args, environment,
+                      output ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel, output,
+                      timeoutMs);
+}
+
+bool ZeXSession::runProcess(const QString& program, const QStringList& arguments,
+                            const QProcessEnvironment& environment, QProcess::ProcessChannelMode channels,
+                            QByteArray* output, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(channels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool ZeXSession::setIniValue(QByteArray& text, const QByteArray& section, const QByteArray& key,
+                             const QByteArray& value)
+{
+    QList<QByteArray> lines = text.split('\n');
+    bool inSection = false;
+    for (QByteArray& line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inSection = trimmed == '[' + section + ']';
+            continue;
+        }
+        if (inSection && trimmed.startsWith(key + '=')) {
+            line = key + '=' + value;
+            text = lines.join('\n');
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZeProgramStopper::stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(10000);
 }

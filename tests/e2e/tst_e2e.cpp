@@ -27,22 +27,6 @@ const QString media = QStringLiteral(ZE_FIXTURES_DIR "/e2e");
 // Generous guards: they end a hung run, they measure nothing.
 const int Guard = 60000;
 
-// Focuses the window and presses the key until no window of that name is left;
-// a window that has just been mapped may not take the first key yet.
-bool pressUntilGone(ZeXSession& session, const QString& id, const QString& pattern, const QString& key)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
-        session.run("xdotool", {"key", "--window", id, key}, 5000);
-        for (int i = 0; i < 8; ++i) {
-            QTest::qWait(250);
-            if (session.findWindows(pattern).isEmpty())
-                return true;
-        }
-    }
-    return false;
-}
-
 // Spread of the grey levels over an area: 0 for one flat colour.
 double greySpread(const QImage& image, const QRect& area)
 {
@@ -56,32 +40,6 @@ double greySpread(const QImage& image, const QRect& area)
         return 0;
     const double mean = sum / v.size();
     return std::sqrt(std::max(0.0, squares / v.size() - mean * mean));
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.kill();
-    process.waitForFinished(10000);
-}
-
-// Presses the keys in the window until it is gone. The first try sends
-// `first`; a window that has just been mapped may lose keys, so later tries
-// send `again`, which must give the same result from any state.
-bool pressKeysUntilGone(ZeXSession& session, const QString& id, const QString& pattern,
-                        const QStringList& first, const QStringList& again)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
-        session.run("xdotool", QStringList{"key", "--window", id} + (attempt == 0 ? first : again), 5000);
-        for (int i = 0; i < 8; ++i) {
-            QTest::qWait(250);
-            if (session.findWindows(pattern).isEmpty())
-                return true;
-        }
-    }
-    return false;
 }
 
 // The first grid of image cells for a modality, as the program reads it: the
@@ -169,16 +127,16 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(program, QStringList()); // no argument: the medium search finds the DICOMDIR
-        QVERIFY(viewer.waitForStarted());
+        ZeProgramStopper stopper{viewer};
+        // No argument: the medium search finds the DICOMDIR.
+        QVERIFY(session.startProgram(viewer, program, QStringList()));
 
         // The medium holds two patients: the study selection comes first, and
         // Return opens the first patient.
         const QString dialog = session.waitForWindow("Study Selection", 60000);
         QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
-        QVERIFY2(pressUntilGone(session, dialog, "Study Selection", "Return"),
+        QVERIFY2(session.pressUntil(dialog, {"Return"},
+                                    [&]() { return session.findWindows("Study Selection").isEmpty(); }),
                  "Return did not open the patient");
 
         const QString id = session.waitForWindow("^ZELVANO$", 60000);
@@ -202,16 +160,12 @@ private slots:
 
         // A second start hands over to the first and ends with code 0.
         QProcess second;
-        second.setProcessEnvironment(session.environment());
-        second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(program, QStringList());
+        session.startProgram(second, program, QStringList());
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(session.findWindows("^ZELVANO$").size(), 1);
         QCOMPARE(viewer.state(), QProcess::Running);
-
-        stop(viewer);
     }
 
     // Three patients: Down and Return in the study selection choose the
@@ -227,15 +181,15 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(program, {media + "/good/DICOMDIR"});
-        QVERIFY(viewer.waitForStarted());
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, program, {media + "/good/DICOMDIR"}));
 
         const QString pattern = QStringLiteral("^Zelvano - Study Selection");
         const QString dialog = session.waitForWindow(pattern, Guard);
         QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
-        QVERIFY2(pressKeysUntilGone(session, dialog, pattern, {"Down", "Return"}, {"Home", "Down", "Return"}),
+        QVERIFY2(session.pressUntil(dialog, {"Down", "Return"},
+                                    [&]() { return session.findWindows(pattern).isEmpty(); },
+                                    {"Home", "Down", "Return"}),
                  "Down and Return did not open a patient");
         const qint64 chosenAt = clock.elapsed();
         const QString id = session.waitForWindow("^ZELVANO$", Guard);
@@ -316,16 +270,12 @@ private slots:
 
         // A second start hands over to the first and ends with code 0.
         QProcess second;
-        second.setProcessEnvironment(session.environment());
-        second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(program, {media + "/good/DICOMDIR"});
+        session.startProgram(second, program, {media + "/good/DICOMDIR"});
         QVERIFY(second.waitForFinished(Guard));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(session.findWindows("^ZELVANO$").size(), 1);
         QCOMPARE(viewer.state(), QProcess::Running);
-
-        stop(viewer);
     }
 
     // A damaged medium: an "Error" box, Return dismisses it, and the program
@@ -349,10 +299,8 @@ private slots:
         ZeXSession session;
         QVERIFY2(session.start(), "Xvfb did not start");
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(program, {media + "/" + medium + "/DICOMDIR"});
-        QVERIFY(viewer.waitForStarted());
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, program, {media + "/" + medium + "/DICOMDIR"}));
 
         // Either the error box, or (where allowed) the window with the intact
         // images of the series (3 of its 4 first cells).
@@ -385,7 +333,6 @@ private slots:
                 qInfo("the damaged image left the intact ones on screen, without an error");
                 saveScreen(screen, "e2e-damaged-" + medium);
                 QCOMPARE(viewer.state(), QProcess::Running);
-                stop(viewer);
                 return;
             }
         }
@@ -393,7 +340,9 @@ private slots:
                                        ? "no error box appeared"
                                        : "the program ended without an error box");
         QCOMPARE(session.findWindows("^Error$").size(), 1);
-        QVERIFY2(pressUntilGone(session, error, "^Error$", "Return"), "Return did not dismiss the error box");
+        QVERIFY2(
+            session.pressUntil(error, {"Return"}, [&]() { return session.findWindows("^Error$").isEmpty(); }),
+            "Return did not dismiss the error box");
         // One box per run: after it the program closes without another.
         QElapsedTimer closing;
         closing.start();
@@ -421,14 +370,13 @@ private slots:
         QFile::setPermissions(bin + "/zelvano", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(bin + "/zelvano", QStringList());
-        QVERIFY(viewer.waitForStarted());
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, bin + "/zelvano", QStringList()));
 
         const QString dialog = session.waitForWindow("Select a DICOMDIR", 60000);
         QVERIFY2(!dialog.isEmpty(), "the file dialog never appeared");
-        QVERIFY2(pressUntilGone(session, dialog, "Select a DICOMDIR", "Escape"),
+        QVERIFY2(session.pressUntil(dialog, {"Escape"},
+                                    [&]() { return session.findWindows("Select a DICOMDIR").isEmpty(); }),
                  "Escape did not close the dialog");
 
         QVERIFY2(viewer.state() == QProcess::NotRunning || viewer.waitForFinished(30000),

@@ -11,80 +11,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <functional>
-
 namespace {
 
 const QString program = QStringLiteral(ZE_PROGRAM);
 // Generous guards: they end a hung run, they measure nothing.
 const int Guard = 60000;
-
-bool run(const QString& tool, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(tool, args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The program's folder copied into the session, its setup file at the
-// advanced level, whose menus hold "Export" (Ctrl+X).
-QString prepareProgram(ZeXSession& session)
-{
-    const QString executable =
-        session.copyProgramFolder(QFileInfo(program).absolutePath() + "/..", QStringLiteral("app"));
-    if (executable.isEmpty())
-        return QString();
-    QFile setup(executable.section('/', 0, -3) + QStringLiteral("/config/setup.ini"));
-    if (!setup.open(QIODevice::ReadOnly))
-        return QString();
-    QList<QByteArray> lines = setup.readAll().split('\n');
-    setup.close();
-    bool inToolbar = false;
-    bool set = false;
-    for (QByteArray& line : lines) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.startsWith('['))
-            inToolbar = trimmed == "[TOOLBAR]";
-        else if (inToolbar && trimmed.startsWith("expert=")) {
-            line = "expert=1";
-            set = true;
-        }
-    }
-    if (!set)
-        lines << "[TOOLBAR]" << "expert=1";
-    if (!setup.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    setup.write(lines.join('\n'));
-    return executable;
-}
-
-struct Stopper
-{
-    QProcess& process;
-    ~Stopper()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-};
-
-// Sends the keys to the window until `done` holds.
-bool pressUntil(ZeXSession& session, const QString& id, const QStringList& keys, const std::function<bool()>& done)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
-        session.run("xdotool", QStringList{"key", "--delay", "100", "--window", id} + keys, 5000);
-        for (int i = 0; i < 8; ++i) {
-            QTest::qWait(250);
-            if (done())
-                return true;
-        }
-    }
-    return false;
-}
 
 // A visible window of that name other than `other`, or empty.
 QString windowOtherThan(ZeXSession& session, const QString& pattern, const QString& other)
@@ -108,9 +39,10 @@ private slots:
     void dicomExportWithTheKeyboard()
     {
         const QString medium = work.path() + "/medium";
-        QVERIFY(run(QStringLiteral(ZE_ZEGEN), {"series", "--out-dir", medium + "/CT", "--count", "3", "--rows", "64",
-                                               "--cols", "64", "--patient", "DOE^JOHN", "--patient-id", "P1"}));
-        QVERIFY(run("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"}));
+        QVERIFY(ZeXSession::runTool(QStringLiteral(ZE_ZEGEN),
+                                    {"series", "--out-dir", medium + "/CT", "--count", "3", "--rows", "64",
+                                     "--cols", "64", "--patient", "DOE^JOHN", "--patient-id", "P1"}));
+        QVERIFY(ZeXSession::runTool("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"}));
         const QString out = work.path() + "/out";
         QVERIFY(QDir().mkpath(out));
         // The file browser stands in: it notes what it was asked to open.
@@ -126,44 +58,46 @@ private slots:
 
         ZeXSession session;
         QVERIFY2(session.start(), "Xvfb did not start");
-        const QString executable = prepareProgram(session);
+        // The advanced level, whose menus hold "Export" (Ctrl+X).
+        const QString executable = session.copyProgramWithSettings(
+            QFileInfo(program).absolutePath() + "/..", QStringLiteral("app"), {{"TOOLBAR", "expert", "1"}});
         QVERIFY2(!executable.isEmpty(), "the program's folder could not be copied and set up");
         QProcessEnvironment env = session.environment();
         env.insert("PATH", bin + ":" + env.value("PATH", "/usr/bin:/bin"));
         QProcess viewer;
-        viewer.setProcessEnvironment(env);
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(executable, {medium + "/DICOMDIR"});
-        Stopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, executable, {medium + "/DICOMDIR"}, env));
         const QString main = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!main.isEmpty(), "the main window never appeared");
 
         // The wizard (its title matches the main window's case-blind search
         // only as "Export").
         QString wizard;
-        QVERIFY2(pressUntil(session, main, {"ctrl+x"},
-                            [&]() { return !(wizard = windowOtherThan(session, "^Export$", main)).isEmpty(); }),
+        QVERIFY2(session.pressUntil(
+                     main, {"ctrl+x"},
+                     [&]() { return !(wizard = windowOtherThan(session, "^Export$", main)).isEmpty(); }),
                  "Ctrl+X opened no export wizard");
         // IMAGE has the focus: Down checks DICOM, Return is Next, then Return is Export.
         QString folderDialog;
-        QVERIFY2(pressUntil(session, wizard, {"Down", "Return", "Return"},
-                            [&]() {
-                                return !(folderDialog = session.findWindows("^Choose directory to export$").value(0))
-                                            .isEmpty();
-                            }),
+        QVERIFY2(session.pressUntil(
+                     wizard, {"Down", "Return", "Return"},
+                     [&]() {
+                         return !(folderDialog = session.findWindows("^Choose directory to export$").value(0))
+                                     .isEmpty();
+                     }),
                  "Export asked for no folder");
         session.run("xdotool", {"windowfocus", "--sync", folderDialog}, 5000);
         session.run("xdotool", {"key", "--window", folderDialog, "ctrl+a"}, 5000);
         session.run("xdotool", {"type", "--window", folderDialog, "--delay", "20", out}, 30000);
         QString box;
-        QVERIFY2(pressUntil(session, folderDialog, {"Return"},
-                            [&]() {
-                                box = windowOtherThan(session, "^EXPORT$", main);
-                                return !box.isEmpty() && box != wizard;
-                            }),
+        QVERIFY2(session.pressUntil(folderDialog, {"Return"},
+                                    [&]() {
+                                        box = windowOtherThan(session, "^EXPORT$", main);
+                                        return !box.isEmpty() && box != wizard;
+                                    }),
                  "no EXPORT box after the folder was given");
-        QVERIFY2(pressUntil(session, box, {"Return"}, [&]() { return windowOtherThan(session, "^EXPORT$", main).isEmpty(); }),
+        QVERIFY2(session.pressUntil(box, {"Return"},
+                                    [&]() { return windowOtherThan(session, "^EXPORT$", main).isEmpty(); }),
                  "Return did not dismiss the EXPORT box");
 
         const QStringList folders = QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -172,7 +106,7 @@ private slots:
                  qPrintable(folders.first()));
         const QString folder = out + "/" + folders.first();
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"1"});
-        QVERIFY(run("dcmdump", {"-q", folder + "/1"}));
+        QVERIFY(ZeXSession::runTool("dcmdump", {"-q", folder + "/1"}));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(opened), 10000);
         QFile record(opened);
         QVERIFY(record.open(QIODevice::ReadOnly));

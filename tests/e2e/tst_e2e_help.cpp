@@ -47,32 +47,17 @@ QStringList windowsOf(ZeXSession& session, const QString& pattern, const QString
 // Sends the key to the window until a window matching `pattern` shows; its id.
 QString pressUntilShown(ZeXSession& session, const QString& window, const QString& key, const QString& pattern)
 {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        session.run("xdotool", {"windowfocus", "--sync", window}, 5000);
-        session.run("xdotool", {"key", "--window", window, key}, 5000);
-        for (int i = 0; i < 12; ++i) {
-            QTest::qWait(250);
-            const QStringList ids = windowsOf(session, pattern, window);
-            if (!ids.isEmpty())
-                return ids.first();
-        }
-    }
-    return QString();
+    QString shown;
+    session.pressUntil(
+        window, {key}, [&]() { return !(shown = windowsOf(session, pattern, window).value(0)).isEmpty(); },
+        {}, 10, 3000);
+    return shown;
 }
 
 // Presses the key in window `id` until that window is no longer shown.
 bool pressUntilGone(ZeXSession& session, const QString& id, const QString& pattern, const QString& key)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
-        session.run("xdotool", {"key", "--window", id, key}, 5000);
-        for (int i = 0; i < 8; ++i) {
-            QTest::qWait(250);
-            if (!session.findWindows(pattern).contains(id))
-                return true;
-        }
-    }
-    return false;
+    return session.pressUntil(id, {key}, [&]() { return !session.findWindows(pattern).contains(id); });
 }
 
 } // namespace
@@ -115,10 +100,8 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage()
     env.insert(QStringLiteral("LANG"), locale);
     env.insert(QStringLiteral("LC_ALL"), locale);
     QProcess viewer;
-    viewer.setProcessEnvironment(env);
-    viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer.start(program, QStringList());
-    QVERIFY(viewer.waitForStarted());
+    ZeProgramStopper stopper{viewer};
+    QVERIFY(session.startProgram(viewer, program, QStringList(), env));
 
     const QString selection = session.waitForWindow(studySelection, Guard);
     QVERIFY2(!selection.isEmpty(), "the translated study selection never appeared");
@@ -159,8 +142,6 @@ void TstE2eHelp::documentsAndDumpInTheUsersLanguage()
     QVERIFY(pressUntilGone(session, shown, dump, QStringLiteral("Escape")));
 
     QCOMPARE(viewer.state(), QProcess::Running);
-    viewer.kill();
-    viewer.waitForFinished(10000);
 }
 
 QTEST_GUILESS_MAIN(TstE2eHelp)

@@ -20,53 +20,6 @@ const int Guard = 60000;
 // The grey of the images' ground through the files' window.
 const int Ground = 59;
 
-// Sets key=value in the section of an INI text, line by line, so that the
-// rest of the file (comments, lists) stays as it is.
-bool setIniValue(QByteArray& text, const QByteArray& section, const QByteArray& key, const QByteArray& value)
-{
-    QList<QByteArray> lines = text.split('\n');
-    bool inSection = false;
-    for (QByteArray& line : lines) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.startsWith('[')) {
-            inSection = trimmed == '[' + section + ']';
-            continue;
-        }
-        if (inSection && trimmed.startsWith(key + '=')) {
-            line = key + '=' + value;
-            text = lines.join('\n');
-            return true;
-        }
-    }
-    return false;
-}
-
-// The program's folder copied into the session, with the simple layout
-// (layout mode 0), the expert tools (the patient start reaches the advanced
-// level, which shows the "SERIES" button) and a 2x2 first grid.
-QString prepareProgram(ZeXSession& session)
-{
-    const QString executable = session.copyProgramFolder(QFileInfo(program).absolutePath() + "/..", QStringLiteral("app"));
-    if (executable.isEmpty())
-        return QString();
-    const QString config = executable.section('/', 0, -3) + QStringLiteral("/config/");
-    QFile setup(config + "setup.ini");
-    if (!setup.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = setup.readAll();
-    setup.close();
-    if (!setIniValue(text, "LAYOUT", "layoutMode", "0") || !setIniValue(text, "TOOLBAR", "expert", "1"))
-        return QString();
-    if (!setup.open(QIODevice::WriteOnly | QIODevice::Truncate) || setup.write(text) != text.size())
-        return QString();
-    setup.close();
-    QFile grid(config + "grid.ini");
-    if (!grid.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    grid.write("[DEFAULT]\nrows=2\ncols=2\n\n[CT]\nrows=2\ncols=2\n");
-    return executable;
-}
-
 struct Cells
 {
     QImage screen;
@@ -154,19 +107,6 @@ QRect boundsOf(const QList<QRect>& rects)
     return all;
 }
 
-// Ends the program when the test ends, whether it passed or not.
-struct Stopper
-{
-    QProcess& process;
-    ~Stopper()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.kill();
-        process.waitForFinished(10000);
-    }
-};
-
 } // namespace
 
 class TestNavigation : public QObject
@@ -179,15 +119,18 @@ private slots:
         QVERIFY2(QFile::exists(medium), "no navigation medium");
         ZeXSession session;
         QVERIFY2(session.start(), "Xvfb did not start");
-        const QString executable = prepareProgram(session);
+        // The simple layout (layout mode 0), the expert tools (the patient
+        // start reaches the advanced level, which shows the "SERIES" button)
+        // and a 2x2 first grid.
+        const QString executable = session.copyProgramWithSettings(
+            QFileInfo(program).absolutePath() + "/..", QStringLiteral("app"),
+            {{"LAYOUT", "layoutMode", "0"}, {"TOOLBAR", "expert", "1"}},
+            {{QStringLiteral("grid.ini"), "[DEFAULT]\nrows=2\ncols=2\n\n[CT]\nrows=2\ncols=2\n"}});
         QVERIFY2(!executable.isEmpty(), "the program's folder could not be copied and set up");
 
         QProcess viewer;
-        viewer.setProcessEnvironment(session.environment());
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(executable, {medium});
-        Stopper stopper{viewer};
-        QVERIFY(viewer.waitForStarted());
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, executable, {medium}));
         const QString id = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
 

@@ -15,25 +15,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <functional>
-
 namespace {
 
 const QString program = QStringLiteral(ZE_PROGRAM);
 const int Guard = 60000;
-
-bool run(const QString& tool, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-         QByteArray* output = nullptr)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
-    p.start(tool, args);
-    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (output)
-        *output = p.readAllStandardOutput();
-    return ok;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -100,8 +85,9 @@ public:
         if (!QTest::qWaitFor([this]() { return QFileInfo::exists(socket()); }, 20000))
             return false;
         const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-        return run(QStringLiteral("lpadmin"), {"-p", "ZePdf", "-E", "-v", "cups-pdf:/", "-P", ppd}, environment()) &&
-               run(QStringLiteral("lpadmin"), {"-d", "ZePdf"}, environment());
+        return ZeXSession::runTool(QStringLiteral("lpadmin"),
+                                   {"-p", "ZePdf", "-E", "-v", "cups-pdf:/", "-P", ppd}, environment()) &&
+               ZeXSession::runTool(QStringLiteral("lpadmin"), {"-d", "ZePdf"}, environment());
     }
 
 private:
@@ -110,34 +96,6 @@ private:
     QTemporaryDir dir{QStringLiteral("/tmp/ze-cups-XXXXXX")};
     QProcess daemon;
 };
-
-QString setupProgram(ZeXSession& session)
-{
-    const QString executable =
-        session.copyProgramFolder(QFileInfo(program).absolutePath() + "/..", QStringLiteral("app"));
-    if (executable.isEmpty())
-        return QString();
-    const QString path = executable.section('/', 0, -3) + QStringLiteral("/config/setup.ini");
-    QFile setup(path);
-    if (!setup.open(QIODevice::ReadOnly))
-        return QString();
-    QList<QByteArray> lines = setup.readAll().split('\n');
-    setup.close();
-    // The advanced level, which lists the print commands; no exit question.
-    QString section;
-    for (QByteArray& line : lines) {
-        const QByteArray t = line.trimmed();
-        if (t.startsWith('['))
-            section = QString::fromUtf8(t);
-        else if (section == "[TOOLBAR]" && t.startsWith("expert="))
-            line = "expert=1";
-        else if (section == "[TOOLBAR]" && t.startsWith("askBeforeQuit="))
-            line = "askBeforeQuit=0";
-        else if (section == "[LAYOUT]" && t.startsWith("layoutMode="))
-            line = "layoutMode=0";
-    }
-    return writeFile(path, lines.join('\n')) ? executable : QString();
-}
 
 QStringList pdfsIn(const QString& folder)
 {
@@ -159,9 +117,10 @@ private slots:
             !QFileInfo::exists(QStringLiteral("/usr/sbin/cupsd")))
             QFAIL("cupsd is not installed (tools/install-deps.sh installs cups and printer-driver-cups-pdf)");
         const QString medium = work.path() + "/medium";
-        QVERIFY(run(QStringLiteral(ZE_ZEGEN), {"series", "--out-dir", medium + "/CT", "--count", "2", "--rows", "64",
-                                               "--cols", "64", "--patient", "PRINTED^PATIENT", "--patient-id", "P77"}));
-        QVERIFY(run("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"}));
+        QVERIFY(ZeXSession::runTool(QStringLiteral(ZE_ZEGEN),
+                                    {"series", "--out-dir", medium + "/CT", "--count", "2", "--rows", "64",
+                                     "--cols", "64", "--patient", "PRINTED^PATIENT", "--patient-id", "P77"}));
+        QVERIFY(ZeXSession::runTool("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"}));
 
         PrivateCups cups;
         QVERIFY2(cups.start(), "the private cupsd or its cups-pdf queue did not start");
@@ -171,15 +130,16 @@ private slots:
 
         ZeXSession session;
         QVERIFY2(session.start(), "Xvfb did not start");
-        const QString executable = setupProgram(session);
+        // The advanced level, which lists the print commands; no exit question.
+        const QString executable = session.copyProgramWithSettings(
+            QFileInfo(program).absolutePath() + "/..", QStringLiteral("app"),
+            {{"TOOLBAR", "expert", "1"}, {"TOOLBAR", "askBeforeQuit", "0"}, {"LAYOUT", "layoutMode", "0"}});
         QVERIFY2(!executable.isEmpty(), "the program's folder could not be copied and set up");
         QProcessEnvironment env = session.environment();
         env.insert(QStringLiteral("CUPS_SERVER"), cups.socket());
         QProcess viewer;
-        viewer.setProcessEnvironment(env);
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(executable, {medium + "/DICOMDIR"});
-        QVERIFY(viewer.waitForStarted());
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, executable, {medium + "/DICOMDIR"}, env));
         const QString id = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
         QTest::qWait(3000); // the first image is shown
@@ -190,15 +150,13 @@ private slots:
             QTest::qWait(700);
         }
         QString dialog;
-        for (int attempt = 0; attempt < 10 && dialog.isEmpty(); ++attempt) {
-            session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
-            session.run("xdotool", {"key", "--window", id, "ctrl+p"}, 5000);
-            dialog = session.waitForWindow("^Print", 5000);
-        }
-        QVERIFY2(!dialog.isEmpty(), "Ctrl+P opened no print dialog");
+        QVERIFY2(session.pressUntil(
+                     id, {"ctrl+p"},
+                     [&]() { return !(dialog = session.findWindows("^Print").value(0)).isEmpty(); }, {}, 10,
+                     5000),
+                 "Ctrl+P opened no print dialog");
         QTest::qWait(1000);
-        session.run("xdotool", {"windowfocus", "--sync", dialog}, 5000);
-        session.run("xdotool", {"key", "--window", dialog, "Return"}, 5000);
+        session.pressKeys(dialog, {"Return"});
 
         // cups-pdf writes the file in steps: it is taken once the queue has
         // no job left and it reads as a PDF.
@@ -207,8 +165,9 @@ private slots:
         QVERIFY2(QTest::qWaitFor(
                      [&]() {
                          QByteArray jobs;
-                         if (!run("lpstat", {"-h", cups.socket(), "-W", "not-completed", "-o"}, cups.environment(),
-                                  &jobs) ||
+                         if (!ZeXSession::runTool("lpstat",
+                                                  {"-h", cups.socket(), "-W", "not-completed", "-o"},
+                                                  cups.environment(), &jobs) ||
                              !jobs.trimmed().isEmpty())
                              return false;
                          // Job numbers restart with every private cupsd: a
@@ -217,7 +176,8 @@ private slots:
                              if (QFileInfo(out + "/" + f).lastModified() >= started)
                                  produced = out + "/" + f;
                          return !produced.isEmpty() &&
-                                run("pdfinfo", {produced}, QProcessEnvironment::systemEnvironment(), &info);
+                                ZeXSession::runTool("pdfinfo", {produced},
+                                                    QProcessEnvironment::systemEnvironment(), &info);
                      },
                      90000),
                  qPrintable(QStringLiteral("no complete PDF from cups-pdf in %1").arg(out)));
@@ -226,22 +186,23 @@ private slots:
         QCOMPARE(pages.captured(1).toInt(), 1);
         // The two queued cells are on the page as pictures ...
         QByteArray images;
-        QVERIFY(run("pdfimages", {"-list", produced}, QProcessEnvironment::systemEnvironment(), &images));
+        QVERIFY(ZeXSession::runTool("pdfimages", {"-list", produced},
+                                    QProcessEnvironment::systemEnvironment(), &images));
         QVERIFY2(images.count("\n   1 ") >= 2, images.constData());
         // ... with their annotation lines as text. The queue's PostScript
         // round trip (cups-filters, then Ghostscript in cups-pdf) keeps the
         // glyphs but drops their Unicode map, so pdftotext finds the lines
         // without reading their letters back.
         QByteArray text;
-        QVERIFY(run("pdftotext", {produced, "-"}, QProcessEnvironment::systemEnvironment(), &text));
+        QVERIFY(ZeXSession::runTool("pdftotext", {produced, "-"}, QProcessEnvironment::systemEnvironment(),
+                                    &text));
         QVERIFY2(text.simplified().size() >= 10, text.constData());
         QByteArray fonts;
-        QVERIFY(run("pdffonts", {produced}, QProcessEnvironment::systemEnvironment(), &fonts));
+        QVERIFY(
+            ZeXSession::runTool("pdffonts", {produced}, QProcessEnvironment::systemEnvironment(), &fonts));
         QVERIFY2(fonts.split('\n').size() > 3, fonts.constData());
         QFile::remove(produced);
         QCOMPARE(viewer.state(), QProcess::Running);
-        viewer.kill();
-        viewer.waitForFinished(10000);
     }
 };
 

@@ -43,20 +43,6 @@ bool allPicturesOf(const QImage& screen, const QList<QRect>& pictures, const QIm
     return true;
 }
 
-void pressKeys(ZeXSession& session, const QString& id, const QStringList& keys)
-{
-    session.run("xdotool", {"windowfocus", "--sync", id}, 5000);
-    session.run("xdotool", QStringList{"key", "--window", id} + keys, 5000);
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.kill();
-    process.waitForFinished(10000);
-}
-
 } // namespace
 
 class TestEndToEndReopen : public QObject
@@ -77,20 +63,17 @@ private slots:
         env.insert("XDG_CONFIG_HOME", config.path());
         env.insert("QT_LOGGING_RULES", "zelvano.reopen.info=true");
         QProcess viewer;
-        viewer.setProcessEnvironment(env);
-        viewer.setProcessChannelMode(QProcess::SeparateChannels);
-        viewer.start(program, {media + "/good/DICOMDIR"});
-        QVERIFY(viewer.waitForStarted());
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, program, {media + "/good/DICOMDIR"}, env,
+                                     QProcess::SeparateChannels));
 
         // Medium A: its second patient.
         const QString selection = QStringLiteral("^Zelvano - Study Selection");
         QString dialog = session.waitForWindow(selection, Guard);
         QVERIFY2(!dialog.isEmpty(), "the study selection never appeared");
-        for (int attempt = 0; attempt < 20 && !session.findWindows(selection).isEmpty(); ++attempt) {
-            pressKeys(session, dialog, attempt == 0 ? QStringList{"Down", "Return"}
-                                                    : QStringList{"Home", "Down", "Return"});
-            QTest::qWait(1000);
-        }
+        session.pressUntil(
+            dialog, {"Down", "Return"}, [&]() { return session.findWindows(selection).isEmpty(); },
+            {"Home", "Down", "Return"}, 20, 1000);
         const QString id = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
         QImage screen;
@@ -107,10 +90,10 @@ private slots:
         // Ctrl+Shift+O, medium B's DICOMDIR typed into the file dialog, Return.
         const QString fileDialogName = QStringLiteral("Select a DICOMDIR");
         QString files;
-        for (int attempt = 0; attempt < 10 && files.isEmpty(); ++attempt) {
-            pressKeys(session, id, {"ctrl+shift+o"});
-            files = session.waitForWindow(fileDialogName, 3000);
-        }
+        session.pressUntil(
+            id, {"ctrl+shift+o"},
+            [&]() { return !(files = session.findWindows(fileDialogName).value(0)).isEmpty(); }, {}, 10,
+            3000);
         QVERIFY2(!files.isEmpty(), "the file dialog never appeared");
         // The file name's completer may take the first Return, and on a busy
         // machine a typed key can get lost: the name is typed again (over the
@@ -141,7 +124,7 @@ private slots:
                 // A study selection of B, should one come, takes its first patient.
                 const QStringList again = session.findWindows(selection);
                 if (!again.isEmpty())
-                    pressKeys(session, again.first(), {"Return"});
+                    session.pressKeys(again.first(), {"Return"});
                 QTest::qWait(100);
             }
         }
@@ -151,7 +134,7 @@ private slots:
         qInfo("BENCH e2e Return in the file dialog to the first framed image of medium B: %lld ms", firstAt);
 
         // Ctrl+Q, and Return to the exit question.
-        pressKeys(session, id, {"ctrl+q"});
+        session.pressKeys(id, {"ctrl+q"});
         guard.restart();
         while (viewer.state() == QProcess::Running && guard.elapsed() < Guard) {
             QTest::qWait(500);
@@ -170,7 +153,6 @@ private slots:
 
         QSettings settings(config.path() + "/Zelvano/Zelvano.conf", QSettings::IniFormat);
         QVERIFY(settings.contains(QStringLiteral("MainWindow/screenNumber")));
-        stop(viewer);
     }
 };
 
