@@ -457,7 +457,7 @@ QMenu* ZeWindow::createPrintMenu()
     auto* group = new QActionGroup(this);
     group->setExclusive(false);
     connect(group, &QActionGroup::triggered, this, &ZeWindow::printChoice);
-    auto* menu = new QMenu;
+    auto* menu = new QMenu(this);
     auto entry = [&](const QString& text, const char* shortcut, const char* icon, int data, const QString& tip) {
         QAction* action = newAction(text, shortcut, icon, tip);
         action->setData(data);
