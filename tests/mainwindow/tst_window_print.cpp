@@ -333,6 +333,10 @@ private slots:
             return shown.size() == 3 && shown.at(1)->isNotOnMedium();
         };
         QTRY_VERIFY_WITH_TIMEOUT(shownMissing(), 30000);
+        // The counts move while the page is built again (a resize of the
+        // view): they are taken on the settled page, and waited for after.
+        QVERIFY(waitForSettledPage(box));
+        QVERIFY(shownMissing());
         const QList<ZeDicomImage*> shown = box->getCurrentViewDicomImages(false);
         QList<int> refs;
         for (ZeDicomImage* image : shown)
@@ -341,13 +345,13 @@ private slots:
         w.getImagesForPrintSlot(true);
         QTRY_VERIFY_WITH_TIMEOUT(!w.printQueue().isEmpty(), 30000);
         QCOMPARE(queuedImages(w), QList<ZeDicomImage*>({shown.at(0), shown.at(2)}));
-        QCOMPARE(shown.at(1)->refCount(), refs.at(1));
-        QCOMPARE(shown.at(0)->refCount(), refs.at(0) + 1);
-        QCOMPARE(shown.at(2)->refCount(), refs.at(2) + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.at(1)->refCount(), refs.at(1), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.at(0)->refCount(), refs.at(0) + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.at(2)->refCount(), refs.at(2) + 1, 30000);
         QVERIFY(w.messages.isEmpty());
         w.deletePrintPages();
         for (int i = 0; i < shown.size(); ++i)
-            QCOMPARE(shown.at(i)->refCount(), refs.at(i));
+            QTRY_COMPARE_WITH_TIMEOUT(shown.at(i)->refCount(), refs.at(i), 30000);
         w.close();
     }
 
