@@ -15,10 +15,12 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -68,6 +70,60 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
         previousHandler(type, context, text);
 }
 
+// A picture whose pixels tell it from the page and from white text: black
+// with a red top-left quarter.
+QImage markedPicture(const QSize& size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, size.width() / 2, size.height() / 2), Qt::red);
+    return picture;
+}
+
+bool isPicturePixel(QRgb p)
+{
+    return (qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40) ||
+           (qRed(p) > 200 && qGreen(p) < 40 && qBlue(p) < 40);
+}
+
+QImage rendered(QWidget* widget)
+{
+    QImage grab(widget->size(), QImage::Format_RGB32);
+    grab.fill(Qt::white);
+    widget->render(&grab);
+    return grab;
+}
+
+// The bounding box of the pixels in `area` that `take` accepts.
+template <typename Take> QRect boundsWithin(const QImage& image, const QRect& area, Take take)
+{
+    QRect bounds;
+    for (int y = qMax(0, area.top()); y <= qMin(image.height() - 1, area.bottom()); ++y)
+        for (int x = qMax(0, area.left()); x <= qMin(image.width() - 1, area.right()); ++x)
+            if (take(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// A cell's rectangle in the page widget, as the page lays its cells out.
+QRect cellRect(const ZePrintPreview& page, int index)
+{
+    const int row = index / page.columns(), column = index % page.columns();
+    const QPointF topLeft =
+        page.pageOrigin() + QPointF(6 + column * (page.cellWidth() + 3), 6 + row * (page.cellHeight() + 3));
+    return QRectF(topLeft, QSizeF(page.cellWidth(), page.cellHeight())).toRect();
+}
+
+tag_Annotation annotationLine(const QString& text, int position)
+{
+    tag_Annotation line;
+    line.text = text;
+    line.color = Qt::blue;
+    line.position = position;
+    return line;
+}
+
 } // namespace
 
 class TestWindowPrint : public QObject
@@ -76,6 +132,10 @@ class TestWindowPrint : public QObject
 
     QTemporaryDir work;
     QString medium;
+    // Three CT images and a key object over them, the middle image's file
+    // not on the medium: the key object's series holds an image that only
+    // stands for the absent file.
+    QString gapMedium;
 
     // A window on the medium with its box showing six images on a 2 x 3 grid.
     struct Opened
@@ -109,6 +169,16 @@ private slots:
         medium = work.path() + "/medium";
         QVERIFY(makeSeries(medium, "CT", 6, {"--modality", "CT"}));
         QVERIFY(makeDicomDir(medium));
+
+        gapMedium = work.path() + "/gap";
+        QVERIFY(makeSeries(gapMedium, "CT", 3, {"--modality", "CT", "--series-number", "1"}));
+        QVERIFY(QDir().mkpath(gapMedium + "/KO"));
+        QVERIFY(
+            runTool(QStringLiteral(ZE_ZEGEN),
+                    {"ko", "--out", gapMedium + "/KO/KO1", "--ref", gapMedium + "/CT/IM0001", "--ref",
+                     gapMedium + "/CT/IM0002", "--ref", gapMedium + "/CT/IM0003", "--series-number", "2"}));
+        QVERIFY(QFile::remove(gapMedium + "/CT/IM0002"));
+        QVERIFY(makeDicomDir(gapMedium));
     }
 
     // The queue's paths, one window per case.
@@ -242,6 +312,49 @@ private slots:
         }
     }
 
+    // A series print over the key object's series: the image whose file is
+    // not on the medium is left out and its reference goes back; the others
+    // are queued, each holding one more.
+    void seriesWithMissingFile()
+    {
+        TestSetup setup(work.path() + QStringLiteral("/setupGap"),
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\naskBeforeQuit=0\n");
+        ScriptedWindow w(1000, 800);
+        w.setAttribute(Qt::WA_DeleteOnClose, false); // on the stack: closed, never deleted by itself
+        QVERIFY(openOnScreen(w, gapMedium + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = w.getCurrentBox();
+        QVERIFY(box);
+        // The key object's series comes first; once expanded its page shows
+        // the three images, the middle one standing for the absent file.
+        auto shownMissing = [&box]() {
+            if (!box)
+                return false;
+            const QList<ZeDicomImage*> shown = box->getCurrentViewDicomImages(false);
+            return shown.size() == 3 && shown.at(1)->isNotOnMedium();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownMissing(), 30000);
+        // The counts move while the page is built again (a resize of the
+        // view): they are taken on the settled page, and waited for after.
+        QVERIFY(waitForSettledPage(box));
+        QVERIFY(shownMissing());
+        const QList<ZeDicomImage*> shown = box->getCurrentViewDicomImages(false);
+        QList<int> refs;
+        for (ZeDicomImage* image : shown)
+            refs << image->refCount();
+        w.yes = true; // all images of the series
+        w.getImagesForPrintSlot(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.printQueue().isEmpty(), 30000);
+        QCOMPARE(queuedImages(w), QList<ZeDicomImage*>({shown.at(0), shown.at(2)}));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.at(1)->refCount(), refs.at(1), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.at(0)->refCount(), refs.at(0) + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.at(2)->refCount(), refs.at(2) + 1, 30000);
+        QVERIFY(w.messages.isEmpty());
+        w.deletePrintPages();
+        for (int i = 0; i < shown.size(); ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(shown.at(i)->refCount(), refs.at(i), 30000);
+        w.close();
+    }
+
     // The preview: page label, the click that selects, the menu over an empty page.
     void previewWidget()
     {
@@ -296,6 +409,156 @@ private slots:
         w.goEndPrintPreview();
         w.goNextPrintPreview(); // at the last page: nothing
         QCOMPARE(w.printPageLabel()->text(), QStringLiteral("3/3"));
+    }
+
+    // Pages of the window's images with pictures of their own. Without
+    // annotations the picture takes the whole cell; with them the lines
+    // above and below take their share.
+    void previewPicturesFillCells_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("annotations");
+        QTest::newRow("1 x 1, annotations off") << 1 << 1 << false;
+        QTest::newRow("2 x 3, annotations off") << 2 << 3 << false;
+        QTest::newRow("1 x 1, annotations on") << 1 << 1 << true;
+        QTest::newRow("2 x 3, annotations on") << 2 << 3 << true;
+    }
+    void previewPicturesFillCells()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(bool, annotations);
+        Opened o;
+        QVERIFY(open(o));
+        ZePrintPreview page(rows, columns, 300, 400, annotations, false);
+        page.resize(306, 406); // the page keeps its size
+        const QSize cellSize(int(page.cellWidth()), int(page.cellHeight()));
+        for (int i = 0; i < rows * columns; ++i) {
+            ZePrintCell cell;
+            cell.image = o.shown.at(i % o.shown.size());
+            cell.image->addRef(); // handed to the page
+            cell.picture = markedPicture(cellSize);
+            cell.lines = {annotationLine(QStringLiteral("TOP LEFT"), 0),
+                          annotationLine(QStringLiteral("BOTTOM"), 5)};
+            page.addCell(cell, {});
+        }
+        const QImage grab = rendered(&page);
+        for (int i = 0; i < rows * columns; ++i) {
+            const QRect cell = cellRect(page, i);
+            const QRect picture = boundsWithin(grab, cell.adjusted(-2, -2, 2, 2), isPicturePixel);
+            const QString where = QStringLiteral("cell %1: %2 x %3 in %4 x %5")
+                                      .arg(i)
+                                      .arg(picture.width())
+                                      .arg(picture.height())
+                                      .arg(cell.width())
+                                      .arg(cell.height());
+            if (annotations) {
+                // The cell's shape, kept: narrower as well as lower.
+                QVERIFY2(picture.height() < cellSize.height() - 4 && picture.width() < cellSize.width(),
+                         qPrintable(where));
+                // The blue lines, blended into the white page at their small size.
+                auto blue = [](QRgb p) { return qBlue(p) > qRed(p) + 30; };
+                QVERIFY(boundsWithin(grab,
+                                     QRect(cell.left(), cell.top(), cell.width(), picture.top() - cell.top()),
+                                     blue)
+                            .isValid());
+                QVERIFY(boundsWithin(grab,
+                                     QRect(cell.left(), picture.bottom() + 1, cell.width(),
+                                           cell.bottom() - picture.bottom()),
+                                     blue)
+                            .isValid());
+            } else {
+                QVERIFY2(qAbs(picture.width() - cellSize.width()) <= 1, qPrintable(where));
+                QVERIFY2(qAbs(picture.height() - cellSize.height()) <= 1, qPrintable(where));
+            }
+        }
+    }
+
+    // A 90 degree change of the box turns the picture of its image on the
+    // page about the cell's centre; the lines over the picture stay upright.
+    void previewRotationTurnsPictureNotText()
+    {
+        Opened o;
+        QVERIFY(open(o));
+        ZeDicomImage* image = o.shown.at(0);
+        o.box->setCurrentImage(image);
+        o.box->rotatePlusNinety();
+        QList<tag_CHANGES*> turned;
+        for (tag_CHANGES* change : o.box->listOfChanges())
+            if (change && change->mode == tag_CHANGES::Rotate && change->sSOP == image->sopInstanceUid())
+                turned << change;
+        QCOMPARE(turned.size(), 1);
+        const double angle = turned.first()->rotation;
+        QVERIFY2(qFuzzyCompare(qAbs(angle), 90.0) || qFuzzyCompare(angle, 270.0),
+                 qPrintable(QString::number(angle)));
+
+        auto pageOf = [image](const QList<tag_CHANGES*>& changes) {
+            auto* page = new ZePrintPreview(1, 1, 300, 400, true, false);
+            page->resize(306, 406);
+            ZePrintCell cell;
+            cell.image = image;
+            image->addRef();
+            cell.picture = markedPicture(QSize(120, 120));
+            tag_Annotation middle =
+                annotationLine(QStringLiteral("WWWWWWWWWWWW"), 3); // white, over the picture
+            cell.lines = {middle, annotationLine(QStringLiteral("TOP"), 0)};
+            page->addCell(cell, changes);
+            return std::unique_ptr<ZePrintPreview>(page);
+        };
+        const std::unique_ptr<ZePrintPreview> plainPage = pageOf({});
+        const std::unique_ptr<ZePrintPreview> turnedPage = pageOf(o.box->listOfChanges());
+        const QImage plain = rendered(plainPage.get());
+        const QImage rotated = rendered(turnedPage.get());
+        const QRect cell = cellRect(*plainPage, 0);
+        const QRect picture = boundsWithin(plain, cell, isPicturePixel);
+        QVERIFY(picture.width() > 100 && qAbs(picture.width() - picture.height()) <= 1);
+        QVERIFY(qAbs(boundsWithin(rotated, cell, isPicturePixel).width() - picture.width()) <= 4);
+
+        // The red quarter: top-left before, a quarter turn further after.
+        auto redCentre = [&picture](const QImage& grab) {
+            double sx = 0, sy = 0;
+            int n = 0;
+            for (int y = picture.top(); y <= picture.bottom(); ++y)
+                for (int x = picture.left(); x <= picture.right(); ++x) {
+                    const QRgb p = grab.pixel(x, y);
+                    if (qRed(p) > 200 && qGreen(p) < 40 && qBlue(p) < 40) {
+                        sx += x;
+                        sy += y;
+                        ++n;
+                    }
+                }
+            return n ? QPointF(sx / n, sy / n) - QRectF(picture).center() : QPointF();
+        };
+        const QPointF before = redCentre(plain);
+        const QPointF after = redCentre(rotated);
+        QVERIFY(before.x() < -10 && before.y() < -10);
+        if (angle > 0 && angle < 180) // clockwise on screen: top-left goes top-right
+            QVERIFY2(after.x() > 10 && after.y() < -10,
+                     qPrintable(QStringLiteral("%1 %2").arg(after.x()).arg(after.y())));
+        else
+            QVERIFY2(after.x() < -10 && after.y() > 10,
+                     qPrintable(QStringLiteral("%1 %2").arg(after.x()).arg(after.y())));
+
+        // The white line over the picture: the same pixels on both pages,
+        // and lying as a line, wider than tall.
+        const QRect inner = picture.adjusted(4, 4, -4, -4);
+        // Green and blue are the text's own over the black and the red
+        // picture alike.
+        auto white = [](QRgb p) { return qGreen(p) > 160 && qBlue(p) > 160; };
+        const QRect text = boundsWithin(plain, inner, white);
+        QVERIFY(text.isValid());
+        QVERIFY2(text.width() > 3 * text.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(text.width()).arg(text.height())));
+        int differing = 0, lit = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                const bool a = white(plain.pixel(x, y)), b = white(rotated.pixel(x, y));
+                lit += a ? 1 : 0;
+                differing += a != b ? 1 : 0;
+            }
+        QVERIFY2(lit > 20, qPrintable(QString::number(lit)));
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(lit)));
     }
 
     void pageSetup()
