@@ -342,8 +342,15 @@ void ZeWindow::deletePrintPages()
     if (printPreviewDock)
         printPreviewDock->hide();
     removePrintPreviewPages();
-    const QList<ZePrintPreview*> pages = printPages;
+    QList<ZePrintPreview*> pages = printPages;
     printPages.clear();
+    // Pages already taken out of the queue ("Clear job", "Clear queue") wait
+    // for their deferred deletion as children of the window; they go now too,
+    // so their image references return while the loader still takes them.
+    for (ZePrintPreview* page : findChildren<ZePrintPreview*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!pages.contains(page))
+            pages << page;
+    }
     qDeleteAll(pages);
     currentPrintPage = -1;
 }
