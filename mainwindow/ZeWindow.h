@@ -1120,6 +1120,7 @@ public:
     void getImagesForExport(bool on, const QString& name);
     void getExamsForExport(bool on, const QString& name);
     void startBoxExport(const QString& name, bool wholeBox);
+    ZeGridBoxItem* folderExportBox(const QString& folder);
 
 public slots:
     void exportImage(QString folder, QString format, int target, bool misure, bool annotations, int quality,

@@ -240,17 +240,22 @@ bool ZeWindow::writeExportPicture(ZeDicomImage* image, const QString& file, cons
 
 // ---- Image export ------------------------------------------------------------------------
 
-void ZeWindow::exportImage(QString folder, QString format, int target, bool misure, bool annotations, int quality,
-                           bool email)
+// The start of the exports into a folder: the wizard closes; a cancelled
+// folder question, an export still running or no current box end it here,
+// with nothing made.
+ZeGridBoxItem* ZeWindow::folderExportBox(const QString& folder)
 {
     if (exportWizard)
         exportWizard->close();
-    if (exportRunning)
-        return;
-    // A cancelled folder question ends the export here: nothing is made.
-    if (folder.isEmpty())
-        return;
-    ZeGridBoxItem* box = getCurrentBox();
+    if (exportRunning || folder.isEmpty())
+        return nullptr;
+    return getCurrentBox();
+}
+
+void ZeWindow::exportImage(QString folder, QString format, int target, bool misure, bool annotations, int quality,
+                           bool email)
+{
+    ZeGridBoxItem* box = folderExportBox(folder);
     if (!box)
         return;
     ExportRun run(&exportRunning);
@@ -395,14 +400,7 @@ void ZeWindow::exportDone(const QString& exportDir)
 
 void ZeWindow::exportVideo(QString folder, QString format, bool misure, bool annotations)
 {
-    if (exportWizard)
-        exportWizard->close();
-    if (exportRunning)
-        return;
-    // A cancelled folder question ends the export here: nothing is made.
-    if (folder.isEmpty())
-        return;
-    ZeGridBoxItem* box = getCurrentBox();
+    ZeGridBoxItem* box = folderExportBox(folder);
     if (!box)
         return;
     const QString name = exportFolderNameFor(box);
