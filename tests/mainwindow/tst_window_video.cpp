@@ -71,13 +71,15 @@ class TestWindowVideo : public QObject
     {
         if (!openOnScreen(window, medium + "/DICOMDIR"))
             return false;
-        return QTest::qWaitFor(
-            [&window] {
-                ZeGridBoxItem* box = window.getCurrentBox();
-                return box && box->currentImage() && box->currentMode() == ZeGridBoxItem::Cine &&
-                       box->frameTimeButton() && box->allCineCellsLoaded();
-            },
-            30000);
+        const auto ready = [&window] {
+            ZeGridBoxItem* box = window.getCurrentBox();
+            return box && box->currentImage() && box->currentMode() == ZeGridBoxItem::Cine &&
+                   box->frameTimeButton() && box->allCineCellsLoaded();
+        };
+        // A resize of the view still waiting rebuilds the page: the export
+        // starts from the page that stays.
+        return QTest::qWaitFor(ready, 30000) && waitForSettledPage(window.getCurrentBox()) &&
+               QTest::qWaitFor(ready, 30000);
     }
 
 private slots:
