@@ -12,6 +12,7 @@
 #include "dcmtk/dcmdata/dcstack.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <cmath>
 #include <cstring>
@@ -214,17 +215,23 @@ void ZeDicomImage::setOrientationMarkers(const QString& left, const QString& rig
         {right, m_rightOrientation, m_rightOrientationText, &ZeDicomImage::setRightOrientationText},
         {bottom, m_bottomOrientation, m_bottomOrientationText, &ZeDicomImage::setBottomOrientationText},
     };
-    // Text items need the widgets' application object; a process without
-    // one (a command-line tool loading images) keeps the letters only.
-    const bool canMakeText = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    // Text items need the widgets' application object and the GUI thread: a
+    // text item laid out in the loader thread keeps that thread's font
+    // engines, which its font cache frees while the GUI still paints with
+    // them. Elsewhere (the loader, a command-line tool) only the letters are
+    // kept, and the cell makes the markers when it places the image.
+    const bool canMakeText = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+                             QThread::currentThread() == QCoreApplication::instance()->thread();
     for (Edge& edge : edges) {
         if (edge.letters.isEmpty())
             continue;
         if (edge.first.isEmpty())
             edge.first = edge.letters;
+        if (!canMakeText)
+            continue;
         if (edge.marker) {
             edge.marker->setPlainText(edge.letters);
-        } else if (canMakeText) {
+        } else {
             auto* marker = new ZeAnnotationFixedText(0, nullptr);
             marker->setParent(this);
             marker->setPlainText(edge.letters);
