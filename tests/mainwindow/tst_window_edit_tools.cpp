@@ -178,6 +178,7 @@ private slots:
         ScriptedWindow window(1600, 800);
         QVERIFY(open(window, ctMedium));
         ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->currentImage();
         ZeMeasureRegion* region = firstRegion(image);
         QVERIFY(region);
@@ -258,6 +259,7 @@ private slots:
         ScriptedWindow window(1600, 800);
         QVERIFY(open(window, usMedium));
         ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->currentImage();
         QCOMPARE(image->measurementRegions().size(), 2);
         ZeMeasureRegion* region = box->measureRegionAt(image->mapToScene(QPointF(10, 30)));
@@ -292,6 +294,7 @@ private slots:
         ScriptedWindow window(1600, 800);
         QVERIFY(open(window, ctMedium));
         ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->currentImage();
         ZeBoxHost& host = window;
         QAction* toolbar = host.windowEntry(ZeBoxHost::WindowEntry::Toolbar);
