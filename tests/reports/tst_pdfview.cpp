@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLayout>
 #include <QPrinter>
@@ -183,9 +184,9 @@ private slots:
         QCOMPARE(m.top(), qMax(0, int((v->height() - int(810 * zoom)) * 0.5)));
         QVERIFY(m.left() > 0 || m.top() > 0);
         QCOMPARE(v->m_container->size(), QSize(int(610 * zoom) + m.left(), int(810 * zoom) + m.top()));
-        // The page image is rendered on first paint and kept.
+        // The page image is rendered when first asked for, in the background, and kept.
+        QTRY_VERIFY(v->getPagePixmap(1));
         QPixmap* p = v->getPagePixmap(1);
-        QVERIFY(p);
         QCOMPARE(p->size(), QSize(1200, 1600));
         QCOMPARE(v->getPagePixmap(1), p);
         QCOMPARE(v->getPagePixmap(2), nullptr);
@@ -359,6 +360,80 @@ private slots:
         QVERIFY(qAbs((portrait->geometry().center().x()) - landscape->geometry().center().x()) <= 1);
     }
 
+    // Documents made to exhaust a viewer: each opens at once, its first page
+    // ends as a picture within the render bounds or as a placeholder with its
+    // reason, and the event loop keeps running meanwhile.
+    void hostileDocumentsStayBounded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("mayFail"); // the placeholder is a right ending too
+        QTest::newRow("page of 9000 x 9000 points") << "huge-page.pdf" << false;
+        QTest::newRow("20,000 pages") << "pages20000.pdf" << false;
+        QTest::newRow("image of 20000 x 20000 samples") << "huge-image.pdf" << true;
+    }
+
+    void hostileDocumentsStayBounded()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, mayFail);
+        ZePDFWidget w;
+        w.resize(400, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QElapsedTimer clock;
+        clock.start();
+        w.loadFile(fixture(file));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        ZeNativePDFWidget* v = viewOf(w);
+        QVERIFY(v->m_pageCount > 0);
+
+        qint64 worstGap = 0;
+        QElapsedTimer gap;
+        gap.start();
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&]() { worstGap = qMax(worstGap, gap.restart()); });
+        tick.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(v->getPagePixmap(1) || !v->pageProblem(1).isEmpty(),
+                                 ZePdfLibrary::kRenderTimeLimitMs + 10000);
+        tick.stop();
+        QVERIFY2(worstGap < 1000, qPrintable(QString::number(worstGap)));
+        if (QPixmap* page = v->getPagePixmap(1)) {
+            QVERIFY(page->width() <= ZePdfLibrary::kMaxRenderSide && page->height() <= ZePdfLibrary::kMaxRenderSide);
+            QVERIFY(qint64(page->width()) * page->height() <= ZePdfLibrary::kMaxRenderPixels);
+            // Drawn whole: the page's proportions are kept.
+            const double shown = double(page->width()) / page->height();
+            const double points = double(v->m_pages.first()->pageWidth()) / v->m_pages.first()->pageHeight();
+            QVERIFY(qAbs(shown - points) < 0.01);
+        } else {
+            QVERIFY2(mayFail, qPrintable(v->pageProblem(1)));
+        }
+        // The placeholder is what the page widget paints, with its reason.
+        v->m_pages.first()->repaint();
+    }
+
+    // A long document's page images do not pile up: the least recently shown go.
+    void pageCacheIsBounded()
+    {
+        ZePDFWidget w;
+        w.resize(400, 500);
+        w.loadFile(fixture("pages100.pdf"));
+        ZeNativePDFWidget* v = viewOf(w);
+        QCOMPARE(v->m_pageCount, 100);
+        for (int n = 1; n <= 100; ++n)
+            v->getPagePixmap(n);
+        QTRY_VERIFY_WITH_TIMEOUT(v->m_renderingPage == 0 && v->m_renderQueue.isEmpty(), 120000);
+        QVERIFY(v->m_cacheBytes <= ZeNativePDFWidget::kPageCacheBytes);
+        int cached = 0;
+        for (QPixmap* p : qAsConst(v->m_pageCache))
+            cached += p ? 1 : 0;
+        QVERIFY(cached > 1 && cached < 100);
+        QVERIFY(v->m_pageCache.last()); // the latest stays
+        QVERIFY(!v->m_pageCache.first());
+        // An evicted page is rendered again when it is shown again.
+        v->getPagePixmap(1);
+        QTRY_VERIFY(v->getPagePixmap(1));
+    }
+
     void printEveryPageWhateverTheRange()
     {
         ZeNativePDFWidget::setLibraryFactory([] { return new PrintRecorder; });
@@ -416,7 +491,8 @@ private slots:
         w.resize(400, 500);
         w.loadFile(path);
         QCOMPARE(viewOf(w)->m_pageCount, 1);
-        QVERIFY(viewOf(w)->m_documentText.contains("Hello links"));
+        w.copyTextToClipboard();
+        QVERIFY(QApplication::clipboard()->text().contains("Hello links"));
     }
 };
 
