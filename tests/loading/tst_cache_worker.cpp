@@ -771,11 +771,11 @@ void TstCacheWorker::framesOfOtherSystemsAreShown_data()
     QTest::newRow("YBR_RCT multi-frame, frame 2")
         << "mf_ybr_rct_90.dcm" << 1 << "mf_rgb.dcm" << QStringList() << 0 << -1;
     QTest::newRow("YBR_ICT multi-frame, frame 2")
-        << "mf_ybr_ict_91.dcm" << 1 << "mf_rgb.dcm" << QStringList() << 12 << -1;
+        << "mf_ybr_ict_91.dcm" << 1 << "mf_rgb.dcm" << QStringList() << 6 << -1;
     QTest::newRow("JPEG, two fragments a frame, no offsets, frame 1")
-        << "mf2_jpeg_2frag.dcm" << 0 << "mf2_jpeg.ref.dcm" << QStringList{"+Wi", "1"} << 0 << -1;
+        << "mf2_jpeg_2frag.dcm" << 0 << "mf2_jpeg.ref.dcm" << QStringList{"+Wm"} << 0 << -1;
     QTest::newRow("JPEG, two fragments a frame, no offsets, frame 2")
-        << "mf2_jpeg_2frag.dcm" << 1 << "mf2_jpeg.ref.dcm" << QStringList{"+Wi", "1"} << 0 << -1;
+        << "mf2_jpeg_2frag.dcm" << 1 << "mf2_jpeg.ref.dcm" << QStringList{"+Wm"} << 0 << -1;
     QTest::newRow("YBR_ICT, colour key 0") << "ybr_ict_91.dcm" << 0 << "" << QStringList() << 0 << 0;
     QTest::newRow("YBR_ICT multi-frame, colour key 0")
         << "mf_ybr_ict_91.dcm" << 1 << "" << QStringList() << 0 << 0;
@@ -806,27 +806,21 @@ void TstCacheWorker::framesOfOtherSystemsAreShown()
     }
 
     ZeDicomDirNode* node = fixtureNode(framesFixture(file), 0);
-    auto* dicom = new ZeDicom(node->filePath());
-    dicom->setSetup(setup.get());
-    try {
-        dicom->load();
-    } catch (const QString& text) {
-        delete dicom;
-        delete node;
-        QFAIL(qPrintable(text));
-    }
-    node->setDicom(dicom);
-    const bool multiFrame = dicom->numberOfFrames() > 1;
+    const bool multiFrame = file.startsWith(QLatin1String("mf"));
     const tag_BUFFER_ELEMENT wanted = element(node->referencedSopInstanceUid(), QStringLiteral("IMAGE"), frame);
 
     Harness h({new QList<ZeDicomDirNode*>{node}});
-    h.start();
+    h.worker->setDicomSetup(setup.get());
     if (multiFrame) {
         // Expanded first, then the frame is asked for.
         h.request({element(wanted.sSOP)});
+        h.start();
         QVERIFY(QTest::qWaitFor([&]() { return h.requester.expansions.size() == 1; }, 20000));
+        h.request({wanted});
+    } else {
+        h.request({wanted});
+        h.start();
     }
-    h.request({wanted});
     QVERIFY(QTest::qWaitFor([&]() {
         return !h.requester.answers.isEmpty() && !h.requester.answers.last().images.isEmpty();
     }, 20000));
@@ -836,14 +830,19 @@ void TstCacheWorker::framesOfOtherSystemsAreShown()
     const QImage shown = image->displayImage();
     QVERIFY(!shown.isNull());
     if (reference.isEmpty()) {
+        // The placeholder names the colour model left as stored.
         QCOMPARE(shown, image->undecodablePlaceholder());
-        QVERIFY2(dicom->lastFrameError().contains(QLatin1String("YBR_ICT")), qPrintable(dicom->lastFrameError()));
+        QVERIFY(image->dicom());
+        QVERIFY2(image->dicom()->lastFrameError().contains(QLatin1String("YBR_ICT")),
+                 qPrintable(image->dicom()->lastFrameError()));
     } else {
         const QImage expected =
             dcmtkRendering(framesFixture(reference), frame, options, root.path() + QStringLiteral("/ref.pnm"));
         QVERIFY(!expected.isNull());
         const int difference = largestDifference(shown, expected);
-        qInfo("%s frame %d: largest difference %d", qPrintable(file), frame + 1, difference);
+        qInfo("%s frame %d: largest difference %d (%dx%d shown, %dx%d expected) %s", qPrintable(file), frame + 1,
+              difference, shown.width(), shown.height(), expected.width(), expected.height(),
+              qPrintable(image->dicom() ? image->dicom()->lastFrameError() : QString()));
         QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
     }
     for (const Answer& answer : h.requester.answers) {
