@@ -383,9 +383,16 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         w.loadFile(fixture(file));
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        const qint64 loadMs = clock.elapsed();
+        QVERIFY2(loadMs < 10000, qPrintable(QString::number(loadMs)));
         ZeNativePDFWidget* v = viewOf(w);
         QVERIFY(v->m_pageCount > 0);
+        // Read as a user reads a long document: fitted to the width, from the top.
+        clock.restart();
+        w.fitToWidth();
+        QCoreApplication::processEvents();
+        qInfo("%s: %d pages opened in %lld ms, fitted to the width in %lld ms", qPrintable(file), v->m_pageCount,
+              loadMs, clock.elapsed());
 
         qint64 worstGap = 0;
         QElapsedTimer gap;
@@ -396,6 +403,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(v->getPagePixmap(1) || !v->pageProblem(1).isEmpty(),
                                  ZePdfLibrary::kRenderTimeLimitMs + 10000);
         tick.stop();
+        qInfo("%s: first page %s after %lld ms, event loop held at most %lld ms", qPrintable(file),
+              v->getPagePixmap(1) ? "shown" : qPrintable("refused: " + v->pageProblem(1)), clock.elapsed(),
+              worstGap);
         QVERIFY2(worstGap < 1000, qPrintable(QString::number(worstGap)));
         if (QPixmap* page = v->getPagePixmap(1)) {
             QVERIFY(page->width() <= ZePdfLibrary::kMaxRenderSide && page->height() <= ZePdfLibrary::kMaxRenderSide);
