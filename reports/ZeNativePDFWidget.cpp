@@ -100,6 +100,7 @@ void ZeNativePDFWidget::unload()
     m_renderQueue.clear();
     m_renderingPage = 0;
     m_pageProblems.clear();
+    m_reducedPages.clear();
     m_cacheOrder.clear();
     m_cacheBytes = 0;
     m_textRead = false;
@@ -228,6 +229,13 @@ QPixmap* ZeNativePDFWidget::getPagePixmap(int pageNumber)
     if (QPixmap* cached = m_pageCache.at(pageNumber - 1)) {
         m_cacheOrder.removeOne(pageNumber);
         m_cacheOrder.append(pageNumber);
+        // A page first seen very small is drawn again finer once it is shown larger.
+        if (m_reducedPages.contains(pageNumber) && renderDpi(pageNumber) > 1.5 * m_reducedPages.value(pageNumber) &&
+            m_renderingPage != pageNumber && !m_renderQueue.contains(pageNumber)) {
+            m_renderQueue.append(pageNumber);
+            if (m_renderingPage == 0)
+                QTimer::singleShot(0, this, &ZeNativePDFWidget::renderNextPage);
+        }
         return cached;
     }
     if (m_pageProblems.contains(pageNumber))
@@ -244,6 +252,17 @@ QString ZeNativePDFWidget::pageProblem(int pageNumber) const
     return m_pageProblems.value(pageNumber);
 }
 
+// The full resolution (72 dpi at the render scale), or less for a page shown at
+// under a quarter of its size in points: four pixels a shown pixel are enough
+// there, and a long document fitted whole does not render every page in full.
+double ZeNativePDFWidget::renderDpi(int pageNumber) const
+{
+    const ZeNativePageWidget* page = m_pages.value(pageNumber - 1);
+    if (!page || page->pageWidth() <= 0 || page->width() * 4 >= page->pageWidth())
+        return 72.0;
+    return 72.0 * qMax(32, 4 * page->width()) / (page->pageWidth() * m_pdfLibrary->renderScale());
+}
+
 bool ZeNativePDFWidget::pageOutOfView(int pageNumber) const
 {
     const ZeNativePageWidget* page = m_pages.value(pageNumber - 1);
@@ -255,28 +274,42 @@ void ZeNativePDFWidget::renderNextPage()
 {
     while (m_renderingPage == 0 && !m_renderQueue.isEmpty()) {
         const int n = m_renderQueue.takeFirst();
-        if (n < 1 || n > m_pageCache.size() || m_pageCache.at(n - 1) || m_pageProblems.contains(n) ||
+        const bool finer = m_pageCache.value(n - 1) && m_reducedPages.contains(n);
+        if (n < 1 || n > m_pageCache.size() || (m_pageCache.at(n - 1) && !finer) || m_pageProblems.contains(n) ||
             pageOutOfView(n))
             continue;
-        if (!m_pdfLibrary->renderPageAsync(72.0, n, this, [this](int page, const QImage& image, const QString& reason) {
-                pageRendered(page, image, reason);
-            }))
+        const double dpi = renderDpi(n);
+        if (!m_pdfLibrary->renderPageAsync(dpi, n, this,
+                                           [this, dpi](int page, const QImage& image, const QString& reason) {
+                                               pageRendered(page, image, reason, dpi);
+                                           }))
             continue;
         m_renderingPage = n;
         m_renderWatchdog.start();
     }
 }
 
-void ZeNativePDFWidget::pageRendered(int pageNumber, const QImage& image, const QString& reason)
+void ZeNativePDFWidget::pageRendered(int pageNumber, const QImage& image, const QString& reason, double dpi)
 {
     if (pageNumber != m_renderingPage)
         return;
     m_renderWatchdog.stop();
     m_renderingPage = 0;
-    if (image.isNull())
+    if (image.isNull() && !m_pageCache.at(pageNumber - 1)) {
         m_pageProblems.insert(pageNumber, reason);
-    else
+    } else if (!image.isNull()) {
+        if (QPixmap*& old = m_pageCache[pageNumber - 1]) {
+            m_cacheBytes -= qint64(old->width()) * old->height() * 4;
+            delete old;
+            old = nullptr;
+            m_cacheOrder.removeOne(pageNumber);
+        }
+        if (dpi < 72.0)
+            m_reducedPages.insert(pageNumber, dpi);
+        else
+            m_reducedPages.remove(pageNumber);
         keepInCache(pageNumber, new QPixmap(QPixmap::fromImage(image)));
+    }
     repaintPage(pageNumber);
     renderNextPage();
 }
@@ -312,6 +345,7 @@ void ZeNativePDFWidget::keepInCache(int pageNumber, QPixmap* pixmap)
         m_cacheBytes -= bytes(cached);
         delete cached;
         cached = nullptr;
+        m_reducedPages.remove(n);
         m_cacheOrder.removeAt(i);
     }
 }

@@ -64,11 +64,12 @@ private:
 
     void unload();
     void renderNextPage();
-    void pageRendered(int pageNumber, const QImage& image, const QString& reason);
+    void pageRendered(int pageNumber, const QImage& image, const QString& reason, double dpi);
     void renderTimedOut();
     void keepInCache(int pageNumber, QPixmap* pixmap);
     void repaintPage(int pageNumber);
     bool pageOutOfView(int pageNumber) const;
+    double renderDpi(int pageNumber) const;
 
     ZePdfLibrary* m_pdfLibrary;
     QWidget* m_container = nullptr;
@@ -89,6 +90,7 @@ private:
     int m_renderingPage = 0;         // the page being rendered, 0 when none
     QTimer m_renderWatchdog;         // gives up a render past its time bound
     QHash<int, QString> m_pageProblems; // pages that cannot be shown, and why
+    QHash<int, double> m_reducedPages;  // pages rendered below the full resolution: the dpi used
     QList<int> m_cacheOrder;         // cached pages, least recently shown first
     qint64 m_cacheBytes = 0;
 };

@@ -585,6 +585,9 @@ private slots:
         QCOMPARE(panel->currentFile(), disc + "/REPORT/" + file);
         QTRY_VERIFY(!panel->findChildren<ZeNativePDFWidget*>().isEmpty());
         ZeNativePDFWidget* view = panel->findChildren<ZeNativePDFWidget*>().first();
+        // Fitted whole, 20,000 pages are too small to show: read fitted to the
+        // width, as the panel's button does.
+        emit panel->fitToWidth();
         qint64 worstGap = 0;
         QElapsedTimer gap;
         gap.start();

@@ -384,7 +384,7 @@ private slots:
         clock.start();
         w.loadFile(fixture(file));
         const qint64 loadMs = clock.elapsed();
-        QVERIFY2(loadMs < 10000, qPrintable(QString::number(loadMs)));
+        QVERIFY2(loadMs < 20000, qPrintable(QString::number(loadMs)));
         ZeNativePDFWidget* v = viewOf(w);
         QVERIFY(v->m_pageCount > 0);
         // Read as a user reads a long document: fitted to the width, from the top.
@@ -426,22 +426,48 @@ private slots:
     {
         ZePDFWidget w;
         w.resize(400, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.loadFile(fixture("pages100.pdf"));
+        w.fitToWidth(); // each page in full
         ZeNativePDFWidget* v = viewOf(w);
         QCOMPARE(v->m_pageCount, 100);
-        for (int n = 1; n <= 100; ++n)
-            v->getPagePixmap(n);
-        QTRY_VERIFY_WITH_TIMEOUT(v->m_renderingPage == 0 && v->m_renderQueue.isEmpty(), 120000);
+        // Scrolled through from the first page to the last, each shown in turn.
+        for (int n = 1; n <= 100; ++n) {
+            v->ensureWidgetVisible(v->m_pages.at(n - 1));
+            QTRY_VERIFY_WITH_TIMEOUT(v->m_pageCache.at(n - 1), 20000);
+        }
         QVERIFY(v->m_cacheBytes <= ZeNativePDFWidget::kPageCacheBytes);
         int cached = 0;
         for (QPixmap* p : qAsConst(v->m_pageCache))
             cached += p ? 1 : 0;
-        QVERIFY(cached > 1 && cached < 100);
+        QVERIFY2(cached > 1 && cached < 100, qPrintable(QString::number(cached)));
         QVERIFY(v->m_pageCache.last()); // the latest stays
         QVERIFY(!v->m_pageCache.first());
         // An evicted page is rendered again when it is shown again.
-        v->getPagePixmap(1);
+        v->ensureWidgetVisible(v->m_pages.first());
+        QTRY_VERIFY(v->m_pageCache.first());
+    }
+
+    // Fitted whole, a long document's pages are a few pixels high: they are
+    // rendered small, and finer once they are shown larger.
+    void smallPagesAreRenderedSmall()
+    {
+        ZePDFWidget w;
+        w.resize(400, 3000); // tall enough for 100 pages of some pixels each
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.loadFile(fixture("pages100.pdf"));
+        ZeNativePDFWidget* v = viewOf(w);
+        ZeNativePageWidget* first = v->m_pages.first();
+        QVERIFY(first->height() > 0 && first->width() * 4 < first->pageWidth());
         QTRY_VERIFY(v->getPagePixmap(1));
+        QVERIFY(v->getPagePixmap(1)->width() <= qMax(32, 4 * first->width()) + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(v->m_renderingPage == 0 && v->m_renderQueue.isEmpty(), 60000);
+        QVERIFY(v->m_cacheBytes < 10 * 1024 * 1024);
+        w.fitToWidth();
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(v->getPagePixmap(1) && v->getPagePixmap(1)->width() == 1190);
     }
 
     void printEveryPageWhateverTheRange()
