@@ -96,6 +96,7 @@ void ZeNativePDFWidget::unload()
 {
     // Nothing rendered for this document arrives after it.
     m_pdfLibrary->cancelRenders();
+    ++m_renderGeneration;
     m_renderWatchdog.stop();
     m_renderQueue.clear();
     m_renderingPage = 0;
@@ -279,19 +280,21 @@ void ZeNativePDFWidget::renderNextPage()
             pageOutOfView(n))
             continue;
         const double dpi = renderDpi(n);
-        if (!m_pdfLibrary->renderPageAsync(dpi, n, this,
-                                           [this, dpi](int page, const QImage& image, const QString& reason) {
-                                               pageRendered(page, image, reason, dpi);
-                                           }))
+        const int generation = m_renderGeneration;
+        if (!m_pdfLibrary->renderPageAsync(
+                dpi, n, this, [this, generation, dpi](int page, const QImage& image, const QString& reason) {
+                    pageRendered(generation, page, image, reason, dpi);
+                }))
             continue;
         m_renderingPage = n;
         m_renderWatchdog.start();
     }
 }
 
-void ZeNativePDFWidget::pageRendered(int pageNumber, const QImage& image, const QString& reason, double dpi)
+void ZeNativePDFWidget::pageRendered(int generation, int pageNumber, const QImage& image, const QString& reason,
+                                     double dpi)
 {
-    if (pageNumber != m_renderingPage)
+    if (generation != m_renderGeneration || pageNumber != m_renderingPage)
         return;
     m_renderWatchdog.stop();
     m_renderingPage = 0;
@@ -322,6 +325,7 @@ void ZeNativePDFWidget::renderTimedOut()
     m_renderingPage = 0;
     // The render still running is left to end by itself; what it brings is dropped.
     m_pdfLibrary->cancelRenders();
+    ++m_renderGeneration;
     m_pageProblems.insert(n, tr("rendering takes longer than %1 s").arg(ZePdfLibrary::kRenderTimeLimitMs / 1000));
     repaintPage(n);
     renderNextPage();

@@ -64,7 +64,7 @@ private:
 
     void unload();
     void renderNextPage();
-    void pageRendered(int pageNumber, const QImage& image, const QString& reason, double dpi);
+    void pageRendered(int generation, int pageNumber, const QImage& image, const QString& reason, double dpi);
     void renderTimedOut();
     void keepInCache(int pageNumber, QPixmap* pixmap);
     void repaintPage(int pageNumber);
@@ -88,6 +88,7 @@ private:
     bool m_textRead = false;
     QList<int> m_renderQueue;        // pages asked for, in order
     int m_renderingPage = 0;         // the page being rendered, 0 when none
+    int m_renderGeneration = 0;      // renders asked for before a change are not taken
     QTimer m_renderWatchdog;         // gives up a render past its time bound
     QHash<int, QString> m_pageProblems; // pages that cannot be shown, and why
     QHash<int, double> m_reducedPages;  // pages rendered below the full resolution: the dpi used

@@ -449,6 +449,25 @@ private slots:
         QTRY_VERIFY(v->m_pageCache.first());
     }
 
+    // A page of the previous document still rendering when another is loaded
+    // never shows in the new one.
+    void renderOfThePreviousDocumentIsDropped()
+    {
+        ZePDFWidget w;
+        w.resize(400, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.loadFile(fixture("huge-page.pdf"));
+        ZeNativePDFWidget* v = viewOf(w);
+        QVERIFY(!v->getPagePixmap(1));
+        QTRY_VERIFY(v->m_renderingPage == 1);
+        w.loadFile(fixture("links.pdf"));
+        QTRY_VERIFY(v->getPagePixmap(1));
+        QCOMPARE(v->getPagePixmap(1)->size(), QSize(1200, 1600));
+        QTest::qWait(3000); // the huge page would have arrived by now
+        QCOMPARE(v->getPagePixmap(1)->size(), QSize(1200, 1600));
+    }
+
     // Fitted whole, a long document's pages are a few pixels high: they are
     // rendered small, and finer once they are shown larger.
     void smallPagesAreRenderedSmall()
