@@ -392,6 +392,10 @@ void fillEmptyOffsetTable(DcmDataset* data, int code, int frames)
         const bool starts = bytes && (jpeg ? length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8
                                            : length >= 4 && bytes[0] == 0xFF && bytes[1] == 0x4F &&
                                                  bytes[2] == 0xFF && bytes[3] == 0x51);
+        // Only its first bytes were needed: a fragment the file can give again leaves memory.
+        DcmPixelItem* item = nullptr;
+        if (sequence->getItem(item, i).good() && item)
+            item->compact();
         if (i == 1 && !starts)
             return;
         if (starts) {
