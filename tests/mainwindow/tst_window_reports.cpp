@@ -577,6 +577,7 @@ private slots:
         QVERIFY2(window.init(disc + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
         window.showWindow();
         window.openPatient();
+        qInfo("%s: patient open with its report in %lld ms", qPrintable(file), clock.elapsed());
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
