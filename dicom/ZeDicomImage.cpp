@@ -53,7 +53,14 @@ ZeDicomImage::ZeDicomImage(ZeDicom* dicom, bool notOnMedium, bool rawData, bool 
 
         QString photometric;
         dicom->readString("PhotometricInterpretation", &photometric);
-        if (photometric == QLatin1String("YBR_ICT") && dicom->transferSyntaxCode() == 12) {
+        // Colour JPEG 2000: the decoder undoes the irreversible (YBR_ICT) or the
+        // reversible (YBR_RCT) colour transform, so its samples are RGB.
+        const int code = photometric == QLatin1String("YBR_ICT") || photometric == QLatin1String("YBR_RCT")
+                             ? dicom->transferSyntaxCode()
+                             : 0;
+        const bool jpeg2000Colour = (photometric == QLatin1String("YBR_ICT") && code == 12) ||
+                                    (photometric == QLatin1String("YBR_RCT") && (code == 11 || code == 12));
+        if (jpeg2000Colour) {
             // The setup is read outside the file's lock.
             ZeSetup* setup = dicom->setup();
             const QMap<QString, int> options = setup ? setup->generalOptions() : QMap<QString, int>();

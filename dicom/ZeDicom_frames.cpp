@@ -24,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -353,6 +354,61 @@ QString compressedFrameProblem(DcmDataset* data, int code, int frame, int frames
         return QString();
     return rle ? rleHeaderProblem(sequence, first, end, a, frame)
                : jpegHeaderProblem(sequence, first, a, frame);
+}
+
+// A multi-frame JPEG or JPEG 2000 object with several fragments per frame and an
+// empty basic offset table: DCMTK cannot tell where a frame after the first begins.
+// Each frame's stream starts a fragment with its own marker (JPEG start of image
+// FF D8; JPEG 2000 start of code-stream and image size FF 4F FF 51), so the table
+// is filled in from the fragments that begin with it, when they are one per frame.
+void fillEmptyOffsetTable(DcmDataset* data, int code, int frames)
+{
+    const bool jpeg = code == 4 || code == 5 || code == 6 || code == 7;
+    const bool jpeg2000 = code >= 11 && code <= 14;
+    if ((!jpeg && !jpeg2000) || frames < 2)
+        return;
+    const E_TransferSyntax syntax = data->getOriginalXfer();
+    DcmElement* element = nullptr;
+    if (data->findAndGetElement(DCM_PixelData, element, OFFalse).bad() || !element)
+        return;
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    DcmPixelSequence* sequence = nullptr;
+    if (!pixelData || pixelData->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() || !sequence)
+        return;
+    const unsigned long items = sequence->card();
+    if (items <= static_cast<unsigned long>(frames) + 1)
+        return; // one fragment a frame: DCMTK places the frames itself
+    DcmPixelItem* table = nullptr;
+    if (sequence->getItem(table, 0).bad() || !table || table->getLength() != 0)
+        return;
+    std::vector<Uint8> offsets;
+    offsets.reserve(4 * size_t(frames));
+    quint64 position = 0;
+    for (unsigned long i = 1; i < items; ++i) {
+        const Uint8* bytes = nullptr;
+        Uint32 length = 0;
+        if (!fragmentBytes(sequence, i, &bytes, &length))
+            return;
+        const bool starts = bytes && (jpeg ? length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8
+                                           : length >= 4 && bytes[0] == 0xFF && bytes[1] == 0x4F &&
+                                                 bytes[2] == 0xFF && bytes[3] == 0x51);
+        // Only its first bytes were needed: a fragment the file can give again leaves memory.
+        DcmPixelItem* item = nullptr;
+        if (sequence->getItem(item, i).good() && item)
+            item->compact();
+        if (i == 1 && !starts)
+            return;
+        if (starts) {
+            if (offsets.size() == 4 * size_t(frames) || position > 0xFFFFFFFFull)
+                return; // more streams than frames: not ours to guess
+            for (int b = 0; b < 4; ++b)
+                offsets.push_back(Uint8(position >> (8 * b)));
+        }
+        position += quint64(length) + 8;
+    }
+    if (offsets.size() != 4 * size_t(frames))
+        return;
+    table->putUint8Array(offsets.data(), Uint32(offsets.size()));
 }
 
 // Why a registered decoder could not give this frame: its condition text, or an empty
@@ -737,6 +793,19 @@ DicomImage* ZeDicom::finishImage(DicomImage* image, int frame)
 {
     if (image->getStatus() != EIS_Normal) {
         m_lastFrameError = dicomText(DicomImage::getString(image->getStatus()));
+        // The JPEG 2000 colour models DCMTK does not know: say which one it was
+        // rather than "Invalid element value".
+        OFString value;
+        const QString photometric =
+            image->getStatus() == EIS_InvalidValue && dataset() &&
+                    dataset()->findAndGetOFString(DCM_PhotometricInterpretation, value).good()
+                ? QString::fromLatin1(value.c_str()).trimmed()
+                : QString();
+        if (photometric.compare(QLatin1String("YBR_ICT"), Qt::CaseInsensitive) == 0 ||
+            photometric.compare(QLatin1String("YBR_RCT"), Qt::CaseInsensitive) == 0)
+            m_lastFrameError = QCoreApplication::translate("ZeDicom", "Photometric interpretation %1 not supported "
+                                                                      "with this transfer syntax")
+                                   .arg(photometric);
         delete image;
         return nullptr;
     }
@@ -852,6 +921,8 @@ DicomImage* ZeDicom::dicomImageForFrame(int frame)
         return nullptr;
     }
     const int frames = numberOfFrames();
+    if (frames >= 2)
+        fillEmptyOffsetTable(data, transferSyntaxCode(), frames);
     const QString problem =
         compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
     if (!problem.isEmpty()) {

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+class ZeSetup;
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -45,6 +47,11 @@ class ZeCacheHandler : public QObject
 
 public:
     using Timings = ZeCacheTimings;
+
+    // The setup reader of the DICOM objects the worker opens (their LUT and
+    // GENERAL_OPTIONS keys); the process-wide one when not set. Set before
+    // the worker starts; it must outlive the worker.
+    void setDicomSetup(ZeSetup* setup) { m_dicomSetup = setup; }
 
     // Takes ownership of `seriesLists` and their nodes (a fresh deep copy).
     // `probe` (not owned; null: the machine's own) answers the memory and
@@ -148,6 +155,7 @@ private:
 
     Timings m_timings;
     ZeSystemProbe* m_probe;
+    ZeSetup* m_dicomSetup = nullptr;
     QTimer* m_preloadTimer = nullptr;
     QTimer* m_loadTimer = nullptr;
     bool m_busy = false;

@@ -53,6 +53,8 @@ bool ZeCacheHandler::openDicom(ZeDicomDirNode* node)
         stopPreloadTimer();
         const QString path = node->localCopyPath().isEmpty() ? node->filePath() : node->localCopyPath();
         dicom = new ZeDicom(path);
+        if (m_dicomSetup)
+            dicom->setSetup(m_dicomSetup);
         try {
             dicom->load();
         } catch (const QString& message) {

@@ -91,6 +91,7 @@ void ZeWindow::createCacheHandler(const PatientSeries& series)
     loaderThread = thread;
     auto* worker = new ZeCacheHandler(series, nullptr);
     cacheHandler = worker;
+    worker->setDicomSetup(setupReaderForWindow());
     worker->setZoomLimit(smoothingRatio);
     worker->setTenBitOutput(openGlOption);
     worker->setApplyPresentationStates(hangingGsps);

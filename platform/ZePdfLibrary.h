@@ -2,8 +2,12 @@
 
 #include <QImage>
 #include <QMap>
+#include <QSizeF>
 #include <QString>
 #include <QVector>
+
+#include <functional>
+#include <memory>
 
 class QPrinter;
 
@@ -61,11 +65,36 @@ public:
     // from the bottom of the page.
     double annotDblProperty(int index, int tag) const;
 
+    // The size of a page of the selected document in points, without selecting
+    // it; an empty size for a page that is not there.
+    QSizeF pageSizeOf(int pageNumber) const;
+
     // The text of one page of the selected document (the file and the password
     // name the document loaded; options are not used).
     QString extractFilePageText(const QString& fileName, const QString& password, int pageNumber, int options) const;
     // The page at dpi × renderScale, antialiased; a null image on failure.
+    // Bounded like every render here (see below): a larger page is rendered
+    // at a lower resolution, and a render that takes too long is given up.
     virtual QImage renderPage(double dpi, int pageNumber) const;
+
+    // The bounds of one page render: its longest side and its pixels, and
+    // the time it may take.
+    static constexpr int kMaxRenderSide = 4096;
+    static constexpr qint64 kMaxRenderPixels = qint64(4096) * 3072;
+    static constexpr int kRenderTimeLimitMs = 5000;
+    // The pixel size a page of that many points is rendered at, for the
+    // resolution asked (dots per inch); the bounds above lower it.
+    static QSize boundedRenderSize(const QSizeF& points, double resolution);
+
+    // The result of a page render: an image, or a null image and the reason.
+    using RenderDone = std::function<void(int pageNumber, const QImage& image, const QString& reason)>;
+    // Renders the page like renderPage, on a thread of its own over a second
+    // copy of the selected document, and calls done on the thread of context
+    // (not at all once context is gone). One render runs at a time; a request
+    // while one runs waits for it. False when there is no document to render.
+    virtual bool renderPageAsync(double dpi, int pageNumber, QObject* context, RenderDone done);
+    // Gives up the renders not yet delivered: they deliver nothing.
+    void cancelRenders();
 
     int printOptions(int pageScaling, int autoRotateCenter, const QString& title);
     // Prints pages first..last of the selected document on the named printer.
@@ -75,6 +104,8 @@ public:
     bool printDocumentTo(QPrinter& printer, int firstPage, int lastPage, int options) const;
 
     int removeDocument(int documentId);
+
+    struct RenderState;
 
 private:
     Poppler::Page* page(int pageNumber) const;
@@ -89,4 +120,5 @@ private:
     QVector<Poppler::Link*> m_links; // its links, owned
     QString m_printTitle = QStringLiteral("PDF");
     QMap<int, int> m_printOptions; // options value -> page scaling and rotation bits
+    std::shared_ptr<RenderState> m_render; // the render thread's state, for the selected document
 };

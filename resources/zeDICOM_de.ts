@@ -19,6 +19,10 @@
 <context>
     <name>ZeDicom</name>
     <message>
+        <source>Photometric interpretation %1 not supported with this transfer syntax</source>
+        <translation>Photometrische Interpretation %1 wird mit dieser Transfersyntax nicht unterstützt</translation>
+    </message>
+    <message>
         <source>Unnamed Study</source>
         <translation>Unbenannte Studie</translation>
     </message>
@@ -2011,6 +2015,37 @@ with</source>
     <message>
         <source>Pacs port</source>
         <translation>PACS-Port</translation>
+    </message>
+</context>
+<context>
+    <name>ZePdfLibrary</name>
+    <message>
+        <source>the page has no valid size</source>
+        <translation>die Seite hat keine gültige Größe</translation>
+    </message>
+    <message>
+        <source>rendering takes longer than %1 s</source>
+        <translation>das Rendern dauert länger als %1 s</translation>
+    </message>
+    <message>
+        <source>the page cannot be rendered</source>
+        <translation>die Seite kann nicht gerendert werden</translation>
+    </message>
+</context>
+<context>
+    <name>ZeNativePDFWidget</name>
+    <message>
+        <source>rendering takes longer than %1 s</source>
+        <translation>das Rendern dauert länger als %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>ZeNativePageWidget</name>
+    <message>
+        <source>Page %1 cannot be shown:
+%2</source>
+        <translation>Seite %1 kann nicht angezeigt werden:
+%2</translation>
     </message>
 </context>
 </TS>

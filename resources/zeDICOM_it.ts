@@ -19,6 +19,10 @@
 <context>
     <name>ZeDicom</name>
     <message>
+        <source>Photometric interpretation %1 not supported with this transfer syntax</source>
+        <translation>Interpretazione fotometrica %1 non supportata con questa sintassi di trasferimento</translation>
+    </message>
+    <message>
         <source>Unnamed Study</source>
         <translation>Studio senza nome</translation>
     </message>
@@ -2011,6 +2015,37 @@ with</source>
     <message>
         <source>Pacs port</source>
         <translation>Porta PACS</translation>
+    </message>
+</context>
+<context>
+    <name>ZePdfLibrary</name>
+    <message>
+        <source>the page has no valid size</source>
+        <translation>la pagina non ha una dimensione valida</translation>
+    </message>
+    <message>
+        <source>rendering takes longer than %1 s</source>
+        <translation>il rendering richiede più di %1 s</translation>
+    </message>
+    <message>
+        <source>the page cannot be rendered</source>
+        <translation>la pagina non può essere visualizzata</translation>
+    </message>
+</context>
+<context>
+    <name>ZeNativePDFWidget</name>
+    <message>
+        <source>rendering takes longer than %1 s</source>
+        <translation>il rendering richiede più di %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>ZeNativePageWidget</name>
+    <message>
+        <source>Page %1 cannot be shown:
+%2</source>
+        <translation>La pagina %1 non può essere mostrata:
+%2</translation>
     </message>
 </context>
 </TS>

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+makeOFConditionConst(EC_J2KImageDataMismatch, OFM_dcmjp2k, 11, OF_error,
+                     "Image data mismatch between DICOM header and JPEG 2000 bitstream");
+
 namespace {
 
 OFLogger fmjpeg2kLogger = OFLog::getLogger("fmjpeg2k");
@@ -362,17 +365,17 @@ OFCondition checkCodestreamHeader(const Uint8* data, size_t length, const ImageL
     if (!readSiz(stream, streamLength, header))
         return EC_CorruptedData;
     if (header.width != layout.columns || header.height != layout.rows)
-        return EC_JLSImageDataMismatch;
+        return EC_J2KImageDataMismatch;
     if (header.tiles > kMaxTiles || header.tiles > streamLength / kMinBytesPerTile)
         return EC_CorruptedData;
     if (header.palette)
         return EC_Normal; // the components come out of the palette: checked after decoding
     if (header.components != layout.samplesPerPixel)
-        return EC_JLSImageDataMismatch;
+        return EC_J2KImageDataMismatch;
     for (const CodestreamHeader::Component& comp : header.comps) {
         if (comp.dx != 1 || comp.dy != 1 || comp.precision > 16 ||
             (layout.bytesPerSample == 1 && comp.precision > 8))
-            return EC_JLSImageDataMismatch;
+            return EC_J2KImageDataMismatch;
     }
     return EC_Normal;
 }
@@ -473,11 +476,11 @@ OFCondition decodeCodestream(const Uint8* data, size_t length, const ImageLayout
         return EC_CorruptedData;
     // Checked before opj_decode allocates the component planes.
     if (!headerMatches(res.image, layout))
-        return EC_JLSImageDataMismatch;
+        return EC_J2KImageDataMismatch;
     if (!opj_decode(res.codec, res.stream, res.image) || !opj_end_decompress(res.codec, res.stream))
         return EC_CorruptedData;
     if (!decodedMatches(res.image, layout))
-        return EC_JLSImageDataMismatch;
+        return EC_J2KImageDataMismatch;
 
     const size_t pixels = size_t(layout.columns) * layout.rows;
     const Uint32 bps = layout.bytesPerSample;

@@ -3,6 +3,9 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dccodec.h"
 
+/// A code-stream whose size, components or precision do not fit the attributes.
+extern const OFConditionConst EC_J2KImageDataMismatch;
+
 /// DCMTK codec that decompresses JPEG 2000 pixel data (1.2.840.10008.1.2.4.90 to .93)
 /// with OpenJPEG. It decodes whole datasets and single frames; it never compresses.
 /// Decoding keeps no state between calls.

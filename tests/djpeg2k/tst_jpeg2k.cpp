@@ -90,7 +90,7 @@ void TestJpeg2k::decode_data()
                                   << "dcm:raw_rgb8.dcm" << 1 << 0 << "";
     QTest::newRow("512 columns under Columns 256")
         << "mismatch_cols.dcm"
-        << "" << 1 << -1 << "Image data mismatch between DICOM header and JPEG-LS bitstream";
+        << "" << 1 << -1 << "Image data mismatch between DICOM header and JPEG 2000 bitstream";
     // The stream is no JPEG 2000 at all: the bit depth must be refused before any decoding.
     QTest::newRow("BitsStored 24") << "bs24.dcm"
                                    << "" << 2 << -1 << "Unsupported bit depth in JPEG-LS transfer syntax";

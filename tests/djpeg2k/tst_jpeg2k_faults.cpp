@@ -24,7 +24,7 @@ QString path(const QString& file)
     return fixture(file);
 }
 
-const QString kMismatch = OFCondition(EC_JLSImageDataMismatch).text();
+const QString kMismatch = OFCondition(EC_J2KImageDataMismatch).text();
 const QString kCorrupted = OFCondition(EC_CorruptedData).text();
 const QString kMemory = OFCondition(EC_MemoryExhausted).text();
 const QString kTooSmall = OFCondition(EC_JLSUncompressedBufferTooSmall).text();

@@ -179,6 +179,15 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference_data()
                                                     << "mf_raw.dcm" << 3;
     QTest::newRow("JPEG 2000 two fragments per frame, no offsets") << "mf_j2k_2frag.dcm"
                                                                    << "mf_raw.dcm" << 0;
+    // Frames after the first are found by their streams' markers.
+    QTest::newRow("JPEG 2000 two fragments per frame, no offsets, frame 3") << "mf_j2k_2frag.dcm"
+                                                                            << "mf_raw.dcm" << 2;
+    QTest::newRow("JPEG 2000 two fragments per frame, no offsets, last frame") << "mf_j2k_2frag.dcm"
+                                                                               << "mf_raw.dcm" << 3;
+    QTest::newRow("JPEG two fragments per frame, no offsets, frame 1") << "mf2_jpeg_2frag.dcm"
+                                                                       << "mf2_jpeg.ref.dcm" << 0;
+    QTest::newRow("JPEG two fragments per frame, no offsets, frame 2") << "mf2_jpeg_2frag.dcm"
+                                                                       << "mf2_jpeg.ref.dcm" << 1;
     // One fragment per frame: an offset table that points past the data is not needed.
     QTest::newRow("JPEG 2000 offsets past the data") << "mf_j2k_bogus.dcm"
                                                      << "mf_raw.dcm" << 2;
@@ -385,7 +394,7 @@ void tst_FrameAccess::damagedFramesGiveTheirReason_data()
     QTest::addColumn<QString>("reason"); // the start of lastFrameError(); empty: an image
     const QString rle = "RLE header of frame 2 not valid";
     const QString jpeg = "JPEG stream of frame 1";
-    const QString mismatch = "Image data mismatch between DICOM header and JPEG-LS bitstream";
+    const QString mismatch = "Image data mismatch between DICOM header and JPEG 2000 bitstream";
     QTest::newRow("RLE offset far past the fragment") << "rle_far_offset.dcm" << 1 << rle;
     QTest::newRow("RLE frame before the bad one") << "rle_far_offset.dcm" << 0 << "";
     QTest::newRow("RLE frame after the bad one") << "rle_far_offset.dcm" << 2 << "";

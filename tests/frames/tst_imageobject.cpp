@@ -80,11 +80,18 @@ void tst_ImageObject::ybrIctConversion_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("option");
     QTest::addColumn<QString>("photometric");
-    QTest::newRow(".91, option 1") << "ybr_ict_91.dcm" << 1 << "RGB";
-    QTest::newRow(".91, option 0") << "ybr_ict_91.dcm" << 0 << "YBR_ICT";
-    QTest::newRow(".91, no option") << "ybr_ict_91.dcm" << -1 << "YBR_ICT";
-    QTest::newRow(".90, option 1") << "ybr_ict_90.dcm" << 1 << "YBR_ICT";
-    QTest::newRow("lower case, option 1") << "ybr_ict_lower.dcm" << 1 << "ybr_ict";
+    QTest::addColumn<QString>("reference"); // the picture an RGB result shows
+    const QString decoded = "rgb_ict.ref.ppm"; // what OpenJPEG decodes from the lossy stream
+    const QString original = "rgb.ppm";        // the lossless stream gives the picture back
+    QTest::newRow(".91, option 1") << "ybr_ict_91.dcm" << 1 << "RGB" << decoded;
+    QTest::newRow(".91, option 0") << "ybr_ict_91.dcm" << 0 << "YBR_ICT" << "";
+    QTest::newRow(".91, no option") << "ybr_ict_91.dcm" << -1 << "YBR_ICT" << "";
+    QTest::newRow(".90, option 1") << "ybr_ict_90.dcm" << 1 << "YBR_ICT" << "";
+    QTest::newRow("lower case, option 1") << "ybr_ict_lower.dcm" << 1 << "ybr_ict" << "";
+    // The reversible transform is undone by the decoder alike.
+    QTest::newRow("YBR_RCT .90, option 1") << "ybr_rct_90.dcm" << 1 << "RGB" << original;
+    QTest::newRow("YBR_RCT .91, option 1") << "ybr_rct_91.dcm" << 1 << "RGB" << original;
+    QTest::newRow("YBR_RCT .90, option 0") << "ybr_rct_90.dcm" << 0 << "YBR_RCT" << "";
 }
 
 void tst_ImageObject::ybrIctConversion()
@@ -92,6 +99,7 @@ void tst_ImageObject::ybrIctConversion()
     QFETCH(QString, file);
     QFETCH(int, option);
     QFETCH(QString, photometric);
+    QFETCH(QString, reference);
     ZeDicom* dicom = new ZeDicom(fixture(file));
     dicom->setSetup(setupWithOption(option));
     dicom->load();
@@ -100,12 +108,14 @@ void tst_ImageObject::ybrIctConversion()
     item.setFrame(0);
     const QImage image = item.renderImage(true, false);
     if (photometric == "RGB") {
-        // Shown as the RGB picture OpenJPEG decodes from the stream.
         QCOMPARE(image.format(), QImage::Format_RGB888);
-        QImage reference(fixture("rgb_ict.ref.ppm"));
-        QVERIFY(!reference.isNull());
-        QCOMPARE(image.convertToFormat(QImage::Format_RGB888),
-                 reference.convertToFormat(QImage::Format_RGB888));
+        QImage expected(fixture(reference));
+        QVERIFY(!expected.isNull());
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB888), expected.convertToFormat(QImage::Format_RGB888));
+    } else {
+        // Left as stored: the placeholder, naming the colour model.
+        QVERIFY(image.isNull() || image == item.undecodablePlaceholder());
+        QVERIFY2(dicom->lastFrameError().contains(photometric, Qt::CaseInsensitive), qPrintable(dicom->lastFrameError()));
     }
 }
 

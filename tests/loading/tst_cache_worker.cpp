@@ -1,10 +1,12 @@
 #include "ZeBaseThread.h"
 #include "ZeCacheHandler.h"
 #include "ZeLoadingTestNodes.h"
+#include "ZeSetup.h"
 #include "ZeSystemProbe.h"
 
 #include <QSignalSpy>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -237,6 +239,8 @@ private slots:
     void backgroundPassFinishesTheSeries();
     void badSeriesEndsThePass_data();
     void badSeriesEndsThePass();
+    void framesOfOtherSystemsAreShown_data();
+    void framesOfOtherSystemsAreShown();
 };
 
 void TstCacheWorker::completeAnswers()
@@ -702,6 +706,150 @@ void TstCacheWorker::badSeriesEndsThePass()
         QVERIFY(h.requester.errors.size() <= 6);
     else
         QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListIncomplete);
+}
+
+
+namespace {
+
+QString framesFixture(const QString& name)
+{
+    return QStringLiteral(ZE_FIXTURES_DIR "/frames/") + name;
+}
+
+// DCMTK's own rendering of a frame (counted from 0) as a PNM image.
+QImage dcmtkRendering(const QString& file, int frame, const QStringList& options, const QString& out)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("dcmj2pnm"),
+               options + QStringList{"+F", QString::number(frame + 1), "+op", file, out});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
+        qWarning("dcmj2pnm: %s", tool.readAll().constData());
+        return QImage();
+    }
+    return QImage(out);
+}
+
+// The largest difference of one channel; -1 when the sizes differ.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < 3 * x.width(); ++i)
+            worst = qMax(worst, qAbs(int(p[i]) - int(q[i])));
+    }
+    return worst;
+}
+
+} // namespace
+
+// Files of other systems through the worker: colour JPEG 2000 (YBR_RCT and
+// YBR_ICT, single- and multi-frame) read with the setup the medium ships, and
+// a JPEG with two fragments a frame and no offsets. Each display image equals
+// DCMTK's rendering of the same picture stored uncompressed (the lossy ones
+// within a small difference). With the colour key at 0 YBR_ICT is left as
+// stored, and the frame shows the placeholder saying so.
+void TstCacheWorker::framesOfOtherSystemsAreShown_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("reference"); // uncompressed, rendered by dcmj2pnm; empty: the placeholder
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<int>("colourKey"); // -1: the shipped setup
+    QTest::newRow("YBR_RCT, JPEG 2000 lossless") << "ybr_rct_90.dcm" << 0 << "rgb.dcm" << QStringList() << 0 << -1;
+    QTest::newRow("YBR_RCT, JPEG 2000") << "ybr_rct_91.dcm" << 0 << "rgb.dcm" << QStringList() << 0 << -1;
+    QTest::newRow("YBR_ICT, JPEG 2000") << "ybr_ict_91.dcm" << 0 << "rgb.dcm" << QStringList() << 4 << -1;
+    QTest::newRow("YBR_RCT multi-frame, frame 1")
+        << "mf_ybr_rct_90.dcm" << 0 << "mf_rgb.dcm" << QStringList() << 0 << -1;
+    QTest::newRow("YBR_RCT multi-frame, frame 2")
+        << "mf_ybr_rct_90.dcm" << 1 << "mf_rgb.dcm" << QStringList() << 0 << -1;
+    QTest::newRow("YBR_ICT multi-frame, frame 2")
+        << "mf_ybr_ict_91.dcm" << 1 << "mf_rgb.dcm" << QStringList() << 6 << -1;
+    QTest::newRow("JPEG, two fragments a frame, no offsets, frame 1")
+        << "mf2_jpeg_2frag.dcm" << 0 << "mf2_jpeg.ref.dcm" << QStringList{"+Wm"} << 0 << -1;
+    QTest::newRow("JPEG, two fragments a frame, no offsets, frame 2")
+        << "mf2_jpeg_2frag.dcm" << 1 << "mf2_jpeg.ref.dcm" << QStringList{"+Wm"} << 0 << -1;
+    QTest::newRow("YBR_ICT, colour key 0") << "ybr_ict_91.dcm" << 0 << "" << QStringList() << 0 << 0;
+    QTest::newRow("YBR_ICT multi-frame, colour key 0")
+        << "mf_ybr_ict_91.dcm" << 1 << "" << QStringList() << 0 << 0;
+}
+
+void TstCacheWorker::framesOfOtherSystemsAreShown()
+{
+    QFETCH(QString, file);
+    QFETCH(int, frame);
+    QFETCH(QString, reference);
+    QFETCH(QStringList, options);
+    QFETCH(int, tolerance);
+    QFETCH(int, colourKey);
+
+    // The medium's own setup file, or one of the test's with the key given.
+    QTemporaryDir root;
+    std::unique_ptr<ZeSetup> setup;
+    if (colourKey < 0) {
+        setup.reset(new ZeSetup(QStringLiteral(ZE_APP_DIR "/bin")));
+        QCOMPARE(setup->generalOptions().value(QStringLiteral("convert_JPEG2000_YBR_ICT_to_RGB"), -1), 1);
+    } else {
+        QVERIFY(QDir().mkpath(root.path() + "/bin") && QDir().mkpath(root.path() + "/config"));
+        QFile ini(root.path() + "/config/setup.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[GENERAL_OPTIONS]\nconvert_JPEG2000_YBR_ICT_to_RGB=" + QByteArray::number(colourKey) + "\n");
+        ini.close();
+        setup.reset(new ZeSetup(root.path() + "/bin"));
+    }
+
+    ZeDicomDirNode* node = fixtureNode(framesFixture(file), 0);
+    const bool multiFrame = file.startsWith(QLatin1String("mf"));
+    const tag_BUFFER_ELEMENT wanted = element(node->referencedSopInstanceUid(), QStringLiteral("IMAGE"), frame);
+
+    Harness h({new QList<ZeDicomDirNode*>{node}});
+    h.worker->setDicomSetup(setup.get());
+    if (multiFrame) {
+        // Expanded first, then the frame is asked for.
+        h.request({element(wanted.sSOP)});
+        h.start();
+        QVERIFY(QTest::qWaitFor([&]() { return h.requester.expansions.size() == 1; }, 20000));
+        h.request({wanted});
+    } else {
+        h.request({wanted});
+        h.start();
+    }
+    QVERIFY(QTest::qWaitFor([&]() {
+        return !h.requester.answers.isEmpty() && !h.requester.answers.last().images.isEmpty();
+    }, 20000));
+    ZeDicomImage* image = h.requester.answers.last().images.first();
+    QVERIFY(image);
+    QCOMPARE(image->frameNumber(), frame);
+    const QImage shown = image->displayImage();
+    QVERIFY(!shown.isNull());
+    if (reference.isEmpty()) {
+        // The placeholder names the colour model left as stored.
+        QCOMPARE(shown, image->undecodablePlaceholder());
+        QVERIFY(image->dicom());
+        QVERIFY2(image->dicom()->lastFrameError().contains(QLatin1String("YBR_ICT")),
+                 qPrintable(image->dicom()->lastFrameError()));
+    } else {
+        const QImage expected =
+            dcmtkRendering(framesFixture(reference), frame, options, root.path() + QStringLiteral("/ref.pnm"));
+        QVERIFY(!expected.isNull());
+        const int difference = largestDifference(shown, expected);
+        qInfo("%s frame %d: largest difference %d (%dx%d shown, %dx%d expected) %s", qPrintable(file), frame + 1,
+              difference, shown.width(), shown.height(), expected.width(), expected.height(),
+              qPrintable(image->dicom() ? image->dicom()->lastFrameError() : QString()));
+        QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+    }
+    for (const Answer& answer : h.requester.answers) {
+        for (ZeDicomImage* delivered : answer.images)
+            if (delivered)
+                h.letGo(delivered);
+    }
 }
 
 QTEST_MAIN(TstCacheWorker)

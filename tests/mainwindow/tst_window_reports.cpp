@@ -8,6 +8,7 @@
 #include "ZeNativePDFWidget.h"
 #include "ZePDFWidget.h"
 #include "ZePdfInternalViewer.h"
+#include "ZePdfLibrary.h"
 #include "ZePdfViewer.h"
 #include "ZeResources.h"
 #include "ZeToolButton.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -529,6 +532,77 @@ private slots:
         QCOMPARE(texts.filter("Second report text").size(), 1);
         QCOMPARE(texts.filter("Stored report").size(), 1);
         QCOMPARE(QSet<QString>(pdfs.begin(), pdfs.end()).size(), 3);
+        QCOMPARE(boxes, QStringList());
+    }
+
+    // Hostile PDFs on the medium: the patient opens within a bound, the window
+    // keeps answering, and the report's first page ends as a picture or as a
+    // placeholder with its reason.
+    void hostileReportsInTheRealWindow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("page of 9000 x 9000 points") << "huge-page.pdf";
+        QTest::newRow("20,000 pages") << "pages20000.pdf";
+        QTest::newRow("image of 20000 x 20000 samples") << "huge-image.pdf";
+    }
+
+    void hostileReportsInTheRealWindow()
+    {
+        QFETCH(QString, file);
+        const QString hostile = work.path() + "/hostile";
+        if (!QFile::exists(hostile + "/" + file)) {
+            QVERIFY(QDir().mkpath(hostile));
+            QVERIFY(runTool(PdfFixture, {"hostile", hostile}));
+        }
+        const QString disc = work.path() + "/hostile-" + QFileInfo(file).baseName();
+        QVERIFY(makeSeries(disc, "CT", 1, {"--patient", "ROE^JANE", "--patient-id", "P7"}));
+        QVERIFY(makeDicomDir(disc));
+        QVERIFY(QDir().mkpath(disc + "/REPORT"));
+        QVERIFY(QFile::copy(hostile + "/" + file, disc + "/REPORT/" + file));
+
+        TestSetup setup(work.path() + "/setup-hostile", setupFor(2));
+        ZeWindow window(1000, 800, nullptr);
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&boxes]() {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->reject();
+            }
+        });
+        closer.start(100);
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        QVERIFY2(window.init(disc + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
+        window.showWindow();
+        window.openPatient();
+        qInfo("%s: patient open with its report in %lld ms", qPrintable(file), clock.elapsed());
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        ZePdfInternalViewer* panel = window.reportPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->currentFile(), disc + "/REPORT/" + file);
+        QTRY_VERIFY(!panel->findChildren<ZeNativePDFWidget*>().isEmpty());
+        ZeNativePDFWidget* view = panel->findChildren<ZeNativePDFWidget*>().first();
+        // Fitted whole, 20,000 pages are too small to show: read fitted to the
+        // width, as the panel's button does.
+        emit panel->fitToWidth();
+        qint64 worstGap = 0;
+        QElapsedTimer gap;
+        gap.start();
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&]() { worstGap = qMax(worstGap, gap.restart()); });
+        tick.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(view->getPagePixmap(1) || !view->pageProblem(1).isEmpty(),
+                                 ZePdfLibrary::kRenderTimeLimitMs + 15000);
+        tick.stop();
+        QVERIFY2(worstGap < 2000, qPrintable(QString::number(worstGap)));
+        if (QPixmap* page = view->getPagePixmap(1))
+            QVERIFY(page->width() <= ZePdfLibrary::kMaxRenderSide && page->height() <= ZePdfLibrary::kMaxRenderSide);
+        else
+            QVERIFY(file == "huge-image.pdf");
         QCOMPARE(boxes, QStringList());
     }
 };

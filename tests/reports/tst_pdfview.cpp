@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLayout>
 #include <QPrinter>
@@ -183,9 +184,9 @@ private slots:
         QCOMPARE(m.top(), qMax(0, int((v->height() - int(810 * zoom)) * 0.5)));
         QVERIFY(m.left() > 0 || m.top() > 0);
         QCOMPARE(v->m_container->size(), QSize(int(610 * zoom) + m.left(), int(810 * zoom) + m.top()));
-        // The page image is rendered on first paint and kept.
+        // The page image is rendered when first asked for, in the background, and kept.
+        QTRY_VERIFY(v->getPagePixmap(1));
         QPixmap* p = v->getPagePixmap(1);
-        QVERIFY(p);
         QCOMPARE(p->size(), QSize(1200, 1600));
         QCOMPARE(v->getPagePixmap(1), p);
         QCOMPARE(v->getPagePixmap(2), nullptr);
@@ -359,6 +360,135 @@ private slots:
         QVERIFY(qAbs((portrait->geometry().center().x()) - landscape->geometry().center().x()) <= 1);
     }
 
+    // Documents made to exhaust a viewer: each opens at once, its first page
+    // ends as a picture within the render bounds or as a placeholder with its
+    // reason, and the event loop keeps running meanwhile.
+    void hostileDocumentsStayBounded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("mayFail"); // the placeholder is a right ending too
+        QTest::newRow("page of 9000 x 9000 points") << "huge-page.pdf" << false;
+        QTest::newRow("20,000 pages") << "pages20000.pdf" << false;
+        QTest::newRow("image of 20000 x 20000 samples") << "huge-image.pdf" << true;
+    }
+
+    void hostileDocumentsStayBounded()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, mayFail);
+        ZePDFWidget w;
+        w.resize(400, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QElapsedTimer clock;
+        clock.start();
+        w.loadFile(fixture(file));
+        const qint64 loadMs = clock.elapsed();
+        QVERIFY2(loadMs < 20000, qPrintable(QString::number(loadMs)));
+        ZeNativePDFWidget* v = viewOf(w);
+        QVERIFY(v->m_pageCount > 0);
+        // Read as a user reads a long document: fitted to the width, from the top.
+        clock.restart();
+        w.fitToWidth();
+        QCoreApplication::processEvents();
+        qInfo("%s: %d pages opened in %lld ms, fitted to the width in %lld ms", qPrintable(file), v->m_pageCount,
+              loadMs, clock.elapsed());
+
+        qint64 worstGap = 0;
+        QElapsedTimer gap;
+        gap.start();
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&]() { worstGap = qMax(worstGap, gap.restart()); });
+        tick.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(v->getPagePixmap(1) || !v->pageProblem(1).isEmpty(),
+                                 ZePdfLibrary::kRenderTimeLimitMs + 10000);
+        tick.stop();
+        qInfo("%s: first page %s after %lld ms, event loop held at most %lld ms", qPrintable(file),
+              v->getPagePixmap(1) ? "shown" : qPrintable("refused: " + v->pageProblem(1)), clock.elapsed(),
+              worstGap);
+        QVERIFY2(worstGap < 1000, qPrintable(QString::number(worstGap)));
+        if (QPixmap* page = v->getPagePixmap(1)) {
+            QVERIFY(page->width() <= ZePdfLibrary::kMaxRenderSide && page->height() <= ZePdfLibrary::kMaxRenderSide);
+            QVERIFY(qint64(page->width()) * page->height() <= ZePdfLibrary::kMaxRenderPixels);
+            // Drawn whole: the page's proportions are kept.
+            const double shown = double(page->width()) / page->height();
+            const double points = double(v->m_pages.first()->pageWidth()) / v->m_pages.first()->pageHeight();
+            QVERIFY(qAbs(shown - points) < 0.01);
+        } else {
+            QVERIFY2(mayFail, qPrintable(v->pageProblem(1)));
+        }
+        // The placeholder is what the page widget paints, with its reason.
+        v->m_pages.first()->repaint();
+    }
+
+    // A long document's page images do not pile up: the least recently shown go.
+    void pageCacheIsBounded()
+    {
+        ZePDFWidget w;
+        w.resize(400, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.loadFile(fixture("pages100.pdf"));
+        w.fitToWidth(); // each page in full
+        ZeNativePDFWidget* v = viewOf(w);
+        QCOMPARE(v->m_pageCount, 100);
+        // Scrolled through from the first page to the last, each shown in turn.
+        for (int n = 1; n <= 100; ++n) {
+            v->ensureWidgetVisible(v->m_pages.at(n - 1));
+            QTRY_VERIFY_WITH_TIMEOUT(v->m_pageCache.at(n - 1), 20000);
+        }
+        QVERIFY(v->m_cacheBytes <= ZeNativePDFWidget::kPageCacheBytes);
+        int cached = 0;
+        for (QPixmap* p : qAsConst(v->m_pageCache))
+            cached += p ? 1 : 0;
+        QVERIFY2(cached > 1 && cached < 100, qPrintable(QString::number(cached)));
+        QVERIFY(v->m_pageCache.last()); // the latest stays
+        QVERIFY(!v->m_pageCache.first());
+        // An evicted page is rendered again when it is shown again.
+        v->ensureWidgetVisible(v->m_pages.first());
+        QTRY_VERIFY(v->m_pageCache.first());
+    }
+
+    // A page of the previous document still rendering when another is loaded
+    // never shows in the new one.
+    void renderOfThePreviousDocumentIsDropped()
+    {
+        ZePDFWidget w;
+        w.resize(400, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.loadFile(fixture("huge-page.pdf"));
+        ZeNativePDFWidget* v = viewOf(w);
+        QVERIFY(!v->getPagePixmap(1));
+        QTRY_VERIFY(v->m_renderingPage == 1);
+        w.loadFile(fixture("links.pdf"));
+        QTRY_VERIFY(v->getPagePixmap(1));
+        QCOMPARE(v->getPagePixmap(1)->size(), QSize(1200, 1600));
+        QTest::qWait(3000); // the huge page would have arrived by now
+        QCOMPARE(v->getPagePixmap(1)->size(), QSize(1200, 1600));
+    }
+
+    // Fitted whole, a long document's pages are a few pixels high: they are
+    // rendered small, and finer once they are shown larger.
+    void smallPagesAreRenderedSmall()
+    {
+        ZePDFWidget w;
+        w.resize(400, 3000); // tall enough for 100 pages of some pixels each
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.loadFile(fixture("pages100.pdf"));
+        ZeNativePDFWidget* v = viewOf(w);
+        ZeNativePageWidget* first = v->m_pages.first();
+        QVERIFY(first->height() > 0 && first->width() * 4 < first->pageWidth());
+        QTRY_VERIFY(v->getPagePixmap(1));
+        QVERIFY(v->getPagePixmap(1)->width() <= qMax(32, 4 * first->width()) + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(v->m_renderingPage == 0 && v->m_renderQueue.isEmpty(), 60000);
+        QVERIFY(v->m_cacheBytes < 10 * 1024 * 1024);
+        w.fitToWidth();
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(v->getPagePixmap(1) && v->getPagePixmap(1)->width() == 1190);
+    }
+
     void printEveryPageWhateverTheRange()
     {
         ZeNativePDFWidget::setLibraryFactory([] { return new PrintRecorder; });
@@ -416,7 +546,8 @@ private slots:
         w.resize(400, 500);
         w.loadFile(path);
         QCOMPARE(viewOf(w)->m_pageCount, 1);
-        QVERIFY(viewOf(w)->m_documentText.contains("Hello links"));
+        w.copyTextToClipboard();
+        QVERIFY(QApplication::clipboard()->text().contains("Hello links"));
     }
 };
 
