@@ -18,6 +18,7 @@
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QThread>
 #include <QtTest>
 
@@ -75,6 +76,14 @@ template <class T> QList<T*> childrenOf(const QGraphicsItem* item)
             out << t;
     }
     return out;
+}
+
+// Where a text's letters stand in its parent: inside the text item's
+// document margin, as wide and high as the overlay measures them.
+QRectF glyphs(const QGraphicsTextItem* text)
+{
+    const double margin = text->document()->documentMargin();
+    return QRectF(text->pos() + QPointF(margin, margin), QSizeF(measured(text->font(), text->toPlainText())));
 }
 
 ZeAnnotationText* textAt(const ZeGridItem* cell, int position, int line)
@@ -411,7 +420,7 @@ void TstOverlay::orientationLetters()
             QCOMPARE(markers[i]->toPlainText(), letters.at(i));
             QCOMPARE(markers[i]->parentItem(), cell);
             QCOMPARE(markers[i]->position(), positions[i]);
-            const QRectF at = markers[i]->mapRectToParent(markers[i]->boundingRect());
+            const QRectF at = glyphs(markers[i]);
             QVERIFY(r.contains(at));
             const QPointF c = at.center();
             const bool edge[] = {c.x() < r.width() / 4, c.x() > r.width() * 3 / 4, c.y() < r.height() / 4,
@@ -422,6 +431,8 @@ void TstOverlay::orientationLetters()
     ZeGridItem* cell = makeCell(&scene, &owner, QSizeF(400, 300));
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
     check(cell, image);
+    if (QTest::currentTestFailed())
+        return;
     // A second cell shows a copy of its own.
     ZeGridItem* second = makeCell(&scene, &owner, QSizeF(300, 500));
     ZeDicomImage* copy = second->setImage(image, nullptr, 0, 0, false);
@@ -451,12 +462,12 @@ void TstOverlay::rightLetterClearsTheColourBar()
         cell->setImage(image, nullptr, 0, 0, false)->addRef();
         ZeAnnotationFixedText* right = image->rightOrientationText();
         QVERIFY(right && right->parentItem() == cell);
-        const QRectF letter = right->mapRectToParent(right->boundingRect());
+        const QRectF letter = glyphs(right);
         QVERIFY(cell->boundingRect().contains(letter));
         QVERIFY(!letter.intersects(childrenOf<ZeColorTable>(cell).first()->rect()));
         for (ZeAnnotationText* value :
              {image->windowMaxText().data(), image->windowCenterText().data(), image->windowMinText().data()})
-            QVERIFY(!letter.intersects(value->mapRectToParent(value->boundingRect())));
+            QVERIFY(!letter.intersects(glyphs(value)));
         release(cell);
         image->release();
         delete image;

@@ -16,9 +16,11 @@
 #include "ZeWindowTestKit.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -71,10 +73,13 @@ QAction* actionWithText(const QObject* window, const QString& text)
     return nullptr;
 }
 
-// Where a text stands in its cell, in cell coordinates.
-QRectF placeOf(const QGraphicsItem* text)
+// Where a text's letters stand in its cell: inside the text item's
+// document margin, as wide and high as the font measures them.
+QRectF placeOf(const QGraphicsTextItem* text)
 {
-    return text->mapRectToParent(text->boundingRect());
+    const double margin = text->document()->documentMargin();
+    const QRect r = QFontMetrics(text->font()).boundingRect(text->toPlainText());
+    return QRectF(text->pos() + QPointF(margin, margin), QSizeF(r.right() - r.left() + 1, r.bottom() - r.top() + 1));
 }
 
 // The letters at the left, right, top and bottom edge of the cell that

@@ -678,9 +678,17 @@ private slots:
                 }
                 return false;
             };
+            QStringList inCell;
+            for (const PdfWord& word : words)
+                if (cell.contains(word.box.center()) && word.text.size() <= 2)
+                    inCell << QStringLiteral("%1@%2,%3").arg(word.text).arg(word.box.center().x(), 0, 'f', 3).arg(
+                                  word.box.center().y(), 0, 'f', 3);
             for (int edge = 0; edge < 4; ++edge)
                 QVERIFY2(found(expected[i].at(edge), edge),
-                         qPrintable(QStringLiteral("cell %1, edge %2: %3").arg(i).arg(edge).arg(expected[i].at(edge))));
+                         qPrintable(QStringLiteral("cell %1, edge %2: %3 among %4")
+                                        .arg(i)
+                                        .arg(edge)
+                                        .arg(expected[i].at(edge), inCell.join(QLatin1Char(' ')))));
         }
     }
 

@@ -31,6 +31,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -174,6 +176,11 @@ struct Board
     }
     template <class T> T* tool(int action) const { return dynamic_cast<T*>(box->mouseTool(action)); }
 };
+
+QPolygonF points(std::initializer_list<QPointF> list)
+{
+    return QPolygonF(QVector<QPointF>(list));
+}
 
 bool near(QPointF a, QPointF b, double eps = 0.01)
 {
@@ -567,16 +574,16 @@ void TstMeasureTools::physicalMeasures_data()
     QTest::addColumn<QString>("label");
     const QString ct = QStringLiteral("ct-aspect.dcm");
     const QString cr = QStringLiteral("cr-aspect.dcm");
-    QTest::newRow("CT vertical 250 px") << ct << 0 << QPolygonF({{20, 50}, {20, 300}}) << "100.00 mm";
-    QTest::newRow("CT horizontal 250 px") << ct << 0 << QPolygonF({{50, 20}, {300, 20}}) << "100.00 mm";
-    QTest::newRow("CT diagonal 240 x 320 px") << ct << 0 << QPolygonF({{50, 50}, {290, 370}}) << "160.00 mm";
-    QTest::newRow("CT square of 100 px") << ct << 2 << QPolygonF({{50, 50}, {150, 50}, {150, 150}, {50, 150}})
+    QTest::newRow("CT vertical 250 px") << ct << 0 << points({{20, 50}, {20, 300}}) << "100.00 mm";
+    QTest::newRow("CT horizontal 250 px") << ct << 0 << points({{50, 20}, {300, 20}}) << "100.00 mm";
+    QTest::newRow("CT diagonal 240 x 320 px") << ct << 0 << points({{50, 50}, {290, 370}}) << "160.00 mm";
+    QTest::newRow("CT square of 100 px") << ct << 2 << points({{50, 50}, {150, 50}, {150, 150}, {50, 150}})
                                          << "A: 1600.00 mm2";
     QTest::newRow("CT circle, vertical radius 50 px")
-        << ct << 4 << QPolygonF({{200, 200}, {200, 250}}) << "R: 20.00 mm\nP: 125.66 mm\nA: 1256.64 mm2";
-    QTest::newRow("CR vertical 500 px") << cr << 0 << QPolygonF({{30, 30}, {30, 530}}) << "50.00 mm";
+        << ct << 4 << points({{200, 200}, {200, 250}}) << "R: 20.00 mm\nP: 125.66 mm\nA: 1256.64 mm2";
+    QTest::newRow("CR vertical 500 px") << cr << 0 << points({{30, 30}, {30, 530}}) << "50.00 mm";
     QTest::newRow("CR rectangle 200 x 300 px") << cr << 2
-                                               << QPolygonF({{100, 100}, {300, 100}, {300, 400}, {100, 400}})
+                                               << points({{100, 100}, {300, 100}, {300, 400}, {100, 400}})
                                                << "A: 600.00 mm2";
 }
 
@@ -602,37 +609,59 @@ void TstMeasureTools::physicalMeasures()
     QCOMPARE(b.records().first()->labelTemplate->text, label);
 }
 
-// The probe names the file's column and row of the pixel under the pointer
-// and gives that pixel's value, in the pixel's lower-right quarter too.
-void TstMeasureTools::probeOnNonSquarePixels()
+// The value of pixel (column, row) as the file gives it: stored value,
+// slope and intercept.
+qint64 fileValue(const QString& name, int column, int row)
 {
-    Board b({"ct-aspect.dcm"}, 8);
     DcmFileFormat file;
-    QVERIFY(file.loadFile(displayFixture("ct-aspect.dcm").toLocal8Bit().constData()).good());
+    if (file.loadFile(displayFixture(name).toLocal8Bit().constData()).bad())
+        return std::numeric_limits<qint64>::min();
     DcmDataset* data = file.getDataset();
     const Uint16* pixels = nullptr;
-    QVERIFY(data->findAndGetUint16Array(DCM_PixelData, pixels).good() && pixels);
-    Uint16 columns = 0;
-    Uint16 pixelRepresentation = 0;
+    Uint16 columns = 0, pixelRepresentation = 0;
     Float64 slope = 1.0, intercept = 0.0;
-    data->findAndGetUint16(DCM_Columns, columns);
+    if (data->findAndGetUint16Array(DCM_PixelData, pixels).bad() || !pixels ||
+        data->findAndGetUint16(DCM_Columns, columns).bad())
+        return std::numeric_limits<qint64>::min();
     data->findAndGetUint16(DCM_PixelRepresentation, pixelRepresentation);
     data->findAndGetFloat64(DCM_RescaleSlope, slope);
     data->findAndGetFloat64(DCM_RescaleIntercept, intercept);
+    const Uint16 raw = pixels[row * columns + column];
+    const double stored = pixelRepresentation ? double(Sint16(raw)) : double(raw);
+    return qRound64(stored * slope + intercept);
+}
+
+// The probe names the file's column and row of the pixel that contains the
+// pointer and gives that pixel's value, in the pixel's lower-right quarter
+// too. On non-square pixels the value is read from the corrected picture,
+// which DCMTK's resampling gives to within one unit.
+void TstMeasureTools::probeOnNonSquarePixels()
+{
     struct Probe
     {
+        const char* file;
         QPointF at; // display pixels
         int column;
         int row;
+        int tolerance;
     };
-    // Display rows 200 and 201 are the file's row 100.
-    for (const Probe& probe : {Probe{{123.8, 201.7}, 123, 100}, Probe{{123.2, 200.2}, 123, 100},
-                               Probe{{10.9, 3.9}, 10, 1}, Probe{{399.6, 399.6}, 399, 199}}) {
+    const Probe probes[] = {{"ct.dcm", {12.8, 9.7}, 12, 9, 0},
+                            {"ct.dcm", {63.9, 47.9}, 63, 47, 0},
+                            // Display rows 200 and 201 are the file's row 100.
+                            {"ct-aspect.dcm", {123.8, 201.7}, 123, 100, 1},
+                            {"ct-aspect.dcm", {123.2, 200.2}, 123, 100, 1},
+                            {"ct-aspect.dcm", {10.9, 3.9}, 10, 1, 1},
+                            {"ct-aspect.dcm", {399.6, 399.6}, 399, 199, 1}};
+    for (const Probe& probe : probes) {
+        Board b({QString::fromLatin1(probe.file)}, 8);
         b.move(probe.at, probe.at);
-        const Uint16 raw = pixels[probe.row * columns + probe.column];
-        const double stored = pixelRepresentation ? double(Sint16(raw)) : double(raw);
-        const qint64 value = qRound64(stored * slope + intercept);
-        QCOMPARE(b.label(), QStringLiteral("X: %1 px Y: %2 px\nValue: %3 HU").arg(probe.column).arg(probe.row).arg(value));
+        const qint64 expected = fileValue(QString::fromLatin1(probe.file), probe.column, probe.row);
+        const QString label = b.label();
+        const QString position = QStringLiteral("X: %1 px Y: %2 px\nValue: ").arg(probe.column).arg(probe.row);
+        QVERIFY2(label.startsWith(position) && label.endsWith(QLatin1String(" HU")), qPrintable(label));
+        const qint64 shown = label.mid(position.size()).chopped(3).toLongLong();
+        QVERIFY2(std::llabs(shown - expected) <= probe.tolerance,
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(label).arg(shown).arg(expected)));
     }
 }
 
