@@ -661,7 +661,9 @@ private slots:
         QVERIFY(!words.isEmpty());
         const QStringList expected[] = {{"R", "L", "A", "P"}, {"P", "A", "R", "L"}, {"L", "R", "A", "P"}};
         for (int i = 0; i < 3; ++i) {
-            const QRectF cell(0.03 + i * (cellWidth + 0.02), 0.03, cellWidth, 0.94);
+            // Widened by half a gap: the paper's own margins shift the page a little.
+            const QRectF cell =
+                QRectF(0.03 + i * (cellWidth + 0.02), 0.03, cellWidth, 0.94).adjusted(-0.01, -0.01, 0.01, 0.01);
             auto found = [&](const QString& text, int edge) {
                 for (const PdfWord& word : words) {
                     const QPointF c = word.box.center();
