@@ -182,6 +182,13 @@ public:
     QString leftOrientation() const { return m_leftOrientation; }
     QString rightOrientation() const { return m_rightOrientation; }
     QString bottomOrientation() const { return m_bottomOrientation; }
+    // The letters the left, right, top and bottom edge show now (after the
+    // rotation and flips), whether or not their marker items exist yet.
+    QString currentOrientation(Qt::Edge edge) const;
+    // Makes or refreshes the marker items from the current transform. The
+    // items are text layouts: only the GUI thread makes them (the loader
+    // keeps the letters), and the cell calls this when it places the image.
+    void refreshOrientationMarkers();
     // {row, column} of PatientOrientation; empty when absent.
     QStringList patientOrientation() const;
     void rotateBy(double degrees);
@@ -288,6 +295,15 @@ public:
     // Columns and Rows of the dataset as read by the constructor (0 without one).
     double pixelColumns() const { return m_pixelColumns; }
     double pixelRows() const { return m_pixelRows; }
+    // Item coordinates are display pixels: a non-square pixel aspect is
+    // corrected by giving the picture more (or fewer) rows than the dataset.
+    // These convert between display pixels and the dataset's pixels and
+    // give the millimetres of one display pixel; measures, rulers, the probe
+    // and calibration go through them.
+    double displayRowsPerRow() const;
+    QPointF toDicomPixel(const QPointF& display) const;
+    QPointF toDisplayPixel(const QPointF& dicom) const;
+    void displaySpacing(double spacingX, double spacingY, double* displayX, double* displayY) const;
     // The size the image was last fitted to in its cell.
     QSizeF displaySize() const { return m_displaySize; }
     double scaleFactor() const { return m_scaleFactor; }
@@ -406,6 +422,10 @@ private:
     QString m_leftOrientation;
     QString m_rightOrientation;
     QString m_bottomOrientation;
+    QString m_currentTop;
+    QString m_currentLeft;
+    QString m_currentRight;
+    QString m_currentBottom;
     bool m_voiLutApplied = false;
     bool m_tenBitMode = false;
     GLuint m_glTexture = 0;

@@ -223,8 +223,11 @@ void ZeDicomImage::createPixelSpacingYText()
 void ZeDicomImage::createMeasureRegions()
 {
     for (const ZeCalibrationRegion& record : m_measurementRegions) {
-        const QRectF rect =
-            (record.area.width() == 0.0 && record.area.height() == 0.0) ? boundingRect() : record.area;
+        // An area is given in the dataset's pixels.
+        const QRectF rect = (record.area.width() == 0.0 && record.area.height() == 0.0)
+                                ? boundingRect()
+                                : QRectF(toDisplayPixel(record.area.topLeft()),
+                                         toDisplayPixel(record.area.bottomRight()));
         auto* region = new ZeMeasureRegion(rect, record.color, this);
         region->id = record.id;
         region->setHighlighted(false);

@@ -29,10 +29,11 @@ namespace {
 const int kWindowStep = 20;
 
 // Pixel (column, row) of a position, or false when it lies outside the frame.
+// Pixel i covers [i, i + 1): the pixel is the one that contains the point.
 bool pixelIndex(const QPointF& position, int columns, int rows, qint64* index)
 {
-    const double x = std::round(position.x());
-    const double y = std::round(position.y());
+    const double x = std::floor(position.x());
+    const double y = std::floor(position.y());
     if (!std::isfinite(x) || !std::isfinite(y) || x < 0.0 || y < 0.0 || x >= columns || y >= rows)
         return false;
     *index = qint64(y) * columns + qint64(x);
@@ -470,9 +471,40 @@ QRgb ZeDicomImage::displayPixelAt(const QPoint& p) const
 {
     if (m_columns <= 0 || m_rows <= 0 || m_displayImage.isNull())
         return 0;
-    const double x = std::round(double(p.x()) * m_displayImage.width() / m_columns);
-    const double y = std::round(double(p.y()) * m_displayImage.height() / m_rows);
+    const double x = std::floor(double(p.x()) * m_displayImage.width() / m_columns);
+    const double y = std::floor(double(p.y()) * m_displayImage.height() / m_rows);
     if (x < 0.0 || y < 0.0 || x >= m_displayImage.width() || y >= m_displayImage.height())
         return 0;
     return m_displayImage.pixel(int(x), int(y));
+}
+
+// --- Display and dataset pixels ------------------------------------------------------------
+
+double ZeDicomImage::displayRowsPerRow() const
+{
+    // The frame's picture has its aspect corrected: m_rows is its height,
+    // the dataset's Rows the stored one. Placeholders and videos keep theirs.
+    if (isPlaceholder() || m_mpegVideo || m_rows <= 0 || !(m_pixelRows > 0.0))
+        return 1.0;
+    const double ratio = double(m_rows) / m_pixelRows;
+    return std::isfinite(ratio) && ratio > 0.0 ? ratio : 1.0;
+}
+
+QPointF ZeDicomImage::toDicomPixel(const QPointF& display) const
+{
+    return QPointF(display.x(), display.y() / displayRowsPerRow());
+}
+
+QPointF ZeDicomImage::toDisplayPixel(const QPointF& dicom) const
+{
+    return QPointF(dicom.x(), dicom.y() * displayRowsPerRow());
+}
+
+void ZeDicomImage::displaySpacing(double spacingX, double spacingY, double* displayX, double* displayY) const
+{
+    // A marker of no spacing (0 or below) stays as it is.
+    if (displayX)
+        *displayX = spacingX;
+    if (displayY)
+        *displayY = spacingY > 0.0 ? spacingY / displayRowsPerRow() : spacingY;
 }

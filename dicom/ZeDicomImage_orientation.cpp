@@ -3,6 +3,7 @@
 
 #include "ZeDicom.h"
 #include "ZeFileLock.h"
+#include "ZeGridItem.h"
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdatset.h"
@@ -206,14 +207,17 @@ void ZeDicomImage::setOrientationMarkers(const QString& left, const QString& rig
     {
         const QString& letters;
         QString& first;
+        QString& current;
         QPointer<ZeAnnotationFixedText>& marker;
         void (ZeDicomImage::*setter)(QPointer<ZeAnnotationFixedText>);
     };
     Edge edges[] = {
-        {top, m_topOrientation, m_topOrientationText, &ZeDicomImage::setTopOrientationText},
-        {left, m_leftOrientation, m_leftOrientationText, &ZeDicomImage::setLeftOrientationText},
-        {right, m_rightOrientation, m_rightOrientationText, &ZeDicomImage::setRightOrientationText},
-        {bottom, m_bottomOrientation, m_bottomOrientationText, &ZeDicomImage::setBottomOrientationText},
+        {top, m_topOrientation, m_currentTop, m_topOrientationText, &ZeDicomImage::setTopOrientationText},
+        {left, m_leftOrientation, m_currentLeft, m_leftOrientationText, &ZeDicomImage::setLeftOrientationText},
+        {right, m_rightOrientation, m_currentRight, m_rightOrientationText,
+         &ZeDicomImage::setRightOrientationText},
+        {bottom, m_bottomOrientation, m_currentBottom, m_bottomOrientationText,
+         &ZeDicomImage::setBottomOrientationText},
     };
     // Text items need the widgets' application object and the GUI thread: a
     // text item laid out in the loader thread keeps that thread's font
@@ -222,22 +226,55 @@ void ZeDicomImage::setOrientationMarkers(const QString& left, const QString& rig
     // kept, and the cell makes the markers when it places the image.
     const bool canMakeText = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
                              QThread::currentThread() == QCoreApplication::instance()->thread();
+    bool changed = false;
     for (Edge& edge : edges) {
         if (edge.letters.isEmpty())
             continue;
         if (edge.first.isEmpty())
             edge.first = edge.letters;
+        edge.current = edge.letters;
         if (!canMakeText)
             continue;
         if (edge.marker) {
-            edge.marker->setPlainText(edge.letters);
+            if (edge.marker->toPlainText() != edge.letters) {
+                edge.marker->setPlainText(edge.letters);
+                changed = true;
+            }
         } else {
             auto* marker = new ZeAnnotationFixedText(0, nullptr);
             marker->setParent(this);
             marker->setPlainText(edge.letters);
             (this->*edge.setter)(marker);
+            changed = true;
         }
     }
+    // A turn or a flip changes the letters of an image on view: its cell
+    // places them at their edges again at once.
+    if (changed && canMakeText) {
+        if (ZeGridItem* owner = cell())
+            owner->placeOrientationTexts();
+    }
+}
+
+QString ZeDicomImage::currentOrientation(Qt::Edge edge) const
+{
+    switch (edge) {
+    case Qt::TopEdge:
+        return m_currentTop;
+    case Qt::LeftEdge:
+        return m_currentLeft;
+    case Qt::RightEdge:
+        return m_currentRight;
+    case Qt::BottomEdge:
+        return m_currentBottom;
+    }
+    return QString();
+}
+
+void ZeDicomImage::refreshOrientationMarkers()
+{
+    if (computesMarkers(m_modality))
+        updateOrientationMarkers();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "ZeRuleGridLine.h"
 
 #include <QFontMetrics>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 
 #include <cmath>
@@ -274,15 +275,28 @@ void ZeDicomImage::scaleToFit(int width, int height, bool withRulers)
     updateZoomText();
 
     if (withRulers) {
-        for (ZeRules* ruler : {m_firstRuler.data(), m_secondRuler.data()}) {
+        // Each ruler stretches along its own edge about its anchor, like the
+        // picture; its ticks keep their length across it.
+        const bool alongX[] = {true, false};
+        const ZeRules* rulers[] = {m_firstRuler.data(), m_secondRuler.data()};
+        for (int i = 0; i < 2; ++i) {
+            const ZeRules* ruler = rulers[i];
             if (!ruler)
                 continue;
-            QTransform about;
-            about.translate(ruler->anchorX, ruler->anchorY);
-            about.scale(f, f);
-            about.translate(-ruler->anchorX, -ruler->anchorY);
-            ruler->setTransform(about, true);
-            ruler->update();
+            for (QGraphicsItem* child : ruler->childItems()) {
+                auto* line = dynamic_cast<QGraphicsLineItem*>(child);
+                if (!line)
+                    continue;
+                QLineF l = line->line();
+                if (alongX[i]) {
+                    l.setP1(QPointF(ruler->anchorX + (l.x1() - ruler->anchorX) * f, l.y1()));
+                    l.setP2(QPointF(ruler->anchorX + (l.x2() - ruler->anchorX) * f, l.y2()));
+                } else {
+                    l.setP1(QPointF(l.x1(), ruler->anchorY + (l.y1() - ruler->anchorY) * f));
+                    l.setP2(QPointF(l.x2(), ruler->anchorY + (l.y2() - ruler->anchorY) * f));
+                }
+                line->setLine(l);
+            }
         }
     }
     if (m_ruleGridVisible) {
@@ -331,8 +345,10 @@ void ZeDicomImage::createRuleGrid()
     if (record.physicalDeltaX == -1.0 || record.physicalDeltaY == -1.0)
         return;
     // A quarter centimetre in image pixels.
-    const double sx = 10.0 / record.physicalDeltaX / 4.0;
-    const double sy = 10.0 / record.physicalDeltaY / 4.0;
+    double dx = 0.0, dy = 0.0;
+    displaySpacing(record.physicalDeltaX, record.physicalDeltaY, &dx, &dy);
+    const double sx = 10.0 / dx / 4.0;
+    const double sy = 10.0 / dy / 4.0;
     const double cx = m_boundingRectangle.x() + m_boundingRectangle.width() / 2.0;
     const double cy = m_boundingRectangle.y() + m_boundingRectangle.height() / 2.0;
     const QRectF cellRect = gridCell->boundingRect();

@@ -135,6 +135,9 @@ public:
     static int annotationLineCount(const QList<tag_Annotation>& list, int position);
     void addFixedTexts();
     void addOrientationTexts();
+    // Places the image's orientation markers at their edges (with the
+    // annotations on); the image calls it when a turn or flip changes them.
+    void placeOrientationTexts();
     void placePresentationStateText();
     void placeVoiLutText();
     void placeCalibratedText();

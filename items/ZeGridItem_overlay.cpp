@@ -237,8 +237,12 @@ void ZeGridItem::placeFixedText(ZeAnnotationText* text, int line, bool styled)
     text->setFont(annotationFont());
     if (styled)
         text->setDefaultTextColor(annotationColor());
-    text->setPos(
-        annotationPosition(7, line, textRect(annotationFont(), text->toPlainText()), 10, localizerImage()));
+    QRect rect = textRect(annotationFont(), text->toPlainText());
+    // A text without letters yet (the angle before the first turn) stands on
+    // its line all the same, so that it shows in place when it is written.
+    if (rect.isEmpty())
+        rect = QRect(0, 0, 0, QFontMetrics(annotationFont()).height());
+    text->setPos(annotationPosition(7, line, rect, 10, localizerImage()));
     text->setPosition(7);
     text->setLine(line);
     text->setParentItem(this);
@@ -384,6 +388,17 @@ void ZeGridItem::addOrientationTexts()
     ZeDicomImage* image = dicomImage();
     if (!image)
         return;
+    // An image built by the loader carries only its letters: the markers
+    // are made here, in the GUI thread, with the image's current turn and flips.
+    image->refreshOrientationMarkers();
+    placeOrientationTexts();
+}
+
+void ZeGridItem::placeOrientationTexts()
+{
+    ZeDicomImage* image = dicomImage();
+    if (!image || !m_annotationMode)
+        return;
     struct Letter
     {
         ZeAnnotationFixedText* text;
@@ -394,14 +409,37 @@ void ZeGridItem::addOrientationTexts()
                               {image->leftOrientationText().data(), 3, 0},
                               {image->rightOrientationText().data(), 4, 0},
                               {image->bottomOrientationText().data(), 6, 1}};
+    ZeColorTable* bar = nullptr;
+    for (QGraphicsItem* child : childItems()) {
+        if ((bar = dynamic_cast<ZeColorTable*>(child)))
+            break;
+    }
     for (const Letter& letter : letters) {
         if (!letter.text)
             continue;
         letter.text->setFont(annotationFont());
         letter.text->setDefaultTextColor(annotationColor());
-        letter.text->setPos(annotationPosition(letter.position, letter.line,
-                                               textRect(annotationFont(), letter.text->toPlainText()), 1,
-                                               localizerImage()));
+        const QRect rect = textRect(annotationFont(), letter.text->toPlainText());
+        QPoint at = annotationPosition(letter.position, letter.line, rect, 1, localizerImage());
+        if (letter.position == 4 && bar) {
+            // The right letter stands clear of the colour bar and of the
+            // window values beside it that share its height.
+            const int tw = rect.right() - rect.left() + 1;
+            const int th = rect.bottom() - rect.top() + 1;
+            double right = bar->rect().left() - 5.0;
+            for (QGraphicsItem* text : {static_cast<QGraphicsItem*>(image->windowMaxText().data()),
+                                        static_cast<QGraphicsItem*>(image->windowCenterText().data()),
+                                        static_cast<QGraphicsItem*>(image->windowMinText().data())}) {
+                if (!text || text->parentItem() != this)
+                    continue;
+                const QRectF box = text->mapRectToParent(text->boundingRect());
+                if (box.bottom() > at.y() && box.top() < at.y() + th)
+                    right = qMin(right, box.left() - 5.0);
+            }
+            if (at.x() + tw > right)
+                at.setX(int(std::floor(right)) - tw);
+        }
+        letter.text->setPos(at);
         letter.text->setPosition(letter.position);
         letter.text->setLine(1);
         letter.text->setParentItem(this);
@@ -460,8 +498,9 @@ void ZeGridItem::addRules(ZeDicomImage* image)
     const QList<ZeCalibrationRegion> regions = image->measurementRegions();
     if (regions.size() != 1)
         return;
-    const double dx = regions.at(0).physicalDeltaX;
-    const double dy = regions.at(0).physicalDeltaY;
+    double dx = regions.at(0).physicalDeltaX;
+    double dy = regions.at(0).physicalDeltaY;
+    image->displaySpacing(dx, dy, &dx, &dy);
     // Only a finite spacing above 0 gives a ruler (-1 marks an uncalibrated image).
     if (!std::isfinite(dx) || !std::isfinite(dy) || !(dx > 0.0) || !(dy > 0.0))
         return;

@@ -791,7 +791,9 @@ bool ZeWindow::getCalibration(ZeDicomImage* image, QPointF start, QPointF end)
         ZeGridBoxItem* box = getCurrentBox();
         if (!guarded || !box)
             return false;
-        guarded->setManualCalibration(spacing, spacing);
+        // The line was drawn in display pixels: the dataset's rows are as
+        // many times longer as the aspect correction made them more.
+        guarded->setManualCalibration(spacing, spacing * guarded->displayRowsPerRow());
         box->addPixelSpacingToList(series, spacing);
         lastCalibrationSeries = series;
         return true;

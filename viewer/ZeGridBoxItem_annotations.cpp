@@ -183,23 +183,29 @@ void ZeGridBoxItem::addOrientationAnnotations(QList<tag_Annotation>& list, ZeDic
 {
     if (!image)
         return;
+    // Each letter stands at its own edge as on screen: the edge decides the
+    // place, whether or not a cell has placed the marker item yet (a marker
+    // just made by a turn or flip still has the item's first place).
     struct Letter
     {
+        Qt::Edge edge;
         ZeAnnotationFixedText* text;
+        int position;
         QColor whiteAs;
     };
-    const Letter letters[] = {{image->topOrientationText().data(), QColor(Qt::black)},
-                              {image->leftOrientationText().data(), QColor(Qt::darkGray)},
-                              {image->rightOrientationText().data(), QColor(Qt::darkGray)},
-                              {image->bottomOrientationText().data(), QColor(Qt::black)}};
-    for (const Letter& letter : letters) {
-        if (!letter.text || letter.text->toPlainText().isEmpty())
+    const Letter edges[] = {{Qt::TopEdge, image->topOrientationText().data(), 1, QColor(Qt::black)},
+                            {Qt::LeftEdge, image->leftOrientationText().data(), 3, QColor(Qt::darkGray)},
+                            {Qt::RightEdge, image->rightOrientationText().data(), 4, QColor(Qt::darkGray)},
+                            {Qt::BottomEdge, image->bottomOrientationText().data(), 6, QColor(Qt::black)}};
+    for (const Letter& letter : edges) {
+        const QString text = image->currentOrientation(letter.edge);
+        if (text.isEmpty())
             continue;
         tag_Annotation entry;
-        entry.text = letter.text->toPlainText();
-        entry.position = letter.text->position();
-        entry.line = letter.text->line();
-        const QColor colour = letter.text->defaultTextColor();
+        entry.text = text;
+        entry.position = letter.position;
+        entry.line = 1;
+        const QColor colour = letter.text ? letter.text->defaultTextColor() : QColor(Qt::white);
         entry.color = colour == QColor(Qt::white) ? letter.whiteAs : colour;
         list.append(entry);
     }

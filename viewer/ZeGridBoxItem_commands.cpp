@@ -209,8 +209,10 @@ void ZeGridBoxItem::addPixelSpacingToList(bool series, double pixelSpacing)
 {
     tag_CHANGES values;
     values.mode = tag_CHANGES::Calibration;
+    // The spacing measured on screen is a display pixel's; the record keeps
+    // the dataset's, whose rows differ by the aspect correction.
     values.pixelSpacingX = pixelSpacing;
-    values.pixelSpacingY = pixelSpacing;
+    values.pixelSpacingY = pixelSpacing * (m_currentImage ? m_currentImage->displayRowsPerRow() : 1.0);
     if (series) {
         for (ZeDicomDirNode* node : currentNodes()) {
             removeChanges(node, tag_CHANGES::Calibration);

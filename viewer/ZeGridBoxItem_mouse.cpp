@@ -346,11 +346,16 @@ bool ZeGridBoxItem::measureSpacing(ZeDicomImage* image, const ZeMeasureRegion* r
         if (!found)
             return false;
     }
+    // The records hold the dataset's spacing; measures are drawn in display
+    // pixels, whose rows the aspect correction has made more or fewer.
+    const bool usable = usableSpacing(x) && usableSpacing(y);
+    if (usable)
+        image->displaySpacing(x, y, &x, &y);
     if (sx)
         *sx = x;
     if (sy)
         *sy = y;
-    return usableSpacing(x) && usableSpacing(y);
+    return usable;
 }
 
 bool ZeGridBoxItem::checkCalibration(ZeMeasureRegion* region)

@@ -419,7 +419,8 @@ void tst_DisplayOperations::pixelValues_data()
     QTest::newRow("32-bit intermediate data") << "ct-wide.dcm" << QPointF(2, 2) << qint64(35000);
     QTest::newRow("last pixel") << "ct-air.dcm" << QPointF(63, 47) << qint64(-1000);
     QTest::newRow("right of the image") << "ct-air.dcm" << QPointF(64, 0) << qint64(0);
-    QTest::newRow("below the image") << "ct-air.dcm" << QPointF(0, 47.6) << qint64(0);
+    QTest::newRow("lower half of the last row") << "ct-air.dcm" << QPointF(63.9, 47.6) << qint64(-1000);
+    QTest::newRow("below the image") << "ct-air.dcm" << QPointF(0, 48) << qint64(0);
     QTest::newRow("negative") << "ct-air.dcm" << QPointF(-1, 3) << qint64(0);
     QTest::newRow("NaN") << "ct-air.dcm" << QPointF(nan, nan) << qint64(0);
     QTest::newRow("huge") << "ct-air.dcm" << QPointF(1e300, -1e300) << qint64(0);

@@ -93,9 +93,14 @@ void tst_ImageIdentity::displayPixels()
     shown.fill(Qt::black);
     shown.setPixel(51, 51, qRgb(255, 0, 0));
     QVERIFY(item->setDisplayImage(shown));
-    QCOMPARE(item->displayPixelAt(QPoint(101, 101)), qRgb(255, 0, 0)); // 50.5 rounds away from zero
-    QCOMPARE(item->displayPixelAt(QPoint(100, 100)), qRgb(0, 0, 0));
-    QCOMPARE(item->displayPixelAt(QPoint(511, 511)), QRgb(0)); // 255.5 lies outside the display image
+    // Display pixel 51 covers image pixels 102 and 103: the one that
+    // contains the point, never its neighbour.
+    QCOMPARE(item->displayPixelAt(QPoint(102, 102)), qRgb(255, 0, 0));
+    QCOMPARE(item->displayPixelAt(QPoint(103, 103)), qRgb(255, 0, 0));
+    QCOMPARE(item->displayPixelAt(QPoint(101, 101)), qRgb(0, 0, 0));
+    QCOMPARE(item->displayPixelAt(QPoint(104, 104)), qRgb(0, 0, 0));
+    QCOMPARE(item->displayPixelAt(QPoint(511, 511)), qRgb(0, 0, 0)); // the last display pixel
+    QCOMPARE(item->displayPixelAt(QPoint(512, 512)), QRgb(0)); // outside the image
     QCOMPARE(item->displayPixelAt(QPoint(-3, 10)), QRgb(0));
     QCOMPARE(item->displayPixelAt(QPoint(100000, 5)), QRgb(0));
 

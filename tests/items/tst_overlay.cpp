@@ -1,6 +1,7 @@
 // What a cell draws around its image: where the overlay texts stand, the
 // fixed texts and the high-quality warning, the rulers, the colour bar and
 // the progress indicator.
+#include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
 #include "ZeDicom.h"
@@ -11,11 +12,13 @@
 #include "ZeProgressIndicatorItem.h"
 #include "ZeRuleBase.h"
 #include "ZeRules.h"
+#include "ZeWorkerImage.h"
 
 #include <QGLFormat>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QThread>
 #include <QtTest>
 
@@ -38,16 +41,10 @@ QString fixture(const QString& name)
     return QStringLiteral(ZE_FIXTURES_DIR "/") + name;
 }
 
+// Built by a loader thread, as the program builds every image it shows.
 ZeDicomImage* loadImage(const QString& name, int frame = 0)
 {
-    auto* dicom = new ZeDicom(fixture(name));
-    dicom->load();
-    auto* image = new ZeDicomImage(dicom);
-    image->setDirectoryRecordType(QStringLiteral("IMAGE"));
-    image->setFrame(frame);
-    image->setDisplayImage(image->renderImage(true, false));
-    image->addRef();
-    return image;
+    return zeWorkerImage(fixture(name), frame);
 }
 
 QFont testFont()
@@ -79,6 +76,14 @@ template <class T> QList<T*> childrenOf(const QGraphicsItem* item)
             out << t;
     }
     return out;
+}
+
+// Where a text's letters stand in its parent: inside the text item's
+// document margin, as wide and high as the overlay measures them.
+QRectF glyphs(const QGraphicsTextItem* text)
+{
+    const double margin = text->document()->documentMargin();
+    return QRectF(text->pos() + QPointF(margin, margin), QSizeF(measured(text->font(), text->toPlainText())));
 }
 
 ZeAnnotationText* textAt(const ZeGridItem* cell, int position, int line)
@@ -127,10 +132,14 @@ private slots:
     void indicatorsFollowTheirCondition();
     void rebuildsKeepOneWarning();
     void removeKeepsPersistentTexts();
+    void orientationLetters_data();
+    void orientationLetters();
+    void rightLetterClearsTheColourBar();
     void warningPredicate_data();
     void warningPredicate();
     void rulersOnCalibratedImage();
     void narrowImageShortensBothRulers();
+    void rulersMeasureNonSquarePixels();
     void noRulersWithoutUsableSpacing_data();
     void noRulersWithoutUsableSpacing();
     void hugeSpacingGivesTinyRuler();
@@ -367,8 +376,8 @@ void TstOverlay::removeKeepsPersistentTexts()
     cell->removeAnnotations();
     QVERIFY(window && zoom && rotation);
     QVERIFY(!window->parentItem() && !window->scene());
-    if (left)
-        QVERIFY(!left->scene());
+    QVERIFY(left);
+    QVERIFY(!left->scene());
     QVERIFY(!flip && !name && !number);
     QVERIFY(childrenOf<ZeAnnotationText>(cell).isEmpty());
     QVERIFY(childrenOf<ZeOpenglAnnotation>(cell).isEmpty());
@@ -376,6 +385,93 @@ void TstOverlay::removeKeepsPersistentTexts()
     release(cell);
     image->release();
     delete image;
+}
+
+// Images come from the loader with their letters only: the cell that shows
+// one makes the four markers, also for the copy a second cell shows, and a
+// cell without annotations shows none.
+void TstOverlay::orientationLetters_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("letters"); // left, right, top, bottom
+    QTest::newRow("axial CT") << "overlay/ct512.dcm" << QStringList{"R", "L", "A", "P"};
+    QTest::newRow("coronal CT") << "display/ct-coronal.dcm" << QStringList{"R", "L", "H", "F"};
+    QTest::newRow("sagittal MR") << "display/mr-sagittal.dcm" << QStringList{"A", "P", "H", "F"};
+}
+
+void TstOverlay::orientationLetters()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, letters);
+    QGraphicsScene scene;
+    FakeOwner owner;
+    ZeDicomImage* image = loadImage(file);
+    QVERIFY(!image->leftOrientationText()); // the loader made no text item
+    QCOMPARE(image->currentOrientation(Qt::LeftEdge), letters.at(0));
+    auto check = [&](ZeGridItem* cell, ZeDicomImage* shown) {
+        const QPointer<ZeAnnotationFixedText> markers[] = {shown->leftOrientationText(),
+                                                           shown->rightOrientationText(),
+                                                           shown->topOrientationText(),
+                                                           shown->bottomOrientationText()};
+        const int positions[] = {3, 4, 1, 6};
+        const QRectF r = cell->boundingRect();
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(markers[i], qPrintable(letters.at(i)));
+            QCOMPARE(markers[i]->toPlainText(), letters.at(i));
+            QCOMPARE(markers[i]->parentItem(), cell);
+            QCOMPARE(markers[i]->position(), positions[i]);
+            const QRectF at = glyphs(markers[i]);
+            QVERIFY(r.contains(at));
+            const QPointF c = at.center();
+            const bool edge[] = {c.x() < r.width() / 4, c.x() > r.width() * 3 / 4, c.y() < r.height() / 4,
+                                 c.y() > r.height() * 3 / 4};
+            QVERIFY2(edge[i], qPrintable(letters.at(i)));
+        }
+    };
+    ZeGridItem* cell = makeCell(&scene, &owner, QSizeF(400, 300));
+    cell->setImage(image, nullptr, 0, 0, false)->addRef();
+    check(cell, image);
+    if (QTest::currentTestFailed())
+        return;
+    // A second cell shows a copy of its own.
+    ZeGridItem* second = makeCell(&scene, &owner, QSizeF(300, 500));
+    ZeDicomImage* copy = second->setImage(image, nullptr, 0, 0, false);
+    QVERIFY(copy && copy != image);
+    copy->addRef();
+    check(second, copy);
+    release(second);
+    // Without annotations the letters stay off the cell.
+    ZeGridItem* plain = makeCell(&scene, &owner, QSizeF(300, 300), false);
+    release(cell);
+    plain->setImage(image, nullptr, 0, 0, false)->addRef();
+    QVERIFY(!image->leftOrientationText() || image->leftOrientationText()->parentItem() != plain);
+    release(plain);
+    image->release();
+    delete image;
+}
+
+// The right letter stands left of the colour bar and of the window values
+// beside it.
+void TstOverlay::rightLetterClearsTheColourBar()
+{
+    QGraphicsScene scene;
+    FakeOwner owner;
+    for (const QSizeF& size : {QSizeF(700, 600), QSizeF(200, 200)}) {
+        ZeGridItem* cell = makeCell(&scene, &owner, size, true, false, true);
+        ZeDicomImage* image = loadImage(QStringLiteral("overlay/ct512.dcm"));
+        cell->setImage(image, nullptr, 0, 0, false)->addRef();
+        ZeAnnotationFixedText* right = image->rightOrientationText();
+        QVERIFY(right && right->parentItem() == cell);
+        const QRectF letter = glyphs(right);
+        QVERIFY(cell->boundingRect().contains(letter));
+        QVERIFY(!letter.intersects(childrenOf<ZeColorTable>(cell).first()->rect()));
+        for (ZeAnnotationText* value :
+             {image->windowMaxText().data(), image->windowCenterText().data(), image->windowMinText().data()})
+            QVERIFY(!letter.intersects(glyphs(value)));
+        release(cell);
+        image->release();
+        delete image;
+    }
 }
 
 void TstOverlay::warningPredicate_data()
@@ -450,6 +546,48 @@ void TstOverlay::rulersOnCalibratedImage()
     QVERIFY(!horizontal && !vertical);
     QVERIFY(image->firstRuler() && image->secondRuler());
     QCOMPARE(childrenOf<ZeRuleBaseLine>(image->firstRuler()).first()->pen().color(), QColor(Qt::red));
+    release(cell);
+    image->release();
+    delete image;
+}
+
+// A CT of 0.8 mm rows and 0.4 mm columns is shown with twice its rows: both
+// rulers tick every centimetre of the picture, and a zoom keeps the ticks'
+// length while their spacing follows the picture.
+void TstOverlay::rulersMeasureNonSquarePixels()
+{
+    QGraphicsScene scene;
+    FakeOwner owner;
+    ZeGridItem* cell = makeCell(&scene, &owner, QSizeF(400, 400), false, true);
+    ZeDicomImage* image = loadImage(QStringLiteral("display/ct-aspect.dcm"));
+    cell->setImage(image, nullptr, 0, 0, false)->addRef();
+    QCOMPARE(image->boundingRect().size(), QSizeF(400, 400));
+    auto ticksOf = [](const ZeRules* ruler) { return childrenOf<ZeRuleInternalLine>(ruler); };
+    auto step = [&](const ZeRules* ruler, bool alongX) {
+        const QList<ZeRuleInternalLine*> ticks = ticksOf(ruler);
+        const QLineF a = ticks.at(0)->line(), b = ticks.at(1)->line();
+        return alongX ? b.x1() - a.x1() : b.y1() - a.y1();
+    };
+    // 10 mm are 25 display pixels either way.
+    const double s = image->fitScale();
+    QCOMPARE(step(image->firstRuler(), true), 25.0 * s);
+    QCOMPARE(step(image->secondRuler(), false), 25.0 * s);
+    QList<double> lengths;
+    for (const ZeRules* ruler : {image->firstRuler().data(), image->secondRuler().data()})
+        for (const ZeRuleInternalLine* tick : ticksOf(ruler))
+            lengths << tick->line().length();
+
+    // The zoom step of a replay after a new layout: twice the size.
+    image->scaleToFit(800, 800, true);
+    QCOMPARE(step(image->firstRuler(), true), 50.0 * s);
+    QCOMPARE(step(image->secondRuler(), false), 50.0 * s);
+    QList<double> zoomed;
+    for (const ZeRules* ruler : {image->firstRuler().data(), image->secondRuler().data()})
+        for (const ZeRuleInternalLine* tick : ticksOf(ruler))
+            zoomed << tick->line().length();
+    QCOMPARE(zoomed, lengths);
+    for (const ZeRules* ruler : {image->firstRuler().data(), image->secondRuler().data()})
+        QVERIFY(ruler->transform().isIdentity());
     release(cell);
     image->release();
     delete image;

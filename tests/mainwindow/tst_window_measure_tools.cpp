@@ -14,6 +14,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QProcess>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +52,7 @@ class TstWindowMeasureTools : public QObject
 
     QTemporaryDir work;
     QString medium;
+    QString aspectMedium;
 
 private slots:
     void initTestCase()
@@ -59,6 +64,12 @@ private slots:
                            {"--modality", "CT", "--rows", "256", "--cols", "256", "--series-number", "1", "--patient",
                             "TOOLS^WINDOW", "--patient-id", "TW1", "--pixel-spacing", "0.5\\0.5"}));
         QVERIFY(makeDicomDir(medium));
+        // Rows 0.8 mm apart, columns 0.4 mm: shown with twice its rows.
+        aspectMedium = work.path() + "/aspect";
+        QVERIFY(makeSeries(aspectMedium, "SE1", 1,
+                           {"--modality", "CT", "--rows", "200", "--cols", "400", "--series-number", "1", "--patient",
+                            "ASPECT^WINDOW", "--patient-id", "AW1", "--pixel-spacing", "0.8\\0.4"}));
+        QVERIFY(makeDicomDir(aspectMedium));
     }
 
     void distance()
@@ -119,6 +130,82 @@ private slots:
         QVERIFY(box->toolContext()->currentLabel->isVisible());
         QCOMPARE(window.currentAction(), int(ZeWindow::Distance));
         QCOMPARE(window.questions.size(), 0);
+    }
+
+    // A vertical distance on non-square pixels, drawn with the mouse, reads
+    // its physical length on screen, on paper and in an exported picture.
+    void distanceOnNonSquarePixelsEverywhere()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1600, 800);
+        QString error;
+        QVERIFY2(window.init(aspectMedium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
+        window.show();
+        window.openPatient();
+        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(waitForSettledPage(box));
+        ZeDicomImage* image = box->currentImage();
+        QCOMPARE(image->boundingRect().size(), QSizeF(400, 400));
+        QAction* distance = entry(&window, QStringLiteral("Distance"));
+        QVERIFY(distance);
+        distance->trigger();
+
+        QWidget* viewport = box->view()->viewport();
+        ZeView* view = box->view();
+        const double scale = image->deviceTransform(view->viewportTransform()).m11();
+        const double whole = std::max(1.0, std::floor(scale));
+        view->scale(whole / scale, whole / scale);
+        const int step = int(std::lround(image->deviceTransform(view->viewportTransform()).m11()));
+        // 100 display rows: 50 of the file's, 40 mm.
+        const QPoint a = view->mapFromScene(image->mapToScene(QPointF(100.5, 100.5)));
+        const QPoint b = a + QPoint(0, 100 * step);
+        QVERIFY(viewport->rect().contains(a) && viewport->rect().contains(b));
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, a);
+        hover(viewport, (a + b) / 2);
+        hover(viewport, b);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, b);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, b);
+        QTRY_COMPARE(box->listOfMeasures().size(), 1);
+        ZeMeasureRecord* record = box->listOfMeasures().first();
+        const QString shown = QStringLiteral("40.00 mm");
+        QCOMPARE(record->labelTemplate->text, shown);
+        QCOMPARE(box->toolContext()->currentLabel->toPlainText(), shown);
+
+        // On paper.
+        QTemporaryDir out;
+        window.printFile = out.filePath(QStringLiteral("job%1.pdf"));
+        window.addImageOnPrinter(image);
+        window.print();
+        QTRY_VERIFY_WITH_TIMEOUT(window.printJobs().isEmpty() && window.runningPrintJobs.isEmpty(), 60000);
+        QCOMPARE(window.printedFiles.size(), 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {window.printedFiles.first(), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(printed.contains(shown), qPrintable(printed));
+
+        // Exported: the picture equals one drawn with the number written out,
+        // and differs from one with another number.
+        auto exported = [&](const QString& name) {
+            const QString folder = out.filePath(name);
+            QDir().mkpath(folder);
+            window.exportImage(folder, QStringLiteral("bmp"), 0, true, false, 90, false);
+            QDirIterator files(folder, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
+            return files.hasNext() ? QImage(files.next()) : QImage();
+        };
+        const QImage first = exported(QStringLiteral("screen"));
+        QVERIFY(!first.isNull());
+        const QString screenText = record->labelTemplate->text;
+        record->labelTemplate->text = QStringLiteral("40.00 mm");
+        QCOMPARE(exported(QStringLiteral("written")), first);
+        record->labelTemplate->text = QStringLiteral("41.00 mm");
+        QVERIFY(exported(QStringLiteral("other")) != first);
+        record->labelTemplate->text = screenText;
     }
 };
 

@@ -1,6 +1,7 @@
 // The cell overlay through the real window: the annotation lines, fixed
 // texts, rulers and colour bar of a shown CT, the overlay in the viewport
 // and after switching it off and on, and the spinner of cells that wait.
+#include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
 #include "ZeCacheHandler.h"
 #include "ZeColorTable.h"
@@ -14,9 +15,14 @@
 #include "ZeView.h"
 #include "ZeWindowTestKit.h"
 
+#include <QAction>
+#include <QFontMetrics>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+
+#include <cmath>
 
 namespace {
 
@@ -58,6 +64,55 @@ void showAnnotations(ZeGridBoxItem* box, bool on)
     }
 }
 
+QAction* actionWithText(const QObject* window, const QString& text)
+{
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text && !action->menu())
+            return action;
+    }
+    return nullptr;
+}
+
+// Where a text's letters stand in its cell: inside the text item's
+// document margin, as wide and high as the font measures them.
+QRectF placeOf(const QGraphicsTextItem* text)
+{
+    const double margin = text->document()->documentMargin();
+    const QRect r = QFontMetrics(text->font()).boundingRect(text->toPlainText());
+    return QRectF(text->pos() + QPointF(margin, margin), QSizeF(r.right() - r.left() + 1, r.bottom() - r.top() + 1));
+}
+
+// The letters at the left, right, top and bottom edge of the cell that
+// shows `image`, as the reader sees them: each a visible child of the cell,
+// inside it and at its own edge; "-" for a letter that is missing and "?"
+// before one that stands elsewhere.
+QString shownLetters(ZeDicomImage* image)
+{
+    auto* cell = image ? dynamic_cast<ZeGridItem*>(image->parentItem()) : nullptr;
+    if (!cell)
+        return QStringLiteral("no cell");
+    const QRectF r = cell->boundingRect();
+    const QPointer<ZeAnnotationFixedText> markers[] = {image->leftOrientationText(), image->rightOrientationText(),
+                                                       image->topOrientationText(), image->bottomOrientationText()};
+    QStringList out;
+    for (int edge = 0; edge < 4; ++edge) {
+        const ZeAnnotationFixedText* marker = markers[edge].data();
+        if (!marker || marker->parentItem() != cell || !marker->isVisible() || marker->toPlainText().isEmpty()) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        const QRectF at = placeOf(marker);
+        const bool middleY = std::abs(at.center().y() - r.center().y()) < r.height() / 4;
+        const bool middleX = std::abs(at.center().x() - r.center().x()) < r.width() / 4;
+        const bool placed[] = {at.left() < r.left() + r.width() / 4 && middleY,
+                               at.right() > r.right() - r.width() / 4 && middleY,
+                               at.top() < r.top() + r.height() / 4 && middleX,
+                               at.bottom() > r.bottom() - r.height() / 4 && middleX};
+        out << (placed[edge] && r.contains(at) ? QString() : QStringLiteral("?")) + marker->toPlainText();
+    }
+    return out.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestWindowOverlay : public QObject
@@ -66,6 +121,7 @@ class TestWindowOverlay : public QObject
 
     QTemporaryDir work;
     QString medium; // one CT series of 12 slices, 512 x 512 at 0.5 mm
+    QString planes; // <plane>/DICOMDIR: an axial CT, a coronal CT and a sagittal MR
 
 private slots:
     void initTestCase()
@@ -79,6 +135,81 @@ private slots:
                          "--study-date", "20240315", "--set", "AccessionNumber=", "--study-uid",
                          "1.2.826.0.9.18.1", "--jobs", "2"}));
         QVERIFY(makeDicomDir(medium));
+        planes = work.path() + "/planes";
+        const QStringList kinds = {"axial", "CT", "coronal", "CT", "sagittal", "MR"};
+        for (int i = 0; i < kinds.size(); i += 2) {
+            const QString dir = planes + "/" + kinds.at(i);
+            QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                            {"series", "--out-dir", dir + "/SE1", "--count", "2", "--rows", "128", "--cols", "128",
+                             "--modality", kinds.at(i + 1), "--plane", kinds.at(i), "--pixel-spacing", "1\\1",
+                             "--patient", "PLANE^" + kinds.at(i).toUpper(), "--patient-id", "P" + QString::number(i),
+                             "--study-uid", "1.2.826.0.9.18.2." + QString::number(i), "--jobs", "2"}));
+            QVERIFY(makeDicomDir(dir));
+        }
+    }
+
+    // The letters at the four edges of images the loader built, from the
+    // first display on, after +90, after each flip and after a layout
+    // change; "Angle: 90" shows in its place at once after the turn.
+    void orientationLettersAndAngle_data()
+    {
+        QTest::addColumn<QString>("plane");
+        QTest::addColumn<QString>("shown");   // left right top bottom
+        QTest::addColumn<QString>("turned");  // after +90
+        QTest::addColumn<QString>("mirrored"); // after the horizontal flip
+        QTest::addColumn<QString>("flipped"); // after the vertical flip
+        QTest::newRow("axial CT") << "axial" << "R L A P" << "P A R L" << "L R A P" << "R L P A";
+        QTest::newRow("coronal CT") << "coronal" << "R L H F" << "F H R L" << "L R H F" << "R L F H";
+        QTest::newRow("sagittal MR") << "sagittal" << "A P H F" << "F H A P" << "P A H F" << "A P F H";
+    }
+
+    void orientationLettersAndAngle()
+    {
+        QFETCH(QString, plane);
+        QFETCH(QString, shown);
+        QFETCH(QString, turned);
+        QFETCH(QString, mirrored);
+        QFETCH(QString, flipped);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, planes + "/" + plane + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QVERIFY(box && waitForSettledPage(box));
+        auto current = [&box]() { return box ? box->currentImage() : nullptr; };
+        QCOMPARE(shownLetters(current()), shown);
+
+        QAction* plus = actionWithText(&window, QStringLiteral("+90") + QChar(0x00B0));
+        QAction* minus = actionWithText(&window, QStringLiteral("-90") + QChar(0x00B0));
+        QAction* mirror = actionWithText(&window, QStringLiteral("Flip Image Horizontal"));
+        QAction* flip = actionWithText(&window, QStringLiteral("Flip Image Vertical"));
+        QVERIFY(plus && minus && mirror && flip);
+        plus->trigger();
+        QCOMPARE(shownLetters(current()), turned);
+        ZeAnnotationText* angle = current()->rotationText().data();
+        QVERIFY(angle);
+        QCOMPARE(angle->toPlainText(), QStringLiteral("Angle: 90"));
+        auto* cell = dynamic_cast<ZeGridItem*>(current()->parentItem());
+        QVERIFY(cell && angle->parentItem() == cell && angle->isVisible());
+        // On its line, above the window text and inside the cell's clip.
+        QVERIFY(cell->boundingRect().contains(placeOf(angle)));
+        QVERIFY(placeOf(angle).bottom() <= placeOf(current()->windowLevelText().data()).top() + 1);
+
+        minus->trigger();
+        QCOMPARE(shownLetters(current()), shown);
+        QCOMPARE(angle->toPlainText(), QStringLiteral("Angle: 0"));
+        mirror->trigger();
+        QCOMPARE(shownLetters(current()), mirrored);
+        mirror->trigger();
+        QCOMPARE(shownLetters(current()), shown);
+        flip->trigger();
+        QCOMPARE(shownLetters(current()), flipped);
+
+        // Laid out again, the flipped image keeps its letters at its edges.
+        window.changeGridOnBox(box, 1, 2);
+        QVERIFY(QTest::qWaitFor([&]() { return !box || pageShown(box, 2); }, 30000) && box);
+        QVERIFY(waitForSettledPage(box));
+        QCOMPARE(shownLetters(current()), flipped);
     }
 
     void overlayOfAShownCell()

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -124,6 +125,59 @@ tag_Annotation annotationLine(const QString& text, int position)
     return line;
 }
 
+
+// The printed size of each picture of a PDF, in inches, in drawing order
+// (pdfimages: pixels over pixels per inch).
+QList<QSizeF> pdfPictureSizes(const QString& path)
+{
+    QList<QSizeF> sizes;
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return sizes;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+        if (f.size() < 14 || f.at(2) != QLatin1String("image"))
+            continue;
+        const double xppi = f.at(12).toDouble(), yppi = f.at(13).toDouble();
+        if (xppi > 0 && yppi > 0)
+            sizes << QSizeF(f.at(3).toDouble() / xppi, f.at(4).toDouble() / yppi);
+    }
+    return sizes;
+}
+
+// The words of the first page with their boxes as fractions of the page
+// (pdftotext -bbox).
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+QList<PdfWord> pdfWords(const QString& path)
+{
+    QList<PdfWord> words;
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return words;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch page =
+        QRegularExpression(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\"")).match(html);
+    if (!page.hasMatch())
+        return words;
+    const double w = page.captured(1).toDouble(), h = page.captured(2).toDouble();
+    QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                                           "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words << PdfWord{m.captured(5), QRectF(QPointF(m.captured(1).toDouble() / w, m.captured(2).toDouble() / h),
+                                               QPointF(m.captured(3).toDouble() / w, m.captured(4).toDouble() / h))};
+    }
+    return words;
+}
 } // namespace
 
 class TestWindowPrint : public QObject
@@ -559,6 +613,85 @@ private slots:
             }
         QVERIFY2(lit > 20, qPrintable(QString::number(lit)));
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(lit)));
+    }
+
+    // A turned and a mirrored image print as large as their plain neighbour,
+    // each with its orientation letters at the edges of its own cell.
+    void turnedImagesPrintLikeTheirNeighbour()
+    {
+        Opened o;
+        QVERIFY(open(o));
+        ScriptedWindow& w = *o.window;
+        w.addAdvancedMenu();
+        QTemporaryDir out;
+        w.printFile = out.filePath(QStringLiteral("job%1.pdf"));
+        QAction* plus = nullptr;
+        QAction* mirror = nullptr;
+        for (QAction* a : w.findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("+90") + QChar(0x00B0))
+                plus = a;
+            if (a->text() == QStringLiteral("Flip Image Horizontal"))
+                mirror = a;
+        }
+        QVERIFY(plus && mirror);
+        o.box->setCurrentImage(o.shown.at(1));
+        plus->trigger();
+        o.box->setCurrentImage(o.shown.at(2));
+        mirror->trigger();
+        w.setPrintOption(1, 3, QPrinter::Landscape, true, false, false);
+        for (int i = 0; i < 3; ++i)
+            w.addImageOnPrinter(o.shown.at(i));
+        QCOMPARE(pageSizes(w), QList<int>({3}));
+        w.print();
+        QTRY_VERIFY_WITH_TIMEOUT(w.printJobs().isEmpty() && w.runningPrintJobs.isEmpty(), 60000);
+        QCOMPARE(w.printedFiles.size(), 1);
+        const QString pdf = w.printedFiles.first();
+
+        const QList<QSizeF> pictures = pdfPictureSizes(pdf);
+        QCOMPARE(pictures.size(), 3);
+        for (int i = 1; i < 3; ++i) {
+            QVERIFY2(std::abs(pictures.at(i).width() - pictures.at(0).width()) < 0.02 * pictures.at(0).width(),
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(i).arg(pictures.at(i).width()).arg(
+                         pictures.at(0).width())));
+        }
+
+        // The paper's cells: margins of 3 %, gaps of 2 % between the columns.
+        const double cellWidth = (1.0 - 0.06 - 2 * 0.02) / 3;
+        const QList<PdfWord> words = pdfWords(pdf);
+        QVERIFY(!words.isEmpty());
+        const QStringList expected[] = {{"R", "L", "A", "P"}, {"P", "A", "R", "L"}, {"L", "R", "A", "P"}};
+        for (int i = 0; i < 3; ++i) {
+            // Widened by half a gap: the paper's own margins shift the page a little.
+            const QRectF cell =
+                QRectF(0.03 + i * (cellWidth + 0.02), 0.03, cellWidth, 0.94).adjusted(-0.01, -0.01, 0.01, 0.01);
+            auto found = [&](const QString& text, int edge) {
+                for (const PdfWord& word : words) {
+                    const QPointF c = word.box.center();
+                    if (word.text != text || !cell.contains(c))
+                        continue;
+                    const bool middleY = std::abs(c.y() - cell.center().y()) < cell.height() * 0.2;
+                    const bool middleX = std::abs(c.x() - cell.center().x()) < cell.width() * 0.2;
+                    const bool at[] = {c.x() < cell.left() + cell.width() * 0.15 && middleY,
+                                       c.x() > cell.right() - cell.width() * 0.15 && middleY,
+                                       c.y() < cell.top() + cell.height() * 0.15 && middleX,
+                                       c.y() > cell.bottom() - cell.height() * 0.15 && middleX};
+                    if (at[edge])
+                        return true;
+                }
+                return false;
+            };
+            QStringList inCell;
+            for (const PdfWord& word : words)
+                if (cell.contains(word.box.center()) && word.text.size() <= 2)
+                    inCell << QStringLiteral("%1@%2,%3").arg(word.text).arg(word.box.center().x(), 0, 'f', 3).arg(
+                                  word.box.center().y(), 0, 'f', 3);
+            for (int edge = 0; edge < 4; ++edge)
+                QVERIFY2(found(expected[i].at(edge), edge),
+                         qPrintable(QStringLiteral("cell %1, edge %2: %3 among %4")
+                                        .arg(i)
+                                        .arg(edge)
+                                        .arg(expected[i].at(edge), inCell.join(QLatin1Char(' ')))));
+        }
     }
 
     void pageSetup()

@@ -13,6 +13,7 @@
 #include "ZeMeasureRecord.h"
 #include "ZeMeasureRegion.h"
 #include "ZeMorphometryDialog.h"
+#include "ZeResources.h"
 #include "ZeScene.h"
 #include "ZeSceneText.h"
 #include "ZeToolContext.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGraphicsSceneMouseEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -60,6 +62,50 @@ QStringList messagesOf(ZeGridBoxItem* box)
         if (message->windowTitle() == QLatin1String("Vertebral morphometry"))
             texts << message->text();
     return texts;
+}
+
+// The red discs of a picture: groups of pixels whose 5 x 5 neighbourhood is
+// red all over (the red lines between them are thinner).
+int pointDiscs(const QImage& picture)
+{
+    auto red = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
+            return false;
+        const QRgb c = picture.pixel(x, y);
+        return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80;
+    };
+    QVector<bool> core(picture.width() * picture.height(), false);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            bool all = true;
+            for (int dy = -2; dy <= 2 && all; ++dy)
+                for (int dx = -2; dx <= 2 && all; ++dx)
+                    all = red(x + dx, y + dy);
+            core[y * picture.width() + x] = all;
+        }
+    int groups = 0;
+    for (int start = 0; start < core.size(); ++start) {
+        if (!core[start])
+            continue;
+        ++groups;
+        QVector<int> stack{start};
+        core[start] = false;
+        while (!stack.isEmpty()) {
+            const int i = stack.takeLast();
+            const int x = i % picture.width(), y = i / picture.width();
+            for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const int nx = x + d.x(), ny = y + d.y();
+                if (nx < 0 || ny < 0 || nx >= picture.width() || ny >= picture.height())
+                    continue;
+                const int j = ny * picture.width() + nx;
+                if (core[j]) {
+                    core[j] = false;
+                    stack << j;
+                }
+            }
+        }
+    }
+    return groups;
 }
 
 } // namespace
@@ -112,7 +158,11 @@ class TestBoxMorphometry : public QObject
     };
 
 private slots:
-    void initTestCase() { qRegisterMetaType<ZeDicomImage*>(); }
+    void initTestCase()
+    {
+        ZeResources::init();
+        qRegisterMetaType<ZeDicomImage*>();
+    }
 
     void vertebraNames()
     {
@@ -277,6 +327,14 @@ private slots:
         s.box->showMorphometryHelp(QPoint(60, 70));
         QCOMPARE(s.box->morphometryHelp().data(), help.data());
         QCOMPARE(s.box->findChildren<ZeMorphometryHelp*>().size(), 1);
+        // It shows the guide: a picture of the vertebra with its ten points
+        // (filled discs, told from the lines between them by their width).
+        QLabel* picture = help->findChild<QLabel*>();
+        QVERIFY(picture);
+        const QImage guide = picture->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(guide.width() >= 300 && guide.height() >= 300,
+                 qPrintable(QStringLiteral("%1 x %2").arg(guide.width()).arg(guide.height())));
+        QCOMPARE(pointDiscs(guide), 10);
         help->buttonBox()->button(QDialogButtonBox::Ok)->click();
         QTRY_VERIFY(!help);
         s.box->showMorphometryHelp(QPoint(40, 50));

@@ -491,8 +491,9 @@ private slots:
         ZeDicomImage* image = fileImage(displayFixture("ct-spacing.dcm"));
         double x = 0, y = 0;
         QVERIFY(box->measureSpacing(image, nullptr, &x, &y));
+        // Rows 0.5 mm apart are shown twice over: a display pixel is 0.25 mm high.
         QCOMPARE(x, 0.25);
-        QCOMPARE(y, 0.5);
+        QCOMPARE(y, 0.25);
         for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -0.5}) {
             image->setManualCalibration(bad, 0.5);
             QVERIFY(!box->measureSpacing(image, nullptr, &x, &y));

@@ -22,11 +22,17 @@
 #include "ZeToolContext.h"
 #include "ZeUtilities.h"
 
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>
 #include <QtTest>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -171,6 +177,11 @@ struct Board
     template <class T> T* tool(int action) const { return dynamic_cast<T*>(box->mouseTool(action)); }
 };
 
+QPolygonF points(std::initializer_list<QPointF> list)
+{
+    return QPolygonF(QVector<QPointF>(list));
+}
+
 bool near(QPointF a, QPointF b, double eps = 0.01)
 {
     return std::fabs(a.x() - b.x()) < eps && std::fabs(a.y() - b.y()) < eps;
@@ -197,6 +208,9 @@ private slots:
     void areaSteps();
     void morphometrySteps();
     void arrowSteps();
+    void physicalMeasures_data();
+    void physicalMeasures();
+    void probeOnNonSquarePixels();
     void valueProbe_data();
     void valueProbe();
     void valueProbeCrossesImages();
@@ -219,8 +233,9 @@ void TstMeasureTools::calibratedValues_data()
     QTest::newRow("CT 0.5 at zoom 3") << "ct-measure.dcm" << QPointF(10, 10) << QPointF(110, 10) << 3.0 << "50.00 mm";
     QTest::newRow("X 0.25, horizontal") << "ct-spacing-big.dcm" << QPointF(20, 20) << QPointF(100, 20) << 1.0
                                         << "20.00 mm";
+    // Rows of 0.5 mm shown twice over: 80 display rows are 40 of the file's.
     QTest::newRow("Y 0.5, vertical") << "ct-spacing-big.dcm" << QPointF(20, 20) << QPointF(20, 100) << 1.0
-                                     << "40.00 mm";
+                                     << "20.00 mm";
     QTest::newRow("spacing 1") << "ct-unit.dcm" << QPointF(0, 0) << QPointF(30, 40) << 1.0 << "50.00 mm";
     QTest::newRow("DX ImagerPixelSpacing 0.143") << "dx-imager.dcm" << QPointF(10, 30) << QPointF(710, 30) << 1.0
                                                  << "100.10 mm";
@@ -544,6 +559,110 @@ void TstMeasureTools::arrowSteps()
     QVERIFY(!record->labelTemplate);
     QCOMPARE(record->firstLineTemplate->line, QLineF(30, 30, 90, 70));
     QVERIFY(dynamic_cast<ZeNoteRegion*>(arrow->parentItem()->parentItem()));
+}
+
+// Images whose rows and columns are spaced differently are shown with their
+// aspect corrected (more rows than the file): every measure drawn on them
+// is physical. ct-aspect: 400 x 200 at 0.8/0.4 mm, 400 x 400 display pixels of
+// 0.4 mm; cr-aspect: 600 x 300 with ImagerPixelSpacing 0.2/0.1 only, 600 x 600
+// display pixels of 0.1 mm.
+void TstMeasureTools::physicalMeasures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("action"); // 0 distance, 2 area, 4 circle
+    QTest::addColumn<QPolygonF>("points");
+    QTest::addColumn<QString>("label");
+    const QString ct = QStringLiteral("ct-aspect.dcm");
+    const QString cr = QStringLiteral("cr-aspect.dcm");
+    QTest::newRow("CT vertical 250 px") << ct << 0 << points({{20, 50}, {20, 300}}) << "100.00 mm";
+    QTest::newRow("CT horizontal 250 px") << ct << 0 << points({{50, 20}, {300, 20}}) << "100.00 mm";
+    QTest::newRow("CT diagonal 240 x 320 px") << ct << 0 << points({{50, 50}, {290, 370}}) << "160.00 mm";
+    QTest::newRow("CT square of 100 px") << ct << 2 << points({{50, 50}, {150, 50}, {150, 150}, {50, 150}})
+                                         << "A: 1600.00 mm2";
+    QTest::newRow("CT circle, vertical radius 50 px")
+        << ct << 4 << points({{200, 200}, {200, 250}}) << "R: 20.00 mm\nP: 125.66 mm\nA: 1256.64 mm2";
+    QTest::newRow("CR vertical 500 px") << cr << 0 << points({{30, 30}, {30, 530}}) << "50.00 mm";
+    QTest::newRow("CR rectangle 200 x 300 px") << cr << 2
+                                               << points({{100, 100}, {300, 100}, {300, 400}, {100, 400}})
+                                               << "A: 600.00 mm2";
+}
+
+void TstMeasureTools::physicalMeasures()
+{
+    QFETCH(QString, file);
+    QFETCH(int, action);
+    QFETCH(QPolygonF, points);
+    QFETCH(QString, label);
+    Board b({file}, action);
+    QVERIFY(b.image()->displayRowsPerRow() > 1.9);
+    if (action == 2) {
+        for (const QPointF& p : points) {
+            b.move(p, p);
+            b.click(p);
+        }
+        b.doubleClick(points.last());
+    } else {
+        b.twoClicks(points.at(0), points.at(1));
+    }
+    QCOMPARE(b.host.questions.size(), 0);
+    QCOMPARE(b.records().size(), 1);
+    QCOMPARE(b.records().first()->labelTemplate->text, label);
+}
+
+// The value of pixel (column, row) as the file gives it: stored value,
+// slope and intercept.
+qint64 fileValue(const QString& name, int column, int row)
+{
+    DcmFileFormat file;
+    if (file.loadFile(displayFixture(name).toLocal8Bit().constData()).bad())
+        return std::numeric_limits<qint64>::min();
+    DcmDataset* data = file.getDataset();
+    const Uint16* pixels = nullptr;
+    Uint16 columns = 0, pixelRepresentation = 0;
+    Float64 slope = 1.0, intercept = 0.0;
+    if (data->findAndGetUint16Array(DCM_PixelData, pixels).bad() || !pixels ||
+        data->findAndGetUint16(DCM_Columns, columns).bad())
+        return std::numeric_limits<qint64>::min();
+    data->findAndGetUint16(DCM_PixelRepresentation, pixelRepresentation);
+    data->findAndGetFloat64(DCM_RescaleSlope, slope);
+    data->findAndGetFloat64(DCM_RescaleIntercept, intercept);
+    const Uint16 raw = pixels[row * columns + column];
+    const double stored = pixelRepresentation ? double(Sint16(raw)) : double(raw);
+    return qRound64(stored * slope + intercept);
+}
+
+// The probe names the file's column and row of the pixel that contains the
+// pointer and gives that pixel's value, in the pixel's lower-right quarter
+// too. On non-square pixels the value is read from the corrected picture,
+// which DCMTK's resampling gives to within one unit.
+void TstMeasureTools::probeOnNonSquarePixels()
+{
+    struct Probe
+    {
+        const char* file;
+        QPointF at; // display pixels
+        int column;
+        int row;
+        int tolerance;
+    };
+    const Probe probes[] = {{"ct.dcm", {12.8, 9.7}, 12, 9, 0},
+                            {"ct.dcm", {63.9, 47.9}, 63, 47, 0},
+                            // Display rows 200 and 201 are the file's row 100.
+                            {"ct-aspect.dcm", {123.8, 201.7}, 123, 100, 1},
+                            {"ct-aspect.dcm", {123.2, 200.2}, 123, 100, 1},
+                            {"ct-aspect.dcm", {10.9, 3.9}, 10, 1, 1},
+                            {"ct-aspect.dcm", {399.6, 399.6}, 399, 199, 1}};
+    for (const Probe& probe : probes) {
+        Board b({QString::fromLatin1(probe.file)}, 8);
+        b.move(probe.at, probe.at);
+        const qint64 expected = fileValue(QString::fromLatin1(probe.file), probe.column, probe.row);
+        const QString label = b.label();
+        const QString position = QStringLiteral("X: %1 px Y: %2 px\nValue: ").arg(probe.column).arg(probe.row);
+        QVERIFY2(label.startsWith(position) && label.endsWith(QLatin1String(" HU")), qPrintable(label));
+        const qint64 shown = label.mid(position.size()).chopped(3).toLongLong();
+        QVERIFY2(std::llabs(shown - expected) <= probe.tolerance,
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(label).arg(shown).arg(expected)));
+    }
 }
 
 void TstMeasureTools::valueProbe_data()

@@ -14,6 +14,8 @@
 #include <QColor>
 #include <QGraphicsSceneMouseEvent>
 
+#include <cmath>
+
 // ---- Arrow ----------------------------------------------------------------------------------
 
 void ZeArrowTool::arm()
@@ -121,7 +123,10 @@ void ZeValueTool::move(QGraphicsSceneMouseEvent* event)
     if (!label)
         return;
     const QPointF p = note->mapFromScene(scenePos);
-    const QPoint pixel = p.toPoint();
+    // The pixel that contains the point (pixel i covers [i, i + 1)), given
+    // as the dataset's column and row.
+    const QPointF stored = image->toDicomPixel(p);
+    const QPoint pixel(int(std::floor(stored.x())), int(std::floor(stored.y())));
     const QString position = QStringLiteral("%1 %2 %3 %4 %5 %6")
                                  .arg(tr("X:"))
                                  .arg(pixel.x())
@@ -138,7 +143,7 @@ void ZeValueTool::move(QGraphicsSceneMouseEvent* event)
         else
             value = QStringLiteral("%1 %2").arg(tr("Value:")).arg(v);
     } else {
-        const QColor colour(image->displayPixelAt(pixel));
+        const QColor colour(image->displayPixelAt(QPoint(int(std::floor(p.x())), int(std::floor(p.y())))));
         value = QStringLiteral("%1 R:%2 G:%3 B:%4")
                     .arg(tr("Value:"))
                     .arg(colour.red())
