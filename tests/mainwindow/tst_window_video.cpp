@@ -221,6 +221,7 @@ private slots:
         ScriptedWindow window(900, 700);
         QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
         QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        QVERIFY(waitForSettledPage(window.getCurrentBox()));
         // A box that never showed a cine loop has no cine bar: the rate comes
         // from the image's FrameTime.
         QCOMPARE(window.getCurrentBox()->currentMode(), ZeGridBoxItem::Still);
@@ -245,8 +246,8 @@ private slots:
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         QTemporaryDir out;
         ScriptedWindow window(900, 700);
-        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        // The export starts from the page that stays after the view's resizes.
+        QVERIFY(open(window, medium));
         window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
         QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
         QCOMPARE(window.messages,
