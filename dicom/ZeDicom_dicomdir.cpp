@@ -69,6 +69,33 @@ QString reportPdfPath(const QString& filePath)
            QLatin1Char('_') + QString::fromLatin1(digest.left(12)) + QStringLiteral(".pdf");
 }
 
+// The description of a report record: its content date and its title (the
+// document title of an encapsulated document, else the meaning of its
+// concept name), or else the series description.
+QString reportDescription(DcmDirectoryRecord* record, const QString& seriesDescription)
+{
+    QStringList parts;
+    QString date;
+    if (recordText(record, DCM_ContentDate, &date))
+        parts << dateText(date);
+    QString title;
+    if (!recordText(record, DCM_DocumentTitle, &title)) {
+        DcmItem* concept = nullptr;
+        if (record->findAndGetSequenceItem(DCM_ConceptNameCodeSequence, concept, 0).good() && concept) {
+            const char* value = nullptr;
+            Uint32 length = 0;
+            if (concept->findAndGetString(DCM_CodeMeaning, value, length, OFFalse).good() && value && length)
+                title = dicomText(value, int(length));
+        }
+    }
+    title = title.simplified();
+    if (!title.isEmpty())
+        parts << title;
+    if (parts.isEmpty())
+        return seriesDescription.simplified();
+    return parts.join(QLatin1Char(' '));
+}
+
 struct PatientTexts
 {
     QString name, id, birthDate, sex;
@@ -82,7 +109,7 @@ struct StudyTexts
 
 struct SeriesTexts
 {
-    QString modality, uid;
+    QString modality, uid, description;
     int index = 0;
 };
 
@@ -166,6 +193,7 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                         SeriesTexts series;
                         series.modality = recordText(seriesRecord, DCM_Modality);
                         series.uid = recordText(seriesRecord, DCM_SeriesInstanceUID);
+                        series.description = recordText(seriesRecord, DCM_SeriesDescription);
                         series.index = ++seriesCounter;
                         int entryCounter = -1;
                         bool firstArmed = true;
@@ -227,6 +255,7 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                                 report.patientName = patient.name;
                                 report.patientId = patient.id;
                                 report.encapsulated = node->encapsulatedDocument();
+                                report.description = reportDescription(entry, series.description);
                                 m_reports.append(report);
                             }
                             if (type == QLatin1String("PRESENTATION")) {

@@ -29,6 +29,9 @@ struct ZeReportEntry
     QStringList verificationDateTimes;
     QString patientName;
     QString patientId;
+    // What the record says the report is: its content date and title, or its
+    // series description; empty when it says neither.
+    QString description;
     bool pdfFile = false;      // a PDF file found in a report folder
     bool encapsulated = false; // the record was an "ENCAP DOC"
 };

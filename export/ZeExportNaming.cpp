@@ -54,26 +54,30 @@ QString zeExportFolderName(const QString& patientId, const QString& patientName,
     return name + stamp;
 }
 
+// Paths are joined, never formatted: a "%" and a digit in the folder or the
+// name the user gave are text like any other.
 bool zeCreateExportDir(const QString& parent, QString& path, const QString& name)
 {
     QDir folder(parent);
-    path = QStringLiteral("%1/%2").arg(parent, name);
+    path = parent + QLatin1Char('/') + name;
     if (!QFileInfo::exists(path))
         return folder.mkdir(name);
     int n = 1;
-    path = QStringLiteral("%1/%2_%3").arg(parent, name).arg(n);
+    auto numbered = [&name](int number) { return name + QLatin1Char('_') + QString::number(number); };
+    path = parent + QLatin1Char('/') + numbered(n);
     while (QFileInfo::exists(path)) {
         ++n;
-        path = QStringLiteral("%1/%2_%3").arg(parent, name).arg(n);
+        path = parent + QLatin1Char('/') + numbered(n);
     }
-    return folder.mkdir(QStringLiteral("%1_%2").arg(name).arg(n));
+    return folder.mkdir(numbered(n));
 }
 
 QString zeCreateExportFileName(const QString& folder, const QString& extension)
 {
     for (int n = 1;; ++n) {
-        const QString file = extension.isEmpty() ? QStringLiteral("%1/%2").arg(folder).arg(n)
-                                                 : QStringLiteral("%1/%2.%3").arg(folder).arg(n).arg(extension);
+        QString file = folder + QLatin1Char('/') + QString::number(n);
+        if (!extension.isEmpty())
+            file += QLatin1Char('.') + extension;
         if (!QFileInfo::exists(file))
             return file;
     }

@@ -92,7 +92,7 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
             break;
         case 2:
             y = n * lineHeight + 2;
-            w = width - 2;
+            w = width - 4;
             flags = Qt::AlignRight;
             break;
         case 3:
@@ -101,7 +101,7 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
             break;
         case 4:
             y = n * lineHeight + height / 2;
-            w = width - 2;
+            w = width - 4;
             flags = Qt::AlignRight;
             break;
         case 5: y = height - 2 - (n + 1) * lineHeight; break;
@@ -111,11 +111,13 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
             break;
         case 7:
             y = height - 2 - (n + 1) * lineHeight;
-            w = width - 2;
+            w = width - 4;
             flags = Qt::AlignRight;
             break;
         default: break;
         }
+        // Texts start 2 pixels in from the left edge; the right-aligned ones
+        // end 2 pixels before the right edge, so their last letters stay whole.
         painter->drawText(QRectF(2, int(y), w, lineHeight), flags, text);
     }
     painter->restore();

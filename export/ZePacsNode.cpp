@@ -1,7 +1,9 @@
 #include "ZePacsNode.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QHostAddress>
+#include <QRegularExpression>
 
 namespace ZePacsNode {
 
@@ -100,26 +102,81 @@ QString fieldLabel(Field field)
     return QString();
 }
 
-bool needsLosslessProposal(const QString& transferSyntaxUid)
+QString proposalOption(const QString& transferSyntaxUid)
 {
+    // The sender converts nothing: a file reaches the peer only in a
+    // presentation context of its own syntax.
+    static const QHash<QString, QString> options{
+        {QStringLiteral("1.2.840.10008.1.2"), QStringLiteral("-xi")},
+        {QStringLiteral("1.2.840.10008.1.2.1"), QStringLiteral("")},
+        {QStringLiteral("1.2.840.10008.1.2.2"), QStringLiteral("-xb")},
+        {QStringLiteral("1.2.840.10008.1.2.1.99"), QStringLiteral("-xd")},
+        {QStringLiteral("1.2.840.10008.1.2.5"), QStringLiteral("-xr")},
+        {QStringLiteral("1.2.840.10008.1.2.4.50"), QStringLiteral("-xy")},
+        {QStringLiteral("1.2.840.10008.1.2.4.51"), QStringLiteral("-xx")},
+        {QStringLiteral("1.2.840.10008.1.2.4.70"), QStringLiteral("-xs")},
+        {QStringLiteral("1.2.840.10008.1.2.4.80"), QStringLiteral("-xt")},
+        {QStringLiteral("1.2.840.10008.1.2.4.81"), QStringLiteral("-xu")},
+        {QStringLiteral("1.2.840.10008.1.2.4.90"), QStringLiteral("-xv")},
+        {QStringLiteral("1.2.840.10008.1.2.4.91"), QStringLiteral("-xw")},
+        {QStringLiteral("1.2.840.10008.1.2.4.100"), QStringLiteral("-xm")},
+        {QStringLiteral("1.2.840.10008.1.2.4.101"), QStringLiteral("-xh")},
+        {QStringLiteral("1.2.840.10008.1.2.4.102"), QStringLiteral("-xn")},
+        {QStringLiteral("1.2.840.10008.1.2.4.103"), QStringLiteral("-xl")},
+        {QStringLiteral("1.2.840.10008.1.2.4.104"), QStringLiteral("-x2")},
+        {QStringLiteral("1.2.840.10008.1.2.4.105"), QStringLiteral("-x3")},
+        {QStringLiteral("1.2.840.10008.1.2.4.106"), QStringLiteral("-xo")},
+        {QStringLiteral("1.2.840.10008.1.2.4.107"), QStringLiteral("-x4")},
+        {QStringLiteral("1.2.840.10008.1.2.4.108"), QStringLiteral("-x5")},
+    };
     const QString uid = transferSyntaxUid.trimmed();
-    return uid == QLatin1String("1.2.840.10008.1.2.4.57") || uid == QLatin1String("1.2.840.10008.1.2.4.70");
+    // A file without a readable syntax keeps the sender's default offer.
+    if (uid.isEmpty())
+        return QStringLiteral("");
+    const auto it = options.constFind(uid);
+    return it == options.constEnd() ? QString() : it.value();
+}
+
+QString configurationProfile()
+{
+    return QStringLiteral("ZelvanoSend");
+}
+
+static bool isWellFormedUid(const QString& uid)
+{
+    static const QRegularExpression form(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))+$"));
+    return uid.size() <= 64 && form.match(uid).hasMatch();
+}
+
+QByteArray senderConfiguration(const QString& sopClassUid, const QString& transferSyntaxUid)
+{
+    // Only UIDs reach the file: nothing the medium holds can add a line,
+    // a section or another syntax to it.
+    const QString sopClass = sopClassUid.trimmed();
+    const QString syntax = transferSyntaxUid.trimmed();
+    if (!isWellFormedUid(sopClass) || !isWellFormedUid(syntax))
+        return QByteArray();
+    QByteArray text;
+    text += "[[TransferSyntaxes]]\n[OwnSyntax]\nTransferSyntax1 = " + syntax.toLatin1() + "\n";
+    text += "[[PresentationContexts]]\n[OwnContext]\nPresentationContext1 = " + sopClass.toLatin1() +
+            "\\OwnSyntax\n";
+    text += "[[Profiles]]\n[" + configurationProfile().toLatin1() + "]\nPresentationContexts = OwnContext\n";
+    return text;
 }
 
 QStringList senderArguments(const QString& transferSyntaxUid, const QString& senderAeTitle,
                             const QString& receiverAeTitle, const QString& address, int port,
-                            const QString& file)
+                            const QString& file, const QString& configurationFile)
 {
-    QStringList arguments{QStringLiteral("-R")};
-    if (needsLosslessProposal(transferSyntaxUid))
-        arguments << QStringLiteral("-xs");
-    // The sender cannot decompress lossy JPEG, so those files are offered in
-    // their own syntax; offered only uncompressed, they would never be sent.
-    const QString uid = transferSyntaxUid.trimmed();
-    if (uid == QLatin1String("1.2.840.10008.1.2.4.50"))
-        arguments << QStringLiteral("-xy");
-    else if (uid == QLatin1String("1.2.840.10008.1.2.4.51"))
-        arguments << QStringLiteral("-xx");
+    QStringList arguments;
+    const QString option = proposalOption(transferSyntaxUid);
+    if (option.isNull() && !configurationFile.isEmpty()) {
+        arguments << QStringLiteral("-xf") << configurationFile << configurationProfile();
+    } else {
+        arguments << QStringLiteral("-R");
+        if (!option.isEmpty())
+            arguments << option;
+    }
     arguments << QStringLiteral("-aet") << senderAeTitle << QStringLiteral("-aec") << receiverAeTitle << address
               << QString::number(port) << file;
     return arguments;

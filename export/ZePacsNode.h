@@ -28,16 +28,24 @@ Field check(const QString& senderAeTitle, const QString& receiverAeTitle, const 
 // The wizard's label of the field ("Sender AETitle", ...), translated.
 QString fieldLabel(Field field);
 
-// Whether the transfer syntax asks for -xs (JPEG lossless offered next to
-// the uncompressed syntaxes): JPEG Lossless process 14 and its first-order
-// prediction.
-bool needsLosslessProposal(const QString& transferSyntaxUid);
-// -R, [-xs | -xy | -xx], -aet <sender>, -aec <receiver>, <address>, <port>,
-// <file>: each value one argument; -xy and -xx offer JPEG baseline and
-// extended files in their own syntax.
+// The sender's option that offers a file in its own transfer syntax (with
+// the uncompressed syntaxes beside it where the sender adds them): empty for
+// explicit VR little endian, which the sender offers by default; a null
+// string for a syntax no option offers, which a configuration file must.
+QString proposalOption(const QString& transferSyntaxUid);
+// The profile of the sender's configuration file.
+QString configurationProfile();
+// A sender configuration file whose profile offers the SOP class in the
+// transfer syntax alone; empty when either is not a well-formed UID.
+QByteArray senderConfiguration(const QString& sopClassUid, const QString& transferSyntaxUid);
+// -R [option], -aet <sender>, -aec <receiver>, <address>, <port>, <file>:
+// each value one argument. A syntax without an option is offered through
+// the configuration file (-xf <file> <profile> in place of -R and the
+// option); without one the sender's default offer stays, which such a file
+// cannot pass.
 QStringList senderArguments(const QString& transferSyntaxUid, const QString& senderAeTitle,
                             const QString& receiverAeTitle, const QString& address, int port,
-                            const QString& file);
+                            const QString& file, const QString& configurationFile = QString());
 // The system environment with DCMDICTPATH naming the given dictionary.
 QProcessEnvironment senderEnvironment(const QString& dictionaryPath);
 

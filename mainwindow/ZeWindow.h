@@ -1233,6 +1233,9 @@ private:
     QWidget* createPrintPreviewContainer(int index);
     QList<tag_CHANGES*> allBoxChanges() const;
     bool queueHoldsImage() const;
+    // Print, the dock's Print and Clear job follow the queue: enabled only
+    // while it holds an image (and the print commands are not held back).
+    void updatePrintQueueActions();
     void renderLocalizerOf(ZeGridBoxItem* box, ZeDicomImage* image, ZePrintCell* cell);
     QList<ZePrintPreview*> printPages;
     QPointer<ZePrintPreviewWidget> printPreviewWidget;
@@ -1248,6 +1251,7 @@ private:
     QPointer<QAction> menuPackImagesAction;
     QPointer<QAction> menuClearJobAction;
     QPointer<ZePageSetup> pageSetup;
+    bool printCommandsHeld = false;
     // ---- Sending to a PACS node, video export and mail hand-off ----------------------
 public:
     // The DICOM sender the window runs and the data dictionary it is given.
@@ -1266,7 +1270,9 @@ public:
     // Deletes the objects waiting to be sent.
     void resetPacsProcess();
     void exportPacsSuccess();
-    void exportPacsError();
+    // The sending error; `detail` (the file and the sender's reason) follows
+    // the standard text on lines of its own.
+    void exportPacsError(const QString& detail = QString());
     bool initVideoEncoder(QString file, AVCodecID codec, int width, int height, int fps);
     void finishVideoExport() override;
     void showMailError(const QString& file, const QString& folder);
@@ -1287,8 +1293,11 @@ private:
     // Disconnects the sender process from the window and deletes it once
     // control has returned from its signal.
     void releasePacsProcess();
-    // The end of a transfer that failed: the list and the node dropped.
-    void failPacsTransfer();
+    // The end of a transfer that failed: the list and the node dropped, the
+    // error shown with the file being sent and the sender's reason.
+    void failPacsTransfer(const QString& reason);
+    // The sender's last printed line (its output is kept as a short tail).
+    QString pacsSenderLastLine() const;
     void closeProgressDialog();
     // One delivered image as a frame of the running video: true when encoded.
     bool addVideoFrame(ZeDicomImage* image, const QString& exportDir);
@@ -1299,6 +1308,7 @@ private:
     ZePacsSettings* pacsSettings = nullptr;
     QList<ZeDicom*> pacsSendList;
     QPointer<QProcess> pacsProcess;
+    QByteArray pacsSenderOutput;
     QVideoEncoder* videoEncoder = nullptr;
     int videoWidth = 0;
     int videoHeight = 0;

@@ -458,6 +458,7 @@ void ZeWindow::updateMenuActions()
                                    rotateManuallyAction, applyToImageAction, applyToSeriesAction, applyToViewAction};
     for (QAction* action : fixed)
         setShownAndEnabled(action, advanced);
+    updatePrintQueueActions();
     for (const QPointer<QAction>& entry : sortActions)
         setShownAndEnabled(entry.data(), advanced);
     setShownAndEnabled(misureColorsMenu.data(), advanced);

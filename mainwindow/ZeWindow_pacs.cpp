@@ -12,8 +12,12 @@
 #include "ZePlatform.h"
 #include "ZeProgressDialog.h"
 
+#include "ZeTempFolders.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -32,6 +36,23 @@ ZeDicom* loadForSending(const QString& path)
     }
     return dicom;
 }
+
+// The sender's configuration for a file whose syntax no option offers,
+// written into the working folder; empty when it cannot be made.
+QString writeSenderConfiguration(const QString& sopClass, const QString& syntax)
+{
+    const QByteArray text = ZePacsNode::senderConfiguration(sopClass, syntax);
+    const QString folder = ZeTempFolders::folder();
+    if (text.isEmpty() || folder.isEmpty() || !QDir().mkpath(folder))
+        return QString();
+    QSaveFile file(folder + QStringLiteral("/storescu_send.cfg"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return QString();
+    return file.fileName();
+}
+
+// What the sender printed last: its output is kept only this long.
+constexpr int kSenderOutputTail = 4096;
 
 } // namespace
 
@@ -192,6 +213,15 @@ void ZeWindow::exportImageToPacs()
     const PacsSender sender = pacsSender();
     if (!pacsProcess) {
         pacsProcess = new QProcess(this);
+        // Its reason for a failure is the last line it prints, on either channel.
+        pacsProcess->setProcessChannelMode(QProcess::MergedChannels);
+        connect(pacsProcess.data(), &QProcess::readyReadStandardOutput, this, [this]() {
+            if (!pacsProcess)
+                return;
+            pacsSenderOutput += pacsProcess->readAllStandardOutput();
+            if (pacsSenderOutput.size() > kSenderOutputTail)
+                pacsSenderOutput = pacsSenderOutput.right(kSenderOutputTail);
+        });
         connect(pacsProcess.data(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
                 &ZeWindow::exportImageToPacsFinished);
         connect(pacsProcess.data(), &QProcess::errorOccurred, this, &ZeWindow::exportImageToPacsError);
@@ -200,16 +230,46 @@ void ZeWindow::exportImageToPacs()
     ZeDicom* dicom = pacsSendList.first();
     QString syntax;
     dicom->readMetaString("TransferSyntaxUID", &syntax);
+    // The file is offered in its own syntax: by the sender's option for it,
+    // or else through a configuration file that names it.
+    QString configuration;
+    if (ZePacsNode::proposalOption(syntax).isNull()) {
+        QString sopClass;
+        if (!dicom->readString("SOPClassUID", &sopClass) || sopClass.trimmed().isEmpty())
+            dicom->readMetaString("MediaStorageSOPClassUID", &sopClass);
+        configuration = writeSenderConfiguration(sopClass, syntax);
+    }
+    pacsSenderOutput.clear();
     pacsProcess->start(sender.program,
                        ZePacsNode::senderArguments(syntax, pacsSettings->senderAETitle(),
                                                    pacsSettings->receiverAETitle(), pacsSettings->address(),
-                                                   pacsSettings->port(), dicom->fileName()));
+                                                   pacsSettings->port(), dicom->fileName(), configuration));
+}
+
+QString ZeWindow::pacsSenderLastLine() const
+{
+    QByteArray output = pacsSenderOutput;
+    if (pacsProcess)
+        output += pacsProcess->readAll();
+    const QList<QByteArray> lines = output.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = QString::fromLocal8Bit(*it).trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return QString();
 }
 
 void ZeWindow::exportImageToPacsFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        failPacsTransfer();
+    if (exitStatus != QProcess::NormalExit) {
+        failPacsTransfer(tr("The sender stopped before it ended."));
+        return;
+    }
+    if (exitCode != 0) {
+        const QString line = pacsSenderLastLine();
+        failPacsTransfer(line.isEmpty() ? tr("The sender ended with exit code %1.").arg(exitCode)
+                                        : tr("The sender ended with exit code %1: %2").arg(QString::number(exitCode), line));
         return;
     }
     if (!pacsSendList.isEmpty())
@@ -225,20 +285,35 @@ void ZeWindow::exportImageToPacsFinished(int exitCode, QProcess::ExitStatus exit
     exportPacsSuccess();
 }
 
-void ZeWindow::exportImageToPacsError(QProcess::ProcessError)
+void ZeWindow::exportImageToPacsError(QProcess::ProcessError error)
 {
     // A killed or crashed run also sends finished afterwards: the process is
     // disconnected here, so the failure is reported once.
-    failPacsTransfer();
+    QString reason;
+    if (error == QProcess::FailedToStart) {
+        reason = tr("The sender could not be started: %1").arg(pacsProcess ? pacsProcess->errorString() : QString());
+    } else {
+        const QString line = pacsSenderLastLine();
+        reason = line.isEmpty() ? tr("The sender stopped before it ended.")
+                                : tr("The sender stopped before it ended: %1").arg(line);
+    }
+    failPacsTransfer(reason);
 }
 
-void ZeWindow::failPacsTransfer()
+void ZeWindow::failPacsTransfer(const QString& reason)
 {
+    const QString file = pacsSendList.isEmpty() ? QString() : pacsSendList.first()->fileName();
     resetPacsProcess();
     delete pacsSettings;
     pacsSettings = nullptr;
+    QString detail;
+    if (!file.isEmpty())
+        detail = tr("File: %1").arg(QDir::toNativeSeparators(file));
+    if (!reason.isEmpty())
+        detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + reason;
     releasePacsProcess();
-    exportPacsError();
+    pacsSenderOutput.clear();
+    exportPacsError(detail);
     closeProgressDialog();
 }
 
@@ -272,8 +347,10 @@ void ZeWindow::exportPacsSuccess()
     closeProgressDialog();
 }
 
-void ZeWindow::exportPacsError()
+void ZeWindow::exportPacsError(const QString& detail)
 {
-    showMessage(QStringLiteral("WARNING"),
-                tr("There was an error on sending the image. The image was not sending to receiver."));
+    QString text = tr("There was an error on sending the image. The image was not sending to receiver.");
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n") + detail;
+    showMessage(QStringLiteral("WARNING"), text);
 }

@@ -61,6 +61,17 @@ bool ZeWindow::queueHoldsImage() const
     return false;
 }
 
+void ZeWindow::updatePrintQueueActions()
+{
+    const bool queued = !printCommandsHeld && queueHoldsImage();
+    if (printAction)
+        printAction->setEnabled(queued && printAction->isVisible());
+    if (printClearJobAction)
+        printClearJobAction->setEnabled(queued && printClearJobAction->isVisible());
+    if (dockPrintAction)
+        dockPrintAction->setEnabled(queued);
+}
+
 void ZeWindow::createPrintPreview(bool makeCurrent)
 {
     if (!printPages.isEmpty() && !printPages.last()->isFull())
@@ -333,8 +344,7 @@ void ZeWindow::cancelPrintPreview()
     }
     if (menuClearJobAction)
         menuClearJobAction->setEnabled(false);
-    if (printClearJobAction)
-        printClearJobAction->setEnabled(false);
+    updatePrintQueueActions();
 }
 
 void ZeWindow::deletePrintPages()
@@ -353,6 +363,7 @@ void ZeWindow::deletePrintPages()
     }
     qDeleteAll(pages);
     currentPrintPage = -1;
+    updatePrintQueueActions();
 }
 
 void ZeWindow::goBeginningPrintPreview()
@@ -472,7 +483,7 @@ QMenu* ZeWindow::createPrintMenu()
         menu->addAction(action);
         return action;
     };
-    const bool queued = !printPages.isEmpty();
+    const bool queued = queueHoldsImage();
     printAddImageAction = entry(tr("Add image"), QT_TR_NOOP("F8"), ":/resources/printer_add.png", 0,
                                 tr("Add selected image to print page"));
     printAction = entry(tr("Print"), QT_TR_NOOP("Ctrl+P"), ":/resources/printer_16.png", 1, tr("Print images"));
@@ -568,6 +579,7 @@ void ZeWindow::addPrintPreviewPage(int index)
     layout->addWidget(container);
     if (printPreviewDock)
         printPreviewDock->setVisible(true);
+    updatePrintQueueActions();
 }
 
 void ZeWindow::removePrintPreviewPages()
@@ -636,6 +648,7 @@ void ZeWindow::updatePrintPreviewMenu()
     enable(dockClearQueueAction, filled);
     enable(menuDeletePageAction, filled);
     enable(menuClearJobAction, filled);
+    updatePrintQueueActions();
 }
 
 QAction* ZeWindow::printEntry(PrintEntry entry) const
@@ -684,15 +697,8 @@ void ZeWindow::printChoice(QAction* action)
     ZeGridBoxItem* box = gridBoxList.at(currentBoxIndex);
     if (!box)
         return;
-    auto enableQueue = [this]() {
-        for (QAction* a : {printAction.data(), dockPrintAction.data(), printClearJobAction.data()}) {
-            if (a)
-                a->setEnabled(true);
-        }
-    };
     switch (action->data().toInt()) {
     case 0:
-        enableQueue();
         if (applyToValue == 1) {
             getImagesForPrintSlot(true);
         } else if (applyToValue == 2) {
@@ -715,7 +721,6 @@ void ZeWindow::printChoice(QAction* action)
         changeCursor(QCursor(Qt::ArrowCursor));
         lastActionValue = currentActionValue;
         currentActionValue = PrintZone;
-        enableQueue();
         break;
     case 3:
         setupPrintPage();
@@ -767,29 +772,28 @@ bool ZeWindow::runPrintDialog(QPrinter* printer)
 
 void ZeWindow::print()
 {
-    if (printPages.isEmpty())
+    if (!queueHoldsImage())
         return;
-    if (printPreviewDock)
-        printPreviewDock->hide();
-    removePrintPreviewPages();
-    // The job paints from values and pictures taken now; the queue is
-    // consumed whatever the dialog's answer.
+    // The job paints from values and pictures taken now; the queue goes to
+    // the job only when the dialog is accepted. A cancelled dialog leaves it
+    // as it was.
     ZePrintJobData data = printJobData();
-    deletePrintPages();
     auto* printer = new QPrinter(QPrinter::HighResolution);
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setPageOrientation(QPageLayout::Orientation(printOrientation));
-    if (runPrintDialog(printer)) {
-        auto* job = new ZePrintPageThread(printer, std::move(data), this);
-        addPrintJob(job);
-        job->start(QThread::InheritPriority);
-    } else {
+    if (!runPrintDialog(printer)) {
         delete printer;
+        updatePrintQueueActions();
+        return;
     }
-    for (QAction* a : {printAction.data(), dockPrintAction.data(), printClearJobAction.data()}) {
-        if (a)
-            a->setEnabled(false);
-    }
+    if (printPreviewDock)
+        printPreviewDock->hide();
+    removePrintPreviewPages();
+    deletePrintPages();
+    auto* job = new ZePrintPageThread(printer, std::move(data), this);
+    addPrintJob(job);
+    job->start(QThread::InheritPriority);
+    updatePrintQueueActions();
 }
 
 void ZeWindow::setupPrintPage()

@@ -439,6 +439,8 @@ void ZeWindow::enablePrintCommands(bool on)
                        static_cast<QObject*>(printClearJobAction.data()),
                        static_cast<QObject*>(printPreviewDockAction.data())})
         enable(o, on);
+    printCommandsHeld = !on;
+    updatePrintQueueActions();
 }
 
 void ZeWindow::enableBoxItself(bool on, ZeGridBoxItem* box, BoxRule rule)

@@ -8,7 +8,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextOption>
 #include <QtMath>
 
 #include <algorithm>
@@ -68,14 +67,22 @@ private:
     const ZePaperMeasureFrame& m_frame;
 };
 
+// Labels and values are measured and drawn with these flags: on one line,
+// from their top-left corner, so that the rectangle measured holds the whole
+// text drawn into it.
+constexpr int kPaperTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
+
 // A text drawn so that it reads normally, at its printed place, with the
-// size its text takes in the painter's font.
+// size its text takes in the painter's font (rounded up to whole pixels
+// where asked, so that a frame around it stays clear of its letters).
 QRectF paperTextRect(QPainter* painter, const ZePaperMeasureFrame& frame, QPointF printed, const QString& text,
                      bool rounded)
 {
-    QSizeF size = QFontMetricsF(painter->font(), painter->device()).boundingRect(frame.textBounds, 0, text).size();
+    QSizeF size = QFontMetricsF(painter->font(), painter->device())
+                      .boundingRect(frame.textBounds, kPaperTextFlags, text)
+                      .size();
     if (rounded)
-        size = QSizeF(qRound(size.width()), qRound(size.height()));
+        size = QSizeF(std::ceil(size.width()), std::ceil(size.height()));
     return QRectF(printed, size);
 }
 
@@ -239,7 +246,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             if (beginText(rect)) {
                 // In the colour the measurement's geometry set.
                 painter->setPen(jobPen);
-                painter->drawText(rect, label.text, QTextOption());
+                painter->drawText(rect, kPaperTextFlags, label.text);
                 QPen framePen(label.textColor);
                 framePen.setCapStyle(Qt::RoundCap);
                 framePen.setCosmetic(true);
@@ -256,7 +263,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             const QRectF rect = paperTextRect(painter, frame, print(value.position), value.text, false);
             if (beginText(rect)) {
                 painter->setPen(pen);
-                painter->drawText(rect, value.text, QTextOption());
+                painter->drawText(rect, kPaperTextFlags, value.text);
                 painter->restore();
             }
         }

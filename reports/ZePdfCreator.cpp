@@ -257,7 +257,11 @@ void ZePdfCreator::layoutPass(int pass)
             } else if (text == QLatin1String("Image")) {
                 const QString name = settingText(m_layout, "Image");
                 QDir::setSearchPaths("image", {zeExecutableFolder() + "/../res"});
+                // The file's own path: libharu reads the file itself and knows
+                // nothing of search paths.
                 QString file = "image:" + name;
+                if (!name.isEmpty() && QFileInfo::exists(file))
+                    file = QFileInfo(file).absoluteFilePath();
                 if (name.isEmpty() || !QFileInfo::exists(file))
                     file = QFileInfo::exists(":/resources/logo_stampa.jpg") ? QStringLiteral(":/resources/logo_stampa.jpg")
                                                                              : name;
@@ -379,7 +383,7 @@ void ZePdfCreator::drawReportBody(double left, double top, double width, double 
     }
 }
 
-void ZePdfCreator::drawImage(double left, double top, double, double height, const QString& imageFile)
+void ZePdfCreator::drawImage(double left, double top, double width, double height, const QString& imageFile)
 {
     const QFileInfo info(imageFile);
     const QString suffix = info.suffix();
@@ -406,8 +410,17 @@ void ZePdfCreator::drawImage(double left, double top, double, double height, con
     }
     const double pageW = HPDF_Page_GetWidth(m_page);
     const double pageH = HPDF_Page_GetHeight(m_page);
-    const double w = HPDF_Image_GetWidth(image);
-    const double h = HPDF_Image_GetHeight(image);
+    double w = HPDF_Image_GetWidth(image);
+    double h = HPDF_Image_GetHeight(image);
+    // One point a pixel, unless that does not fit the element's box: then
+    // the image is scaled down into it, keeping its aspect.
+    const double boxW = width * pageW / 21.0;
+    const double boxH = height * pageH / 29.7;
+    if (w > 0 && h > 0 && boxW > 0 && boxH > 0) {
+        const double scale = std::min({1.0, boxW / w, boxH / h});
+        w *= scale;
+        h *= scale;
+    }
     HPDF_Page_DrawImage(m_page, image, HPDF_REAL(left * pageW / 21.0),
                         HPDF_REAL(std::max(0.0, pageH - (top + height) * pageH / 29.7)), HPDF_REAL(w), HPDF_REAL(h));
 }

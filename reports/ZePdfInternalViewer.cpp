@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -18,8 +19,22 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+// Pixels kept free beside the caption so that rounding in the styles never
+// pushes the last button out of the row.
+constexpr int kCaptionSlack = 8;
+
+} // namespace
+
 QString zeReportCaption(const ZeReportEntry& entry)
 {
+    // The PDF forms keep names of their own that tell reports of the same
+    // file name apart; what the user reads is the record's own description.
+    if (!entry.description.isEmpty())
+        return entry.description;
     if (!entry.verificationDateTimes.isEmpty())
         return entry.verificationDateTimes.first();
     return QFileInfo(zeReportFile(entry)).fileName();
@@ -165,7 +180,7 @@ QToolBar* ZePdfInternalViewer::createToolBar()
     if (!bothTypes) {
         const QList<QAction*>& actions = m_pdfActions.isEmpty() ? m_srActions : m_pdfActions;
         if (!actions.isEmpty())
-            m_reportButton->setText(actions.first()->text() + QStringLiteral("  "));
+            setReportCaption(actions.first()->text());
         m_reportButton->setMenu(reportMenu());
     }
     row->addWidget(m_reportButton);
@@ -182,6 +197,11 @@ QToolBar* ZePdfInternalViewer::createToolBar()
 
     holder->setLayout(row);
     bar->addWidget(holder);
+    m_toolRow = row;
+    // The tool bar's own handle and margins around the row, measured while
+    // the report button still has no text.
+    m_toolBarChrome = std::max(0, bar->sizeHint().width() - holder->sizeHint().width());
+    fitReportCaption();
     return bar;
 }
 
@@ -222,7 +242,7 @@ void ZePdfInternalViewer::changeReportTypeChoice(QAction* action)
         m_reportButton->setMenu(menu);
         const QList<QAction*> entries = menu->actions();
         if (!entries.isEmpty())
-            m_reportButton->setText(entries.first()->text() + QStringLiteral("  "));
+            setReportCaption(entries.first()->text());
     }
     const QList<QAction*>& actions = m_reportType == 0 ? m_pdfActions : m_srActions;
     if (!actions.isEmpty())
@@ -233,8 +253,7 @@ void ZePdfInternalViewer::changeReportChoice(QAction* action)
 {
     if (!action)
         return;
-    if (m_reportButton)
-        m_reportButton->setText(action->text() + QStringLiteral("  "));
+    setReportCaption(action->text());
     const QString key = action->data().toString();
     QList<ZeReportEntry>& list = m_reportType != 0 ? m_srReports : m_pdfReports;
     for (int i = 0; i < list.size(); ++i) {
@@ -262,6 +281,38 @@ void ZePdfInternalViewer::beforeClose()
 {
     emit hidded();
     hide();
+}
+
+void ZePdfInternalViewer::setReportCaption(const QString& caption)
+{
+    m_reportCaption = caption;
+    if (m_reportButton)
+        m_reportButton->setToolTip(caption);
+    fitReportCaption();
+}
+
+void ZePdfInternalViewer::fitReportCaption()
+{
+    if (!m_reportButton || !m_toolRow)
+        return;
+    const QString full = m_reportCaption + QStringLiteral("  ");
+    // What the row needs besides the caption's text: the other widgets, the
+    // spacing and margins, the button's own frame and arrow, and the tool
+    // bar's handle and margins around the row.
+    m_reportButton->setText(QString());
+    const int others = m_toolRow->sizeHint().width();
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int room = width() - margins.left() - margins.right() - m_toolBarChrome - others - kCaptionSlack;
+    const QFontMetrics metrics(m_reportButton->font());
+    m_reportButton->setText(metrics.horizontalAdvance(full) <= room
+                                ? full
+                                : metrics.elidedText(m_reportCaption, Qt::ElideRight, std::max(0, room)));
+}
+
+void ZePdfInternalViewer::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    fitReportCaption();
 }
 
 void ZePdfInternalViewer::mouseDoubleClickEvent(QMouseEvent* event)

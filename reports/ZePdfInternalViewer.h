@@ -10,6 +10,7 @@
 #include <QUrl>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -62,11 +63,16 @@ public slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QToolBar* createToolBar();
     QMenu* reportMenu();
     QAction* newReportAction(const ZeReportEntry& entry);
+    // The report button shows the caption, elided so that the whole tool
+    // bar fits the panel's width; the full caption is its tool tip.
+    void setReportCaption(const QString& caption);
+    void fitReportCaption();
 
     QList<ZeReportEntry> m_pdfReports;
     QList<ZeReportEntry> m_srReports;
@@ -84,10 +90,14 @@ private:
     QLabel* m_reportLabel = nullptr;
     QPointer<QMenu> m_srMenu;
     QPointer<QMenu> m_pdfMenu;
+    QString m_reportCaption;
+    QHBoxLayout* m_toolRow = nullptr;
+    int m_toolBarChrome = 0;
 };
 
-// The name shown for a report in the panel and the dialog: its first
-// verification date-time, else the file name of the PDF to show.
+// The name shown for a report in the panel and the dialog: the record's
+// description, else its first verification date-time, else the file name of
+// the PDF to show.
 QString zeReportCaption(const ZeReportEntry& entry);
 // The file shown for a report: its PDF form, or the source itself.
 QString zeReportFile(const ZeReportEntry& entry);

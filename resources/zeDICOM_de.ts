@@ -350,6 +350,30 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
         <translation>Beim Senden des Bildes ist ein Fehler aufgetreten. Das Bild wurde nicht an den Empfänger gesendet.</translation>
     </message>
     <message>
+        <source>File: %1</source>
+        <translation>Datei: %1</translation>
+    </message>
+    <message>
+        <source>The sender stopped before it ended.</source>
+        <translation>Das Sendeprogramm wurde vor seinem Ende abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The sender stopped before it ended: %1</source>
+        <translation>Das Sendeprogramm wurde vor seinem Ende abgebrochen: %1</translation>
+    </message>
+    <message>
+        <source>The sender ended with exit code %1.</source>
+        <translation>Das Sendeprogramm wurde mit dem Exit-Code %1 beendet.</translation>
+    </message>
+    <message>
+        <source>The sender ended with exit code %1: %2</source>
+        <translation>Das Sendeprogramm wurde mit dem Exit-Code %1 beendet: %2</translation>
+    </message>
+    <message>
+        <source>The sender could not be started: %1</source>
+        <translation>Das Sendeprogramm konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
         <source>No mail sent. Try to send it manually using your favorite mail client. Get the attachment file</source>
         <translation>Keine E-Mail gesendet. Versuchen Sie, sie manuell mit Ihrem E-Mail-Programm zu senden. Die Anhangsdatei</translation>
     </message>

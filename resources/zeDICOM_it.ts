@@ -350,6 +350,30 @@ CHE LE SONO STATI FORNITI.</translation>
         <translation>Si è verificato un errore durante l'invio dell'immagine. L'immagine non è stata inviata al destinatario.</translation>
     </message>
     <message>
+        <source>File: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>The sender stopped before it ended.</source>
+        <translation>Il programma di invio si è interrotto prima di terminare.</translation>
+    </message>
+    <message>
+        <source>The sender stopped before it ended: %1</source>
+        <translation>Il programma di invio si è interrotto prima di terminare: %1</translation>
+    </message>
+    <message>
+        <source>The sender ended with exit code %1.</source>
+        <translation>Il programma di invio è terminato con il codice di uscita %1.</translation>
+    </message>
+    <message>
+        <source>The sender ended with exit code %1: %2</source>
+        <translation>Il programma di invio è terminato con il codice di uscita %1: %2</translation>
+    </message>
+    <message>
+        <source>The sender could not be started: %1</source>
+        <translation>Non è stato possibile avviare il programma di invio: %1</translation>
+    </message>
+    <message>
         <source>No mail sent. Try to send it manually using your favorite mail client. Get the attachment file</source>
         <translation>Nessuna e-mail inviata. Provare a inviarla manualmente con il proprio programma di posta. Prendere il file allegato</translation>
     </message>

@@ -70,11 +70,10 @@ ZeGridBoxItem::ZeGridBoxItem(int boxNumber, SeriesLists seriesList, bool annotat
     if (m_scrollBar)
         viewLayout->addWidget(m_scrollBar);
     layout->addWidget(createInformationBar());
-    // The cine and video bars wait, hidden, under the top bar for their show mode.
+    // The video bar waits, hidden, under the top bar for its show mode; the
+    // cine bar, with its frame-time button, is made the first time the box
+    // shows a cine loop.
     createTimer();
-    setCineBar(createPlayCineBar());
-    m_cineBar->hide();
-    layout->addWidget(m_cineBar);
     setPlayVideoBar(createPlayVideoBar());
     m_videoBar->hide();
     layout->addWidget(m_videoBar);

@@ -533,7 +533,9 @@ int main(int argc, char** argv)
     }
     if (!logo(1000, 400, false).save(out + "logo.bmp", "BMP"))
         ++failures;
-    if (!logo(600, 240, true).save(out + "logo_stampa.jpg", "JPEG", 92))
+    // The report logo fits the header box of the shipped page layout (16 x 3.5 cm)
+    // at one point a pixel: 240 x 96 points is 8.5 x 3.4 cm.
+    if (!logo(240, 96, true).save(out + "logo_stampa.jpg", "JPEG", 92))
         ++failures;
     return failures == 0 ? 0 : 1;
 }

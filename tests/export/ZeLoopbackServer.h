@@ -12,6 +12,31 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+// Every transfer syntax the fixtures are written in.
+inline QStringList zeAllTransferSyntaxes()
+{
+    return {"1.2.840.10008.1.2.1",    "1.2.840.10008.1.2",      "1.2.840.10008.1.2.2",
+            "1.2.840.10008.1.2.1.99", "1.2.840.10008.1.2.5",    "1.2.840.10008.1.2.4.50",
+            "1.2.840.10008.1.2.4.51", "1.2.840.10008.1.2.4.53", "1.2.840.10008.1.2.4.55",
+            "1.2.840.10008.1.2.4.57", "1.2.840.10008.1.2.4.70", "1.2.840.10008.1.2.4.80",
+            "1.2.840.10008.1.2.4.81", "1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.91"};
+}
+
+// A storescp configuration whose profile "AcceptAll" takes each SOP class in
+// every one of `syntaxes` (storescp's own +xa leaves some out).
+inline QByteArray zeStoreScpConfiguration(const QStringList& sopClasses,
+                                          const QStringList& syntaxes = zeAllTransferSyntaxes())
+{
+    QByteArray text = "[[TransferSyntaxes]]\n[All]\n";
+    for (int i = 0; i < syntaxes.size(); ++i)
+        text += "TransferSyntax" + QByteArray::number(i + 1) + " = " + syntaxes.at(i).toLatin1() + "\n";
+    text += "[[PresentationContexts]]\n[Contexts]\n";
+    for (int i = 0; i < sopClasses.size(); ++i)
+        text += "PresentationContext" + QByteArray::number(i + 1) + " = " + sopClasses.at(i).toLatin1() + "\\All\n";
+    text += "[[Profiles]]\n[AcceptAll]\nPresentationContexts = Contexts\n";
+    return text;
+}
+
 // A DICOM server the test starts on the loopback address (its wildcard binds
 // are turned into loopback binds by the preloaded ze_loopback_bind) and ends
 // by its process id.

@@ -177,6 +177,45 @@ private slots:
         QVERIFY(elided.startsWith(QChar(0x2026)));
     }
 
+    // The right-hand texts of an exported 512 x 512 MR end 2 pixels before
+    // the right edge, like the left-hand ones start 2 pixels in, and keep
+    // every letter: each is as wide as the same text on the left.
+    void rightHandTextsWhole_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("top right MR") << 2 << QStringLiteral("MR");
+        QTest::newRow("top right Hospital") << 2 << QStringLiteral("Hospital");
+        QTest::newRow("centre right Hospital") << 4 << QStringLiteral("Hospital");
+        QTest::newRow("bottom right MR") << 7 << QStringLiteral("MR");
+    }
+
+    void rightHandTextsWhole()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, text);
+        ImageHolder images;
+        ZeDicomImage* image = images.add(exportImage(QStringLiteral("mr/IM0001")));
+        ZeExportPicture picture = zeExportPictureOf(image);
+        QCOMPARE(picture.size, QSize(512, 512));
+        picture.display = QImage(picture.size, QImage::Format_RGB32);
+        picture.display.fill(Qt::black);
+        picture.withAnnotations = true;
+        picture.annotationFont = QFont(QStringLiteral("DejaVu Sans"), 10);
+        const int left = position == 2 ? 0 : position == 4 ? 3 : 5;
+        picture.annotations = {annotation(text, position, 0, Qt::yellow), annotation(text, left, 0, Qt::cyan)};
+        const QImage out = zeRenderExportPicture(picture);
+        const QRect right = boxOf(out, isYellow);
+        const QRect reference = boxOf(out, isCyan);
+        QVERIFY(!right.isEmpty() && !reference.isEmpty());
+        QVERIFY2(reference.left() >= 2, qPrintable(QString::number(reference.left())));
+        QVERIFY2(right.right() <= 512 - 3, qPrintable(QString::number(right.right())));
+        QVERIFY2(right.right() >= 512 - 8, qPrintable(QString::number(right.right())));
+        // Antialiased edges may differ by a pixel; a lost letter is many.
+        QVERIFY2(std::abs(right.width() - reference.width()) <= 1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(right.width()).arg(reference.width())));
+    }
+
     // Measures of the kinds through the note region and the angle between
     // lines reach the canvas in the image's pixels.
     void measuresOfTheNoteRegion()

@@ -25,6 +25,7 @@ struct Received
 {
     QString sopInstanceUid;
     QString transferSyntax;
+    QString sopClass;
 };
 
 Received readFile(const QString& path)
@@ -38,19 +39,34 @@ Received readFile(const QString& path)
         r.sopInstanceUid = QString::fromLatin1(value.c_str());
     if (file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, value).good())
         r.transferSyntax = QString::fromLatin1(value.c_str());
+    if (file.getDataset()->findAndGetOFString(DCM_SOPClassUID, value).good())
+        r.sopClass = QString::fromLatin1(value.c_str());
     return r;
 }
 
-int send(const QString& file, const QString& called, quint16 port)
+// One run of the real sender for the file, offered as the window offers it
+// (a configuration file written into `work` where its syntax needs one).
+int send(const QString& file, const QString& called, quint16 port, const QString& work = QString(),
+         QByteArray* output = nullptr)
 {
     const Received source = readFile(file);
+    QString configuration;
+    if (ZePacsNode::proposalOption(source.transferSyntax).isNull() && !work.isEmpty()) {
+        configuration = work + QStringLiteral("/storescu.cfg");
+        QFile f(configuration);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return -4;
+        f.write(ZePacsNode::senderConfiguration(source.sopClass, source.transferSyntax));
+    }
     QProcess sender;
     sender.setProcessEnvironment(ZePacsNode::senderEnvironment(kDictionary));
-    sender.setProcessChannelMode(QProcess::ForwardedChannels);
+    sender.setProcessChannelMode(output ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     sender.start(kStorescu, ZePacsNode::senderArguments(source.transferSyntax, QStringLiteral("SENDER1"), called,
-                                                         QStringLiteral("127.0.0.1"), port, file));
+                                                         QStringLiteral("127.0.0.1"), port, file, configuration));
     if (!sender.waitForStarted(10000) || !sender.waitForFinished(60000))
         return -2;
+    if (output)
+        *output = sender.readAll();
     return sender.exitStatus() == QProcess::NormalExit ? sender.exitCode() : -3;
 }
 
@@ -67,8 +83,17 @@ private slots:
     void senderArguments_data();
     void senderArguments();
     void environmentNamesDictionary();
+    void senderConfiguration();
     void realSenderToStorescp();
+    void everySyntaxReachesThePeer_data();
+    void everySyntaxReachesThePeer();
     void realSenderWithNobodyListening();
+
+private:
+    // storescp taking every syntax of the fixtures, for the whole table.
+    QTemporaryDir m_received;
+    ZeLoopbackServer m_allSyntaxes;
+    quint16 m_allSyntaxesPort = 0;
 };
 
 void TestPacsNode::nodeCheck_data()
@@ -143,11 +168,18 @@ void TestPacsNode::senderArguments_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList tail{"-aet", "SENDER1", "-aec", "RECEIVER1", "127.0.0.1", "104", "/m/a b.dcm"};
-    QTest::newRow(".57") << QString("1.2.840.10008.1.2.4.57") << QString("SENDER1") << 104 << (QStringList{"-R", "-xs"} + tail);
     QTest::newRow(".70") << QString("1.2.840.10008.1.2.4.70") << QString("SENDER1") << 104 << (QStringList{"-R", "-xs"} + tail);
     QTest::newRow(".50") << QString("1.2.840.10008.1.2.4.50") << QString("SENDER1") << 104 << (QStringList{"-R", "-xy"} + tail);
-    QTest::newRow(".51") << QString("1.2.840.10008.1.2.4.51") << QString("SENDER1") << 104 << (QStringList{"-R", "-xx"} + tail);
+    QTest::newRow("RLE") << QString("1.2.840.10008.1.2.5") << QString("SENDER1") << 104 << (QStringList{"-R", "-xr"} + tail);
+    QTest::newRow("J2K lossy") << QString("1.2.840.10008.1.2.4.91") << QString("SENDER1") << 104 << (QStringList{"-R", "-xw"} + tail);
+    QTest::newRow("implicit") << QString("1.2.840.10008.1.2") << QString("SENDER1") << 104 << (QStringList{"-R", "-xi"} + tail);
     QTest::newRow("explicit LE") << QString("1.2.840.10008.1.2.1") << QString("SENDER1") << 104 << (QStringList{"-R"} + tail);
+    QTest::newRow("no syntax read") << QString() << QString("SENDER1") << 104 << (QStringList{"-R"} + tail);
+    // No option offers process 14 in its own syntax: the configuration file does.
+    QTest::newRow(".57") << QString("1.2.840.10008.1.2.4.57") << QString("SENDER1") << 104
+                         << (QStringList{"-xf", "/tmp/s.cfg", "ZelvanoSend"} + tail);
+    QTest::newRow("unknown syntax") << QString("1.2.840.10008.1.2.4.201") << QString("SENDER1") << 104
+                                    << (QStringList{"-xf", "/tmp/s.cfg", "ZelvanoSend"} + tail);
     QTest::newRow("AE with a space")
         << QString("1.2.840.10008.1.2.1") << QString("MY AE") << 104
         << QStringList{"-R", "-aet", "MY AE", "-aec", "RECEIVER1", "127.0.0.1", "104", "/m/a b.dcm"};
@@ -160,8 +192,33 @@ void TestPacsNode::senderArguments()
     QFETCH(int, port);
     QFETCH(QStringList, expected);
     QCOMPARE(ZePacsNode::senderArguments(syntax, sender, QStringLiteral("RECEIVER1"), QStringLiteral("127.0.0.1"),
-                                         port, QStringLiteral("/m/a b.dcm")),
+                                         port, QStringLiteral("/m/a b.dcm"), QStringLiteral("/tmp/s.cfg")),
              expected);
+    // Without a configuration file the sender keeps its default offer.
+    if (expected.first() == QLatin1String("-xf"))
+        QCOMPARE(ZePacsNode::senderArguments(syntax, sender, QStringLiteral("RECEIVER1"),
+                                             QStringLiteral("127.0.0.1"), port, QStringLiteral("/m/a b.dcm")),
+                 QStringList{"-R"} + expected.mid(3));
+}
+
+// The file offers the SOP class in the syntax alone; text that is not a UID
+// never reaches it.
+void TestPacsNode::senderConfiguration()
+{
+    const QByteArray text =
+        ZePacsNode::senderConfiguration(QStringLiteral("1.2.840.10008.5.1.4.1.1.2"), QStringLiteral(" 1.2.840.10008.1.2.4.57 "));
+    QCOMPARE(text, QByteArray("[[TransferSyntaxes]]\n[OwnSyntax]\nTransferSyntax1 = 1.2.840.10008.1.2.4.57\n"
+                              "[[PresentationContexts]]\n[OwnContext]\n"
+                              "PresentationContext1 = 1.2.840.10008.5.1.4.1.1.2\\OwnSyntax\n"
+                              "[[Profiles]]\n[ZelvanoSend]\nPresentationContexts = OwnContext\n"));
+    for (const QString& bad : {QStringLiteral("1.2.3\n[[Profiles]]"), QStringLiteral("1.2.3\\X"),
+                               QStringLiteral("LittleEndianExplicit"), QStringLiteral("1..2"),
+                               QStringLiteral("1.02"), QString(), QStringLiteral("1.") + QString(70, '1')}) {
+        QVERIFY2(ZePacsNode::senderConfiguration(QStringLiteral("1.2.840.10008.5.1.4.1.1.2"), bad).isEmpty(),
+                 qPrintable(bad));
+        QVERIFY2(ZePacsNode::senderConfiguration(bad, QStringLiteral("1.2.840.10008.1.2.4.57")).isEmpty(),
+                 qPrintable(bad));
+    }
 }
 
 void TestPacsNode::environmentNamesDictionary()
@@ -205,6 +262,76 @@ void TestPacsNode::realSenderToStorescp()
         got.insert(r.sopInstanceUid, r.transferSyntax);
     }
     QCOMPARE(got, expected);
+}
+
+// Each file reaches a peer that takes every syntax in its own syntax, under
+// its own SOP Instance UID.
+void TestPacsNode::everySyntaxReachesThePeer_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("syntax");
+    QTest::addColumn<QString>("option"); // "config": offered through the configuration file
+    const QString base = QStringLiteral("1.2.840.10008.1.2");
+    QTest::newRow("implicit VR") << "implicit.dcm" << base << "-xi";
+    QTest::newRow("explicit VR little endian") << "explicit_little.dcm" << base + ".1" << "";
+    QTest::newRow("explicit VR big endian") << "explicit_big.dcm" << base + ".2" << "-xb";
+    QTest::newRow("deflated") << "deflated.dcm" << base + ".1.99" << "-xd";
+    QTest::newRow("RLE (US cine)") << "rle_us_cine.dcm" << base + ".5" << "-xr";
+    QTest::newRow("JPEG baseline") << "jpeg_baseline.dcm" << base + ".4.50" << "-xy";
+    QTest::newRow("JPEG extended") << "jpeg_extended.dcm" << base + ".4.51" << "-xx";
+    QTest::newRow("JPEG spectral selection") << "jpeg_spectral.dcm" << base + ".4.53" << "config";
+    QTest::newRow("JPEG progressive") << "jpeg_progressive.dcm" << base + ".4.55" << "config";
+    QTest::newRow("JPEG lossless process 14") << "jpeg_lossless14.dcm" << base + ".4.57" << "config";
+    QTest::newRow("JPEG lossless SV1") << "jpeg_lossless_sv1.dcm" << base + ".4.70" << "-xs";
+    QTest::newRow("JPEG-LS lossless") << "jpegls_lossless.dcm" << base + ".4.80" << "-xt";
+    QTest::newRow("JPEG-LS near-lossless") << "jpegls_near_lossless.dcm" << base + ".4.81" << "-xu";
+    QTest::newRow("JPEG 2000 lossless") << "j2k_lossless.dcm" << base + ".4.90" << "-xv";
+    QTest::newRow("JPEG 2000") << "j2k_lossy.dcm" << base + ".4.91" << "-xw";
+}
+
+void TestPacsNode::everySyntaxReachesThePeer()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, syntax);
+    QFETCH(QString, option);
+    if (!QFileInfo(kStorescu).isExecutable())
+        QSKIP("storescu is not installed");
+    const QString path = kFixtures + QStringLiteral("syntaxes/") + file;
+    const Received source = readFile(path);
+    QCOMPARE(source.transferSyntax, syntax);
+    QVERIFY(!source.sopInstanceUid.isEmpty());
+    const QString offered = ZePacsNode::proposalOption(syntax);
+    QCOMPARE(offered.isNull() ? QStringLiteral("config") : offered, option);
+
+    if (!m_allSyntaxesPort) {
+        QVERIFY(m_received.isValid());
+        QStringList classes;
+        for (const QFileInfo& info : QDir(kFixtures + QStringLiteral("syntaxes")).entryInfoList(QDir::Files))
+            classes << readFile(info.absoluteFilePath()).sopClass;
+        classes.removeDuplicates();
+        QFile config(m_received.filePath(QStringLiteral("storescp.cfg")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(zeStoreScpConfiguration(classes));
+        config.close();
+        QDir().mkpath(m_received.filePath(QStringLiteral("in")));
+        const quint16 port = ZeLoopbackServer::freePort();
+        QVERIFY(m_allSyntaxes.start(QStringLiteral("storescp"),
+                                    {"-xf", config.fileName(), "AcceptAll", "-aet", "RECEIVER1", "-od",
+                                     m_received.filePath(QStringLiteral("in")), QString::number(port)},
+                                    {port}));
+        m_allSyntaxesPort = port;
+    }
+    QTemporaryDir work;
+    QByteArray output;
+    QVERIFY2(send(path, QStringLiteral("RECEIVER1"), m_allSyntaxesPort, work.path(), &output) == 0,
+             output.constData());
+    Received stored;
+    for (const QFileInfo& info : QDir(m_received.filePath(QStringLiteral("in"))).entryInfoList(QDir::Files)) {
+        if (info.fileName().endsWith(source.sopInstanceUid))
+            stored = readFile(info.absoluteFilePath());
+    }
+    QCOMPARE(stored.sopInstanceUid, source.sopInstanceUid);
+    QCOMPARE(stored.transferSyntax, syntax);
 }
 
 void TestPacsNode::realSenderWithNobodyListening()

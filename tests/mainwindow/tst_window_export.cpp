@@ -122,19 +122,22 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("readAs");
-        QTest::newRow("bmp") << "bmp" << QByteArray("bmp");
-        QTest::newRow("jpeg") << "jpeg" << QByteArray("jpeg");
-        QTest::newRow("tiff") << "tiff" << QByteArray("tiff");
+        // The chosen folder's name is text: a "%" and a digit in it stay.
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("bmp") << "bmp" << QByteArray("bmp") << "out";
+        QTest::newRow("jpeg into scan%1b") << "jpeg" << QByteArray("jpeg") << "scan%1b";
+        QTest::newRow("tiff into %2%3") << "tiff" << QByteArray("tiff") << "x%2%3";
     }
 
     void currentImageInEachFormat()
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, readAs);
+        QFETCH(QString, chosen);
         QTemporaryDir root;
         ScriptedWindow window;
         QVERIFY(open(window));
-        const QString out = target(root);
+        const QString out = target(root, chosen);
         for (bool extras : {false, true})
             window.exportImage(out, format, 0, extras, extras, 90, false);
         // The same second twice: the second folder is numbered.
@@ -145,8 +148,9 @@ private slots:
             // The image's own pixels, whatever the cell's size.
             QCOMPARE(reader.size(), QSize(64, 64));
         }
-        QCOMPARE(window.messages.size(), 2);
-        QVERIFY(window.messages.at(1).startsWith(success));
+        QCOMPARE(window.messages, (QStringList{success + out + "/" + folderName(),
+                                               success + out + "/" + folderName() + "_1"}));
+        QCOMPARE(foldersOf(root.path()), QStringList{chosen});
     }
 
     void jpegQualityShowsInTheSize()

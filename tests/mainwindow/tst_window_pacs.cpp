@@ -50,6 +50,29 @@ QPair<QString, QString> identity(const QString& path)
     return {QString::fromLatin1(uid.c_str()), QString::fromLatin1(syntax.c_str())};
 }
 
+// The SOP classes of the DICOM files below `folder`.
+QStringList sopClassesIn(const QString& folder)
+{
+    QStringList classes;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        DcmFileFormat file;
+        if (file.loadFile(it.next().toLocal8Bit().constData()).bad())
+            continue;
+        OFString uid;
+        if (file.getDataset()->findAndGetOFString(DCM_SOPClassUID, uid).good())
+            classes << QString::fromLatin1(uid.c_str());
+    }
+    classes.removeDuplicates();
+    return classes;
+}
+
+// The warning of a failed run: the standard text, the file, the reason.
+QString sendingError(const QString& file, const QString& reason)
+{
+    return kError + "\nFile: " + file + "\n" + reason;
+}
+
 QMap<QString, QString> identities(const QString& folder)
 {
     QMap<QString, QString> out;
@@ -191,9 +214,30 @@ private slots:
         QVERIFY(runTool("dcmcjpeg", {"+e1", work.path() + "/ct1.dcm", sendable + "/SE2/SV1"}));
         QVERIFY(runTool(ZE_ZEGEN, QStringList{"image", "--out", sendable + "/SE3/MF30", "--modality", "XA",
                                               "--frames", "30", "--rows", "32", "--cols", "32"} + patient));
+        // The compressed objects a medium holds beside them: an RLE US cine, a
+        // JPEG 2000 image and a JPEG lossless process 14 image.
+        QDir().mkpath(sendable + "/SE4");
+        QVERIFY(runTool(ZE_ZEGEN, QStringList{"image", "--out", work.path() + "/us.dcm", "--modality", "US",
+                                              "--frames", "4", "--rows", "32", "--cols", "32"} + patient));
+        QVERIFY(runTool("dcmcrle", {work.path() + "/us.dcm", sendable + "/SE4/RLECINE"}));
+        QDir().mkpath(sendable + "/SE5");
+        QVERIFY(QFile::copy(QStringLiteral(ZE_FIXTURES_DIR "/pacs/syntaxes/j2k_lossless.dcm"), sendable + "/SE5/J2K"));
+        QFile::setPermissions(sendable + "/SE5/J2K", QFile::ReadOwner | QFile::WriteOwner);
+        // The wrapped stream gets the patient, the study and what a DICOMDIR asks of it.
+        QVERIFY(runTool("dcmodify", {"-nb", "-i", "PatientName=PACS^TEST", "-i", "PatientID=P1", "-i",
+                                     "StudyInstanceUID=1.2.826.0.9.25.1", "-i", "StudyDate=20240101", "-i",
+                                     "StudyTime=120000", "-i", "StudyID=1", "-i", "SeriesNumber=5", "-i",
+                                     "InstanceNumber=1", sendable + "/SE5/J2K"}));
+        QVERIFY(runTool(ZE_ZEGEN, QStringList{"image", "--out", work.path() + "/ct4.dcm", "--modality", "CT", "--rows",
+                                              "32", "--cols", "32", "--unsigned"} + patient));
+        QDir().mkpath(sendable + "/SE6");
+        QVERIFY(runTool("dcmcjpeg", {"+el", work.path() + "/ct4.dcm", sendable + "/SE6/P14"}));
         QVERIFY(makeCompressedDicomDir(sendable));
         sendableIds = identities(sendable);
-        QCOMPARE(sendableIds.size(), 7);
+        QCOMPARE(sendableIds.size(), 10);
+        QVERIFY(sendableIds.values().contains("1.2.840.10008.1.2.5"));
+        QVERIFY(sendableIds.values().contains("1.2.840.10008.1.2.4.90"));
+        QVERIFY(sendableIds.values().contains("1.2.840.10008.1.2.4.57"));
 
         syntaxes = work.path() + "/syntaxes";
         QVERIFY(makeSeries(syntaxes, "SE1", 4, QStringList{"--modality", "CT", "--rows", "32", "--cols", "32"} + patient));
@@ -233,27 +277,41 @@ private slots:
         window.exportWizardShown()->close();
         QTRY_VERIFY(!window.exportWizardShown() || !window.exportWizardShown()->isVisible());
 
-        // Every series of the box: one run per file, -xs for .57 and .70 only,
-        // -xy for JPEG baseline;
+        // Every series of the box: one run per file, each offered in its own
+        // syntax: -xs for .70, -xy for JPEG baseline, and for process 14,
+        // which no option offers, a configuration file naming it;
         // "MY AE" and 104 each travel as one argument.
         window.exportPacs(new ZePacsSettings("SENDER1", "MY AE", "127.0.0.1", 104), 3);
         QTRY_COMPARE_WITH_TIMEOUT(window.messages.value(window.messages.size() - 1), kSuccess, 30000);
         const QList<QStringList> runs = recordedRuns(log);
         QCOMPARE(runs.size(), 7);
-        int lossless = 0;
+        int configured = 0;
         for (const QStringList& run : runs) {
-            QVERIFY2(run.size() == 8 || run.size() == 9, qPrintable(run.join('|')));
             const QString file = run.last();
             const QString syntax = identity(file).second;
-            const bool xs = syntax.endsWith(".4.57") || syntax.endsWith(".4.70");
-            lossless += xs;
-            const QStringList head = xs ? QStringList{"-R", "-xs"}
-                                     : syntax.endsWith(".4.50") ? QStringList{"-R", "-xy"} : QStringList{"-R"};
+            QStringList head{"-R"};
+            if (syntax.endsWith(".4.70"))
+                head << "-xs";
+            else if (syntax.endsWith(".4.50"))
+                head << "-xy";
+            if (syntax.endsWith(".4.57")) {
+                ++configured;
+                QCOMPARE(run.value(0), QStringLiteral("-xf"));
+                QCOMPARE(run.value(2), QStringLiteral("ZelvanoSend"));
+                // The file names the image's SOP class in process 14 alone.
+                QFile config(run.value(1));
+                QVERIFY(config.open(QIODevice::ReadOnly));
+                const QByteArray text = config.readAll();
+                QVERIFY2(text.contains("TransferSyntax1 = 1.2.840.10008.1.2.4.57\n") &&
+                             text.contains("PresentationContext1 = 1.2.840.10008.5.1.4.1.1.2\\OwnSyntax\n"),
+                         text.constData());
+                head = run.mid(0, 3);
+            }
             QCOMPARE(run.mid(0, head.size()), head);
-            QCOMPARE(run.mid(head.size(), 6),
-                     (QStringList{"-aet", "SENDER1", "-aec", "MY AE", "127.0.0.1", "104"}));
+            QCOMPARE(run.mid(head.size()),
+                     (QStringList{"-aet", "SENDER1", "-aec", "MY AE", "127.0.0.1", "104", file}));
         }
-        QCOMPARE(lossless, 2);
+        QCOMPARE(configured, 1);
         QCOMPARE(window.pacsObjectsWaiting(), 0);
 
         // A refused node starts nothing.
@@ -286,8 +344,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(running.isNull(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 30000);
         QCoreApplication::processEvents();
-        QCOMPARE(window.messages, (QStringList{"WARNING: A transfer to a PACS node is still running.", kError}));
-        QCOMPARE(recordedRuns(log).size(), 1);
+        const QList<QStringList> stopped = recordedRuns(log);
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(window.messages, (QStringList{"WARNING: A transfer to a PACS node is still running.",
+                                               sendingError(stopped.first().last(),
+                                                            "The sender stopped before it ended.")}));
         QCOMPARE(window.pacsObjectsWaiting(), 0);
         qunsetenv("ZE_FAKE_SLEEP");
     }
@@ -311,8 +372,12 @@ private slots:
         QVERIFY(box);
         QCOMPARE(box->getCurrentViewDicomImages(false).size(), 4);
         window.exportPacs(new ZePacsSettings("SENDER1", "RECEIVER1", "127.0.0.1", 104), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(window.messages, QStringList{kError}, 30000);
-        QCOMPARE(recordedRuns(log).size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 30000);
+        const QList<QStringList> runs = recordedRuns(log);
+        QCOMPARE(runs.size(), 3);
+        // The warning names the third file and the sender's exit.
+        QCOMPARE(window.messages,
+                 QStringList{sendingError(runs.at(2).last(), "The sender ended with exit code 1.")});
         QCOMPARE(window.pacsObjectsWaiting(), 0);
         qunsetenv("ZE_FAKE_FAIL_RUN");
     }
@@ -327,10 +392,13 @@ private slots:
         window.pacsDictionary = kDictionary;
         prepareWindow(window, four);
         window.exportPacs(new ZePacsSettings("SENDER1", "RECEIVER1", "127.0.0.1", 104), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(window.messages, QStringList{kError}, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 30000);
         QTRY_VERIFY(!window.pacsSenderProcess());
         QCoreApplication::processEvents();
-        QCOMPARE(window.messages, QStringList{kError});
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY2(window.messages.first().startsWith(kError + "\nFile: " + four + "/SE1/") &&
+                     window.messages.first().contains("\nThe sender could not be started: "),
+                 qPrintable(window.messages.first()));
         QCOMPARE(window.pacsObjectsWaiting(), 0);
 
         // No sender at all: the command offers no PACS.
@@ -348,7 +416,14 @@ private slots:
         QTemporaryDir received;
         ZeLoopbackServer server;
         const quint16 port = ZeLoopbackServer::freePort();
-        QVERIFY(server.start("storescp", {"+xa", "-aet", "RECEIVER1", "-od", received.path(), QString::number(port)},
+        // A peer that takes every syntax: each file is stored in its own.
+        QTemporaryDir config;
+        QFile scpConfig(config.filePath("storescp.cfg"));
+        QVERIFY(scpConfig.open(QIODevice::WriteOnly));
+        scpConfig.write(zeStoreScpConfiguration(sopClassesIn(sendable)));
+        scpConfig.close();
+        QVERIFY(server.start("storescp", {"-xf", scpConfig.fileName(), "AcceptAll", "-aet", "RECEIVER1", "-od",
+                                          received.path(), QString::number(port)},
                              {port}));
         ScriptedWindow window(900, 700);
         window.pacsProgram = QStringLiteral("/usr/bin/storescu");
@@ -357,6 +432,29 @@ private slots:
         QVERIFY(exportThroughWizard(window, "SENDER1", "RECEIVER1", "127.0.0.1", port, "examTarget"));
         QTRY_COMPARE_WITH_TIMEOUT(window.messages, QStringList{kSuccess}, 60000);
         QCOMPARE(identities(received.path()), sendableIds);
+    }
+
+    // A peer that refuses a file's syntax (storescp's own "all" leaves
+    // process 14 out): the warning names the file and what the sender said.
+    void refusedFileIsNamedWithTheReason()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir received;
+        ZeLoopbackServer server;
+        const quint16 port = ZeLoopbackServer::freePort();
+        QVERIFY(server.start("storescp", {"+xa", "-aet", "RECEIVER1", "-od", received.path(), QString::number(port)},
+                             {port}));
+        ScriptedWindow window(900, 700);
+        window.pacsProgram = QStringLiteral("/usr/bin/storescu");
+        window.pacsDictionary = kDictionary;
+        prepareWindow(window, syntaxes);
+        QVERIFY(exportThroughWizard(window, "SENDER1", "RECEIVER1", "127.0.0.1", port, "examTarget"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QCOMPARE(window.messages,
+                 QStringList{sendingError(syntaxes + "/SE2/P14",
+                                          "The sender ended with exit code 1: F: No Acceptable Presentation Contexts")});
+        QVERIFY(!identities(received.path()).contains(identity(syntaxes + "/SE2/P14").first));
     }
 
     void realSenderToOrthanc()
@@ -393,7 +491,11 @@ private slots:
 
         // A wrong called AE title is refused: the error, nothing stored.
         QVERIFY(exportThroughWizard(window, "SENDER1", "WRONGAE", "127.0.0.1", dicomPort, "examTarget"));
-        QTRY_COMPARE_WITH_TIMEOUT(window.messages, QStringList{kError}, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY2(window.messages.first().startsWith(kError + "\nFile: " + sendable + "/") &&
+                     window.messages.first().contains("The sender ended with exit code"),
+                 qPrintable(window.messages.first()));
         QCOMPARE(QJsonDocument::fromJson(httpGet(httpPort, "/instances")).array().size(), 0);
 
         window.messages.clear();

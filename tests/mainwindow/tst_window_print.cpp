@@ -755,22 +755,40 @@ private slots:
         QTemporaryDir out;
         w.printFile = out.filePath(QStringLiteral("job%1.pdf"));
         QAction* print = w.printEntry(ZeWindow::PrintEntry::Print);
-        const bool before = print->isEnabled();
+        QAction* clearJob = w.printEntry(ZeWindow::PrintEntry::ClearJob);
+        QAction* dockPrint = w.printEntry(ZeWindow::PrintEntry::DockPrint);
+        // Print and Clear job follow the queue: nothing queued, nothing to do.
+        auto queueActions = [&] {
+            return QList<bool>{print->isEnabled(), clearJob->isEnabled(), dockPrint->isEnabled()};
+        };
+        const QList<bool> off{false, false, false}, on{true, true, true};
+        QCOMPARE(queueActions(), off);
         w.print(); // empty queue
         QCOMPARE(w.printDialogs, 0);
-        QCOMPARE(print->isEnabled(), before);
+        QCOMPARE(queueActions(), off);
+        // "Add Rect" only arms the zone tool: still nothing queued.
+        w.printEntry(ZeWindow::PrintEntry::AddRect)->trigger();
+        QCOMPARE(queueActions(), off);
+        w.setAction(ZeWindow::Move);
 
-        // Rejected: the queue is consumed, no job.
+        // Cancelled: the queue stays as it was, no job.
         w.printEntry(ZeWindow::PrintEntry::AddImage)->trigger(); // apply to image: the current one
         QCOMPARE(pageSizes(w), QList<int>({1}));
-        QVERIFY(print->isEnabled());
+        const QList<ZeDicomImage*> queued = queuedImages(w);
+        QCOMPARE(queueActions(), on);
         w.printAccept = false;
-        w.print();
+        print->trigger();
         QCOMPARE(w.printDialogs, 1);
-        QVERIFY(w.printQueue().isEmpty());
-        QVERIFY(!print->isEnabled());
-        QVERIFY(!w.printEntry(ZeWindow::PrintEntry::ClearJob)->isEnabled());
+        QCOMPARE(pageSizes(w), QList<int>({1}));
+        QCOMPARE(queuedImages(w), queued);
+        QVERIFY(w.printPreviewDockWidget()->isVisibleTo(&w));
+        QCOMPARE(queueActions(), on);
         QVERIFY(w.printJobs().isEmpty());
+        // The last image deleted from the page: the queue is empty again.
+        w.printQueue().first()->setSelectedImage(1);
+        w.removePrintPreviewSelected();
+        QCOMPARE(queuedImages(w), QList<ZeDicomImage*>());
+        QCOMPARE(queueActions(), off);
 
         // View: the shown images by their number; two jobs at once.
         w.printAccept = true;

@@ -2,6 +2,7 @@
 // the patient, the dock and its panel or the dialog by layout mode, report
 // full screen, and the links of a report, down to a click on a page of the
 // real window that shows the linked image in the study box.
+#include "ZeBarButton.h"
 #include "ZeButtonGroup.h"
 #include "ZeDicomDirNode.h"
 #include "ZeGridBoxItem.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -518,15 +520,31 @@ private slots:
         QTRY_COMPARE(box->currentElement().sSOP, MrUid2);
         QCOMPARE(box->seriesList().at(box->currentSeries())->first()->referencedSopInstanceUid(), MrUid1);
 
-        // The two SRs named IM000001 show their own texts.
+        // The two SRs named IM000001 show their own texts. Each report reads
+        // as the record's content date and title, not as the name of its PDF
+        // form; whatever the caption, the print button stays in the panel.
         panel->typeActions().at(1)->trigger();
         QStringList texts;
         QStringList pdfs;
+        QStringList captions;
+        const QList<ZePdfToolbarButton*> buttons = panel->findChildren<ZePdfToolbarButton*>();
+        QVERIFY(!buttons.isEmpty());
+        ZePdfToolbarButton* printer = buttons.last(); // the row's last button
         for (int i = 0; i < panel->srActions().size(); ++i) {
             panel->srActions().at(i)->trigger();
             texts << shownText(panel);
             pdfs << panel->currentFile();
+            captions << panel->srActions().at(i)->text();
+            QCOMPARE(panel->reportButton()->toolTip(), captions.last());
+            QApplication::processEvents();
+            QVERIFY(printer->isVisible());
+            const int right = printer->mapTo(panel, QPoint(printer->width(), 0)).x();
+            QVERIFY2(right <= panel->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(panel->width())));
         }
+        QVERIFY2(captions.filter(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} Radiology Report$")).size() == 2,
+                 qPrintable(captions.join('|')));
+        QVERIFY2(captions.filter(QRegularExpression("^(\\d\\d/\\d\\d/\\d{4} )?Stored report$")).size() == 1,
+                 qPrintable(captions.join('|')));
         QCOMPARE(texts.size(), 3);
         QCOMPARE(texts.filter("First report text").size(), 1);
         QCOMPARE(texts.filter("Second report text").size(), 1);

@@ -188,13 +188,13 @@ private slots:
     {
         QTest::addColumn<QString>("frameTime");
         QTest::addColumn<QStringList>("sizes");  // rows x cols of each image
-        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("size");       // width x height of the video
         QTest::addColumn<QString>("rate");
         QTest::newRow("FrameTime 40") << "40" << QStringList{"64x64", "64x64"} << "64x64"
                                       << "25/1";
         QTest::newRow("FrameTime 33.3") << "33.3" << QStringList{"64x64", "64x64"} << "64x64"
                                         << "100/1";
-        QTest::newRow("mixed sizes") << "40" << QStringList{"36x70", "64x64", "20x100"} << "32x64"
+        QTest::newRow("mixed sizes") << "40" << QStringList{"36x70", "64x64", "20x100"} << "64x32"
                                      << "25/1";
     }
 
@@ -221,8 +221,11 @@ private slots:
         ScriptedWindow window(900, 700);
         QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
         QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
-        if (window.getCurrentBox()->frameTimeButton())
-            QSKIP("the still box has a frame-time button");
+        QVERIFY(waitForSettledPage(window.getCurrentBox()));
+        // A box that never showed a cine loop has no cine bar: the rate comes
+        // from the image's FrameTime.
+        QCOMPARE(window.getCurrentBox()->currentMode(), ZeGridBoxItem::Still);
+        QVERIFY(!window.getCurrentBox()->frameTimeButton());
         window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
         QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
                                   qPrintable(window.messages.join('|')), 60000);
@@ -243,8 +246,8 @@ private slots:
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         QTemporaryDir out;
         ScriptedWindow window(900, 700);
-        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        // The export starts from the page that stays after the view's resizes.
+        QVERIFY(open(window, medium));
         window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
         QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
         QCOMPARE(window.messages,

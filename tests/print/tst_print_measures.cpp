@@ -172,6 +172,51 @@ private slots:
             QCOMPARE(anyNear(page, printed.map(QPointF(98, 98)), 4, isCyan), resizer);
         }
     }
+
+    // A distance label prints whole, on one line and inside its frame, at the
+    // preview's resolution and at the printer's.
+    void distanceLabelPrintedWhole_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("138.63 mm at 100 dpi") << 100 << QStringLiteral("138.63 mm");
+        QTest::newRow("138.63 mm at 1200 dpi") << 1200 << QStringLiteral("138.63 mm");
+        QTest::newRow("7.5 cm2 at 600 dpi") << 600 << QStringLiteral("Area 7.5 cm2");
+    }
+
+    void distanceLabelPrintedWhole()
+    {
+        QFETCH(int, dpi);
+        QFETCH(QString, label);
+        ImageHolder images;
+        ZeDicomImage* image = images.add(printImage(QStringLiteral("ct/IM0001")));
+        ZeMeasureRecord record = recordOf(image, ZeMeasure::Distance);
+        record.firstLineTemplate = lineOf(QLineF(64, 100, 192, 100), Qt::yellow);
+        // The frame in the label's colour, the text in the line's.
+        record.labelTemplate = labelOf(label, QPointF(70, 120), Qt::cyan);
+        ZePrintSnapshotContext context;
+        context.records << &record;
+        ZePrintJobData data;
+        data.rows = data.columns = 2;
+        data.cells << zeSnapshotPrintCell(image, {}, std::nullopt, {}, context);
+        const QString file = m_dir.filePath(QStringLiteral("label%1.pdf").arg(dpi));
+        QVERIFY(printToPdf(data, file, dpi));
+        const QString text = pdfText(file).simplified();
+        QVERIFY2(text.contains(label), qPrintable(text));
+        // Every word of the label on the line of the first.
+        const QStringList words = label.split(' ');
+        const QRectF first = pdfWordBox(file, 1, words.first(), 100);
+        QVERIFY(!first.isEmpty());
+        const QRect frame = boxOf(pdfPage(file, 1, 100), isCyan);
+        QVERIFY(!frame.isEmpty());
+        for (const QString& word : words) {
+            const QRectF box = pdfWordBox(file, 1, word, 100);
+            QVERIFY2(std::abs(box.top() - first.top()) < 1 && box.left() >= first.left(), qPrintable(word));
+            QVERIFY2(box.left() >= frame.left() - 1 && box.right() <= frame.right() + 1,
+                     qPrintable(QStringLiteral("%1: %2-%3 in %4-%5")
+                                    .arg(word).arg(box.left()).arg(box.right()).arg(frame.left()).arg(frame.right())));
+        }
+    }
 };
 
 QTEST_MAIN(TstPrintMeasures)

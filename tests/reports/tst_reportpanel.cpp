@@ -162,6 +162,36 @@ private slots:
         QVERIFY(shownText(panel.pdfWidget()).contains("Second finding"));
     }
 
+    // The caption is the record's description; one wider than the panel is
+    // cut so that the print button, the row's last, stays in view, and the
+    // whole caption is the button's tool tip.
+    void longCaptionKeepsThePrintButtonInView()
+    {
+        ZeReportEntry first = srRecord(m_sr1, {"10:20:30 01/02/2024"});
+        first.description = QStringLiteral("01/02/2024 Radiology Report of a very long title") + QString(60, 'x');
+        ZeReportEntry second = srRecord(m_sr2);
+        second.description = QStringLiteral("02/02/2024 Short");
+        ZePdfInternalViewer panel({first, second}, QString());
+        panel.resize(800, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QList<ZePdfToolbarButton*> buttons = panel.findChildren<ZePdfToolbarButton*>();
+        ZePdfToolbarButton* printer = buttons.last();
+        auto inView = [&] {
+            return printer->isVisible() && printer->mapTo(&panel, QPoint(printer->width(), 0)).x() <= panel.width();
+        };
+        QCOMPARE(panel.srActions().at(0)->text(), first.description);
+        QCOMPARE(panel.reportButton()->toolTip(), first.description);
+        QTRY_VERIFY(inView());
+        QVERIFY(panel.reportButton()->text().endsWith(QChar(0x2026)));
+        // Narrower still, and back to a caption that fits whole.
+        panel.resize(650, 600);
+        QTRY_VERIFY(inView());
+        panel.srActions().at(1)->trigger();
+        QTRY_COMPARE(panel.reportButton()->text(), QStringLiteral("02/02/2024 Short  "));
+        QVERIFY(inView());
+    }
+
     void mixedListConvertsOnce()
     {
         const ZeReportEntry sr = srRecord(m_sr1);

@@ -407,6 +407,81 @@ private slots:
         QVERIFY(readPdf(pdfs.at(0)).text.join("").contains("text of ST1/SE1"));
         QVERIFY(readPdf(pdfs.at(1)).text.join("").contains("text of ST2/SE1"));
     }
+
+    // The header logo stays inside the [HEADER] box of the shipped layout
+    // (5, 1, 16 x 3.5 cm): the shipped logo at one point a pixel, a user's
+    // logo in the resource folder at its own size when it fits and scaled
+    // down into the box, its aspect kept, when it does not.
+    void headerLogoInsideItsBox_data()
+    {
+        QTest::addColumn<QSize>("userLogo"); // invalid: the shipped logo
+        QTest::newRow("shipped logo") << QSize();
+        QTest::newRow("wide user logo") << QSize(1600, 200);
+        QTest::newRow("tall user logo") << QSize(300, 600);
+        QTest::newRow("small user logo") << QSize(100, 50);
+    }
+
+    void headerLogoInsideItsBox()
+    {
+        QFETCH(QSize, userLogo);
+        static QString sr;
+        if (sr.isEmpty())
+            sr = makeSr({"finding"});
+        QVERIFY(!sr.isEmpty());
+        const QString resources = QCoreApplication::applicationDirPath() + QStringLiteral("/../res");
+        const QString name = QStringLiteral("tst_reportpdf_logo.jpg");
+        struct Removal
+        {
+            QString file;
+            ~Removal() { QFile::remove(file); }
+        } removal{resources + "/" + name};
+        QString layout; // null: the shipped one
+        if (userLogo.isValid()) {
+            QVERIFY(QDir().mkpath(resources));
+            QImage logo(userLogo, QImage::Format_RGB32);
+            logo.fill(QColor(0, 0, 160));
+            QVERIFY(logo.save(removal.file, "JPEG"));
+            layout = "[HEADER]\nType=Fixed\nText=Image\nImage=" + name + "\nLeft=5\nTop=1\nWidth=16\nHeight=3.5\n";
+        }
+        ZeReportEntry made;
+        layOut(sr, layout, &made);
+        QVERIFY(QFile::exists(made.pdfPath));
+
+        // pdfimages: the pixels of the one image and the resolution it is drawn at.
+        QProcess list;
+        list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), made.pdfPath});
+        QVERIFY(list.waitForFinished(30000));
+        const QStringList rows = QString::fromLatin1(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3); // two header lines, one image
+        const QStringList f = rows.at(2).simplified().split(' ');
+        const int pixelsWide = f.value(3).toInt(), pixelsHigh = f.value(4).toInt();
+        const double xppi = f.value(12).toDouble(), yppi = f.value(13).toDouble();
+        QCOMPARE(QSize(pixelsWide, pixelsHigh), userLogo.isValid() ? userLogo : QSize(240, 96));
+        const double wideCm = pixelsWide / xppi * 2.54, highCm = pixelsHigh / yppi * 2.54;
+        QVERIFY2(wideCm <= 16.05 && highCm <= 3.55, qPrintable(QStringLiteral("%1 x %2 cm").arg(wideCm).arg(highCm)));
+        QVERIFY2(std::abs(xppi - yppi) <= 1, qPrintable(rows.at(2)));
+        const bool fits = pixelsWide / 72.0 * 2.54 <= 16 && pixelsHigh / 72.0 * 2.54 <= 3.5;
+        if (fits)
+            QVERIFY2(std::abs(xppi - 72) <= 1, qPrintable(rows.at(2)));
+        else // as large as the box lets it be
+            QVERIFY2(wideCm >= 15.9 || highCm >= 3.45, qPrintable(QStringLiteral("%1 x %2 cm").arg(wideCm).arg(highCm)));
+
+        // Drawn inside the box: every pixel of the logo on the page.
+        QScopedPointer<Poppler::Document> doc(Poppler::Document::load(made.pdfPath));
+        QVERIFY(doc);
+        QScopedPointer<Poppler::Page> page(doc->page(0));
+        const QImage picture = page->renderToImage(144, 144).convertToFormat(QImage::Format_RGB32);
+        const double px = 144 / 2.54; // pixels a cm
+        QRect ink;
+        for (int y = 0; y < int(5.5 * px); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 200)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        const QRectF box(5 * px, 1 * px, 16 * px, 3.5 * px);
+        QVERIFY2(box.adjusted(-2, -2, 2, 2).contains(QRectF(ink)),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+    }
 };
 
 QTEST_MAIN(TestReportPdf)

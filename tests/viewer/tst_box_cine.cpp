@@ -522,7 +522,8 @@ void TstBoxCine::videoNode()
     box->updateLayout(node->referencedSopInstanceUid(), 0, node->directoryRecordType(), false, false);
     QCOMPARE(box->currentMode(), ZeGridBoxItem::Video);
     QVERIFY(box->playVideoBar()->isVisible());
-    QVERIFY(box->cineBar()->isHidden());
+    // A box that never showed a cine loop has no cine bar.
+    QVERIFY(!box->cineBar());
     QVERIFY(box->displayModeButton()->isHidden());
     const tag_BUFFER_ELEMENT before = box->currentElement();
     for (int id = 1; id <= 3; ++id) {
@@ -652,8 +653,9 @@ void TstBoxCine::boxNumberReachesTimer()
     std::unique_ptr<ZeGridBoxItem> box(makeBox(&host, 0));
     box->setBoxNumber(3);
     QCOMPARE(box->cineTimer()->boxNumber(), 3);
-    // Both bars wait hidden from the start.
-    QVERIFY(box->cineBar()->isHidden());
+    // The video bar waits hidden from the start; the cine bar is made when
+    // the box first shows a cine loop.
+    QVERIFY(!box->cineBar());
     QVERIFY(box->playVideoBar()->isHidden());
 }
 
