@@ -56,6 +56,12 @@ QString zeExportFolderName(const QString& patientId, const QString& patientName,
 
 bool zeCreateExportDir(const QString& parent, QString& path, const QString& name)
 {
+    // One new folder inside `parent`, never a path that leads elsewhere.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QChar(0))) {
+        path.clear();
+        return false;
+    }
     QDir folder(parent);
     path = QStringLiteral("%1/%2").arg(parent, name);
     if (!QFileInfo::exists(path))
