@@ -67,6 +67,8 @@ public:
     // Also receives the error texts, for tests that outlive the window.
     QStringList* errorLog = nullptr;
     int* questionLog = nullptr; // counts the exit questions, likewise
+    // Set when an error box came up with the loading spinner still on screen.
+    bool* spinnerOverErrorBox = nullptr;
 
     using ZeWindow::checkCurrentBoxNumberFrom;
     using ZeWindow::closeGridBoxFrom;
@@ -206,6 +208,8 @@ protected:
         errorBoxes << text;
         if (errorLog)
             *errorLog << text;
+        if (spinnerOverErrorBox && shownProgressIndicator() && shownProgressIndicator()->isVisible())
+            *spinnerOverErrorBox = true;
     }
     bool confirmExit() override
     {
