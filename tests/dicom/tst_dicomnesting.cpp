@@ -208,8 +208,8 @@ private slots:
             << withMeta(deflated(modality(el) + bigValue + nested(64, el, true, true)), Deflated) << true;
         // Cut short: what came before the cut is judged; damaged data passes
         // (DCMTK reports it).
-        const QByteArray whole = deflated(modality(el) + nested(200, el, true, true));
-        QTest::newRow("deflated, cut after deep levels") << withMeta(whole.left(whole.size() / 2), Deflated)
+        const QByteArray whole = deflated(modality(el) + nested(5000, el, true, true));
+        QTest::newRow("deflated, cut after deep levels") << withMeta(whole.left(whole.size() * 3 / 4), Deflated)
                                                          << false;
         QTest::newRow("deflated syntax, data not deflated") << withMeta(nested(65, el, true, true), Deflated)
                                                             << true;

@@ -9,6 +9,7 @@
 #include "ZeSetup.h"
 #include "ZeTestHome.h"
 #include "ZePatientDialog.h"
+#include "ZeProgressIndicator.h"
 #include "ZeView.h"
 #include "ZeWindow.h"
 
