@@ -250,9 +250,9 @@ void TstControllerWorker::orderAndDuplicates()
 
 void TstControllerWorker::boundOfFiveHundred()
 {
-    // Seventeen boxes of one 6 x 6 page (the largest grid a box shows), each
-    // on a series of its own: 612 images wanted at once.
-    constexpr int Boxes = 17;
+    // Sixteen boxes of one 6 x 6 page (the largest grid a box shows), each
+    // on a series of its own: 576 images wanted at once.
+    constexpr int Boxes = 16;
     constexpr int Page = 36;
     QList<QList<ZeDicomDirNode*>*> lists;
     for (int s = 0; s < Boxes; ++s) {
