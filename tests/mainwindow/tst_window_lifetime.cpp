@@ -334,11 +334,9 @@ private slots:
         }
 
         QStringList errors;
-        bool spinnerOverBox = false;
         ScriptedWindow* window = openWindow(bad + "/DICOMDIR");
         QVERIFY(window);
         window->errorLog = &errors;
-        window->spinnerOverErrorBox = &spinnerOverBox;
         QPointer<ScriptedWindow> guard(window);
         if (mustFail) {
             // The loader's text in one box, then the window closes through the loader's shutdown.
@@ -354,7 +352,6 @@ private slots:
                 QCOMPARE(errors.first(), "Invalid filename FILE: " + reference);
             else
                 QVERIFY2(errors.first().endsWith(" FILE: " + first), qPrintable(errors.first()));
-            QVERIFY(!spinnerOverBox);
             QVERIFY(ZeWindow::lastRunFailed());
         } else {
             // No crash: the run goes on (a placeholder) or ends with the loader's message.

@@ -3,6 +3,7 @@
 #include "ZeDicom.h"
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
+#include "ZeProgressIndicator.h"
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
 #include "ZeGridBoxItem.h"
@@ -514,6 +515,26 @@ private slots:
                 delete list;
             }
         }
+    }
+
+    // The loader's error box comes up where the spinner lies: the spinner
+    // goes first, and does not come back while the box is open.
+    void errorBoxComesWithoutTheSpinner()
+    {
+        auto* window = new ScriptedWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        bool spinnerOverBox = false;
+        window->spinnerOverErrorBox = &spinnerOverBox;
+        QString error;
+        QVERIFY2(window->init(medium, error, ZeWindow::SourceMedium), qPrintable(error));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->showProgressIndicator(-1, QStringLiteral("Loading"));
+        QVERIFY(window->shownProgressIndicator() && window->shownProgressIndicator()->isVisible());
+        window->handleError("Invalid filename FILE: ..\\..\\x");
+        QCOMPARE(window->errorBoxes, QStringList{"Invalid filename FILE: ..\\..\\x"});
+        QVERIFY(!spinnerOverBox);
+        delete window;
     }
 
     void oneErrorBoxPerRun()
