@@ -241,8 +241,7 @@ DictionaryKind dictionaryKind(quint16 group, quint16 element)
     return DictionaryKind::Other;
 }
 
-template <class Reader>
-bool isItemTag(Reader& reader, quint64 position, bool bigEndian)
+template <class Reader> bool isItemTag(Reader& reader, quint64 position, bool bigEndian)
 {
     return reader.has(position, 4) && reader.u16(position, bigEndian) == 0xFFFE &&
            reader.u16(position + 2, bigEndian) == 0xE000;
@@ -250,8 +249,7 @@ bool isItemTag(Reader& reader, quint64 position, bool bigEndian)
 
 // Skips the items of encapsulated data (fragments, never nested) up to and
 // past the sequence delimiter. False when the data stops first.
-template <class Reader>
-bool skipFragments(Reader& reader, quint64* position, bool bigEndian)
+template <class Reader> bool skipFragments(Reader& reader, quint64* position, bool bigEndian)
 {
     quint64 p = *position;
     while (reader.has(p, 8)) {
@@ -285,15 +283,15 @@ Syntax encodingOf(const char* syntax, Encoding* encoding)
     if (std::strncmp(syntax, Base, sizeof(Base) - 1) != 0 || syntax[sizeof(Base) - 1] != '.')
         return Syntax::Unknown;
     // Deflated explicit little endian, and JPIP's referenced deflate.
-    if (std::strcmp(syntax, "1.2.840.10008.1.2.1.99") == 0 || std::strcmp(syntax, "1.2.840.10008.1.2.4.95") == 0)
+    if (std::strcmp(syntax, "1.2.840.10008.1.2.1.99") == 0 ||
+        std::strcmp(syntax, "1.2.840.10008.1.2.4.95") == 0)
         return Syntax::Deflated;
     encoding->bigEndian = std::strcmp(syntax, "1.2.840.10008.1.2.2") == 0;
     return Syntax::Known; // explicit little endian and the compressed syntaxes
 }
 
 // Guesses the encoding of a dataset from its first element.
-template <class Reader>
-Encoding guessEncoding(Reader& reader, quint64 position, Encoding fallback)
+template <class Reader> Encoding guessEncoding(Reader& reader, quint64 position, Encoding fallback)
 {
     if (!reader.has(position, 6))
         return fallback;
@@ -306,8 +304,7 @@ Encoding guessEncoding(Reader& reader, quint64 position, Encoding fallback)
 
 // One pass over a dataset from `position`: false when a sequence nests
 // deeper than `maxDepth`.
-template <class Reader>
-bool scanDataset(Reader& reader, quint64 position, Encoding encoding, int maxDepth)
+template <class Reader> bool scanDataset(Reader& reader, quint64 position, Encoding encoding, int maxDepth)
 {
     // Sequences and items alternate, so twice the depth plus the dataset
     // bounds the open levels.
@@ -473,7 +470,6 @@ OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth
         encoding = guessEncoding(reader, position, encoding);
     return scanDataset(reader, position, encoding, maxDepth) ? OFCondition(EC_Normal)
                                                              : OFCondition(EC_NestedTooDeeply);
-
 }
 
 bool withinDepth(const unsigned char* data, std::size_t size, int maxDepth)

@@ -36,8 +36,14 @@ public:
                                 InfoTab::tr("VM")};
     }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_shown; }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 7; }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_shown;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : 7;
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -45,20 +51,29 @@ public:
             return QVariant();
         const ZeDumpRow& row = m_rows.at(index.row());
         switch (index.column()) {
-        case 0: return row.group;
-        case 1: return row.element;
-        case 2: return row.description;
-        case 3: return row.vr;
-        case 4: return row.value;
-        case 5: return row.length;
-        case 6: return row.vm;
-        default: return QVariant();
+        case 0:
+            return row.group;
+        case 1:
+            return row.element;
+        case 2:
+            return row.description;
+        case 3:
+            return row.vr;
+        case 4:
+            return row.value;
+        case 5:
+            return row.length;
+        case 6:
+            return row.vm;
+        default:
+            return QVariant();
         }
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < m_headers.size())
             return m_headers.at(section);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
