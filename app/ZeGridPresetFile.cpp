@@ -1,5 +1,6 @@
 #include "ZeGridPresetFile.h"
 
+#include "ZeGridMenu.h"
 #include "ZeIniFile.h"
 #include "ZeResources.h"
 
@@ -32,7 +33,10 @@ void ZeGridPresetFile::layout(const QString& modality, QPair<int, int>& rowsCols
         return;
     }
     settings->beginGroup(section);
-    rowsCols.first = settings->value(QStringLiteral("rows")).toInt();
-    rowsCols.second = settings->value(QStringLiteral("cols")).toInt();
+    // No more rows or columns than the grid menu offers: a box cannot show
+    // more cells sensibly, and a huge count would lay out (and overflow) for
+    // ever.
+    rowsCols.first = qMin(settings->value(QStringLiteral("rows")).toInt(), int(ZeGridMenu::Side));
+    rowsCols.second = qMin(settings->value(QStringLiteral("cols")).toInt(), int(ZeGridMenu::Side));
     settings->endGroup();
 }

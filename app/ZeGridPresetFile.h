@@ -23,7 +23,8 @@ public:
     // Rows then columns for the modality (compared exactly; an unknown one
     // uses "DEFAULT"), written into `rowsCols`. Missing or non-numeric
     // values read 0, and so does everything without a usable file; a value
-    // below 1 is for the caller to judge.
+    // below 1 is for the caller to judge, one above the grid menu's largest
+    // (ZeGridMenu::Side) reads as that largest.
     void layout(const QString& modality, QPair<int, int>& rowsCols) const;
 
 private:

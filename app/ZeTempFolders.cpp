@@ -2,6 +2,7 @@
 
 #include "ZeOpticalDrives.h"
 #include "ZePrivateFolder.h"
+#include "ZeRegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,6 +131,9 @@ QString copyFilesToFolder(const QStringList& files, const QString& parentFolder,
 
     QDir out(target);
     for (const QString& file : files) {
+        // Only regular files: copying a FIFO would wait for a writer for ever.
+        if (!ZeRegularFile::isRegular(file))
+            continue;
         int k = 1;
         while (QFileInfo(out.filePath(QString::number(k))).exists())
             ++k;

@@ -6,10 +6,25 @@
 
 void sanitizeFileName(QString& text)
 {
+    // Character by character rather than by a regular expression: a pattern
+    // does not match at all in text that is not valid UTF-16 (an unpaired
+    // surrogate), and would let every "/" through.
     static const QString forbidden = QStringLiteral("\\/+=;[],:*?\"<>|");
-    static const QRegularExpression pattern(QLatin1Char('[') + QRegularExpression::escape(forbidden) +
-                                            QLatin1Char(']'));
-    text.replace(pattern, QStringLiteral("_"));
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ++i; // a whole code point beyond the BMP stays
+            continue;
+        }
+        // An unpaired surrogate is no character at all: it has no file name.
+        if (c.isSurrogate() || forbidden.contains(c))
+            text[i] = QLatin1Char('_');
+    }
+    // A name is one path component: "." and ".." would name the folder
+    // itself or its parent.
+    if (text == QLatin1String(".") || text == QLatin1String(".."))
+        text.fill(QLatin1Char('_'));
 }
 
 bool isValidGlobalColor(int n)

@@ -10,7 +10,9 @@
 // called from any thread.
 
 // Replaces every character that is not allowed in a file name on common
-// systems (\ / + = ; [ ] , : * ? " < > |) by "_". Other characters stay.
+// systems (\ / + = ; [ ] , : * ? " < > |) by "_", and so each unpaired UTF-16
+// surrogate; a name that is then "." or ".." becomes "_" or "__". Other
+// characters stay.
 void sanitizeFileName(QString& text);
 
 // Whether n is one of Qt's global colours from black (2) to transparent (19).

@@ -33,8 +33,9 @@ bool finish(const OFCondition& condition, const QStringList& leftOut, QString* e
 // is refused first) and throws on some damaged values.
 OFCondition addFile(DicomDirInterface& dicomDir, const QString& folder, const QString& file)
 {
-    if (!ZeDicomNesting::fileWithinDepth(folder + QLatin1Char('/') + file))
-        return ZeDicomNesting::EC_NestedTooDeeply;
+    const OFCondition checked = ZeDicomNesting::checkFile(folder + QLatin1Char('/') + file);
+    if (checked.bad())
+        return checked;
     const QByteArray name = toDcmtkPath(file);
     const QByteArray directory = toDcmtkPath(folder);
     try {

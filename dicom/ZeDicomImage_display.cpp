@@ -176,14 +176,11 @@ bool ZeDicomImage::renderPresentationState(uchar* buffer, int size, int* width, 
 {
     if (!m_dicomObject || m_presentationStatePath.isEmpty() || !QFileInfo(m_presentationStatePath).isFile())
         return false;
-    if (!ZeDicomNesting::fileWithinDepth(m_presentationStatePath))
-        return false;
     DcmFileFormat stateFile;
     DVPresentationState state;
+    if (ZeDicomNesting::loadFile(stateFile, m_presentationStatePath).bad())
+        return false;
     try {
-        const QByteArray path = toDcmtkPath(m_presentationStatePath);
-        if (stateFile.loadFile(path.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).bad())
-            return false;
         if (state.read(*stateFile.getDataset()).bad())
             return false;
     } catch (const std::exception&) {

@@ -24,19 +24,7 @@ ZeDicomObject::~ZeDicomObject()
 bool ZeDicomObject::load(QString* error)
 {
     ZeDicomLocker lock(&m_lock);
-    const QByteArray path = toDcmtkPath(m_fileName);
-    if (!ZeDicomNesting::fileWithinDepth(m_fileName)) {
-        m_status = ZeDicomNesting::EC_NestedTooDeeply;
-    } else {
-        try {
-            m_status =
-                m_fileFormat->loadFile(path.constData(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect);
-        } catch (const std::exception&) {
-            // DCMTK throws on some damaged values; what it built so far is dropped.
-            m_fileFormat->clear();
-            m_status = EC_CorruptedData;
-        }
-    }
+    m_status = ZeDicomNesting::loadFile(*m_fileFormat, m_fileName);
     if (m_status.bad()) {
         const QString text = dicomText(m_status.text()) + " FILE: " + m_fileName;
         if (error)

@@ -146,7 +146,8 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
     // DCMTK parses recursively and throws on some damaged values: a file
     // that nests too deeply is not handed to it, and a throw counts as a
     // damaged DICOMDIR.
-    if (ZeDicomNesting::fileWithinDepth(m_fileName)) {
+    m_status = ZeDicomNesting::checkFile(m_fileName);
+    if (m_status.good()) {
         try {
             // Nothing below marks the DICOMDIR modified, so its destructor never
             // writes it back.
@@ -224,8 +225,10 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                                     isReport = true;
                                 }
                                 QString fileId;
-                                if (recordText(entry, DCM_ReferencedFileID, &fileId))
+                                if (recordText(entry, DCM_ReferencedFileID, &fileId)) {
                                     node->setFilePath(media.resolve(fileId));
+                                    node->setReferencedFileId(fileId);
+                                }
                                 node->setSeriesIndex(qint16(series.index));
                                 node->setStudyIndex(study.index);
                                 node->setModality(series.modality);
@@ -290,8 +293,6 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
             m_status = EC_CorruptedData;
             deleteTree(result);
         }
-    } else {
-        m_status = ZeDicomNesting::EC_NestedTooDeeply;
     }
 
     if (result.isEmpty()) {

@@ -12,21 +12,58 @@
 #include "dcmtk/dcmdata/dcstack.h"
 #include "dcmtk/dcmdata/dctag.h"
 
+#include <QHash>
+
 #include <exception>
 
 namespace {
 
-ZeDumpRow rowOf(DcmObject* object)
+// The texts that repeat from row to row (tags, names, VRs, counts) are made
+// once per dump and shared by the rows: a file of many small elements then
+// costs little more than its values.
+class Texts
+{
+public:
+    // A text that lives as long as the program, known by its address.
+    const QString& of(const char* text)
+    {
+        auto it = m_byPointer.find(text);
+        if (it == m_byPointer.end())
+            it = m_byPointer.insert(text, shared(QString::fromLatin1(text)));
+        return it.value();
+    }
+    QString shared(const QString& text)
+    {
+        auto it = m_byText.find(text);
+        if (it == m_byText.end())
+            it = m_byText.insert(text, text);
+        return it.value();
+    }
+    QString number(quint64 value)
+    {
+        auto it = m_numbers.find(value);
+        if (it == m_numbers.end())
+            it = m_numbers.insert(value, shared(QString::number(value)));
+        return it.value();
+    }
+
+private:
+    QHash<const char*, QString> m_byPointer; // static texts only (DCMTK's VR names)
+    QHash<QString, QString> m_byText;
+    QHash<quint64, QString> m_numbers;
+};
+
+ZeDumpRow rowOf(DcmObject* object, Texts& texts)
 {
     ZeDumpRow row;
     DcmTag tag = object->getTag();
-    row.tagText = QString::fromLatin1(tag.toString().c_str());
-    row.group = row.tagText.mid(1, 4);
-    row.element = row.tagText.mid(6, 4);
-    row.description = QString::fromLatin1(tag.getTagName());
-    row.vr = QString::fromLatin1(tag.getVRName());
-    row.vm = QString::number(object->getVM());
-    row.length = QString::number(object->getLength(EXS_LittleEndianImplicit, EET_UndefinedLength));
+    row.tagText = texts.shared(QString::fromLatin1(tag.toString().c_str()));
+    row.group = texts.shared(row.tagText.mid(1, 4));
+    row.element = texts.shared(row.tagText.mid(6, 4));
+    row.description = texts.shared(QString::fromLatin1(tag.getTagName()));
+    row.vr = texts.of(tag.getVRName());
+    row.vm = texts.number(object->getVM());
+    row.length = texts.number(object->getLength(EXS_LittleEndianImplicit, EET_UndefinedLength));
 
     if (object->ident() == EVR_item || row.tagText == QLatin1String("(7fe0,0010)") || !object->isLeaf())
         return row;
@@ -36,11 +73,11 @@ ZeDumpRow rowOf(DcmObject* object)
         return row;
     OFString text;
     if (element->getOFStringArray(text, OFTrue).good())
-        row.value = dicomText(text.c_str(), static_cast<int>(text.length()));
+        row.value = texts.shared(dicomText(text.c_str(), static_cast<int>(text.length())));
     return row;
 }
 
-void walk(DcmObject* top, QList<ZeDumpRow>* rows)
+void walk(DcmObject* top, QList<ZeDumpRow>* rows, Texts& texts)
 {
     if (!top)
         return;
@@ -49,7 +86,7 @@ void walk(DcmObject* top, QList<ZeDumpRow>* rows)
         DcmObject* object = stack.top();
         if (!object)
             break;
-        rows->append(rowOf(object));
+        rows->append(rowOf(object, texts));
     }
 }
 
@@ -65,8 +102,9 @@ QList<ZeDumpRow> zeDumpRows(ZeDicomObject* object)
     if (!file)
         return rows;
     try {
-        walk(object->metaInfo(), &rows);
-        walk(file->getDataset(), &rows);
+        Texts texts;
+        walk(object->metaInfo(), &rows, texts);
+        walk(file->getDataset(), &rows, texts);
     } catch (const std::exception&) {
         // What was listed before DCMTK gave up stays.
     }

@@ -97,6 +97,16 @@ bool ZeNode::setFilePath(const QString& value)
     return true;
 }
 
+QString ZeNode::referencedFileId() const
+{
+    return m_node.referencedFileId;
+}
+
+void ZeNode::setReferencedFileId(const QString& value)
+{
+    m_node.referencedFileId = value;
+}
+
 QString ZeNode::referencedSopInstanceUid() const
 {
     return m_node.referencedSopInstanceUid;

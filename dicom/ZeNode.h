@@ -34,6 +34,10 @@ public:
     bool setVideoFilePath(const QString& value);
     QString filePath() const;
     bool setFilePath(const QString& value);
+    // The ReferencedFileID as the DICOMDIR gives it, for messages about a
+    // file whose reference was refused (no filePath then).
+    QString referencedFileId() const;
+    void setReferencedFileId(const QString& value);
     QString referencedSopInstanceUid() const;
     bool setReferencedSopInstanceUid(const QString& value);
     QString directoryRecordType() const;
@@ -122,6 +126,7 @@ protected:
         QString localCopyPath;
         QString videoFilePath;
         QString filePath;
+        QString referencedFileId;
         QString referencedSopInstanceUid;
         QString directoryRecordType;
         QString presentationStatePath;

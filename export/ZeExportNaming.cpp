@@ -58,6 +58,12 @@ QString zeExportFolderName(const QString& patientId, const QString& patientName,
 // name the user gave are text like any other.
 bool zeCreateExportDir(const QString& parent, QString& path, const QString& name)
 {
+    // One new folder inside `parent`, never a path that leads elsewhere.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QChar(0))) {
+        path.clear();
+        return false;
+    }
     QDir folder(parent);
     path = parent + QLatin1Char('/') + name;
     if (!QFileInfo::exists(path))

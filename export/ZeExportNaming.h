@@ -15,7 +15,9 @@ QString zeExportFolderName(const QString& patientId, const QString& patientName,
 
 // Makes the folder `name` inside `parent`, or "name_N" with the smallest N
 // from 1 whose path is free when `name` is taken. `path` receives the full
-// path of the folder tried last; false when it could not be made.
+// path of the folder tried last; false when it could not be made. A name
+// that is not one plain component (empty, ".", "..", holding "/" or NUL) is
+// refused with an empty `path`.
 bool zeCreateExportDir(const QString& parent, QString& path, const QString& name);
 
 // "folder/N.extension" (or "folder/N" for an empty extension) with the

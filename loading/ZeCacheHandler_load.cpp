@@ -67,7 +67,10 @@ bool ZeCacheHandler::openDicom(ZeDicomDirNode* node)
             const QString readSuffix = QStringLiteral(" FILE: ") + path;
             if (text.endsWith(readSuffix))
                 text.chop(readSuffix.size());
-            emit fatalError(text + QStringLiteral(" FILE: ") + node->filePath());
+            // A reference the medium refused has no path: its name as the
+            // DICOMDIR writes it says which one.
+            const QString name = node->filePath().isEmpty() ? node->referencedFileId() : node->filePath();
+            emit fatalError(text + QStringLiteral(" FILE: ") + name);
             // As far as it can be analysed, the node is: the loading bar counts it.
             if (!node->expansionReported()) {
                 node->setExpansionReported(true);

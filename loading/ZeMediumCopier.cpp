@@ -1,6 +1,7 @@
 #include "ZeMediumCopier.h"
 
 #include "ZeDicomDirNode.h"
+#include "ZeRegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,8 +98,10 @@ ZeMediumCopier::CopyResult ZeMediumCopier::copyFile(const QString& source, const
 {
     if (source == target || QFileInfo(target).exists() || QFileInfo(target).isSymLink())
         return NotCopied;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    // Only a regular file is copied: a FIFO in its place would block the read.
+    const ZeRegularFile regular(source);
+    QFile in;
+    if (!regular.isOpen() || !in.open(regular.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         m_failedSources.insert(source);
         return NotCopied;
     }

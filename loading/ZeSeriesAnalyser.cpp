@@ -324,6 +324,7 @@ void ZeSeriesAnalyser::expandMultiFrame(ZeDicomDirNode* node, int frames, double
         frame->setDicom(dicom);
         frame->setLocalCopyPath(node->localCopyPath());
         frame->setFilePath(node->filePath());
+        frame->setReferencedFileId(node->referencedFileId());
         frame->setReferencedSopInstanceUid(node->referencedSopInstanceUid());
         frame->setDirectoryRecordType(node->directoryRecordType());
         frame->setMultiFrame(true);

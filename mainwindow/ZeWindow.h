@@ -1022,6 +1022,9 @@ private:
     int userLevel = 0;
     bool closing = false;
     bool closingOnError = false;
+    // An error box is open: the loading spinner, which lies over the
+    // window's centre where the box comes up, is not shown meanwhile.
+    bool errorBoxOpen = false;
     bool destroying = false;
     bool expansionDone = false;
     bool lowMemory = false;

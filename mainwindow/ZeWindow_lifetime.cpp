@@ -263,8 +263,14 @@ void ZeWindow::handleError(QString error)
     closing = true;
     // The loader may end while the box is open and the window close meanwhile.
     QPointer<ZeWindow> self(this);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        // The spinner would hide the box's Close button: it goes first.
+        stopProgressIndicator();
+        errorBoxOpen = true;
         showErrorBox(error);
+        if (self)
+            errorBoxOpen = false;
+    }
     if (self)
         close();
 }

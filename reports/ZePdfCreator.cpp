@@ -2,6 +2,7 @@
 
 #include "app/ZeIniFile.h"
 #include "dicom/ZeDicomTexts.h"
+#include "dicom/ZeDicomNesting.h"
 #include "dicom/ZePath.h"
 #include "platform/ZeExecutablePath.h"
 
@@ -104,12 +105,7 @@ ZePdfCreator::ZePdfCreator(const ZeReportEntry& entry, const QString& layoutFile
     if (m_layout)
         m_sections = m_layout->childGroups();
     m_file = std::make_unique<DcmFileFormat>();
-    try {
-        m_fileLoaded = m_file->loadFile(toDcmtkPath(m_entry.sourcePath).constData(), EXS_Unknown, EGL_noChange, 4096)
-                           .good();
-    } catch (...) {
-        m_fileLoaded = false;
-    }
+    m_fileLoaded = ZeDicomNesting::loadFile(*m_file, m_entry.sourcePath).good();
 }
 
 ZePdfCreator::~ZePdfCreator()
@@ -561,7 +557,7 @@ bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry)
     DcmFileFormat file;
     DSRDocument doc;
     try {
-        if (file.loadFile(toDcmtkPath(entry.sourcePath).constData(), EXS_Unknown, EGL_noChange, 4096).bad())
+        if (ZeDicomNesting::loadFile(file, entry.sourcePath).bad())
             return false;
         DcmDataset* ds = file.getDataset();
         if (!ds)

@@ -5,6 +5,7 @@
 #include "ZeGridBoxItem.h"
 #include "ZeScreenFont.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -12,23 +13,97 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace {
+
+// The rows of one tab as a table. A cell's text is taken from its row when
+// the view asks for it, and the view is given the rows a batch at a time as
+// it scrolls towards them: a file of hundreds of thousands of elements opens
+// at once and holds no item per cell.
+class DumpModel : public QAbstractTableModel
+{
+public:
+    static constexpr int Batch = 2000;
+
+    DumpModel(const QList<ZeDumpRow>& rows, QObject* parent)
+        : QAbstractTableModel(parent), m_rows(rows), m_shown(qMin(Batch, rows.size()))
+    {
+        m_headers = QStringList{InfoTab::tr("Group"), InfoTab::tr("Element"), InfoTab::tr("Tag Description"),
+                                InfoTab::tr("VR"),    InfoTab::tr("Value"),   InfoTab::tr("Length"),
+                                InfoTab::tr("VM")};
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_shown;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : 7;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_shown || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QVariant();
+        const ZeDumpRow& row = m_rows.at(index.row());
+        switch (index.column()) {
+        case 0:
+            return row.group;
+        case 1:
+            return row.element;
+        case 2:
+            return row.description;
+        case 3:
+            return row.vr;
+        case 4:
+            return row.value;
+        case 5:
+            return row.length;
+        case 6:
+            return row.vm;
+        default:
+            return QVariant();
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < m_headers.size())
+            return m_headers.at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        return !parent.isValid() && m_shown < m_rows.size();
+    }
+
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (!canFetchMore(parent))
+            return;
+        const int more = qMin(Batch, m_rows.size() - m_shown);
+        beginInsertRows(QModelIndex(), m_shown, m_shown + more - 1);
+        m_shown += more;
+        endInsertRows();
+    }
+
+private:
+    QList<ZeDumpRow> m_rows; // shares the tab's list
+    QStringList m_headers;
+    int m_shown = 0;
+};
+
+} // namespace
+
 InfoTab::InfoTab(const QList<ZeDumpRow>& rows, QWidget* parent) : QWidget(parent), m_rows(rows)
 {
-    auto* model = new QStandardItemModel(m_rows.size(), 7, this);
-    model->setHorizontalHeaderLabels(
-        {tr("Group"), tr("Element"), tr("Tag Description"), tr("VR"), tr("Value"), tr("Length"), tr("VM")});
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const ZeDumpRow& row = m_rows.at(r);
-        const QString cells[7] = {row.group, row.element, row.description, row.vr,
-                                  row.value, row.length,  row.vm};
-        for (int c = 0; c < 7; ++c)
-            model->setItem(r, c, new QStandardItem(cells[c]));
-    }
+    auto* model = new DumpModel(m_rows, this);
 
     m_view = new QTableView(this);
     m_view->setModel(model);

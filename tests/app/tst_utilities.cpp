@@ -37,6 +37,15 @@ void TstUtilities::sanitize_data()
                                      << "_______________";
     QTest::newRow("kept") << "Rossi^Mario 2024-01-01 (séries) #1.dcm"
                           << "Rossi^Mario 2024-01-01 (séries) #1.dcm";
+    // By code point: an unpaired surrogate (anywhere) neither hides the
+    // characters after it nor stays itself; a pair is one character and stays.
+    QTest::newRow("unpaired high surrogate") << QString("a") + QChar(0xD83D) + "/b:c"
+                                             << "a__b_c";
+    QTest::newRow("unpaired low surrogate last") << QString("x/") + QChar(0xDE00) << "x__";
+    QTest::newRow("pair") << QString::fromUtf8("\xF0\x9F\x98\x80/") << QString::fromUtf8("\xF0\x9F\x98\x80_");
+    QTest::newRow("dot") << "." << "_";
+    QTest::newRow("dot dot") << ".." << "__";
+    QTest::newRow("dots in a name") << "..a." << "..a.";
 }
 
 void TstUtilities::sanitize()

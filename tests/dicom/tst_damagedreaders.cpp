@@ -1,7 +1,8 @@
-// Files that make DCMTK throw or recurse without bound, through the three
-// readers that hand files to DCMTK: the file object's load, the DICOMDIR
-// reader and the DICOMDIR writer for loose files. Each ends in the error the
-// reader gives for any unreadable file.
+// Files that make DCMTK throw or recurse without bound, or that would block
+// its read (a FIFO), through the readers that hand files to DCMTK: the file
+// object's load, the DICOMDIR reader and the DICOMDIR writer for loose files
+// (presentation states: tst_display_operations). Each ends in the error the
+// reader gives for any unreadable file, within a bound.
 #include "DicomTestSupport.h"
 
 #include "ZeDicom.h"
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using DicomTest::Tree;
 
@@ -108,6 +111,8 @@ class TestDamagedReaders : public QObject
             return damaged(name);
         if (origin == QLatin1String("deep"))
             return m_dir.filePath(QStringLiteral("deep.dcm"));
+        if (origin == QLatin1String("fifo"))
+            return m_dir.filePath(QStringLiteral("fifo"));
         if (name.endsWith(QLatin1String(".gz"))) {
             const QString out = m_dir.filePath(QFileInfo(name).completeBaseName());
             if (!QFile::exists(out) && QFile::exists(shared(name)))
@@ -122,6 +127,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(writeFile(m_dir.filePath(QStringLiteral("deep.dcm")), deepFile()));
+        // Nobody ever writes to it: an open that blocks would never return.
+        QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
     }
 
     void load_data()
@@ -141,6 +148,14 @@ private slots:
                                              << "image-with-bad-record-type.dcm" << corrupted;
         QTest::newRow("shared: 20,000 levels") << "shared"
                                                << "nested-sq-20000.dcm.gz" << tooDeep;
+        QTest::newRow("deflated, 20,000 levels") << "made"
+                                                 << "deflated_nested.dcm" << tooDeep;
+        QTest::newRow("JPIP deflated, 20,000 levels") << "made"
+                                                      << "jpip_deflated_nested.dcm" << tooDeep;
+        QTest::newRow("FIFO") << "fifo"
+                              << "" << QStringLiteral("Not a regular file");
+        QTest::newRow("folder") << "made"
+                                << "" << QStringLiteral("Not a regular file");
     }
 
     void load()
@@ -158,8 +173,14 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
     }
 
-    // The bound leaves every real object alone.
-    void sixtyThreeLevelsLoad() { QCOMPARE(loadError(damaged(QStringLiteral("deep63.dcm"))), QString()); }
+    // The bound leaves every real object alone, deflated ones too.
+    void soundFilesLoad()
+    {
+        QCOMPARE(loadError(damaged(QStringLiteral("deep63.dcm"))), QString());
+        ZeDicom dicom(damaged(QStringLiteral("deflated_good.dcm")));
+        QVERIFY(dicom.load());
+        QCOMPARE(dicom.modality(), QStringLiteral("OT"));
+    }
 
     void readDicomDir_data()
     {
@@ -175,6 +196,12 @@ private slots:
                                                      << "dicomdir-recordtype-mutated.dcm";
         QTest::newRow("shared: 20,000 levels") << "shared"
                                                << "nested-sq-20000.dcm.gz";
+        QTest::newRow("deflated, 20,000 levels") << "made"
+                                                 << "deflated_nested.dcm";
+        QTest::newRow("JPIP deflated, 20,000 levels") << "made"
+                                                      << "jpip_deflated_nested.dcm";
+        QTest::newRow("FIFO") << "fifo"
+                              << "";
     }
 
     void readDicomDir()
@@ -187,8 +214,14 @@ private slots:
         // The reader takes the file as the medium's DICOMDIR.
         QTemporaryDir medium;
         const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));
-        QVERIFY(QFile::copy(path, dicomDir));
+        if (origin == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(dicomDir).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::copy(path, dicomDir));
+        QElapsedTimer timer;
+        timer.start();
         QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir);
+        QVERIFY(timer.elapsed() < 5000);
     }
 
     // Loose files: the damaged ones are left out and named, the good one is listed.
@@ -202,13 +235,19 @@ private slots:
         QVERIFY(
             QFile::copy(damaged(QStringLiteral("deep65.dcm")), dir.filePath(QStringLiteral("DEEP65"))));
         QVERIFY(writeFile(dir.filePath(QStringLiteral("DEEP20K")), deepFile()));
+        QVERIFY(QFile::copy(damaged(QStringLiteral("deflated_nested.dcm")), dir.filePath(QStringLiteral("DEFL20K"))));
+        QVERIFY(QFile::copy(damaged(QStringLiteral("jpip_deflated_nested.dcm")),
+                            dir.filePath(QStringLiteral("JPIP20K"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("FIFO"))).constData(), 0600), 0);
         QString error;
         QVERIFY2(createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error), qPrintable(error));
         QStringList lines = error.split(QLatin1Char('\n'));
         lines.sort();
+        // The FIFO is no file of the folder: it is not even tried.
         QCOMPARE(lines,
                  (QStringList{"Corrupted data FILE: BADREC", "Sequences nested too deeply FILE: DEEP20K",
-                              "Sequences nested too deeply FILE: DEEP65"}));
+                              "Sequences nested too deeply FILE: DEEP65", "Sequences nested too deeply FILE: DEFL20K",
+                              "Sequences nested too deeply FILE: JPIP20K"}));
 
         ZeDicom reader(dir.filePath(QStringLiteral("DICOMDIR")));
         Tree tree = reader.readDicomDir(dir.path() + QLatin1Char('/'));

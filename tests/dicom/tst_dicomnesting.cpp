@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <zlib.h>
+
 namespace {
 
 constexpr quint32 Undefined = 0xFFFFFFFFu;
@@ -95,7 +97,25 @@ const QByteArray ExplicitLE = "1.2.840.10008.1.2.1";
 const QByteArray ImplicitLE = "1.2.840.10008.1.2";
 const QByteArray ExplicitBE = "1.2.840.10008.1.2.2";
 const QByteArray Deflated = "1.2.840.10008.1.2.1.99";
+const QByteArray JpipDeflated = "1.2.840.10008.1.2.4.95";
 const QByteArray JpegBaseline = "1.2.840.10008.1.2.4.50";
+
+// Raw deflate (no zlib header), as a deflated dataset is stored.
+QByteArray deflated(const QByteArray& bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const bool done = ::deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(out.size() - int(stream.avail_out));
+    deflateEnd(&stream);
+    return done ? out : QByteArray();
+}
 
 QByteArray modality(Syntax s)
 {
@@ -169,7 +189,30 @@ private slots:
             << true;
 
         // What the scan cannot follow passes; DCMTK reports it.
-        QTest::newRow("deflated 65 is not scanned") << withMeta(nested(65, el, true, true), Deflated) << true;
+        // Deflated datasets are scanned as they inflate, in both syntaxes.
+        for (int depth : {64, 65}) {
+            const bool ok = depth <= ZeDicomNesting::MaximumDepth;
+            const QByteArray d = QByteArray::number(depth);
+            QTest::newRow("deflated, undefined lengths " + d)
+                << withMeta(deflated(modality(el) + nested(depth, el, true, true)), Deflated) << ok;
+            QTest::newRow("deflated, defined lengths " + d)
+                << withMeta(deflated(modality(el) + nested(depth, el, false, false)), Deflated) << ok;
+            QTest::newRow("JPIP deflated " + d)
+                << withMeta(deflated(modality(el) + nested(depth, el, true, true)), JpipDeflated) << ok;
+        }
+        // A value far larger than the inflating window is stepped over.
+        const QByteArray bigValue = longHeader(0x0009, 0x1010, "OB", 3000000, el) + QByteArray(3000000, 'v');
+        QTest::newRow("deflated, 65 after a 3 MB value")
+            << withMeta(deflated(modality(el) + bigValue + nested(65, el, true, true)), Deflated) << false;
+        QTest::newRow("deflated, 64 after a 3 MB value")
+            << withMeta(deflated(modality(el) + bigValue + nested(64, el, true, true)), Deflated) << true;
+        // Cut short: what came before the cut is judged; damaged data passes
+        // (DCMTK reports it).
+        const QByteArray whole = deflated(modality(el) + nested(5000, el, true, true));
+        QTest::newRow("deflated, cut after deep levels") << withMeta(whole.left(whole.size() * 3 / 4), Deflated)
+                                                         << false;
+        QTest::newRow("deflated syntax, data not deflated") << withMeta(nested(65, el, true, true), Deflated)
+                                                            << true;
         QTest::newRow("truncated inside 40 levels")
             << withMeta(nested(40, el, true, true), ExplicitLE).left(700) << true;
         QTest::newRow("length past the end")
@@ -217,6 +260,44 @@ private slots:
         const auto* fiveData = reinterpret_cast<const unsigned char*>(five.constData());
         QVERIFY(ZeDicomNesting::withinDepth(fiveData, std::size_t(five.size()), 5));
         QVERIFY(!ZeDicomNesting::withinDepth(fiveData, std::size_t(five.size()), 4));
+    }
+
+    // A deflated dataset that inflates past the bound is refused as such,
+    // after a bounded amount of work; a small one with the same shape passes.
+    void inflatedSizeIsBounded()
+    {
+        const quint64 zeros = ZeDicomNesting::MaximumInflatedSize + (1u << 20);
+        const QByteArray head = modality(ExplicitLittle) + longHeader(0x0009, 0x1010, "OB", quint32(zeros),
+                                                                      ExplicitLittle);
+        z_stream stream{};
+        QCOMPARE(deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        QByteArray packed;
+        QByteArray chunk(1 << 16, '\0');
+        auto feed = [&](const char* data, uInt size, int flush) {
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+            stream.avail_in = size;
+            do {
+                stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+                stream.avail_out = uInt(chunk.size());
+                ::deflate(&stream, flush);
+                packed.append(chunk.constData(), chunk.size() - int(stream.avail_out));
+            } while (stream.avail_out == 0);
+        };
+        feed(head.constData(), uInt(head.size()), Z_NO_FLUSH);
+        const QByteArray block(1 << 20, '\0');
+        for (quint64 done = 0; done < zeros; done += quint64(block.size()))
+            feed(block.constData(), uInt(block.size()), Z_NO_FLUSH);
+        feed(nullptr, 0, Z_FINISH);
+        deflateEnd(&stream);
+
+        const QByteArray bomb = withMeta(packed, Deflated);
+        QElapsedTimer timer;
+        timer.start();
+        const OFCondition verdict =
+            ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bomb.constData()), std::size_t(bomb.size()));
+        QCOMPARE(verdict, OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
+        QVERIFY(timer.elapsed() < 30000);
+        QCOMPARE(QString(verdict.text()), QStringLiteral("Deflated dataset too large"));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "ZeTextItem.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGraphicsRectItem>
@@ -19,6 +20,8 @@
 #include <QtTest>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace display;
 
@@ -212,11 +215,21 @@ void tst_DisplayOperations::unusablePresentationStates()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(132, 'x'));
     }
-    const QStringList states = {QString(), dir.filePath("missing.dcm"), corrupt, fixture("ct-air.dcm")};
+    // A FIFO nobody writes to, and a deflated state nesting 20,000 levels:
+    // neither may block or overflow the reading thread.
+    const QString fifo = dir.filePath("fifo.dcm");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QStringList states = {QString(), dir.filePath("missing.dcm"), corrupt, fixture("ct-air.dcm"), fifo,
+                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_nested.dcm")};
     for (const QString& state : states) {
+        QElapsedTimer timer;
+        timer.start();
         QScopedPointer<ZeDicomImage> item(makeItem("ct.dcm", 0, false, state, true));
         QVERIFY2(!item->hasPresentationState(), qPrintable(state));
         QCOMPARE(item->displayImage().size(), QSize(64, 48));
+        item->applyPresentationState(true);
+        QCOMPARE(item->displayImage().size(), QSize(64, 48));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(state));
     }
 }
 

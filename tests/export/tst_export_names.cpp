@@ -29,6 +29,14 @@ private slots:
                                             << "P_1N_A_";
         QTest::newRow("only spaces") << "   " << " " << "ZELV_EXP";
         QTest::newRow("accents stay") << "7" << QString::fromUtf8("MÜLLER^JÖRG") << QString::fromUtf8("7MÜLLER^JÖRG");
+        // Text that is not valid UTF-16 still loses its slashes; the lone
+        // surrogates go too, a whole pair stays.
+        QTest::newRow("unpaired surrogates")
+            << QString("A") + QChar(0xD800) + "/.." << QString("..") + QChar(0xDC00) + "/x"
+            << "A__....__x";
+        QTest::newRow("surrogate pair stays") << "1" << QString::fromUtf8("\xF0\x9F\x98\x80/")
+                                              << QString::fromUtf8("1\xF0\x9F\x98\x80_");
+        QTest::newRow("dots only") << ".." << QString() << "__";
     }
 
     void folderName()
@@ -85,6 +93,12 @@ private slots:
         QVERIFY(root.isValid());
         // A name over NAME_MAX is refused by the file system, not by a crash.
         QVERIFY(!zeCreateExportDir(root.path(), path, QString(300, QLatin1Char('x'))));
+        // A name that is not one new folder inside the parent.
+        for (const QString& name : {QString("."), QString(".."), QString("a/b"), QString("../up"), QString()}) {
+            QVERIFY2(!zeCreateExportDir(root.path(), path, name), qPrintable(name));
+            QVERIFY(path.isEmpty());
+        }
+        QVERIFY(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void filesTakeTheFirstFreeNumber()

@@ -156,6 +156,18 @@ private slots:
         QCOMPARE(gridOf(ZeGridPresetFile(QStringLiteral("nothing.ini"), tree.bin()), QStringLiteral("CT")),
                  qMakePair(0, 0));
     }
+
+    // Counts a box cannot show are bounded by the grid menu's largest (6):
+    // a million rows laid out for minutes, INT_MAX overflowed. What is below
+    // 1 stays for the box to judge.
+    void hugeGridValuesAreBounded()
+    {
+        AppTree tree;
+        tree.write(QStringLiteral("grid.ini"), "[CT]\nrows=1000000\ncols=2147483647\n[MR]\nrows=7\ncols=-5\n");
+        const ZeGridPresetFile file(QStringLiteral("grid.ini"), tree.bin());
+        QCOMPARE(gridOf(file, QStringLiteral("CT")), qMakePair(6, 6));
+        QCOMPARE(gridOf(file, QStringLiteral("MR")), qMakePair(6, -5));
+    }
 };
 
 QTEST_MAIN(TstPresetFiles)

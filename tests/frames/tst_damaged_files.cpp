@@ -92,6 +92,10 @@ const Entry kCases[] = {
     {"photometric_twice.dcm",               Shown,       Shown,       ""},
     {"jpeg_rows_double.dcm",                Placeholder, Placeholder, ""},
     {"jpeg_ext_rows_double.dcm",            Placeholder, Placeholder, ""},
+    {"deflated_good.dcm",                   Shown,       Shown,       ""},
+    {"deflated_nested.dcm",                 LoadError,   LoadError,   ""},
+    {"jpip_deflated_nested.dcm",            LoadError,   LoadError,   ""},
+    {"sr_nested.dcm",                       LoadError,   LoadError,   ""},
 };
 // clang-format on
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
@@ -234,6 +236,8 @@ private slots:
     void failedMemoryReadingsGiveNoBudget();
     void expansionsAndSpecialObjects();
     void unloadableFile();
+    void hostileFiles_data();
+    void hostileFiles();
     void backgroundCopy();
     void expansionWithoutRoomIsReported();
     void backgroundPassFinishesTheSeries();
@@ -542,6 +546,68 @@ void TstCacheWorker::unloadableFile()
     QVERIFY2(h.requester.errors.first().endsWith(QStringLiteral(" FILE: ") + fixture("bad/TRUNC")),
              qPrintable(h.requester.errors.first()));
     QVERIFY(!h.requester.errors.first().contains(copy));
+    // The worker goes on.
+    h.request(all);
+    QVERIFY(QTest::qWaitFor([&]() {
+        return !h.requester.answers.isEmpty() && h.requester.answers.last().mode == ZeThread::ListComplete;
+    }, 20000));
+    h.letGo(h.requester.answers.last().images.at(0));
+}
+
+// Files a hostile medium may carry in place of an image: each ends in its
+// message from the worker thread, soon, and the worker serves the next request.
+void TstCacheWorker::hostileFiles_data()
+{
+    QTest::addColumn<QString>("path");        // the node's file ("" for a refused reference)
+    QTest::addColumn<QString>("reference");   // the ReferencedFileID of the DICOMDIR
+    QTest::addColumn<QString>("message");
+    const QString damaged = QStringLiteral(ZE_FIXTURES_DIR "/damaged/");
+    const QString tooDeep = QStringLiteral("Sequences nested too deeply FILE: ");
+    QTest::newRow("deflated, 20,000 levels")
+        << damaged + "deflated_nested.dcm" << "DEFL" << tooDeep + damaged + "deflated_nested.dcm";
+    QTest::newRow("JPIP deflated, 20,000 levels")
+        << damaged + "jpip_deflated_nested.dcm" << "JPIP" << tooDeep + damaged + "jpip_deflated_nested.dcm";
+    QTest::newRow("FIFO") << "fifo"
+                          << "FIFO"
+                          << "Not a regular file FILE: fifo";
+    QTest::newRow("parent reference") << ""
+                                      << "..\\..\\etc\\passwd"
+                                      << "Invalid filename FILE: ..\\..\\etc\\passwd";
+    QTest::newRow("absolute reference") << ""
+                                        << "\\etc\\passwd"
+                                        << "Invalid filename FILE: \\etc\\passwd";
+}
+
+void TstCacheWorker::hostileFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reference);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (path == QLatin1String("fifo")) {
+        path = dir.filePath(QStringLiteral("FIFO"));
+        message.replace(QStringLiteral("FILE: fifo"), QStringLiteral("FILE: ") + path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    QList<tag_BUFFER_ELEMENT> all;
+    QList<QList<ZeDicomDirNode*>*> lists = ctSeries(1, &all);
+    auto* node = new ZeDicomDirNode;
+    node->setFilePath(path);
+    node->setReferencedFileId(reference);
+    node->setDirectoryRecordType(QStringLiteral("IMAGE"));
+    node->setReferencedSopInstanceUid(QStringLiteral("9.9.9.40"));
+    node->setModality(QStringLiteral("CT"));
+    node->setSeriesIndex(0);
+    node->setStudyIndex(0);
+    lists.first()->append(node);
+    Harness h(lists);
+    h.request({element(QStringLiteral("9.9.9.40"))});
+    QElapsedTimer timer;
+    timer.start();
+    h.start();
+    QVERIFY(QTest::qWaitFor([&]() { return !h.requester.errors.isEmpty(); }, 20000));
+    QCOMPARE(h.requester.errors.first(), message);
+    QVERIFY(timer.elapsed() < 10000);
     // The worker goes on.
     h.request(all);
     QVERIFY(QTest::qWaitFor([&]() {

@@ -9,6 +9,7 @@
 #include "ZeSetup.h"
 #include "ZeTestHome.h"
 #include "ZePatientDialog.h"
+#include "ZeProgressIndicator.h"
 #include "ZeView.h"
 #include "ZeWindow.h"
 
@@ -67,6 +68,8 @@ public:
     // Also receives the error texts, for tests that outlive the window.
     QStringList* errorLog = nullptr;
     int* questionLog = nullptr; // counts the exit questions, likewise
+    // Set when an error box came up with the loading spinner still on screen.
+    bool* spinnerOverErrorBox = nullptr;
 
     using ZeWindow::checkCurrentBoxNumberFrom;
     using ZeWindow::closeGridBoxFrom;
@@ -206,6 +209,8 @@ protected:
         errorBoxes << text;
         if (errorLog)
             *errorLog << text;
+        if (spinnerOverErrorBox && shownProgressIndicator() && shownProgressIndicator()->isVisible())
+            *spinnerOverErrorBox = true;
     }
     bool confirmExit() override
     {

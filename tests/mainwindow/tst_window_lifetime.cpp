@@ -19,6 +19,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 class TestWindowLifetime : public QObject
 {
     Q_OBJECT
@@ -269,6 +271,10 @@ private slots:
         QTest::newRow("a file replaced by random bytes") << "random" << true;
         QTest::newRow("a file cut short in its header") << "header" << true;
         QTest::newRow("a file whose pixel data is cut short") << "pixels" << false;
+        // Hostile media: each ends in its message, never a hang or a signal.
+        QTest::newRow("a file replaced by a FIFO") << "fifo" << true;
+        QTest::newRow("a file replaced by a deflated file nesting 20,000 levels") << "deflated" << true;
+        QTest::newRow("a reference that leaves the medium") << "reference" << true;
     }
 
     void badMedium()
@@ -288,6 +294,7 @@ private slots:
         QVERIFY(original.open(QIODevice::ReadOnly));
         const QByteArray bytes = original.readAll();
         original.close();
+        QString reference;
         if (damage == "missing") {
             for (const QString& name : files)
                 QVERIFY(QFile::remove(bad + "/CT/" + name));
@@ -301,6 +308,27 @@ private slots:
             writeBytes(first, noise);
         } else if (damage == "header") {
             writeBytes(first, bytes.left(300));
+        } else if (damage == "fifo") {
+            QVERIFY(QFile::remove(first));
+            QCOMPARE(::mkfifo(QFile::encodeName(first).constData(), 0600), 0);
+        } else if (damage == "deflated") {
+            QVERIFY(QFile::remove(first));
+            QVERIFY(QFile::copy(QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_nested.dcm"), first));
+        } else if (damage == "reference") {
+            // The first image's ReferencedFileID becomes one of the same
+            // length that climbs out of the medium (the record offsets stay).
+            QFile dicomDir(bad + "/DICOMDIR");
+            QVERIFY(dicomDir.open(QIODevice::ReadOnly));
+            QByteArray index = dicomDir.readAll();
+            dicomDir.close();
+            const QByteArray id = "CT\\" + files.first().toLatin1();
+            const int at = index.indexOf(id);
+            QVERIFY(at > 0);
+            QByteArray escape = "..\\..\\";
+            escape += QByteArray(id.size() - escape.size(), 'x');
+            index.replace(at, id.size(), escape);
+            writeBytes(bad + "/DICOMDIR", index);
+            reference = QString::fromLatin1(escape);
         } else {
             writeBytes(first, bytes.left(bytes.size() - 2000));
         }
@@ -316,6 +344,12 @@ private slots:
             QCOMPARE(errors.size(), 1);
             if (damage == "missing")
                 QVERIFY2(errors.first().contains(" FILE: " + bad + "/CT/"), qPrintable(errors.first()));
+            else if (damage == "fifo")
+                QCOMPARE(errors.first(), "Not a regular file FILE: " + first);
+            else if (damage == "deflated")
+                QCOMPARE(errors.first(), "Sequences nested too deeply FILE: " + first);
+            else if (damage == "reference")
+                QCOMPARE(errors.first(), "Invalid filename FILE: " + reference);
             else
                 QVERIFY2(errors.first().endsWith(" FILE: " + first), qPrintable(errors.first()));
             QVERIFY(ZeWindow::lastRunFailed());

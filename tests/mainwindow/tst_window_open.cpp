@@ -3,6 +3,7 @@
 #include "ZeDicom.h"
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
+#include "ZeProgressIndicator.h"
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
 #include "ZeGridBoxItem.h"
@@ -13,12 +14,16 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +121,13 @@ private slots:
                                                << "Impossible to create DICOMDIR. Wrong DICOM files";
         QTest::newRow("file dialog cancelled") << 2 << "cancel"
                                                << "";
+        // A FIFO nobody writes to, where the DICOMDIR or a picked file should be.
+        QTest::newRow("medium DICOMDIR is a FIFO") << 0 << "fifo"
+                                                   << "No DICOMDIR";
+        QTest::newRow("command-line DICOMDIR is a FIFO") << 1 << "fifo"
+                                                         << "No DICOMDIR or wrong DICOM file";
+        QTest::newRow("one picked FIFO") << 2 << "fifo"
+                                         << "No DICOMDIR or wrong DICOM file";
     }
 
     void failures()
@@ -130,13 +142,17 @@ private slots:
             QVERIFY(QFile::copy(ctFiles.first(), dicomDir));
         else if (content == "garbage")
             writeFile(dicomDir, QByteArray(4000, '\x5a'));
-        const QByteArray before = QFile::exists(dicomDir) ? [&] {
+        else if (content == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(dicomDir).constData(), 0600), 0);
+        const QByteArray before = QFileInfo(dicomDir).isFile() ? [&] {
             QFile f(dicomDir);
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }() : QByteArray();
 
         ScriptedWindow window;
+        if (content == "fifo")
+            window.filesToPick << dicomDir;
         if (content.startsWith("text")) {
             for (int i = 0; i < content.right(1).toInt(); ++i) {
                 const QString path = folder.path() + QString("/note%1.txt").arg(i);
@@ -149,8 +165,11 @@ private slots:
 
         QString error = "unchanged";
         const QString path = source == 0 ? folder.path() + "/" : dicomDir;
+        QElapsedTimer timer;
+        timer.start();
         QVERIFY(!window.init(path, error, ZeWindow::Source(source)));
         QCOMPARE(error, message);
+        QVERIFY(timer.elapsed() < 10000);
         QVERIFY(window.patients().isEmpty());
         // A DICOMDIR is never written to, and no numbered folder of loose files stays behind.
         if (!before.isEmpty()) {
@@ -496,6 +515,26 @@ private slots:
                 delete list;
             }
         }
+    }
+
+    // The loader's error box comes up where the spinner lies: the spinner
+    // goes first, and does not come back while the box is open.
+    void errorBoxComesWithoutTheSpinner()
+    {
+        auto* window = new ScriptedWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        bool spinnerOverBox = false;
+        window->spinnerOverErrorBox = &spinnerOverBox;
+        QString error;
+        QVERIFY2(window->init(medium, error, ZeWindow::SourceMedium), qPrintable(error));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->showProgressIndicator(-1, QStringLiteral("Loading"));
+        QVERIFY(window->shownProgressIndicator() && window->shownProgressIndicator()->isVisible());
+        window->handleError("Invalid filename FILE: ..\\..\\x");
+        QCOMPARE(window->errorBoxes, QStringList{"Invalid filename FILE: ..\\..\\x"});
+        QVERIFY(!spinnerOverBox);
+        delete window;
     }
 
     void oneErrorBoxPerRun()

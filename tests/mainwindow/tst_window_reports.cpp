@@ -17,9 +17,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -403,6 +405,36 @@ private slots:
         QVERIFY(!window.reportsDockWidget()->isVisible());
         window.showReport(); // nothing to show
         QVERIFY(!window.reportsDockWidget()->isVisible());
+    }
+
+    // A structured report nesting 20,000 levels: the patient opens in the
+    // GUI thread, the report is listed and the panel shows its page without
+    // the report's text; nothing overflows.
+    void deeplyNestedReport()
+    {
+        const QString hostile = work.path() + "/nested-sr";
+        QVERIFY(makeSeries(hostile, "CT", 1, {"--patient", "NEST^ED", "--patient-id", "N1"}));
+        QVERIFY(QDir().mkpath(hostile + "/SR"));
+        const QString sr = hostile + "/SR/IM000001";
+        QVERIFY(runTool(zegen(), {"sr", "--out", sr, "--ref", hostile + "/CT/IM0001", "--text", "Nested text"}));
+        QVERIFY(makeDicomDir(hostile));
+        // Once the DICOMDIR lists it: undefined-length sequences after its dataset.
+        QFile file(sr);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray::fromHex("faff faff 5351 0000 ffffffff feff 00e0 ffffffff").repeated(20000));
+        file.close();
+
+        TestSetup setup(work.path() + "/setup-nested", setupFor(2));
+        ScriptedWindow window;
+        QVERIFY(window.checkDicomDir(hostile + "/DICOMDIR"));
+        window.show();
+        QElapsedTimer timer;
+        timer.start();
+        window.openPatient();
+        QCOMPARE(window.reportEntries().size(), 1);
+        QVERIFY(window.reportPanel());
+        QVERIFY(!shownText(window.reportPanel()).contains("Nested text"));
+        QVERIFY(timer.elapsed() < 30000);
     }
 
     void parseLink_data()

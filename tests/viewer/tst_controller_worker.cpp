@@ -107,7 +107,8 @@ struct Rig
     bool closed = false;
 
     Rig(const QList<QList<ZeDicomDirNode*>*>& lists, const QString& gridIni, int boxCount,
-        bool startNow = true, const ZeCacheTimings& timings = quickTimings(), qint64 disk = 0)
+        bool startNow = true, const ZeCacheTimings& timings = quickTimings(), qint64 disk = 0,
+        bool seriesPerBox = false)
     {
         probe.disk = disk;
         worker = new ZeCacheHandler(cloneSeriesListsUnloaded(lists), nullptr, &probe, timings,
@@ -150,8 +151,8 @@ struct Rig
         }
         QTest::qWait(150); // the views' first resize is over
         host.patientSeries = {lists}; // the window's patient list, owned by the test
-        for (TestBox* box : boxes)
-            box->reloadAll(0, 0, false);
+        for (int n = 0; n < boxes.size(); ++n)
+            boxes.at(n)->reloadAll(0, seriesPerBox ? n : 0, false);
         for (TestBox* box : boxes)
             controller.addBoxToControl(box);
     }
@@ -249,20 +250,38 @@ void TstControllerWorker::orderAndDuplicates()
 
 void TstControllerWorker::boundOfFiveHundred()
 {
-    QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("big"), 600, 0),
-                                         viewerSeries(QStringLiteral("other"), 1, 1)};
+    // Sixteen boxes of one 6 x 6 page (the largest grid a box shows), each
+    // on a series of its own: 576 images wanted at once.
+    constexpr int Boxes = 16;
+    constexpr int Page = 36;
+    QList<QList<ZeDicomDirNode*>*> lists;
+    for (int s = 0; s < Boxes; ++s) {
+        auto* series = new QList<ZeDicomDirNode*>;
+        for (int k = 0; k < Page; ++k)
+            series->append(viewerNode(
+                QStringLiteral("big/IM%1").arg(s * Page + k + 1, 4, 10, QLatin1Char('0')), k, s));
+        lists << series;
+    }
+    lists << viewerSeries(QStringLiteral("other"), 1, Boxes);
     {
-        // One page of 25 x 24 cells: the box wants all 600 images at once.
-        Rig rig(lists, QStringLiteral("[CT]\nrows=25\ncols=24\n"), 1);
-        QCOMPARE(rig.boxes.first()->getImages().size(), 600);
-        rig.host.previews = {elementOf(lists.at(1)->first())};
+        Rig rig(lists, QStringLiteral("[CT]\nrows=6\ncols=6\n"), Boxes, true, quickTimings(), 0, true);
+        int wanted = 0;
+        for (TestBox* box : rig.boxes)
+            wanted += box->getImages().size();
+        QCOMPARE(wanted, Boxes * Page);
+        rig.host.previews = {elementOf(lists.at(Boxes)->first())};
 
         rig.controller.boxLayoutChanged();
         QCOMPARE(rig.requests.size(), 1);
         QCOMPARE(rig.requests.first().size(), 501);
-        QCOMPARE(rig.requests.first().first().sSOP, lists.at(1)->first()->referencedSopInstanceUid());
+        QCOMPARE(rig.requests.first().first().sSOP, lists.at(Boxes)->first()->referencedSopInstanceUid());
 
-        QVERIFY(QTest::qWaitFor([&]() { return rig.filledCells(rig.boxes.first()) == 600; }, 120000));
+        QVERIFY(QTest::qWaitFor([&]() {
+            int filled = 0;
+            for (TestBox* box : rig.boxes)
+                filled += rig.filledCells(box);
+            return filled == Boxes * Page;
+        }, 120000));
         QTest::qWait(200);
         QSet<QString> seen;
         int total = 0;
@@ -271,15 +290,15 @@ void TstControllerWorker::boundOfFiveHundred()
             for (const QString& uid : answer.uids)
                 seen.insert(uid);
         }
-        QCOMPARE(total, 601);
-        QCOMPARE(seen.size(), 601);
+        QCOMPARE(total, Boxes * Page + 1);
+        QCOMPARE(seen.size(), Boxes * Page + 1);
         // After the first answer the rest follows; a slow machine may see a
         // layout announcement re-send a request in between, never a duplicate delivery.
         QVERIFY(rig.requests.size() >= 2);
         bool restAskedFor = false;
         for (int i = 1; i < rig.requests.size(); ++i) {
             QVERIFY(rig.requests.at(i).size() <= 501);
-            restAskedFor = restAskedFor || rig.requests.at(i).size() == 100;
+            restAskedFor = restAskedFor || rig.requests.at(i).size() == Boxes * Page - 500;
         }
         QVERIFY(restAskedFor);
     }

@@ -15,10 +15,16 @@
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcelem.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcitem.h"
+#include "dcmtk/dcmdata/dcsequen.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -88,6 +94,7 @@ private slots:
     void largeValueStaysOnDisk();
     void tabsPickTheirTags();
     void dialog();
+    void manySmallElementsFillAsTheViewScrolls();
     void copyTakesTheCell();
     void styleFollowsTheScreen_data();
     void styleFollowsTheScreen();
@@ -214,6 +221,52 @@ void TstDump::dialog()
         headers << model->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(headers, QStringList({"Group", "Element", "Tag Description", "VR", "Value", "Length", "VM"}));
     QVERIFY(dialog.findChild<QDialogButtonBox*>());
+}
+
+// 307,000 small elements (items of two short elements each): every row is
+// read, the view is given them a batch at a time as it scrolls.
+void TstDump::manySmallElementsFillAsTheViewScrolls()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.dcm"));
+    {
+        DcmFileFormat file;
+        QVERIFY(file.loadFile(fixture(QStringLiteral("dump/dump.dcm")).toUtf8().constData()).good());
+        auto* sequence = new DcmSequenceOfItems(DCM_ReferencedImageSequence);
+        for (int i = 0; i < 102333; ++i) {
+            auto* item = new DcmItem;
+            item->putAndInsertString(DCM_ReferencedSOPClassUID, "1.2");
+            item->putAndInsertString(DCM_ReferencedFrameNumber, "1");
+            sequence->append(item);
+        }
+        QVERIFY(file.getDataset()->insert(sequence, OFTrue).good());
+        QVERIFY(file.saveFile(path.toUtf8().constData(), EXS_LittleEndianExplicit).good());
+    }
+    auto dicom = loaded(path);
+    QElapsedTimer timer;
+    timer.start();
+    ZeDumpWidget dialog(dicom.get(), QString(), QSizeF(1000, 600));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    qInfo("dialog shown after %lld ms", timer.elapsed());
+    auto* all = qobject_cast<InfoTab*>(dialog.tabs()->widget(0));
+    QVERIFY(all);
+    QVERIFY(all->rows().size() > 307000);
+    QAbstractItemModel* model = all->view()->model();
+    const int first = model->rowCount();
+    QVERIFY(first > 0 && first < 10000);
+    // The rows shown are the first rows, in order.
+    QCOMPARE(model->index(0, 0).data().toString(), all->rows().first().group);
+    // Scrolled to the end, the view asks for more, and the model has it.
+    QScrollBar* bar = all->view()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(model->rowCount() > first);
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    QCOMPARE(model->rowCount(), all->rows().size());
+    const int last = model->rowCount() - 1;
+    QCOMPARE(model->index(last, 2).data().toString(), all->rows().last().description);
+    QCOMPARE(model->index(last, 0).data().toString(), all->rows().last().group);
 }
 
 void TstDump::copyTakesTheCell()

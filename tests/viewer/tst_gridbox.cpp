@@ -481,6 +481,9 @@ void TstGridBox::cellLayouts_data()
         << ct22 << "CT" << 1 << false << false << true << 1 << 2 << (W - 3 * t) / 2 << H - 2 * t;
     QTest::newRow("0x0 preset") << QStringLiteral("[CT]\nrows=0\ncols=0\n") << "CT" << 5 << false << false
                                 << false << 1 << 1 << W - 2 * t << H - 2 * t;
+    // What the grid menu cannot offer, a box does not lay out either.
+    QTest::newRow("huge preset") << QStringLiteral("[CT]\nrows=1000000\ncols=2147483647\n") << "CT" << 40
+                                 << false << false << false << 6 << 6 << (W - 7 * t) / 6 << (H - 7 * t) / 6;
 }
 
 void TstGridBox::cellLayouts()
