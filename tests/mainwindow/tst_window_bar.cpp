@@ -116,6 +116,12 @@ struct ModalBoxWatch {
     }
 };
 
+// The window a test made, deleted when the test ends (also when it fails).
+struct WindowGuard {
+    QPointer<ZeWindow> window;
+    ~WindowGuard() { delete window.data(); }
+};
+
 bool copyFixture(const QString& medium, const QString& name)
 {
     const QString target = medium + QLatin1Char('/') + name.toUpper();
@@ -179,7 +185,8 @@ private slots:
         QVERIFY(QFile::rename(plain, plain + ".raw"));
         QVERIFY(runTool("dcmcjpls", {plain + ".raw", plain}));
         QVERIFY(QFile::remove(plain + ".raw"));
-        QVERIFY(makeDicomDir(placeholder));
+        // The medium's profile would leave the unsupported file out.
+        QVERIFY(runTool("dcmmkdir", {"+id", placeholder, "+r", "-Nxc", "+D", placeholder + "/DICOMDIR"}));
 
         keyObjects = work.path() + "/keys";
         for (int k = 1; k <= 4; ++k)
@@ -207,7 +214,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
         auto* window = new ScriptedWindow(1600, 1000);
-        QPointer<ScriptedWindow> guard = window;
+        WindowGuard guard{window};
         QVERIFY(openOnScreen(*window, medium + "/DICOMDIR"));
         QVERIFY(waitForSettledPage(window->getCurrentBox()));
         if (layout != QLatin1String("1x1")) {
@@ -234,7 +241,6 @@ private slots:
         // Wider rows than the box scroll instead of running off.
         if (panel->widget()->width() + 40 > box->width())
             QVERIFY(panel->horizontalScrollBar()->maximum() > 0);
-        delete guard.data();
     }
 
     // A series description with "&" reads as it stands on the miniature, the
@@ -244,7 +250,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
         auto* window = new ScriptedWindow(1600, 1000);
-        QPointer<ScriptedWindow> guard = window;
+        WindowGuard guard{window};
         QVERIFY(openOnScreen(*window, medium + "/DICOMDIR"));
         ZeGridBoxItem* box = window->getCurrentBox();
         QVERIFY(waitForSettledPage(box));
@@ -266,7 +272,6 @@ private slots:
         for (QAction* entry : box->actionsMenu()->actions())
             entryFound = entryFound || shownText(entry->text()).contains(ampersand);
         QVERIFY(entryFound);
-        delete guard.data();
     }
 
     // A frame of an unsupported transfer syntax is shown as a message: turns,
@@ -277,7 +282,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
         auto* window = new ScriptedWindow(1600, 1000);
-        QPointer<ScriptedWindow> guard = window;
+        WindowGuard guard{window};
         QVERIFY(openOnScreen(*window, placeholder + "/DICOMDIR"));
         ZeGridBoxItem* box = currentBoxShowingGrid(*window, 1, 2);
         QVERIFY(box);
@@ -320,7 +325,6 @@ private slots:
         QCOMPARE(bars(message), 0);
         QVERIFY(plain->windowLevelText());
         QVERIFY(!message->windowLevelText());
-        delete guard.data();
     }
 
     // The key-object box of layout mode 1 draws the localizer lines of its
@@ -331,7 +335,7 @@ private slots:
             QTemporaryDir root;
             TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=1\nlocalizer=1\n[BUTTON]\nkeyObject=1\n");
             auto* window = new ScriptedWindow(1600, 1000);
-            QPointer<ScriptedWindow> guard = window;
+            WindowGuard guard{window};
             QVERIFY(openOnScreen(*window, keyObjects + "/DICOMDIR"));
             QCOMPARE(window->gridBoxes().size(), 2);
             ZeGridBoxItem* keys = window->gridBoxes().first();
@@ -346,8 +350,7 @@ private slots:
                 return !shown.isEmpty();
             };
             QTRY_VERIFY_WITH_TIMEOUT(allHaveLines(), 30000);
-            delete guard.data();
-        }
+            }
     }
 
     // Every miniature is whole inside the dock, beside the scroll bar of a
@@ -357,7 +360,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         auto* window = new ScriptedWindow(1600, 1000);
-        QPointer<ScriptedWindow> guard = window;
+        WindowGuard guard{window};
         QVERIFY(openOnScreen(*window, manySeries + "/DICOMDIR"));
         QVERIFY(waitForSettledPage(window->getCurrentBox()));
         ZeScrollArea* area = window->miniaturesScrollArea();
@@ -374,7 +377,6 @@ private slots:
                                     .arg(miniature->width())
                                     .arg(area->viewport()->width())));
         }
-        delete guard.data();
     }
 
     // While the patient changes, the emptied dock names no study; the new
@@ -384,7 +386,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         auto* window = new ScriptedWindow(1600, 1000);
-        QPointer<ScriptedWindow> guard = window;
+        WindowGuard guard{window};
         window->dialogAnswer = {0, -1};
         QVERIFY(openOnScreen(*window, twoPatients + "/DICOMDIR"));
         QVERIFY(waitForSettledPage(window->getCurrentBox()));
@@ -399,7 +401,6 @@ private slots:
                                      window->getCurrentBox()->currentImage(),
                                  30000);
         QTRY_VERIFY_WITH_TIMEOUT(label->isVisible() && label->text() == QLatin1String("SECOND STUDY"), 30000);
-        delete guard.data();
     }
 
     // "Open" shows the study dialog with the long patient name whole in its
@@ -409,14 +410,13 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         auto* window = new RealBoxesWindow(1920, 1080);
-        QPointer<RealBoxesWindow> guard = window;
+        WindowGuard guard{window};
         QVERIFY(openOnScreen(*window, medium + "/DICOMDIR"));
         QVERIFY(waitForSettledPage(window->getCurrentBox()));
         window->openStudy();
         QCOMPARE(window->dialogsShown, 1);
         QVERIFY2(window->nameColumn >= window->nameNeeded,
                  qPrintable(QStringLiteral("column %1, text %2").arg(window->nameColumn).arg(window->nameNeeded)));
-        delete guard.data();
     }
 
     // The window's message boxes: the full-screen question (F5) with its title
@@ -442,7 +442,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         auto* window = new RealBoxesWindow(1600, 1000);
-        QPointer<RealBoxesWindow> guard = window;
+        WindowGuard guard{window};
         QVERIFY(openOnScreen(*window, medium + "/DICOMDIR", WindowShown::Active));
         QVERIFY(waitForSettledPage(window->getCurrentBox()));
 
@@ -465,7 +465,7 @@ private slots:
         const QString about = window->dialogTexts.join(QLatin1Char('\n'));
         QVERIFY2(about.contains(QLatin1String("e.V.")) && !about.contains(QLatin1String("e.V..")),
                  qPrintable(about));
-        delete guard.data();
+        delete guard.window.data();
         if (translator)
             QCoreApplication::removeTranslator(translator.get());
     }
@@ -477,7 +477,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
         auto* window = new ScriptedWindow(1600, 1000);
-        QPointer<ScriptedWindow> guard = window;
+        WindowGuard guard{window};
         QSignalSpy steps(window, &ZeWindow::changeStep);
         QVERIFY(openOnScreen(*window, medium + "/DICOMDIR"));
         QVERIFY(!steps.isEmpty());
@@ -488,11 +488,13 @@ private slots:
         window->boxLayoutEntry("1x2")->trigger();
         QCOMPARE(window->gridBoxes().size(), 2);
         ZeGridBoxItem* second = window->gridBoxes().at(1);
+        // The new box is empty; its series menu loads the first series.
+        QVERIFY(second->actionsMenu() && second->actionsMenu()->actions().size() > 1);
+        second->actionsMenu()->actions().at(1)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!second->seriesList().isEmpty() && second->currentImage(), 30000);
         QVERIFY(second->displayModeButton() && second->displayModeButton()->isVisible());
         QCOMPARE(second->displayModeButton()->text(), QStringLiteral("2D    "));
         QVERIFY(second->dumpButton() && second->dumpButton()->isVisible());
-        delete guard.data();
     }
 };
 
