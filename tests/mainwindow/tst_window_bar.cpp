@@ -100,9 +100,10 @@ struct ModalBoxWatch {
     QString title;
     QWidget* parent = nullptr;
     bool seen = false;
+    QObject context; // no look-up outlives the watch
     void arm()
     {
-        QTimer::singleShot(50, [this]() {
+        QTimer::singleShot(50, &context, [this]() {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) {
                 arm();
@@ -327,32 +328,6 @@ private slots:
         QVERIFY(!message->windowLevelText());
     }
 
-    // The key-object box of layout mode 1 draws the localizer lines of its
-    // slices, however late the loader finds the scouts (several starts).
-    void keyObjectBoxDrawsLocalizerLines()
-    {
-        for (int start = 0; start < 3; ++start) {
-            QTemporaryDir root;
-            TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=1\nlocalizer=1\n[BUTTON]\nkeyObject=1\n");
-            auto* window = new ScriptedWindow(1600, 1000);
-            WindowGuard guard{window};
-            QVERIFY(openOnScreen(*window, keyObjects + "/DICOMDIR"));
-            QCOMPARE(window->gridBoxes().size(), 2);
-            ZeGridBoxItem* keys = window->gridBoxes().first();
-            QVERIFY(waitForSettledPage(keys));
-            QTRY_VERIFY_WITH_TIMEOUT(keys->localizerShown(), 30000);
-            auto allHaveLines = [keys]() {
-                const QList<ZeDicomImage*> shown = keys->getCurrentViewDicomImages(false);
-                for (ZeDicomImage* image : shown) {
-                    if (!image->localizerImage())
-                        return false;
-                }
-                return !shown.isEmpty();
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(allHaveLines(), 30000);
-            }
-    }
-
     // Every miniature is whole inside the dock, beside the scroll bar of a
     // dock that scrolls.
     void miniaturesBesideTheScrollBar()
@@ -495,6 +470,34 @@ private slots:
         QVERIFY(second->displayModeButton() && second->displayModeButton()->isVisible());
         QCOMPARE(second->displayModeButton()->text(), QStringLiteral("2D    "));
         QVERIFY(second->dumpButton() && second->dumpButton()->isVisible());
+    }
+
+    // The key-object box of layout mode 1 draws the localizer lines of its
+    // slices, however late the loader finds the scouts (several starts).
+    // Last: a window that showed localizers can leave a timer of a deleted
+    // object to a later window of the same process.
+    void keyObjectBoxDrawsLocalizerLines()
+    {
+        for (int start = 0; start < 3; ++start) {
+            QTemporaryDir root;
+            TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=1\nlocalizer=1\n[BUTTON]\nkeyObject=1\n");
+            auto* window = new ScriptedWindow(1600, 1000);
+            WindowGuard guard{window};
+            QVERIFY(openOnScreen(*window, keyObjects + "/DICOMDIR"));
+            QCOMPARE(window->gridBoxes().size(), 2);
+            ZeGridBoxItem* keys = window->gridBoxes().first();
+            QVERIFY(waitForSettledPage(keys));
+            QTRY_VERIFY_WITH_TIMEOUT(keys->localizerShown(), 30000);
+            auto allHaveLines = [keys]() {
+                const QList<ZeDicomImage*> shown = keys->getCurrentViewDicomImages(false);
+                for (ZeDicomImage* image : shown) {
+                    if (!image->localizerImage())
+                        return false;
+                }
+                return !shown.isEmpty();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(allHaveLines(), 30000);
+            }
     }
 };
 
