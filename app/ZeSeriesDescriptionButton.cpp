@@ -1,6 +1,7 @@
 #include "ZeSeriesDescriptionButton.h"
 
 #include "ZeScreenFont.h"
+#include "ZeUtilities.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 constexpr int MinimumHeight = 21;
@@ -46,7 +49,7 @@ void ZeSeriesDescriptionButton::setFullText(const QString& text)
 void ZeSeriesDescriptionButton::elideFullText()
 {
     if (!m_fullText.isEmpty())
-        setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, width()));
+        setText(buttonText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, width())));
 }
 
 void ZeSeriesDescriptionButton::resizeEvent(QResizeEvent* event)
@@ -121,9 +124,27 @@ void ZeInformationMenu::showOrHide()
     }
     if (m_sizeReference)
         setMaximumHeight(m_sizeReference->height() - ViewMargin);
+    keepInsideParent();
     show();
     activateWindow();
     raise();
+}
+
+// A panel wider or taller than its box would be cut by it: it becomes as
+// wide and as tall as the box allows (its rows then scroll) and is moved
+// back inside, still under its button where the box leaves room.
+void ZeInformationMenu::keepInsideParent()
+{
+    QWidget* box = parentWidget();
+    if (!box)
+        return;
+    const QSize wanted = widget() ? widget()->size() + QSize(PanelMargin, PanelMargin) : size();
+    const int w = qMax(1, qMin(wanted.width(), box->width()));
+    const int h = qMax(1, std::min({wanted.height(), box->height(), maximumHeight()}));
+    resize(w, h);
+    const int x = qBound(0, pos().x(), qMax(0, box->width() - w));
+    const int y = qBound(0, pos().y(), qMax(0, box->height() - h));
+    move(x, y);
 }
 
 void ZeInformationMenu::closeOnExit()

@@ -62,6 +62,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void keepInsideParent();
+
     QPointer<QAbstractButton> m_openingButton;
     bool m_entered = false;
     QPointer<QWidget> m_sizeReference;

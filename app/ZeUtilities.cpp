@@ -27,6 +27,13 @@ void sanitizeFileName(QString& text)
         text.fill(QLatin1Char('_'));
 }
 
+QString buttonText(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return escaped;
+}
+
 bool isValidGlobalColor(int n)
 {
     return n >= 2 && n <= 19;

@@ -15,6 +15,11 @@
 // characters stay.
 void sanitizeFileName(QString& text);
 
+// A text that comes from a file (a series description, a patient name, a
+// preset name) made fit to be a button's or an action's text: every "&"
+// doubled, so that Qt shows it instead of taking it as a mnemonic.
+QString buttonText(const QString& text);
+
 // Whether n is one of Qt's global colours from black (2) to transparent (19).
 bool isValidGlobalColor(int n);
 

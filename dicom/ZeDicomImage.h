@@ -261,8 +261,10 @@ public:
     bool isMpegVideo() const { return m_mpegVideo; }
     bool isRawData() const { return m_rawData; }
     bool isNotOnMedium() const { return m_notOnMedium; }
-    // A placeholder item: no pixels, no window by mouse.
-    bool isPlaceholder() const { return m_rawData || m_notOnMedium; }
+    // A placeholder item (raw data, a file missing from the medium, a frame
+    // that cannot be decoded): a picture of a message, with no pixels, no
+    // window and no display changes of its own.
+    bool isPlaceholder() const { return m_rawData || m_notOnMedium || m_undecodable; }
     bool tenBitMode() const { return m_tenBitMode; }
     bool presentationStateEnabled() const { return m_presentationStateEnabled; }
     bool isVoiLutApplied() const { return m_voiLutApplied; }

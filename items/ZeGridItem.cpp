@@ -195,9 +195,10 @@ ZeDicomImage* ZeGridItem::setImage(ZeDicomImage* image, QPointer<ZeLocalizerImag
         } else {
             placed->scaleToFit(int(placed->pixelColumns()), int(placed->pixelRows()), false);
         }
-        if (m_rulesMode)
+        // A message picture has no scale and no window to show.
+        if (m_rulesMode && !placed->isPlaceholder())
             addRules(placed);
-        if (m_colorTableMode)
+        if (m_colorTableMode && !placed->isPlaceholder())
             addColorTable();
     }
     if (m_annotationMode)

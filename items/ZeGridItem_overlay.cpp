@@ -562,7 +562,7 @@ void ZeGridItem::addRules(ZeDicomImage* image)
 void ZeGridItem::addColorTable()
 {
     ZeDicomImage* image = dicomImage();
-    if (!image)
+    if (!image || image->isPlaceholder())
         return;
     const QVector<QRgb> table = image->colorTable();
     if (table.isEmpty())

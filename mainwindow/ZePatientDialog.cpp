@@ -253,6 +253,19 @@ void ZePatientDialog::updateWindowTitle()
 
 void ZePatientDialog::showEvent(QShowEvent* event)
 {
+    // The widths measured at construction know neither the font the window's
+    // style gives the rows nor the margins the view draws around a text: now
+    // that the rows are polished, a column narrower than its texts widens.
+    treeWidget->ensurePolished();
+    int total = 0;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const int wanted = c == 0 ? 0 : static_cast<QAbstractItemView*>(treeWidget)->sizeHintForColumn(c);
+        if (treeWidget->columnWidth(c) < wanted)
+            treeWidget->setColumnWidth(c, wanted);
+        total += treeWidget->columnWidth(c);
+    }
+    if (total + 20 > minimumWidth())
+        setMinimumWidth(total + 20);
     centreOverMainWindow(this);
     QDialog::showEvent(event);
 }

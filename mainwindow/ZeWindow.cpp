@@ -209,6 +209,7 @@ void ZeWindow::updateStep(const QString& text)
 {
     if (splash)
         splash->updateStep(text);
+    emit changeStep(text);
 }
 
 // ---- Setup sections ----------------------------------------------------------

@@ -590,6 +590,8 @@ signals:
     void stopCacheHandler();
     // One more image exported (advances the progress dialog).
     void imageExported();
+    // The step of the start-up that the splash shows.
+    void changeStep(const QString& text);
 
 public slots:
     void showWindow();
@@ -742,6 +744,11 @@ public:
     // The study-selection dialog over the current patient list, mirroring the boxes.
     void createPatientDialog();
     ZePatientDialog* studyDialog() const;
+    // The living study dialog follows the current box: its patient rows
+    // expanded, its series rows selected and enabled as the box's previews.
+    void updatePatientDialogFromSeriesChanged();
+    // The window/level entry dialog the window keeps (the boxes use it).
+    void setWindowsDialog(ZeWindowsDialog* dialog);
 
 private:
     void orderSeriesByDefault();

@@ -288,7 +288,8 @@ void ZeWindow::changeSelectType(QAction* action)
         break;
     case 1:
         changeCursor(QCursor(Qt::ArrowCursor));
-        switchAction(Select);
+        lastActionValue = currentActionValue;
+        setSelectModality();
         break;
     case 2:
         changeCursor(pixmapCursor(":/resources/view.png", 12, 12));
@@ -316,7 +317,8 @@ void ZeWindow::changeZoomType(QAction* action)
         changeCursor(pixmapCursor(":/resources/cursoreZoom.png", 12, 12));
         showActionOnButton(zoomButton, action);
         enableMouseMode(false);
-        switchAction(ZoomDrag);
+        lastActionValue = currentActionValue;
+        setZoomModality();
         return;
     }
     if (!box->currentImage())
@@ -365,7 +367,7 @@ void ZeWindow::toolbarButtonGroupClicked(QAbstractButton* button)
     case 3:
         changeCursor(pixmapCursor(":/resources/winlevel.png", 5, 0));
         enableMouseMode(false);
-        currentActionValue = WindowLevel;
+        changeWindowModality();
         break;
     case 4:
         changeMeasureType(measureButton && measureButton->currentAction() ? measureButton->currentAction()

@@ -94,11 +94,16 @@ bool ZeWindow::askYesNo(const QString& title, const QString& text)
            QMessageBox::Yes;
 }
 
+void ZeWindow::setWindowsDialog(ZeWindowsDialog* dialog)
+{
+    windowsDialog = dialog;
+}
+
 // The window/level dialog lives as long as the window.
 bool ZeWindow::askWindowLevel(int* level, int* width)
 {
     if (!windowsDialog)
-        windowsDialog = new ZeWindowsDialog(this);
+        setWindowsDialog(new ZeWindowsDialog(this));
     windowsDialog->setWindowLevel(*level);
     windowsDialog->setWindowWidth(*width);
     if (windowsDialog->exec() != QDialog::Accepted)

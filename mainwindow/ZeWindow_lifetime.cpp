@@ -323,13 +323,15 @@ void ZeWindow::setLowMemory(bool on)
 
 void ZeWindow::showMessage(const QString& title, const QString& text)
 {
+    // Errors and warnings belong to the window (centred over it, never
+    // behind it); the message of a finished export stands alone.
     QMessageBox::Icon icon = QMessageBox::Warning;
-    QWidget* parent = nullptr;
+    QWidget* parent = this;
     if (title == QLatin1String("ERROR") || title == QLatin1String("Error")) {
         icon = QMessageBox::Critical;
-        parent = this;
     } else if (title == QLatin1String("EXPORT")) {
         icon = QMessageBox::Information;
+        parent = nullptr;
     }
     // On the heap: a box with the window as parent goes with the window.
     QPointer<QMessageBox> box =

@@ -5,6 +5,7 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
+#include "ZeButtonGroup.h"
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
 #include "ZeLoadingProgressBar.h"
@@ -13,6 +14,7 @@
 #include "ZeSplashScreen.h"
 #include "ZeTempFolders.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -343,6 +345,32 @@ void ZeWindow::createPatientDialog()
     if (!fullPatientList.isEmpty())
         patientDialog = new ZePatientDialog(&fullPatientList, this);
     updatePatientDialog();
+}
+
+void ZeWindow::updatePatientDialogFromSeriesChanged()
+{
+    ZeGridBoxItem* box = getCurrentBox();
+    if (!box || box->patientIndex() < 0 || !patientDialog || !patientDialog->treeWidget)
+        return;
+    QTreeWidget* tree = patientDialog->treeWidget;
+    const int patient = box->patientIndex();
+    if (tree->topLevelItemCount() <= patient)
+        return;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->topLevelItem(i)->setExpanded(true);
+    QTreeWidgetItem* row = tree->topLevelItem(patient);
+    if (ZeButtonGroup* group = getButtonGroup(box->boxNumber())) {
+        const int count = qMin(group->buttons().size(), row->childCount());
+        for (int j = 0; j < count; ++j) {
+            QAbstractButton* button = group->button(j);
+            QTreeWidgetItem* item = row->child(j);
+            if (!button || !item)
+                continue;
+            item->setSelected(button->isChecked());
+            item->setDisabled(!button->isEnabled());
+        }
+    }
+    patientDialog->updateWindowTitle();
 }
 
 void ZeWindow::updatePatientDialog()

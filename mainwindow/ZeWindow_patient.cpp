@@ -225,6 +225,11 @@ void ZeWindow::resetAll(bool openPatientAfterwards)
     for (const QPointer<ZePreviewsBarListMenuAction>& entry : seriesEntries)
         delete entry.data();
     seriesEntries.clear();
+    // The empty dock names no study until the next patient's miniatures come.
+    if (currentStudyLabel) {
+        currentStudyLabel->clear();
+        currentStudyLabel->hide();
+    }
 
     // The controller stays connected until the worker has stopped: it must
     // know no box of the old grid any more.

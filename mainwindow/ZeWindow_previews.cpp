@@ -2,6 +2,7 @@
 // arrive, the clicks that load a series, the check mark that follows the
 // box's navigation, and the study label over the scroll area.
 #include "ZeWindow.h"
+#include "ZeUtilities.h"
 
 #include "ZeButtonGroup.h"
 #include "ZeCoreController.h"
@@ -136,7 +137,10 @@ QWidget* ZeWindow::createMiniaturesArea()
         connect(miniaturesArea.data(), &ZeScrollArea::scrollAreaMoved, this,
                 qOverload<>(&ZeWindow::updateCurrentStudyLabel));
     }
+    // Narrow side margins: the scroll area keeps room for the miniatures and
+    // for its vertical scroll bar beside them.
     auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(currentStudyLabel, 0, Qt::AlignHCenter);
     layout->addWidget(miniaturesArea, 0, Qt::AlignHCenter);
     container->setLayout(layout);
@@ -289,7 +293,9 @@ QString ZeWindow::previewText(ZeDicomImage* image, int count, const QFont&, int 
                                                                               : QString();
     const QString modality = image->modality();
     ZeDicom* dicom = image->dicom();
-    const QString series = dicom ? dicom->stringValue(QStringLiteral("SeriesDescription")) : QString();
+    // The caption is a button's and a menu entry's text.
+    const QString series =
+        buttonText(dicom ? dicom->stringValue(QStringLiteral("SeriesDescription")) : QString());
     QStringList lines;
     if (width == -1) {
         if (dicom)
@@ -902,6 +908,7 @@ void ZeWindow::changeCurrentPreviewButtons()
     if (panel && group && !group->buttons().isEmpty())
         placePanel(panel);
     updateActions();
+    updatePatientDialogFromSeriesChanged();
     if (!box)
         return;
     const bool free = !box->loadingOtherBox();

@@ -221,7 +221,7 @@ void ZeWindow::resetDefaultSeries()
 
 bool ZeWindow::confirmFullScreen()
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("WARNING"),
+    QMessageBox box(QMessageBox::Information, tr("WARNING"),
                     tr("Full Screen mode. To go back to NORMAL mode press F5 or ESC button"),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     return box.exec() == QMessageBox::Ok;

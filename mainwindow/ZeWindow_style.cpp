@@ -214,9 +214,14 @@ QString ZeWindow::aboutText()
                    QStringLiteral("</font></a></h4>") + QStringLiteral("<p><a href=\"mailto:") + mail +
                    QStringLiteral("\" style=\"text-decoration:none\"><font color=\"#000000\">Email: ") + mail +
                    QStringLiteral("</font></a></p>");
+    // The owner's name read from the toolkit's copyright ends in "e.V.": the
+    // sentence's own full stop is not doubled.
+    QString owner = QString::fromUtf8(ZE_DCMTK_OWNER).trimmed();
+    while (owner.endsWith(QLatin1Char('.')))
+        owner.chop(1);
     text += QStringLiteral("<p>") +
             tr("This product uses the DICOM toolkit DCMTK, Copyright (C) %1 %2.")
-                .arg(esc(ZE_DCMTK_YEARS), esc(ZE_DCMTK_OWNER)) +
+                .arg(esc(ZE_DCMTK_YEARS), owner.toHtmlEscaped()) +
             QStringLiteral("</p>");
     return text;
 }

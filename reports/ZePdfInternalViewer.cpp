@@ -4,6 +4,7 @@
 #include "ZePdfCreator.h"
 #include "ZeBarButton.h"
 #include "ZeTempFolders.h"
+#include "ZeUtilities.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -121,7 +122,7 @@ ZePdfInternalViewer::~ZePdfInternalViewer()
 
 QAction* ZePdfInternalViewer::newReportAction(const ZeReportEntry& entry)
 {
-    auto* action = new QAction(zeReportCaption(entry), this);
+    auto* action = new QAction(buttonText(zeReportCaption(entry)), this);
     action->setData(entry.sourcePath);
     return action;
 }

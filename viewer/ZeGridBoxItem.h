@@ -257,6 +257,7 @@ public:
     // ---- Series lists ------------------------------------------------------
     SeriesLists seriesList() const { return m_seriesList; }
     void setSeriesList(SeriesLists lists, bool deleteOld);
+    bool decideLocalizerLines();
     void assignSeriesList(SeriesLists* series);
     void setCurrentSeries(int n);
     void updateCurrentElement(QString sSOP, int iFrameNumber, QString sType);

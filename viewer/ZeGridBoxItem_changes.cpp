@@ -102,7 +102,9 @@ void ZeGridBoxItem::removeChanges(tag_BUFFER_ELEMENT element, tag_CHANGES::Mode 
 
 void ZeGridBoxItem::applyChanges(ZeDicomImage* image, tag_CHANGES::Mode mode, bool paint)
 {
-    if (!image)
+    // A placeholder stands for a message, not for pixels: the changes of its
+    // series (turns, flips, inversion, zoom) do not reach it.
+    if (!image || image->isPlaceholder())
         return;
     // A mirroring without a record of its kind does not belong to the image.
     // Only a mirrored image costs a lookup here; after the walk, what the

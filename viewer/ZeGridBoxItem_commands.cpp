@@ -161,6 +161,8 @@ void ZeGridBoxItem::addFlip(tag_CHANGES::Mode mode, bool flip)
     if (!m_currentImage)
         return;
     auto mirror = [mode](ZeDicomImage* image, bool on) {
+        if (image->isPlaceholder())
+            return;
         if (mode == tag_CHANGES::HorizontalFlip)
             image->setHorizontalFlip(on);
         else

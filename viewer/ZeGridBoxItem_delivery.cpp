@@ -284,7 +284,8 @@ void ZeGridBoxItem::recordVerticalFlip(ZeDicomImage* image, bool on)
 // image's other changes.
 void ZeGridBoxItem::recordFlip(ZeDicomImage* image, tag_CHANGES::Mode mode, bool on)
 {
-    if (!image)
+    // A placeholder is never mirrored.
+    if (!image || image->isPlaceholder())
         return;
     if (mode == tag_CHANGES::HorizontalFlip)
         image->setHorizontalFlip(on);

@@ -92,6 +92,7 @@ void ZeGridBoxItem::enableImageLocalizer(QList<QPointer<ZeLocalizer>> list, QStr
 
 void ZeGridBoxItem::manageLocalizers(QList<ZeDicomImage*> list)
 {
+    bool added = false;
     for (ZeDicomImage* image : list) {
         if (!image || !isLocalizer(image) || hasLocalizer(image) ||
             localizerWithKey(image->sopInstanceUid(), image->frameNumber(), image->directoryRecordType()))
@@ -103,6 +104,21 @@ void ZeGridBoxItem::manageLocalizers(QList<ZeDicomImage*> list)
         key.iFrameNumber = image->frameNumber();
         key.sType = image->directoryRecordType();
         m_localizerElements.append(key);
+        added = true;
+    }
+    // Images placed before their first localizer came get their lines now.
+    if (!added || !m_localizerShown)
+        return;
+    const int user = m_window ? m_window->currentUserLevel() : 0;
+    for (ZeDicomImage* image : getCurrentViewDicomImages(true)) {
+        ZeGridItem* cell = image && !image->localizerImage() && !image->isNotOnMedium() ? getGridItem(image) : nullptr;
+        if (!cell)
+            continue;
+        addLocalizerLines(image);
+        if (!image->localizerImage())
+            continue;
+        cell->setLocalizerMode(true);
+        replaceImage(cell, image, user);
     }
 }
 

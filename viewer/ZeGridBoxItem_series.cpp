@@ -5,6 +5,7 @@
 
 #include "ZeBoxHost.h"
 #include "ZeDicomDirNode.h"
+#include "ZeGridItem.h"
 #include "ZeSelectionCell.h"
 #include "ZeSeriesListCopies.h"
 #include "ZeSeriesLists.h"
@@ -66,14 +67,25 @@ void ZeGridBoxItem::setSeriesList(SeriesLists lists, bool deleteOld)
     // The display-mode and expand buttons of the bar come with the bar.
     if (!m_seriesList.isEmpty() && m_dumpButton && m_window && m_window->currentUserLevel() == 1)
         m_dumpButton->setVisible(!m_window->layoutIsOpenGL());
+    decideLocalizerLines();
+}
+
+// Localizer lines are drawn when they are wanted and the patient has
+// localizers for the box. Whether it has is known only once the loader has
+// analysed the series that hold them, which may come after the box got its
+// list (the key-object box holds none of them): so this is decided again on
+// every new series list of the patient. True when the lines were switched on.
+bool ZeGridBoxItem::decideLocalizerLines()
+{
     bool localizerLines = false;
     if (m_localizerShown || m_initialLocalizerShown)
         localizerLines = hasLocalizers();
-    if (localizerLines != m_localizerShown) {
-        if (m_window)
-            m_window->updateLocalizerCheckBoxes(localizerLines);
-        m_localizerShown = localizerLines;
-    }
+    if (localizerLines == m_localizerShown)
+        return false;
+    if (m_window)
+        m_window->updateLocalizerCheckBoxes(localizerLines);
+    m_localizerShown = localizerLines;
+    return localizerLines;
 }
 
 void ZeGridBoxItem::setCurrentSeries(int n)
@@ -211,12 +223,22 @@ void ZeGridBoxItem::refreshSeriesList(SeriesLists lists, tag_ESPANSION record)
     const int mode = m_window ? m_window->layoutMode() : 0;
     const int expanded = seriesIndexOfExpansion(record);
     if (expanded < 0) {
-        // Not a series of this box: only the menus follow the new list.
+        // Not a series of this box: only the menus follow the new list, and
+        // the localizers it may have brought to light.
         if (m_window)
             m_window->createPreviewsBarListMenuActions();
         delete m_seriesMenu.data();
         ensureSeriesMenu();
         deleteSeriesLists(lists);
+        if (decideLocalizerLines() && !m_seriesList.isEmpty()) {
+            // The controller asks for the localizers with the box's page.
+            for (ZeGridItem* cell : allGridItems())
+                cell->setLocalizerMode(true);
+            if (m_loadingFirstTime)
+                emit firstLayoutChanged();
+            else
+                emit layoutChanged();
+        }
         return;
     }
     const bool current = expanded == m_currentSeries;
@@ -463,4 +485,11 @@ void ZeGridBoxItem::updateFirstGridBox()
 // ---- Steps of later topics that the reloads call ----------------------------------------
 
 
-void ZeGridBoxItem::updateBarButtons() {}
+// The bar follows the series the box was given: the display-mode button
+// names the mode of the first series (or goes with the dump button when
+// there is none), and the buttons of the advanced bar are shown for it.
+void ZeGridBoxItem::updateBarButtons()
+{
+    updateDisplayModeButton();
+    showAdvancedBar(m_window && m_window->currentUserLevel() == 1);
+}

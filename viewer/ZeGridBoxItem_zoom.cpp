@@ -83,10 +83,13 @@ void ZeGridBoxItem::rotateCurrentImage(double step)
     tag_BUFFER_ELEMENT element = current->element();
     // A second cell of the current identity (a key object may list an image
     // twice) turns with it: the replay below skips that identity.
-    QList<ZeDicomImage*> turned{current};
+    // A placeholder stands for a message and is never turned.
+    QList<ZeDicomImage*> turned;
+    if (!current->isPlaceholder())
+        turned << current;
     const QList<ZeDicomImage*> scene = getCurrentViewDicomImages(true);
     for (ZeDicomImage* image : scene) {
-        if (image != current && sameElement(image->element(), element))
+        if (image != current && !image->isPlaceholder() && sameElement(image->element(), element))
             turned << image;
     }
     for (ZeDicomImage* image : qAsConst(turned))
@@ -137,7 +140,8 @@ void ZeGridBoxItem::rotateCurrentImage(double step)
         // Each image carries the angle recorded for its own identity: an
         // image turned alone before keeps its own sum.
         for (ZeDicomImage* image : scene) {
-            if (const tag_CHANGES* change = getChanges(image, tag_CHANGES::Rotate))
+            const tag_CHANGES* change = image->isPlaceholder() ? nullptr : getChanges(image, tag_CHANGES::Rotate);
+            if (change)
                 image->setRotationAngle(change->rotation);
         }
         m_temporaryRotation = step;
@@ -174,7 +178,7 @@ void ZeGridBoxItem::rotateReset()
     // afterwards, so that two cells of one identity both turn back.
     QList<tag_CHANGES*> undone;
     for (ZeDicomImage* image : qAsConst(images)) {
-        tag_CHANGES* change = getChanges(image, tag_CHANGES::Rotate);
+        tag_CHANGES* change = image && !image->isPlaceholder() ? getChanges(image, tag_CHANGES::Rotate) : nullptr;
         if (!change)
             continue;
         image->setRotationAngle(0.0);
