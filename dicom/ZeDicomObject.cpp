@@ -37,6 +37,7 @@ bool ZeDicomObject::load(QString* error)
             m_status = EC_CorruptedData;
         }
     }
+    ++m_contentGeneration;
     if (m_status.bad()) {
         const QString text = dicomText(m_status.text()) + " FILE: " + m_fileName;
         if (error)
@@ -77,6 +78,7 @@ void ZeDicomObject::setFileFormat(DcmFileFormat* fileFormat)
     m_fileFormat = fileFormat ? fileFormat : new DcmFileFormat;
     m_dataset = m_fileFormat->getDataset();
     m_metaInfo = m_fileFormat->getMetaInfo();
+    ++m_contentGeneration;
 }
 
 QString ZeDicomObject::fileName() const

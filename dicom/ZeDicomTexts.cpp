@@ -1,8 +1,13 @@
 #include "ZeDicomTexts.h"
 
 #include <QDate>
+#include <QHash>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcspchrs.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -146,15 +151,77 @@ QString timeOf(const TimeParts& time)
            twoDigits(time.seconds);
 }
 
+// Padding: DCMTK drops trailing spaces, but a NUL (which some writers pad
+// with) would be shown as a glyph.
+int unpaddedLength(const char* value, int length)
+{
+    while (length > 0 && (value[length - 1] == '\0' || value[length - 1] == ' '))
+        --length;
+    return length;
+}
+
+// DCMTK's converters by character set, one set per thread: a converter keeps
+// the state of its iconv descriptors between calls.
+DcmSpecificCharacterSet* converterFor(const QByteArray& characterSet)
+{
+    struct Entry
+    {
+        std::unique_ptr<DcmSpecificCharacterSet> converter;
+        bool usable = false;
+    };
+    thread_local QHash<QByteArray, std::shared_ptr<Entry>> converters;
+    std::shared_ptr<Entry>& entry = converters[characterSet];
+    if (!entry) {
+        entry = std::make_shared<Entry>();
+        entry->converter.reset(new DcmSpecificCharacterSet);
+        entry->usable = entry->converter->selectCharacterSet(OFString(characterSet.constData()), "ISO_IR 192").good();
+    }
+    return entry->usable ? entry->converter.get() : nullptr;
+}
+
 } // namespace
+
+bool needsCharacterSet(const char* value, int length)
+{
+    if (!value)
+        return false;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80 || c == 0x1B)
+            return true;
+    }
+    return false;
+}
 
 QString dicomText(const char* value, int length)
 {
     if (!value || length <= 0)
         return QString();
+    length = unpaddedLength(value, length);
     if (isValidUtf8(reinterpret_cast<const unsigned char*>(value), length))
         return QString::fromUtf8(value, length);
     return QString::fromLatin1(value, length);
+}
+
+QString dicomText(const char* value, int length, const QByteArray& characterSet, bool personName)
+{
+    if (!value || length <= 0)
+        return QString();
+    length = unpaddedLength(value, length);
+    const QByteArray set = characterSet.trimmed();
+    if (set.isEmpty() || !needsCharacterSet(value, length))
+        return dicomText(value, length);
+    DcmSpecificCharacterSet* converter = converterFor(set);
+    OFString converted;
+    if (!converter ||
+        converter->convertString(value, size_t(length), converted, personName ? "\\^=" : "\\").bad())
+        return dicomText(value, length);
+    // A set the bytes do not follow (Latin-1 bytes under ISO_IR 192) gives no
+    // valid UTF-8: the bytes are then read as without a set.
+    const int convertedLength = int(converted.length());
+    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(converted.c_str()), convertedLength))
+        return dicomText(value, length);
+    return QString::fromUtf8(converted.c_str(), convertedLength);
 }
 
 QString dicomText(const char* value)
