@@ -137,6 +137,8 @@ public:
     void addOrientationTexts();
     void placePresentationStateText();
     void placeVoiLutText();
+    // Moves a status mark that would cover the colour bar or its labels.
+    void keepClearOfColorBar(ZeAnnotationText* mark);
     void placeCalibratedText();
     void placePixelSpacingXText();
     void placePixelSpacingYText();
