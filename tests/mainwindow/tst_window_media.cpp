@@ -314,8 +314,10 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<double>("center");
         QTest::addColumn<double>("width");
-        QTest::newRow("shared groups") << "EN1" << "SHARED/IM1" << 40.0 << 400.0;
-        QTest::newRow("groups per frame") << "EN2" << "FRAMES/IM1" << 40.0 << 400.0;
+        // DCMTK's image applies the shared rescale by itself, not one per frame.
+        QTest::addColumn<bool>("dcmtkRescales");
+        QTest::newRow("shared groups") << "EN1" << "SHARED/IM1" << 40.0 << 400.0 << true;
+        QTest::newRow("groups per frame") << "EN2" << "FRAMES/IM1" << 40.0 << 400.0 << false;
     }
     void enhancedCtThroughItsGroups()
     {
@@ -323,6 +325,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(double, center);
         QFETCH(double, width);
+        QFETCH(bool, dcmtkRescales);
 
         // The rendering DCMTK gives the first frame with the groups' rescale and window.
         DcmFileFormat source;
@@ -339,7 +342,7 @@ private slots:
         raw.setWindow(center, width);
         QVector<uchar> unrescaled(64 * 64);
         QVERIFY(raw.getOutputData(unrescaled.data(), ulong(unrescaled.size()), 8));
-        QVERIFY(expected != unrescaled); // the fixture tells the two apart
+        QCOMPARE(expected == unrescaled, dcmtkRescales);
 
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
@@ -385,8 +388,9 @@ private slots:
         const int wanted = 27 * lineHeight + 15;
         window.resize(window.width(), window.height() + wanted - int(shownCell(box)->boundingRect().height()));
         QVERIFY(waitForSettledPage(box));
-        QTRY_VERIFY_WITH_TIMEOUT(shownCell(box) && std::abs(int(shownCell(box)->boundingRect().height()) - wanted) < 4,
-                                 30000);
+        auto cellHeight = [&box]() { return shownCell(box) ? int(shownCell(box)->boundingRect().height()) : -1; };
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellHeight() - wanted) < 4,
+                                  qPrintable(QStringLiteral("cell %1, wanted %2").arg(cellHeight()).arg(wanted)), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->hasPresentationState(), 30000);
         QCOMPARE(plain(shownImage(box)->windowLevelText()), QStringLiteral("WC: 20 WW: 400"));
 
