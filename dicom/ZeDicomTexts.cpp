@@ -175,7 +175,8 @@ DcmSpecificCharacterSet* converterFor(const QByteArray& characterSet)
     if (!entry) {
         entry = std::make_shared<Entry>();
         entry->converter.reset(new DcmSpecificCharacterSet);
-        entry->usable = entry->converter->selectCharacterSet(OFString(characterSet.constData()), "ISO_IR 192").good();
+        entry->usable =
+            entry->converter->selectCharacterSet(OFString(characterSet.constData()), "ISO_IR 192").good();
     }
     return entry->usable ? entry->converter.get() : nullptr;
 }
@@ -247,15 +248,24 @@ int escapeSequence(const QByteArray& bytes, int at, Designation* designation, bo
         bool g0;
     };
     static const Escape escapes[] = {
-        {"\x1b(B", CodeElement::Ascii, nullptr, true},        {"\x1b(J", CodeElement::Ascii, nullptr, true},
-        {"\x1b$B", CodeElement::Jis0208, nullptr, true},      {"\x1b$@", CodeElement::Jis0208, nullptr, true},
-        {"\x1b$(D", CodeElement::Jis0212, nullptr, true},     {"\x1b)I", CodeElement::Katakana, nullptr, false},
-        {"\x1b$)C", CodeElement::Ksc5601, nullptr, false},    {"\x1b$)A", CodeElement::Gb2312, nullptr, false},
-        {"\x1b-A", CodeElement::SingleByte, "ISO-8859-1", false}, {"\x1b-B", CodeElement::SingleByte, "ISO-8859-2", false},
-        {"\x1b-C", CodeElement::SingleByte, "ISO-8859-3", false}, {"\x1b-D", CodeElement::SingleByte, "ISO-8859-4", false},
-        {"\x1b-L", CodeElement::SingleByte, "ISO-8859-5", false}, {"\x1b-G", CodeElement::SingleByte, "ISO-8859-6", false},
-        {"\x1b-F", CodeElement::SingleByte, "ISO-8859-7", false}, {"\x1b-H", CodeElement::SingleByte, "ISO-8859-8", false},
-        {"\x1b-M", CodeElement::SingleByte, "ISO-8859-9", false}, {"\x1b-T", CodeElement::SingleByte, "TIS-620", false},
+        {"\x1b(B", CodeElement::Ascii, nullptr, true},
+        {"\x1b(J", CodeElement::Ascii, nullptr, true},
+        {"\x1b$B", CodeElement::Jis0208, nullptr, true},
+        {"\x1b$@", CodeElement::Jis0208, nullptr, true},
+        {"\x1b$(D", CodeElement::Jis0212, nullptr, true},
+        {"\x1b)I", CodeElement::Katakana, nullptr, false},
+        {"\x1b$)C", CodeElement::Ksc5601, nullptr, false},
+        {"\x1b$)A", CodeElement::Gb2312, nullptr, false},
+        {"\x1b-A", CodeElement::SingleByte, "ISO-8859-1", false},
+        {"\x1b-B", CodeElement::SingleByte, "ISO-8859-2", false},
+        {"\x1b-C", CodeElement::SingleByte, "ISO-8859-3", false},
+        {"\x1b-D", CodeElement::SingleByte, "ISO-8859-4", false},
+        {"\x1b-L", CodeElement::SingleByte, "ISO-8859-5", false},
+        {"\x1b-G", CodeElement::SingleByte, "ISO-8859-6", false},
+        {"\x1b-F", CodeElement::SingleByte, "ISO-8859-7", false},
+        {"\x1b-H", CodeElement::SingleByte, "ISO-8859-8", false},
+        {"\x1b-M", CodeElement::SingleByte, "ISO-8859-9", false},
+        {"\x1b-T", CodeElement::SingleByte, "TIS-620", false},
     };
     for (const Escape& e : escapes) {
         const int length = int(std::strlen(e.bytes));
@@ -312,8 +322,8 @@ bool decodeIso2022(const QByteArray& bytes, const QByteArray& characterSet, bool
         }
         const bool delimiter = c == '\\' || c == '\r' || c == '\n' || c == '\t' || c == '\f' ||
                                (personName && (c == '^' || c == '='));
-        if (c < 0x80 && (g0.element == CodeElement::Jis0208 || g0.element == CodeElement::Jis0212) && c > 0x20 &&
-            !delimiter) {
+        if (c < 0x80 && (g0.element == CodeElement::Jis0208 || g0.element == CodeElement::Jis0212) &&
+            c > 0x20 && !delimiter) {
             if (i + 1 >= size)
                 return false;
             QByteArray pair;

@@ -198,14 +198,15 @@ private slots:
             ++index;
             const QString folder = QStringLiteral("P%1").arg(index);
             QVERIFY(makeSeries(charsets, folder, 1,
-                               {"--modality", "CT", "--patient", "X", "--patient-id", QStringLiteral("CS%1").arg(index),
-                                "--study-uid", QStringLiteral("1.2.826.0.9.39.%1").arg(index), "--series-number",
-                                "1"}));
+                               {"--modality", "CT", "--patient", "X", "--patient-id",
+                                QStringLiteral("CS%1").arg(index), "--study-uid",
+                                QStringLiteral("1.2.826.0.9.39.%1").arg(index), "--series-number", "1"}));
             const QByteArray set(row.characterSet);
             for (const QString& file : filesUnder(charsets + "/" + folder)) {
                 QVERIFY(rewriteFile(file, [&](DcmDataset* data) {
                     data->putAndInsertString(DCM_SpecificCharacterSet, set.constData());
-                    data->putAndInsertString(DCM_PatientName, encoded(QString::fromUtf8(row.name), set).constData());
+                    data->putAndInsertString(DCM_PatientName,
+                                             encoded(QString::fromUtf8(row.name), set).constData());
                     // Padded with a NUL, as some writers do.
                     QByteArray study = encoded(QString::fromUtf8(row.study), set);
                     study.append('\0');
@@ -220,25 +221,31 @@ private slots:
         // Rescale and window in the functional groups only: shared by both
         // frames, or one pair per frame.
         enhanced = work.path() + "/enhanced";
-        const QStringList common{"image", "--modality", "CT", "--enhanced", "--frames", "2", "--rows", "64",
-                                 "--cols", "64", "--rescale", "1\\-1024", "--window", "40\\400", "--study-uid",
-                                 "1.2.826.0.9.39.50"};
+        const QStringList common{"image",    "--modality", "CT",          "--enhanced",
+                                 "--frames", "2",          "--rows",      "64",
+                                 "--cols",   "64",         "--rescale",   "1\\-1024",
+                                 "--window", "40\\400",    "--study-uid", "1.2.826.0.9.39.50"};
         QDir().mkpath(enhanced + "/SHARED");
         QDir().mkpath(enhanced + "/FRAMES");
         QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
                         common + QStringList{"--patient", "GROUPS^SHARED", "--patient-id", "EN1", "--out",
                                              enhanced + "/SHARED/IM1"}));
-        QStringList perFrame = common + QStringList{"--patient", "GROUPS^FRAMES", "--patient-id", "EN2", "--out",
-                                                    enhanced + "/FRAMES/IM1", "--delete",
-                                                    "SharedFunctionalGroupsSequence[0].PixelValueTransformationSequence",
-                                                    "--delete", "SharedFunctionalGroupsSequence[0].FrameVOILUTSequence"};
+        QStringList perFrame =
+            common +
+            QStringList{"--patient",    "GROUPS^FRAMES",
+                        "--patient-id", "EN2",
+                        "--out",        enhanced + "/FRAMES/IM1",
+                        "--delete",     "SharedFunctionalGroupsSequence[0].PixelValueTransformationSequence",
+                        "--delete",     "SharedFunctionalGroupsSequence[0].FrameVOILUTSequence"};
         for (int f = 0; f < 2; ++f) {
             const QString group = QStringLiteral("PerFrameFunctionalGroupsSequence[%1].").arg(f);
             perFrame << "--set" << group + "PixelValueTransformationSequence[0].RescaleIntercept=-1024"
                      << "--set" << group + "PixelValueTransformationSequence[0].RescaleSlope=1"
                      << "--set" << group + "PixelValueTransformationSequence[0].RescaleType=HU"
-                     << "--set" << group + "FrameVOILUTSequence[0].WindowCenter=" + QString::number(40 + 40 * f)
-                     << "--set" << group + "FrameVOILUTSequence[0].WindowWidth=" + QString::number(400 - 100 * f);
+                     << "--set"
+                     << group + "FrameVOILUTSequence[0].WindowCenter=" + QString::number(40 + 40 * f)
+                     << "--set"
+                     << group + "FrameVOILUTSequence[0].WindowWidth=" + QString::number(400 - 100 * f);
         }
         QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), perFrame));
         QVERIFY(makeDicomDir(enhanced));
@@ -246,8 +253,8 @@ private slots:
         // A CT shown at 20/400; its presentation state asks for 500/2500.
         stated = work.path() + "/stated";
         QVERIFY(makeSeries(stated, "SE1", 1,
-                           {"--modality", "CT", "--rows", "64", "--cols", "64", "--window", "20\\400", "--patient",
-                            "STATE^WINDOW", "--patient-id", "PS1"}));
+                           {"--modality", "CT", "--rows", "64", "--cols", "64", "--window", "20\\400",
+                            "--patient", "STATE^WINDOW", "--patient-id", "PS1"}));
         const QString image = filesUnder(stated + "/SE1").value(0);
         QDir().mkpath(stated + "/PR");
         const QString state = stated + "/PR/PR1";
@@ -316,8 +323,10 @@ private slots:
         QTest::addColumn<double>("width");
         // DCMTK's image applies the shared rescale by itself, not one per frame.
         QTest::addColumn<bool>("dcmtkRescales");
-        QTest::newRow("shared groups") << "EN1" << "SHARED/IM1" << 40.0 << 400.0 << true;
-        QTest::newRow("groups per frame") << "EN2" << "FRAMES/IM1" << 40.0 << 400.0 << false;
+        QTest::newRow("shared groups") << "EN1"
+                                       << "SHARED/IM1" << 40.0 << 400.0 << true;
+        QTest::newRow("groups per frame") << "EN2"
+                                          << "FRAMES/IM1" << 40.0 << 400.0 << false;
     }
     void enhancedCtThroughItsGroups()
     {
@@ -337,8 +346,8 @@ private slots:
         QVERIFY(reference.setWindow(center, width));
         QVector<uchar> expected(64 * 64);
         QVERIFY(reference.getOutputData(expected.data(), ulong(expected.size()), 8));
-        DicomImage raw(source.getDataset(), source.getDataset()->getOriginalXfer(), CIF_UsePartialAccessToPixelData,
-                       0, 1);
+        DicomImage raw(source.getDataset(), source.getDataset()->getOriginalXfer(),
+                       CIF_UsePartialAccessToPixelData, 0, 1);
         raw.setWindow(center, width);
         QVector<uchar> unrescaled(64 * 64);
         QVERIFY(raw.getOutputData(unrescaled.data(), ulong(unrescaled.size()), 8));
@@ -384,13 +393,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownCell(box), 30000);
         // A cell of the height where the lower-right mark's line meets the
         // colour bar's lower label (at two thirds of the cell).
-        const int lineHeight = QFontMetrics(shownCell(box)->annotationFont()).boundingRect("GSPS 8-bit applied").height();
+        const int lineHeight =
+            QFontMetrics(shownCell(box)->annotationFont()).boundingRect("GSPS 8-bit applied").height();
         const int wanted = 27 * lineHeight + 15;
-        window.resize(window.width(), window.height() + wanted - int(shownCell(box)->boundingRect().height()));
+        window.resize(window.width(),
+                      window.height() + wanted - int(shownCell(box)->boundingRect().height()));
         QVERIFY(waitForSettledPage(box));
-        auto cellHeight = [&box]() { return shownCell(box) ? int(shownCell(box)->boundingRect().height()) : -1; };
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellHeight() - wanted) < 4,
-                                  qPrintable(QStringLiteral("cell %1, wanted %2").arg(cellHeight()).arg(wanted)), 30000);
+        auto cellHeight = [&box]() {
+            return shownCell(box) ? int(shownCell(box)->boundingRect().height()) : -1;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            std::abs(cellHeight() - wanted) < 4,
+            qPrintable(QStringLiteral("cell %1, wanted %2").arg(cellHeight()).arg(wanted)), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->hasPresentationState(), 30000);
         QCOMPARE(plain(shownImage(box)->windowLevelText()), QStringLiteral("WC: 20 WW: 400"));
 
@@ -413,8 +427,13 @@ private slots:
         const QRectF lowerArea = lower->mapRectToScene(lower->boundingRect());
         QVERIFY2(!markArea.intersects(lowerArea),
                  qPrintable(QStringLiteral("mark %1,%2 %3x%4, label %5,%6 %7x%8")
-                                .arg(markArea.x()).arg(markArea.y()).arg(markArea.width()).arg(markArea.height())
-                                .arg(lowerArea.x()).arg(lowerArea.y()).arg(lowerArea.width())
+                                .arg(markArea.x())
+                                .arg(markArea.y())
+                                .arg(markArea.width())
+                                .arg(markArea.height())
+                                .arg(lowerArea.x())
+                                .arg(lowerArea.y())
+                                .arg(lowerArea.width())
                                 .arg(lowerArea.height())));
 
         view->trigger();
