@@ -391,20 +391,30 @@ private slots:
         QVERIFY(box);
         QVERIFY(waitForSettledPage(box));
         QTRY_VERIFY_WITH_TIMEOUT(shownCell(box), 30000);
-        // A cell of the height where the lower-right mark's line meets the
-        // colour bar's lower label (at two thirds of the cell).
-        const int lineHeight =
-            QFontMetrics(shownCell(box)->annotationFont()).boundingRect("GSPS 8-bit applied").height();
-        const int wanted = 27 * lineHeight + 15;
-        window.resize(window.width(),
-                      window.height() + wanted - int(shownCell(box)->boundingRect().height()));
-        QVERIFY(waitForSettledPage(box));
-        auto cellHeight = [&box]() {
-            return shownCell(box) ? int(shownCell(box)->boundingRect().height()) : -1;
+        // A cell of a height where the lower-right mark's own line meets the
+        // colour bar's lower label. The font follows the cell's size: the
+        // window is made lower step by step until they meet.
+        auto markMeetsLabel = [&box]() {
+            ZeGridItem* cell = shownCell(box);
+            ZeDicomImage* image = shownImage(box);
+            if (!cell || !image || !image->gspsTextItem() || !image->windowMinText() ||
+                image->windowMinText()->parentItem() != cell)
+                return false;
+            const QString text = image->gspsTextItem()->toPlainText();
+            const QPoint own = cell->annotationPosition(
+                7, 1, QFontMetrics(cell->annotationFont()).boundingRect(text), 10, nullptr);
+            const QRectF mark(own, image->gspsTextItem()->boundingRect().size());
+            return mark.intersects(
+                image->windowMinText()->mapRectToParent(image->windowMinText()->boundingRect()));
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            std::abs(cellHeight() - wanted) < 4,
-            qPrintable(QStringLiteral("cell %1, wanted %2").arg(cellHeight()).arg(wanted)), 30000);
+        bool meets = markMeetsLabel();
+        for (int step = 0; step < 40 && !meets && window.height() > 300; ++step) {
+            window.resize(window.width(), window.height() - 15);
+            QVERIFY(waitForSettledPage(box));
+            QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->gspsTextItem(), 30000);
+            meets = markMeetsLabel();
+        }
+        QVERIFY2(meets, "no cell height puts the mark on the lower label");
         QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->hasPresentationState(), 30000);
         QCOMPARE(plain(shownImage(box)->windowLevelText()), QStringLiteral("WC: 20 WW: 400"));
 
