@@ -1,5 +1,6 @@
 // The viewer's entry point: prepares the process, shows the splash screen, finds
 // the DICOMDIR and hands over to the main window.
+#include "ZeDicomLog.h"
 #include "ZeNativeSetup.h"
 #include "ZeResources.h"
 #include "ZeSingleApplication.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     ZeScreens::preferXcbUnderWayland();
     ZeStartup::applyEnvironment(ZeNativeSetup::instance()->environmentSettings());
     zeRaiseStreamLimit(2048);
+    // DCMTK's own log at errors only, unless the environment asks for more.
+    ZeDicomLog::configureFromEnvironment();
 
     ZeSingleApplication app(argc, argv);
     if (app.isRunning()) {

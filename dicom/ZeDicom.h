@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include "dcmtk/dcmdata/dcxfer.h"
 
@@ -125,6 +126,21 @@ public:
     bool readXRay3DRescale(float* slope, float* intercept);
     void showOverlays(DicomImage* image);
     bool applyInitialWindow(DicomImage* image, int frame);
+    // What one frame of an enhanced multi-frame object takes from its
+    // functional groups (its own, else the shared ones): the Frame VOI LUT
+    // window, the Pixel Value Transformation and the Pixel Measures spacing.
+    struct FrameGroups
+    {
+        bool hasWindow = false;
+        double windowCenter = 0.0, windowWidth = 0.0;
+        bool hasRescale = false;
+        double rescaleSlope = 1.0, rescaleIntercept = 0.0;
+        bool hasSpacing = false;
+        double rowSpacing = 0.0, columnSpacing = 0.0;
+    };
+    // The groups are read once per loaded content, for all frames at once.
+    // False when the dataset reads as no enhanced object or has no such frame.
+    bool frameGroups(int frame, FrameGroups* groups);
     // The stored window of the first two rules of applyInitialWindow (the
     // top-level one, else a craniofacial image's nested one), when the
     // dataset holds one DCMTK accepts: both values numbers, width >= 1.
@@ -140,6 +156,11 @@ public:
 private:
     DicomImage* finishImage(DicomImage* image, int frame);
     bool unusablePixelData(QString* reason);
+    // The frame's rescale from its groups when the top level has none.
+    bool groupRescale(int frame, float* slope, float* intercept);
     QString m_lastFrameError;
+    QVector<FrameGroups> m_frameGroups;
+    quint64 m_frameGroupsGeneration = 0;
+    bool m_frameGroupsRead = false;
     // --- end of frame access ---------------------------------------------
 };

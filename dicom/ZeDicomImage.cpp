@@ -357,6 +357,9 @@ ZeDicomImage* ZeDicomImage::clone(bool copyDicomImage)
 
     item->m_tenBitMode = m_tenBitMode;
     item->m_presentationStateEnabled = m_presentationStateEnabled;
+    item->m_stateHasWindow = m_stateHasWindow;
+    item->m_stateWindowCenter = m_stateWindowCenter;
+    item->m_stateWindowWidth = m_stateWindowWidth;
     item->m_colorTableIndex = m_colorTableIndex;
     item->m_monochrome = m_monochrome;
     item->m_columns = m_columns;
@@ -459,8 +462,14 @@ void ZeDicomImage::setDirectoryRecordType(const QString& type)
 
 void ZeDicomImage::setFrame(int frame)
 {
+    const bool otherFrame = frame != m_frameNumber;
     m_frameNumber = frame;
     readOrientation();
+    if (otherFrame && m_spacingFromGroups && !m_calibratedManually) {
+        m_spacingFromGroups = false;
+        m_measurementRegions.clear();
+        readPixelSpacing();
+    }
 
     {
         ZeFileLock lock(m_dicomObject.data());

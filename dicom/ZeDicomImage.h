@@ -406,6 +406,8 @@ private:
     QPointer<ZeAnnotationText> m_gspsTextItem;
     int m_colorTableIndex = -2;
     bool m_calibratedManually = false;
+    // The spacing came from the frame's functional groups: another frame reads its own.
+    bool m_spacingFromGroups = false;
     bool m_inverted = false;
     QMutex m_referenceMutex;
     bool m_ruleGridVisible = false;
@@ -435,6 +437,10 @@ private:
     QString m_presentationStatePath;
     bool m_presentationStateEnabled = false;
     bool m_presentationStateApplies = false;
+    // The window of the presentation state, read when it was last rendered.
+    bool m_stateHasWindow = false;
+    double m_stateWindowCenter = 0.0;
+    double m_stateWindowWidth = 0.0;
     QOpenGLFunctions_1_1* m_glFunctions = nullptr;
 
     // State read and written by the cells, boxes, print and export.

@@ -74,6 +74,18 @@ void ZeDicomImage::readPixelSpacing()
         }
     }
 
+    // An enhanced multi-frame object keeps the spacing of each frame in its
+    // functional groups (Pixel Measures).
+    ZeDicom::FrameGroups groups;
+    if (m_dicomObject->frameGroups(m_frameNumber, &groups) && groups.hasSpacing) {
+        ZeCalibrationRegion record;
+        record.physicalDeltaX = groups.columnSpacing;
+        record.physicalDeltaY = groups.rowSpacing;
+        m_measurementRegions.append(record);
+        m_spacingFromGroups = true;
+        return;
+    }
+
     // 2. The calibrated regions of an ultrasound image.
     DcmSequenceOfItems* regions = nullptr;
     if (data->findAndGetSequence(DCM_SequenceOfUltrasoundRegions, regions, OFTrue).bad() || !regions) {

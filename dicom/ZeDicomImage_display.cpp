@@ -169,6 +169,9 @@ void ZeDicomImage::applyPresentationState(bool on)
     m_subtracted = false;
     applyTransforms(rendered);
     setDisplayImage(rendered);
+    // The window texts and the colour bar follow the window now applied.
+    if (m_windowLevelText)
+        updateWindowLevelText(0.0, 0.0);
     update();
 }
 
@@ -200,6 +203,11 @@ bool ZeDicomImage::renderPresentationState(uchar* buffer, int size, int* width, 
     } else if (m_frameNumber > 0) {
         ok = false; // the state's image has fewer frames than this item's
     }
+    // The state's own window, which the texts and the colour bar show while it is applied.
+    double stateCenter = 0.0, stateWidth = 0.0;
+    const bool stateWindow = ok && state.haveActiveVOIWindow() && state.getCurrentWindowCenter(stateCenter).good() &&
+                             state.getCurrentWindowWidth(stateWidth).good() && std::isfinite(stateCenter) &&
+                             std::isfinite(stateWidth);
     const void* pixels = nullptr;
     unsigned long w = 0, h = 0;
     if (ok)
@@ -215,6 +223,9 @@ bool ZeDicomImage::renderPresentationState(uchar* buffer, int size, int* width, 
     state.detachImage();
     if (!ok)
         return false;
+    m_stateHasWindow = stateWindow;
+    m_stateWindowCenter = stateCenter;
+    m_stateWindowWidth = stateWidth;
     if (width)
         *width = int(w);
     if (height)

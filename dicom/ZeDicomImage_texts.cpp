@@ -49,6 +49,11 @@ void deleteGrid(ZeRuleGrid* grid)
 
 void ZeDicomImage::ownWindow(double* center, double* width) const
 {
+    if (m_presentationStateEnabled && m_presentationStateApplies && m_stateHasWindow) {
+        *center = m_stateWindowCenter;
+        *width = m_stateWindowWidth;
+        return;
+    }
     *center = m_monochrome ? m_windowCenter : m_defaultWindowCenter;
     *width = m_monochrome ? m_windowWidth : m_defaultWindowWidth;
 }
@@ -120,7 +125,8 @@ void ZeDicomImage::updateWindowLevelText(double center, double width)
 {
     ZeAnnotationText* text = ensureText(m_windowLevelText);
     double c = center, w = width;
-    if (c == 0.0 && w == 0.0 && !m_voiLutApplied)
+    const bool stateWindow = m_presentationStateEnabled && m_presentationStateApplies && m_stateHasWindow;
+    if (stateWindow || (c == 0.0 && w == 0.0 && !m_voiLutApplied))
         ownWindow(&c, &w);
     keepRightEdge(text, QStringLiteral("WC: ") + windowNumber(c) + QStringLiteral(" WW: ") + windowNumber(w));
     updateWindowMinText();

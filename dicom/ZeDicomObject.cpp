@@ -25,6 +25,7 @@ bool ZeDicomObject::load(QString* error)
 {
     ZeDicomLocker lock(&m_lock);
     m_status = ZeDicomNesting::loadFile(*m_fileFormat, m_fileName);
+    ++m_contentGeneration;
     if (m_status.bad()) {
         const QString text = dicomText(m_status.text()) + " FILE: " + m_fileName;
         if (error)
@@ -65,6 +66,7 @@ void ZeDicomObject::setFileFormat(DcmFileFormat* fileFormat)
     m_fileFormat = fileFormat ? fileFormat : new DcmFileFormat;
     m_dataset = m_fileFormat->getDataset();
     m_metaInfo = m_fileFormat->getMetaInfo();
+    ++m_contentGeneration;
 }
 
 QString ZeDicomObject::fileName() const

@@ -45,6 +45,9 @@ public:
     DcmMetaInfo* metaInfo() const;
 
     QRecursiveMutex* dcmtkLock() const;
+    // Changes whenever load() or setFileFormat() replaces the content, so
+    // that what was derived from the dataset can tell it is stale.
+    quint64 contentGeneration() const { return m_contentGeneration; }
 
 protected:
     DcmFileFormat* m_fileFormat = nullptr;
@@ -55,4 +58,5 @@ protected:
     QString m_modality;
     OFCondition m_status;
     mutable QRecursiveMutex m_lock;
+    quint64 m_contentGeneration = 0;
 };

@@ -1,8 +1,14 @@
 #include "ZeDicomTexts.h"
 
 #include <QDate>
+#include <QHash>
+#include <QTextCodec>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcspchrs.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -146,15 +152,272 @@ QString timeOf(const TimeParts& time)
            twoDigits(time.seconds);
 }
 
+// Padding: DCMTK drops trailing spaces, but a NUL (which some writers pad
+// with) would be shown as a glyph.
+int unpaddedLength(const char* value, int length)
+{
+    while (length > 0 && (value[length - 1] == '\0' || value[length - 1] == ' '))
+        --length;
+    return length;
+}
+
+// DCMTK's converters by character set, one set per thread: a converter keeps
+// the state of its iconv descriptors between calls.
+DcmSpecificCharacterSet* converterFor(const QByteArray& characterSet)
+{
+    struct Entry
+    {
+        std::unique_ptr<DcmSpecificCharacterSet> converter;
+        bool usable = false;
+    };
+    thread_local QHash<QByteArray, std::shared_ptr<Entry>> converters;
+    std::shared_ptr<Entry>& entry = converters[characterSet];
+    if (!entry) {
+        entry = std::make_shared<Entry>();
+        entry->converter.reset(new DcmSpecificCharacterSet);
+        entry->usable =
+            entry->converter->selectCharacterSet(OFString(characterSet.constData()), "ISO_IR 192").good();
+    }
+    return entry->usable ? entry->converter.get() : nullptr;
+}
+
+// --- ISO 2022 code extensions -------------------------------------------------------
+// DCMTK converts them through iconv, whose GNU form lacks some of the sets
+// (JIS X 0208 and 0212 among them): those values are decoded here, element
+// by element, with Qt's codecs.
+
+enum class CodeElement { None, Ascii, Jis0208, Jis0212, Katakana, Ksc5601, Gb2312, SingleByte };
+
+struct Designation
+{
+    CodeElement element = CodeElement::None;
+    QTextCodec* codec = nullptr; // SingleByte: the codec of the ISO 8859 part
+};
+
+QTextCodec* codec(const char* name)
+{
+    return QTextCodec::codecForName(name);
+}
+
+// The code element a defined term designates at the start of a value.
+Designation initialDesignation(const QByteArray& term, bool* g0)
+{
+    *g0 = false;
+    struct Term
+    {
+        const char* name;
+        CodeElement element;
+        const char* codec;
+        bool g0;
+    };
+    static const Term terms[] = {
+        {"ISO 2022 IR 6", CodeElement::Ascii, nullptr, true},
+        {"ISO 2022 IR 13", CodeElement::Katakana, nullptr, false},
+        {"ISO 2022 IR 87", CodeElement::Jis0208, nullptr, true},
+        {"ISO 2022 IR 159", CodeElement::Jis0212, nullptr, true},
+        {"ISO 2022 IR 149", CodeElement::Ksc5601, nullptr, false},
+        {"ISO 2022 IR 58", CodeElement::Gb2312, nullptr, false},
+        {"ISO 2022 IR 100", CodeElement::SingleByte, "ISO-8859-1", false},
+        {"ISO 2022 IR 101", CodeElement::SingleByte, "ISO-8859-2", false},
+        {"ISO 2022 IR 109", CodeElement::SingleByte, "ISO-8859-3", false},
+        {"ISO 2022 IR 110", CodeElement::SingleByte, "ISO-8859-4", false},
+        {"ISO 2022 IR 144", CodeElement::SingleByte, "ISO-8859-5", false},
+        {"ISO 2022 IR 127", CodeElement::SingleByte, "ISO-8859-6", false},
+        {"ISO 2022 IR 126", CodeElement::SingleByte, "ISO-8859-7", false},
+        {"ISO 2022 IR 138", CodeElement::SingleByte, "ISO-8859-8", false},
+        {"ISO 2022 IR 148", CodeElement::SingleByte, "ISO-8859-9", false},
+        {"ISO 2022 IR 166", CodeElement::SingleByte, "TIS-620", false},
+    };
+    for (const Term& t : terms) {
+        if (term == t.name) {
+            *g0 = t.g0;
+            return {t.element, t.codec ? codec(t.codec) : nullptr};
+        }
+    }
+    return {};
+}
+
+// An escape sequence at `at`: its length, and what it designates to G0 or G1.
+int escapeSequence(const QByteArray& bytes, int at, Designation* designation, bool* g0)
+{
+    struct Escape
+    {
+        const char* bytes;
+        CodeElement element;
+        const char* codec;
+        bool g0;
+    };
+    static const Escape escapes[] = {
+        {"\x1b(B", CodeElement::Ascii, nullptr, true},
+        {"\x1b(J", CodeElement::Ascii, nullptr, true},
+        {"\x1b$B", CodeElement::Jis0208, nullptr, true},
+        {"\x1b$@", CodeElement::Jis0208, nullptr, true},
+        {"\x1b$(D", CodeElement::Jis0212, nullptr, true},
+        {"\x1b)I", CodeElement::Katakana, nullptr, false},
+        {"\x1b$)C", CodeElement::Ksc5601, nullptr, false},
+        {"\x1b$)A", CodeElement::Gb2312, nullptr, false},
+        {"\x1b-A", CodeElement::SingleByte, "ISO-8859-1", false},
+        {"\x1b-B", CodeElement::SingleByte, "ISO-8859-2", false},
+        {"\x1b-C", CodeElement::SingleByte, "ISO-8859-3", false},
+        {"\x1b-D", CodeElement::SingleByte, "ISO-8859-4", false},
+        {"\x1b-L", CodeElement::SingleByte, "ISO-8859-5", false},
+        {"\x1b-G", CodeElement::SingleByte, "ISO-8859-6", false},
+        {"\x1b-F", CodeElement::SingleByte, "ISO-8859-7", false},
+        {"\x1b-H", CodeElement::SingleByte, "ISO-8859-8", false},
+        {"\x1b-M", CodeElement::SingleByte, "ISO-8859-9", false},
+        {"\x1b-T", CodeElement::SingleByte, "TIS-620", false},
+    };
+    for (const Escape& e : escapes) {
+        const int length = int(std::strlen(e.bytes));
+        if (bytes.mid(at, length) == e.bytes) {
+            *designation = {e.element, e.codec ? codec(e.codec) : nullptr};
+            *g0 = e.g0;
+            return length;
+        }
+    }
+    return 0;
+}
+
+// Null when a set or a codec is missing: the caller then falls back.
+bool decodeIso2022(const QByteArray& bytes, const QByteArray& characterSet, bool personName, QString* out)
+{
+    // The first value names what each value starts with (G0 stays ASCII);
+    // every value must name a set known here.
+    const QList<QByteArray> terms = characterSet.split('\\');
+    Designation initialG0{CodeElement::Ascii, nullptr};
+    Designation initialG1;
+    for (int t = 0; t < terms.size(); ++t) {
+        const QByteArray term = terms.at(t).trimmed();
+        if (term.isEmpty())
+            continue;
+        bool g0 = false;
+        const Designation d = initialDesignation(term, &g0);
+        if (d.element == CodeElement::None)
+            return false;
+        if (t == 0 && !g0)
+            initialG1 = d;
+    }
+    QTextCodec* eucJp = codec("EUC-JP");
+    QTextCodec* eucKr = codec("EUC-KR");
+    QTextCodec* gb = codec("GB18030");
+    if (!eucJp || !eucKr || !gb)
+        return false;
+
+    Designation g0 = initialG0;
+    Designation g1 = initialG1;
+    QString text;
+    const int size = bytes.size();
+    int i = 0;
+    while (i < size) {
+        const unsigned char c = static_cast<unsigned char>(bytes.at(i));
+        if (c == 0x1B) {
+            Designation d;
+            bool toG0 = false;
+            const int length = escapeSequence(bytes, i, &d, &toG0);
+            if (length == 0)
+                return false;
+            (toG0 ? g0 : g1) = d;
+            i += length;
+            continue;
+        }
+        const bool delimiter = c == '\\' || c == '\r' || c == '\n' || c == '\t' || c == '\f' ||
+                               (personName && (c == '^' || c == '='));
+        if (c < 0x80 && (g0.element == CodeElement::Jis0208 || g0.element == CodeElement::Jis0212) &&
+            c > 0x20 && !delimiter) {
+            if (i + 1 >= size)
+                return false;
+            QByteArray pair;
+            if (g0.element == CodeElement::Jis0212)
+                pair.append(char(0x8F));
+            pair.append(char(c | 0x80));
+            pair.append(char(static_cast<unsigned char>(bytes.at(i + 1)) | 0x80));
+            text += eucJp->toUnicode(pair);
+            i += 2;
+            continue;
+        }
+        if (c < 0x80) {
+            if (delimiter) {
+                // Every delimiter returns to the designations the value starts with.
+                g0 = initialG0;
+                g1 = initialG1;
+            }
+            text += QChar(c);
+            ++i;
+            continue;
+        }
+        switch (g1.element) {
+        case CodeElement::Katakana:
+            text += eucJp->toUnicode(QByteArray("\x8e") + char(c));
+            ++i;
+            break;
+        case CodeElement::Ksc5601:
+        case CodeElement::Gb2312:
+            if (i + 1 >= size)
+                return false;
+            text += (g1.element == CodeElement::Ksc5601 ? eucKr : gb)->toUnicode(bytes.mid(i, 2));
+            i += 2;
+            break;
+        case CodeElement::SingleByte:
+            if (!g1.codec)
+                return false;
+            text += g1.codec->toUnicode(bytes.mid(i, 1));
+            ++i;
+            break;
+        default:
+            return false;
+        }
+    }
+    *out = text;
+    return true;
+}
+
 } // namespace
+
+bool needsCharacterSet(const char* value, int length)
+{
+    if (!value)
+        return false;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80 || c == 0x1B)
+            return true;
+    }
+    return false;
+}
 
 QString dicomText(const char* value, int length)
 {
     if (!value || length <= 0)
         return QString();
+    length = unpaddedLength(value, length);
     if (isValidUtf8(reinterpret_cast<const unsigned char*>(value), length))
         return QString::fromUtf8(value, length);
     return QString::fromLatin1(value, length);
+}
+
+QString dicomText(const char* value, int length, const QByteArray& characterSet, bool personName)
+{
+    if (!value || length <= 0)
+        return QString();
+    length = unpaddedLength(value, length);
+    const QByteArray set = characterSet.trimmed();
+    if (set.isEmpty() || !needsCharacterSet(value, length))
+        return dicomText(value, length);
+    DcmSpecificCharacterSet* converter = converterFor(set);
+    OFString converted;
+    if (!converter ||
+        converter->convertString(value, size_t(length), converted, personName ? "\\^=" : "\\").bad()) {
+        QString decoded;
+        if (set.contains("ISO 2022") && decodeIso2022(QByteArray(value, length), set, personName, &decoded))
+            return decoded;
+        return dicomText(value, length);
+    }
+    // A set the bytes do not follow (Latin-1 bytes under ISO_IR 192) gives no
+    // valid UTF-8: the bytes are then read as without a set.
+    const int convertedLength = int(converted.length());
+    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(converted.c_str()), convertedLength))
+        return dicomText(value, length);
+    return QString::fromUtf8(converted.c_str(), convertedLength);
 }
 
 QString dicomText(const char* value)

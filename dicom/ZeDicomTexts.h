@@ -3,10 +3,21 @@
 #include <QString>
 #include <QTime>
 
+#include <QByteArray>
+
 // Texts taken from DICOM data: UTF-8 when the bytes are valid UTF-8, else
 // Latin-1 (the usual ISO_IR 100 content). A null pointer gives an empty text.
+// Trailing NUL and space padding is dropped.
 QString dicomText(const char* value);
 QString dicomText(const char* value, int length);
+// A value decoded by a SpecificCharacterSet (its whole value, such as
+// "ISO_IR 126" or "\ISO 2022 IR 87") through DCMTK's conversion; a person
+// name returns to the default repertoire at each of its delimiters. Without
+// a character set, or one DCMTK cannot convert, as dicomText() above.
+QString dicomText(const char* value, int length, const QByteArray& characterSet, bool personName);
+// Whether the bytes need a character set at all: any byte above 0x7F, or
+// the escape that opens an ISO 2022 code element.
+bool needsCharacterSet(const char* value, int length);
 
 // Display forms of DICOM dates and times. Dates are read as YYYYMMDD or the
 // older YYYY.MM.DD; times as HH, HHMM, HHMMSS or HHMMSS.F (1 to 6 fraction

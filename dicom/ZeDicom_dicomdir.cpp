@@ -25,20 +25,32 @@ const QString InvalidDicomDir = QStringLiteral("DICOMDIR is not valid");
 
 // A record's attribute as text; false when it is absent, cannot be read or is
 // empty, so that the field it feeds stays empty.
-bool recordText(DcmDirectoryRecord* record, const DcmTagKey& tag, QString* text)
+// Texts of the VRs a character set applies to are decoded by the record's
+// own SpecificCharacterSet, else by the DICOMDIR's (`directorySet`).
+bool recordText(DcmDirectoryRecord* record, const DcmTagKey& tag, QString* text,
+                const QByteArray& directorySet = QByteArray())
 {
     const char* value = nullptr;
     Uint32 length = 0;
     if (record->findAndGetString(tag, value, length, OFFalse).bad() || !value || length == 0)
         return false;
-    *text = dicomText(value, int(length));
+    const DcmEVR vr = DcmTag(tag).getEVR();
+    const bool affected = vr == EVR_SH || vr == EVR_LO || vr == EVR_PN;
+    if (affected && needsCharacterSet(value, int(length))) {
+        OFString own;
+        const bool hasOwn =
+            record->findAndGetOFStringArray(DCM_SpecificCharacterSet, own, OFFalse).good() && !own.empty();
+        *text = dicomText(value, int(length), hasOwn ? QByteArray(own.c_str()) : directorySet, vr == EVR_PN);
+    } else {
+        *text = dicomText(value, int(length));
+    }
     return !text->isEmpty();
 }
 
-QString recordText(DcmDirectoryRecord* record, const DcmTagKey& tag)
+QString recordText(DcmDirectoryRecord* record, const DcmTagKey& tag, const QByteArray& directorySet = QByteArray())
 {
     QString text;
-    recordText(record, tag, &text);
+    recordText(record, tag, &text, directorySet);
     return text;
 }
 
@@ -158,13 +170,18 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
             DcmDirectoryRecord& root = dicomDir.getRootRecord();
             DcmDirectoryRecord* firstPatient = m_status.good() ? root.nextSub(nullptr) : nullptr;
 
+            OFString directorySetText;
+            dicomDir.getDirFileFormat().getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet,
+                                                                              directorySetText, OFFalse);
+            const QByteArray directorySet(directorySetText.c_str());
+
             int studyCounter = 0;
             for (DcmDirectoryRecord* patientRecord = firstPatient; patientRecord;
                  patientRecord = root.nextSub(patientRecord)) {
                 PatientTexts patient;
                 patient.name =
-                    recordText(patientRecord, DCM_PatientName).replace(QLatin1Char('^'), QLatin1Char(' '));
-                patient.id = recordText(patientRecord, DCM_PatientID);
+                    recordText(patientRecord, DCM_PatientName, directorySet).replace(QLatin1Char('^'), QLatin1Char(' '));
+                patient.id = recordText(patientRecord, DCM_PatientID, directorySet);
                 QString birthDate;
                 if (recordText(patientRecord, DCM_PatientBirthDate, &birthDate))
                     patient.birthDate = dateText(birthDate);
@@ -183,10 +200,10 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                     else
                         study.dateTime.clear();
                     study.uid = recordText(studyRecord, DCM_StudyInstanceUID);
-                    study.description = recordText(studyRecord, DCM_StudyDescription);
+                    study.description = recordText(studyRecord, DCM_StudyDescription, directorySet);
                     if (study.description.isEmpty())
                         study.description = unnamedStudy;
-                    study.accessionNumber = recordText(studyRecord, DCM_AccessionNumber);
+                    study.accessionNumber = recordText(studyRecord, DCM_AccessionNumber, directorySet);
                     study.index = ++studyCounter;
 
                     for (DcmDirectoryRecord* seriesRecord = studyRecord->nextSub(nullptr); seriesRecord;

@@ -16,11 +16,14 @@
 #include "dcmtk/dcmdata/dcstack.h"
 #include "dcmtk/dcmfg/fgframevoilut.h"
 #include "dcmtk/dcmfg/fginterface.h"
+#include "dcmtk/dcmfg/fgpixeltransform.h"
+#include "dcmtk/dcmfg/fgpixmsr.h"
 #include "dcmtk/dcmimage/diregist.h" // colour images
 #include "dcmtk/dcmimgle/dcmimage.h"
 
 #include <QCoreApplication>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -723,25 +726,103 @@ bool ZeDicom::applyInitialWindow(DicomImage* image, int frame)
         return true;
     if (image->getVoiLutCount() > 0 && image->setVoiLut(0, ELM_IgnoreValue) != 0)
         return true;
-    if (frame >= 0 && data->tagExists(DCM_PerFrameFunctionalGroupsSequence)) {
-        FGInterface groups;
-        if (groups.read(*data).good() && size_t(frame) < groups.getNumberOfFrames()) {
-            auto* voi =
-                dynamic_cast<FGFrameVOILUT*>(groups.get(Uint32(frame), DcmFGTypes::EFG_FRAMEVOILUTMETA));
-            Float64 c = 0.0, w = 0.0;
-            if (voi && voi->getWindowCenter(c, 0).good() && voi->getWindowWidth(w, 0).good() &&
-                acceptedWindow(c, w) && image->setWindow(c, w) != 0)
-                return true;
+    FrameGroups groups;
+    if (frameGroups(frame, &groups) && groups.hasWindow &&
+        image->setWindow(groups.windowCenter, groups.windowWidth) != 0)
+        return true;
+    return image->setMinMaxWindow(0) != 0;
+}
+
+// DCMTK's functional-group reader is slow and writes a warning for every
+// group it misses: it runs once per loaded content, and the frames take
+// their values from what it found.
+bool ZeDicom::frameGroups(int frame, FrameGroups* out)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    DcmDataset* data = dataset();
+    if (!data || frame < 0)
+        return false;
+    if (!m_frameGroupsRead || m_frameGroupsGeneration != contentGeneration()) {
+        m_frameGroupsRead = true;
+        m_frameGroupsGeneration = contentGeneration();
+        m_frameGroups.clear();
+        if (data->tagExists(DCM_PerFrameFunctionalGroupsSequence)) {
+            FGInterface groups;
+            if (groups.read(*data).good()) {
+                const size_t frames = groups.getNumberOfFrames();
+                m_frameGroups.reserve(int(qMin<size_t>(frames, 65536)));
+                for (size_t f = 0; f < frames && f < size_t(INT_MAX); ++f) {
+                    FrameGroups values;
+                    auto* voi =
+                        dynamic_cast<FGFrameVOILUT*>(groups.get(Uint32(f), DcmFGTypes::EFG_FRAMEVOILUTMETA));
+                    Float64 c = 0.0, w = 0.0;
+                    if (voi && voi->getWindowCenter(c, 0).good() && voi->getWindowWidth(w, 0).good() &&
+                        acceptedWindow(c, w)) {
+                        values.hasWindow = true;
+                        values.windowCenter = c;
+                        values.windowWidth = w;
+                    }
+                    auto* pixelValue = dynamic_cast<FGPixelValueTransformation*>(
+                        groups.get(Uint32(f), DcmFGTypes::EFG_PIXELVALUETRANSMETA));
+                    OFString slopeText, interceptText;
+                    if (pixelValue && pixelValue->getRescaleSlope(slopeText, 0).good() &&
+                        pixelValue->getRescaleIntercept(interceptText, 0).good()) {
+                        bool slopeRead = false, interceptRead = false;
+                        const double slope = QString::fromLatin1(slopeText.c_str()).trimmed().toDouble(&slopeRead);
+                        const double intercept =
+                            QString::fromLatin1(interceptText.c_str()).trimmed().toDouble(&interceptRead);
+                        if (slopeRead && interceptRead && std::isfinite(slope) && std::isfinite(intercept) &&
+                            slope != 0.0) {
+                            values.hasRescale = true;
+                            values.rescaleSlope = slope;
+                            values.rescaleIntercept = intercept;
+                        }
+                    }
+                    auto* measures =
+                        dynamic_cast<FGPixelMeasures*>(groups.get(Uint32(f), DcmFGTypes::EFG_PIXELMEASURES));
+                    Float64 rows = 0.0, columns = 0.0;
+                    if (measures && measures->getPixelSpacing(rows, 0).good() &&
+                        measures->getPixelSpacing(columns, 1).good() && std::isfinite(rows) &&
+                        std::isfinite(columns) && rows > 0.0 && columns > 0.0) {
+                        values.hasSpacing = true;
+                        values.rowSpacing = rows;
+                        values.columnSpacing = columns;
+                    }
+                    m_frameGroups.append(values);
+                }
+            }
         }
     }
-    return image->setMinMaxWindow(0) != 0;
+    if (frame >= m_frameGroups.size())
+        return false;
+    if (out)
+        *out = m_frameGroups.at(frame);
+    return true;
+}
+
+bool ZeDicom::groupRescale(int frame, float* slope, float* intercept)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    DcmDataset* data = dataset();
+    if (!data || data->tagExistsWithValue(DCM_RescaleSlope) || data->tagExistsWithValue(DCM_RescaleIntercept))
+        return false;
+    FrameGroups groups;
+    if (!frameGroups(frame, &groups) || !groups.hasRescale)
+        return false;
+    *slope = float(groups.rescaleSlope);
+    *intercept = float(groups.rescaleIntercept);
+    return true;
 }
 
 DicomImage* ZeDicom::createSingleFrameImage(DcmDataset* data, int frame)
 {
     ZeDicomLocker lock(dcmtkLock());
     float slope = 1.0f, intercept = 0.0f;
-    const bool rescale = readXRay3DRescale(&slope, &intercept);
+    bool rescale = readXRay3DRescale(&slope, &intercept);
+    // An enhanced object keeps its rescale in the functional groups.
+    const bool ignoreModality = !useModalityLut() && shouldIgnoreModalityTransformation(data);
+    if (!rescale && !ignoreModality)
+        rescale = groupRescale(0, &slope, &intercept);
     QString error;
     DicomImage* image = createDicomImage(transferSyntaxCode(), data, &error, rescale, slope, intercept);
     if (!image) {
@@ -779,7 +860,13 @@ DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
     unsigned long flags = CIF_UsePartialAccessToPixelData;
     if (!useModalityLut() && shouldIgnoreModalityTransformation(data))
         flags |= CIF_IgnoreModalityTransformation;
-    DicomImage* image = new DicomImage(data, data->getOriginalXfer(), flags, unsigned(frame), 1);
+    // An enhanced object keeps its rescale in the functional groups: the
+    // window of its groups is given in those modality values.
+    float slope = 1.0f, intercept = 0.0f;
+    const bool rescale = !(flags & CIF_IgnoreModalityTransformation) && groupRescale(frame, &slope, &intercept);
+    DicomImage* image = rescale ? new DicomImage(data, data->getOriginalXfer(), slope, intercept, flags,
+                                                 unsigned(frame), 1)
+                                : new DicomImage(data, data->getOriginalXfer(), flags, unsigned(frame), 1);
     const QString reason = image->getStatus() != EIS_Normal ? decoderReason(data, frame) : QString();
     showOverlays(image);
     DicomImage* finished = finishImage(image, frame);

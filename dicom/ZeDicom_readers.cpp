@@ -34,9 +34,18 @@ OFCondition findTag(const char* keyword, DcmTag& tag)
     return ZeKeywordTags::find(keyword, tag);
 }
 
-QString valueText(const char* value, Uint32 length)
+// A value as text: the VRs the SpecificCharacterSet applies to are decoded by
+// the one of the dataset; the others hold the default repertoire only.
+QString valueText(DcmItem* dataset, const DcmTag& tag, const char* value, Uint32 length)
 {
-    return dicomText(value, int(length));
+    const DcmEVR vr = tag.getEVR();
+    const bool affected = vr == EVR_SH || vr == EVR_LO || vr == EVR_ST || vr == EVR_LT || vr == EVR_PN ||
+                          vr == EVR_UC || vr == EVR_UT;
+    if (!affected || !dataset || !needsCharacterSet(value, int(length)))
+        return dicomText(value, int(length));
+    OFString characterSet;
+    dataset->findAndGetOFStringArray(DCM_SpecificCharacterSet, characterSet, OFFalse);
+    return dicomText(value, int(length), QByteArray(characterSet.c_str()), vr == EVR_PN);
 }
 
 } // namespace
@@ -57,7 +66,7 @@ QString ZeDicom::stringValue(const char* keyword, QString* error, bool searchInt
         appendText(error, m_status);
         return QString();
     }
-    return valueText(value, length);
+    return valueText(m_dataset, tag, value, length);
 }
 
 QString ZeDicom::stringValue(const QString& keyword, QString* error, bool searchIntoSub)
@@ -82,7 +91,7 @@ bool ZeDicom::readString(const char* keyword, QString* value, QString* error)
         return false;
     }
     if (value)
-        *value = valueText(text, length);
+        *value = valueText(m_dataset, tag, text, length);
     return true;
 }
 
@@ -108,7 +117,7 @@ bool ZeDicom::readMetaString(const char* keyword, QString* value, QString* error
         return false;
     }
     if (value)
-        *value = valueText(text, length);
+        *value = dicomText(text, int(length));
     return true;
 }
 
@@ -214,7 +223,7 @@ QString ZeDicom::itemValue(const QString& sequenceKeyword, const QString& attrib
         appendText(error, m_status);
         return QString();
     }
-    return valueText(value, length);
+    return valueText(m_dataset, attributeTag, value, length);
 }
 
 QString ZeDicom::perFrameValue(int frame, const QString& macroKeyword, const QString& attributeKeyword,
@@ -254,7 +263,7 @@ QString ZeDicom::frameStringValue(const char* keyword, int frame, QString* error
         appendText(error, m_status);
         return QString();
     }
-    return valueText(value, length);
+    return valueText(m_dataset, tag, value, length);
 }
 
 QString ZeDicom::frameStringValue(const QString& keyword, int frame, QString* error)

@@ -140,6 +140,8 @@ public:
     void placeOrientationTexts();
     void placePresentationStateText();
     void placeVoiLutText();
+    // Moves a status mark that would cover the colour bar or its labels.
+    void keepClearOfColorBar(ZeAnnotationText* mark);
     void placeCalibratedText();
     void placePixelSpacingXText();
     void placePixelSpacingYText();

@@ -253,6 +253,7 @@ void ZeGridItem::placePresentationStateText()
     if (ZeDicomImage* image = dicomImage()) {
         image->createGspsEightBitText();
         placeFixedText(image->gspsTextItem(), 1, false);
+        keepClearOfColorBar(image->gspsTextItem());
         if (image->gspsTextItem())
             image->gspsTextItem()->hide();
     }
@@ -263,9 +264,38 @@ void ZeGridItem::placeVoiLutText()
     if (ZeDicomImage* image = dicomImage()) {
         image->createVoiLutText();
         placeFixedText(image->voiLutTextItem(), 2, false);
+        keepClearOfColorBar(image->voiLutTextItem());
         if (image->voiLutTextItem())
             image->voiLutTextItem()->hide();
     }
+}
+
+// The lower-right status marks fall on the colour bar's labels in cells of
+// middle height: such a mark goes above the bar and its upper label.
+void ZeGridItem::keepClearOfColorBar(ZeAnnotationText* mark)
+{
+    ZeDicomImage* image = dicomImage();
+    if (!mark || !image || mark->parentItem() != this)
+        return;
+    ZeColorTable* bar = nullptr;
+    for (QGraphicsItem* child : childItems()) {
+        if ((bar = dynamic_cast<ZeColorTable*>(child)))
+            break;
+    }
+    if (!bar)
+        return;
+    QRectF area = bar->mapRectToParent(bar->rect());
+    for (ZeAnnotationText* label :
+         {image->windowMaxText().data(), image->windowCenterText().data(), image->windowMinText().data()}) {
+        if (label && label->parentItem() == this)
+            area |= label->mapRectToParent(label->boundingRect());
+    }
+    const QRectF own = mark->mapRectToParent(mark->boundingRect());
+    if (!own.intersects(area))
+        return;
+    const double above = area.top() - own.height() - 2.0;
+    const double y = above >= boundingRect().top() ? above : area.bottom() + 2.0;
+    mark->setPos(mark->x(), y);
 }
 
 void ZeGridItem::placeCalibratedText()
@@ -608,6 +638,8 @@ void ZeGridItem::placeColorBarTexts()
     place(image->windowMaxText().data(), 0);
     place(image->windowCenterText().data(), 1);
     place(image->windowMinText().data(), 2);
+    keepClearOfColorBar(image->gspsTextItem());
+    keepClearOfColorBar(image->voiLutTextItem());
 }
 
 // ---- Progress indicator ----------------------------------------------------------------

@@ -6,6 +6,10 @@
 
 #include <QtTest>
 
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+
 using DicomTest::fixture;
 
 class TestDicomReaders : public QObject
@@ -157,6 +161,55 @@ private slots:
         ZeDicom dicom(fixture(file));
         dicom.load();
         QCOMPARE(dicom.stringValue("PatientName"), QStringLiteral("M\u00fcller^Hans"));
+    }
+
+    // Values under their SpecificCharacterSet, read through the readers:
+    // the examples of DICOM's character-set annexes and the fallbacks.
+    void textsByCharacterSet_data()
+    {
+        QTest::addColumn<QByteArray>("characterSet");
+        QTest::addColumn<QByteArray>("keyword");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("IR 13 and IR 87, katakana, kanji and hiragana")
+            << QByteArray("ISO 2022 IR 13\\ISO 2022 IR 87") << QByteArray("PatientName")
+            << QByteArray("\xd4\xcf\xc0\xde^\xc0\xdb\xb3=\x1b$B;3ED\x1b(J^\x1b$BB@O:\x1b(J="
+                          "\x1b$B$d$^$@\x1b(J^\x1b$B$?$m$&\x1b(J")
+            << QString::fromUtf8("\uff94\uff8f\uff80\uff9e^\uff80\uff9b\uff73=山田^太郎=やまだ^たろう");
+        QTest::newRow("IR 149, the escape after each delimiter")
+            << QByteArray("\\ISO 2022 IR 149") << QByteArray("PatientName")
+            << QByteArray("Hong^Gildong=\x1b$)C\xfb\xf3^\x1b$)C\xd1\xce\xd4\xd7=\x1b$)C\xc8\xab^\x1b$)C\xb1\xe6\xb5\xbf")
+            << QString::fromUtf8("Hong^Gildong=洪^吉洞=홍^길동");
+        QTest::newRow("ISO_IR 192 holding Latin-1 bytes")
+            << QByteArray("ISO_IR 192") << QByteArray("PatientName") << QByteArray("M\xfcller^Hans")
+            << QString::fromUtf8("Müller^Hans");
+        QTest::newRow("an unknown escape: the bytes as without a set")
+            << QByteArray("\\ISO 2022 IR 87") << QByteArray("StudyDescription") << QByteArray("AB\x1b$Zcd")
+            << QString::fromLatin1("AB\x1b$Zcd");
+        QTest::newRow("NUL padding after the value")
+            << QByteArray("ISO_IR 126") << QByteArray("StudyDescription") << QByteArray("\xc4\xe9\xef\0", 4)
+            << QString::fromUtf8("Διο");
+    }
+
+    void textsByCharacterSet()
+    {
+        QFETCH(QByteArray, characterSet);
+        QFETCH(QByteArray, keyword);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        auto* file = new DcmFileFormat;
+        DcmDataset* data = file->getDataset();
+        data->putAndInsertString(DCM_SpecificCharacterSet, characterSet.constData());
+        DcmTag tag;
+        QVERIFY(DcmTag::findTagFromName(keyword.constData(), tag).good());
+        QVERIFY(data->putAndInsertString(tag, bytes.constData(), Uint32(bytes.size())).good());
+        ZeDicom dicom;
+        dicom.setFileFormat(file);
+        QString value;
+        QVERIFY(dicom.readString(keyword.constData(), &value));
+        QCOMPARE(value, expected);
+        QCOMPARE(dicom.stringValue(keyword.constData()), expected);
+        QCOMPARE(dicom.frameStringValue(keyword.constData(), 0), expected);
     }
 
     void unloadedObject()

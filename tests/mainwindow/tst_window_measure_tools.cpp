@@ -1,6 +1,7 @@
 // The "Distance" tool through the window as the program builds it,
 // offscreen: picked from the Measures menu and drawn with the mouse on the
-// box's viewport, it shows and stores the calibrated length.
+// box's viewport, it shows and stores the calibrated length, also on an
+// enhanced object calibrated by its functional groups only.
 #include "ZeDicom.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
@@ -53,6 +54,7 @@ class TstWindowMeasureTools : public QObject
     QTemporaryDir work;
     QString medium;
     QString aspectMedium;
+    QString enhancedMedium; // an enhanced MR whose spacing is only in its shared functional groups
 
 private slots:
     void initTestCase()
@@ -70,15 +72,33 @@ private slots:
                            {"--modality", "CT", "--rows", "200", "--cols", "400", "--series-number", "1", "--patient",
                             "ASPECT^WINDOW", "--patient-id", "AW1", "--pixel-spacing", "0.8\\0.4"}));
         QVERIFY(makeDicomDir(aspectMedium));
+        enhancedMedium = work.path() + "/enhanced";
+        QDir().mkpath(enhancedMedium + "/SE1");
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        {"image", "--modality", "MR", "--enhanced", "--frames", "2", "--rows", "256", "--cols", "256",
+                         "--pixel-spacing", "0.7\\0.7", "--patient", "TOOLS^ENHANCED", "--patient-id", "TW2", "--out",
+                         enhancedMedium + "/SE1/IM1"}));
+        QVERIFY(makeDicomDir(enhancedMedium));
+    }
+
+    void distance_data()
+    {
+        QTest::addColumn<QString>("dicomDir");
+        QTest::addColumn<QString>("length");
+        QTest::newRow("CT, PixelSpacing 0.5") << medium + "/DICOMDIR" << "50.00 mm";
+        // No spacing at the top level: the frame's Pixel Measures (0.7 mm).
+        QTest::newRow("enhanced MR, shared groups 0.7") << enhancedMedium + "/DICOMDIR" << "70.00 mm";
     }
 
     void distance()
     {
+        QFETCH(QString, dicomDir);
+        QFETCH(QString, length);
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window(1600, 800);
         QString error;
-        QVERIFY2(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
+        QVERIFY2(window.init(dicomDir, error, ZeWindow::SourceCommandLine), qPrintable(error));
         window.show();
         window.openPatient();
         QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
@@ -125,7 +145,7 @@ private slots:
         const QLineF line = record->firstLineTemplate->line;
         QVERIFY(std::fabs(line.dx() - 100.0) < 1e-6 && std::fabs(line.dy()) < 1e-6);
         QVERIFY(std::fabs(line.p1().x() - 10.5) < 0.5 && std::fabs(line.p1().y() - 10.5) < 0.5);
-        QCOMPARE(record->labelTemplate->text, QStringLiteral("50.00 mm"));
+        QCOMPARE(record->labelTemplate->text, length);
         QCOMPARE(box->toolContext()->currentLabel->toPlainText(), record->labelTemplate->text);
         QVERIFY(box->toolContext()->currentLabel->isVisible());
         QCOMPARE(window.currentAction(), int(ZeWindow::Distance));

@@ -1,0 +1,456 @@
+// Media written by other systems, through the real window: names and
+// descriptions in the character sets of DICOM as the study dialog, the
+// cell's texts and the series button show them; enhanced CT whose rescale
+// and window live only in the functional groups; a presentation state with
+// a window of its own.
+#include "ZeAnnotationText.h"
+#include "ZeColorTable.h"
+#include "ZeDicomImage.h"
+#include "ZeGridBoxItem.h"
+#include "ZeGridItem.h"
+#include "ZePatientDialog.h"
+#include "ZeResources.h"
+#include "ZeSeriesDescriptionButton.h"
+#include "ZeView.h"
+#include "ZeWindowTestKit.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QFontMetrics>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace {
+
+QAction* entry(const QObject* window, const QString& source)
+{
+    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text && !action->menu())
+            return action;
+    }
+    return nullptr;
+}
+
+ZeAnnotationText* textAt(const ZeGridItem* cell, int position, int line)
+{
+    for (QGraphicsItem* child : cell->childItems()) {
+        auto* text = dynamic_cast<ZeAnnotationText*>(child);
+        if (text && text->position() == position && text->line() == line)
+            return text;
+    }
+    return nullptr;
+}
+
+QString plain(const ZeAnnotationText* text)
+{
+    return text ? text->toPlainText() : QStringLiteral("<none>");
+}
+
+// A text of the character set's bytes. The ISO 2022 sets return to the
+// default repertoire at every delimiter (a person name's "^" and "=", a
+// value's "\"), so each run between delimiters is coded by itself.
+QByteArray encoded(const QString& text, const QByteArray& characterSet)
+{
+    if (characterSet == "ISO_IR 100")
+        return QTextCodec::codecForName("ISO-8859-1")->fromUnicode(text);
+    if (characterSet == "ISO_IR 126")
+        return QTextCodec::codecForName("ISO-8859-7")->fromUnicode(text);
+    if (characterSet == "ISO_IR 144")
+        return QTextCodec::codecForName("ISO-8859-5")->fromUnicode(text);
+    if (characterSet == "GB18030")
+        return QTextCodec::codecForName("GB18030")->fromUnicode(text);
+    if (characterSet.startsWith("\\ISO 2022")) {
+        const bool korean = characterSet.endsWith("149");
+        QByteArray bytes;
+        QString run;
+        auto flush = [&]() {
+            bool ascii = true;
+            for (const QChar c : run)
+                ascii = ascii && c.unicode() < 0x80;
+            if (ascii)
+                bytes += run.toLatin1();
+            else if (korean)
+                bytes += QByteArray("\x1b$)C") + QTextCodec::codecForName("EUC-KR")->fromUnicode(run);
+            else
+                bytes += QTextCodec::codecForName("ISO-2022-JP")->fromUnicode(run);
+            run.clear();
+        };
+        for (const QChar c : text) {
+            if (c == QLatin1Char('^') || c == QLatin1Char('=') || c == QLatin1Char('\\')) {
+                flush();
+                bytes += char(c.unicode());
+            } else {
+                run += c;
+            }
+        }
+        flush();
+        return bytes;
+    }
+    return text.toUtf8();
+}
+
+struct CharsetRow
+{
+    const char* characterSet;
+    const char* name;
+    const char* study;
+    const char* series;
+};
+
+// Names after the examples of DICOM's own character-set annexes.
+const CharsetRow kCharsetRows[] = {
+    {"ISO_IR 100", "Müller^Jürgen", "Schädel nativ", "Kopf ä"},
+    {"ISO_IR 126", "Διονυσιος", "Εγκέφαλος χωρίς", "Κεφάλι"},
+    {"ISO_IR 144", "Люкceмбypг^Иван", "Головной мозг", "Голова"},
+    {"ISO_IR 192", "Wang^XiaoDong=王^小東", "头部 CT 平扫", "Kopf 王"},
+    {"GB18030", "Wang^XiaoDong=王^小东", "头部平扫", "头部"},
+    {"\\ISO 2022 IR 87", "Yamada^Tarou=山田^太郎=やまだ^たろう", "頭部 単純", "頭部"},
+    {"\\ISO 2022 IR 149", "Hong^Gildong=洪^吉洞=홍^길동", "뇌 검사", "머리"},
+};
+
+// The dialog's rows as the user sees them, and the patient chosen by its ID.
+class DialogWindow : public ScriptedWindow
+{
+public:
+    DialogWindow() : ScriptedWindow(1600, 1000) {}
+    QString wantedId;
+    QList<QStringList> rows;
+
+protected:
+    QVariantList runPatientDialog(ZePatientDialog* dialog) override
+    {
+        ++dialogRuns;
+        QTreeWidget* tree = dialog->treeWidget;
+        QVariantList answer;
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
+            QStringList texts;
+            for (int c = 0; c < tree->columnCount(); ++c)
+                texts << tree->topLevelItem(i)->text(c);
+            rows << texts;
+            if (texts.contains(wantedId))
+                answer = {i, -1};
+        }
+        return answer;
+    }
+};
+
+// The shown image of the current box, and its cell.
+ZeDicomImage* shownImage(ZeGridBoxItem* box)
+{
+    return box ? box->getCurrentViewDicomImages(false).value(0) : nullptr;
+}
+
+ZeGridItem* shownCell(ZeGridBoxItem* box)
+{
+    ZeDicomImage* image = shownImage(box);
+    return image ? dynamic_cast<ZeGridItem*>(image->parentItem()) : nullptr;
+}
+
+bool rewriteFile(const QString& path, const std::function<void(DcmDataset*)>& change)
+{
+    DcmFileFormat file;
+    if (file.loadFile(path.toLocal8Bit().constData()).bad())
+        return false;
+    change(file.getDataset());
+    return file.saveFile(path.toLocal8Bit().constData(), file.getDataset()->getOriginalXfer()).good();
+}
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TstWindowMedia : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString charsets; // one patient per character set
+    QString enhanced; // an enhanced CT of two frames per patient: groups shared, groups per frame
+    QString stated;   // a CT with a presentation state of another window
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(work.isValid());
+
+        charsets = work.path() + "/charsets";
+        int index = 0;
+        for (const CharsetRow& row : kCharsetRows) {
+            ++index;
+            const QString folder = QStringLiteral("P%1").arg(index);
+            QVERIFY(makeSeries(charsets, folder, 1,
+                               {"--modality", "CT", "--patient", "X", "--patient-id",
+                                QStringLiteral("CS%1").arg(index), "--study-uid",
+                                QStringLiteral("1.2.826.0.9.39.%1").arg(index), "--series-number", "1"}));
+            const QByteArray set(row.characterSet);
+            for (const QString& file : filesUnder(charsets + "/" + folder)) {
+                QVERIFY(rewriteFile(file, [&](DcmDataset* data) {
+                    data->putAndInsertString(DCM_SpecificCharacterSet, set.constData());
+                    data->putAndInsertString(DCM_PatientName,
+                                             encoded(QString::fromUtf8(row.name), set).constData());
+                    // Padded with a NUL, as some writers do.
+                    QByteArray study = encoded(QString::fromUtf8(row.study), set);
+                    study.append('\0');
+                    data->putAndInsertString(DCM_StudyDescription, study.constData(), Uint32(study.size()));
+                    data->putAndInsertString(DCM_SeriesDescription,
+                                             encoded(QString::fromUtf8(row.series), set).constData());
+                }));
+            }
+        }
+        QVERIFY(makeDicomDir(charsets));
+
+        // Rescale and window in the functional groups only: shared by both
+        // frames, or one pair per frame.
+        enhanced = work.path() + "/enhanced";
+        const QStringList common{"image",    "--modality", "CT",          "--enhanced",
+                                 "--frames", "2",          "--rows",      "64",
+                                 "--cols",   "64",         "--rescale",   "1\\-1024",
+                                 "--window", "40\\400",    "--study-uid", "1.2.826.0.9.39.50"};
+        QDir().mkpath(enhanced + "/SHARED");
+        QDir().mkpath(enhanced + "/FRAMES");
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        common + QStringList{"--patient", "GROUPS^SHARED", "--patient-id", "EN1", "--out",
+                                             enhanced + "/SHARED/IM1"}));
+        QStringList perFrame =
+            common +
+            QStringList{"--patient",    "GROUPS^FRAMES",
+                        "--patient-id", "EN2",
+                        "--out",        enhanced + "/FRAMES/IM1",
+                        "--delete",     "SharedFunctionalGroupsSequence[0].PixelValueTransformationSequence",
+                        "--delete",     "SharedFunctionalGroupsSequence[0].FrameVOILUTSequence"};
+        for (int f = 0; f < 2; ++f) {
+            const QString group = QStringLiteral("PerFrameFunctionalGroupsSequence[%1].").arg(f);
+            perFrame << "--set" << group + "PixelValueTransformationSequence[0].RescaleIntercept=-1024"
+                     << "--set" << group + "PixelValueTransformationSequence[0].RescaleSlope=1"
+                     << "--set" << group + "PixelValueTransformationSequence[0].RescaleType=HU"
+                     << "--set"
+                     << group + "FrameVOILUTSequence[0].WindowCenter=" + QString::number(40 + 40 * f)
+                     << "--set"
+                     << group + "FrameVOILUTSequence[0].WindowWidth=" + QString::number(400 - 100 * f);
+        }
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), perFrame));
+        QVERIFY(makeDicomDir(enhanced));
+
+        // A CT shown at 20/400; its presentation state asks for 500/2500.
+        stated = work.path() + "/stated";
+        QVERIFY(makeSeries(stated, "SE1", 1,
+                           {"--modality", "CT", "--rows", "64", "--cols", "64", "--window", "20\\400",
+                            "--patient", "STATE^WINDOW", "--patient-id", "PS1"}));
+        const QString image = filesUnder(stated + "/SE1").value(0);
+        QDir().mkpath(stated + "/PR");
+        const QString state = stated + "/PR/PR1";
+        QVERIFY(runTool("dcmpsmk", {"+Vw", image, state}));
+        QVERIFY(rewriteFile(state, [](DcmDataset* data) {
+            DcmItem* voi = nullptr;
+            QVERIFY(data->findAndGetSequenceItem(DCM_SoftcopyVOILUTSequence, voi, 0).good() && voi);
+            voi->putAndInsertString(DCM_WindowCenter, "500");
+            voi->putAndInsertString(DCM_WindowWidth, "2500");
+        }));
+        QVERIFY(makeDicomDir(stated));
+    }
+
+    void namesInEveryCharacterSet_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(sizeof(kCharsetRows) / sizeof(kCharsetRows[0])); ++i)
+            QTest::newRow(kCharsetRows[i].characterSet) << i;
+    }
+    void namesInEveryCharacterSet()
+    {
+        QFETCH(int, row);
+        const CharsetRow& expected = kCharsetRows[row];
+        const QString name = QString::fromUtf8(expected.name).replace(QLatin1Char('^'), QLatin1Char(' '));
+        const QString study = QString::fromUtf8(expected.study);
+        const QString series = QString::fromUtf8(expected.series);
+
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        auto* window = new DialogWindow;
+        QPointer<DialogWindow> guard = window;
+        struct Close
+        {
+            QPointer<DialogWindow>& w;
+            ~Close() { delete w.data(); }
+        } close{guard};
+        window->wantedId = QStringLiteral("CS%1").arg(row + 1);
+        QVERIFY(openOnScreen(*window, charsets + "/DICOMDIR"));
+
+        // The study dialog: every patient's row, this one's as written.
+        QCOMPARE(window->rows.size(), int(sizeof(kCharsetRows) / sizeof(kCharsetRows[0])));
+        QStringList shown;
+        for (const QStringList& texts : window->rows) {
+            if (texts.contains(window->wantedId))
+                shown = texts;
+        }
+        QVERIFY2(shown.contains(name), qPrintable(shown.join(" | ")));
+        QVERIFY2(shown.contains(study), qPrintable(shown.join(" | ")));
+
+        // The cell's texts, from the image file through the worker.
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QVERIFY(box);
+        QVERIFY(waitForSettledPage(box));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCell(box), 30000);
+        QCOMPARE(plain(textAt(shownCell(box), 0, 1)), name);
+        QCOMPARE(plain(textAt(shownCell(box), 2, 2)), study);
+        // The series button: patient and series.
+        QTRY_COMPARE(box->seriesDescriptionButton()->fullText(), name + " / " + series);
+    }
+
+    void enhancedCtThroughItsGroups_data()
+    {
+        QTest::addColumn<QString>("patientId");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("center");
+        QTest::addColumn<double>("width");
+        // DCMTK's image applies the shared rescale by itself, not one per frame.
+        QTest::addColumn<bool>("dcmtkRescales");
+        QTest::newRow("shared groups") << "EN1"
+                                       << "SHARED/IM1" << 40.0 << 400.0 << true;
+        QTest::newRow("groups per frame") << "EN2"
+                                          << "FRAMES/IM1" << 40.0 << 400.0 << false;
+    }
+    void enhancedCtThroughItsGroups()
+    {
+        QFETCH(QString, patientId);
+        QFETCH(QString, file);
+        QFETCH(double, center);
+        QFETCH(double, width);
+        QFETCH(bool, dcmtkRescales);
+
+        // The rendering DCMTK gives the first frame with the groups' rescale and window.
+        DcmFileFormat source;
+        QVERIFY(source.loadFile((enhanced + "/" + file).toLocal8Bit().constData()).good());
+        QVERIFY(!source.getDataset()->tagExists(DCM_RescaleIntercept));
+        DicomImage reference(source.getDataset(), source.getDataset()->getOriginalXfer(), 1.0, -1024.0,
+                             CIF_UsePartialAccessToPixelData, 0, 1);
+        QCOMPARE(reference.getStatus(), EIS_Normal);
+        QVERIFY(reference.setWindow(center, width));
+        QVector<uchar> expected(64 * 64);
+        QVERIFY(reference.getOutputData(expected.data(), ulong(expected.size()), 8));
+        DicomImage raw(source.getDataset(), source.getDataset()->getOriginalXfer(),
+                       CIF_UsePartialAccessToPixelData, 0, 1);
+        raw.setWindow(center, width);
+        QVector<uchar> unrescaled(64 * 64);
+        QVERIFY(raw.getOutputData(unrescaled.data(), ulong(unrescaled.size()), 8));
+        QCOMPARE(expected == unrescaled, dcmtkRescales);
+
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        auto* window = new DialogWindow;
+        QPointer<DialogWindow> guard = window;
+        struct Close
+        {
+            QPointer<DialogWindow>& w;
+            ~Close() { delete w.data(); }
+        } close{guard};
+        window->wantedId = patientId;
+        QVERIFY(openOnScreen(*window, enhanced + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QVERIFY(box);
+        QVERIFY(waitForSettledPage(box));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCell(box), 30000);
+        ZeDicomImage* image = shownImage(box);
+        QCOMPARE(image->frameNumber(), 0);
+        QCOMPARE(plain(image->windowLevelText()), QStringLiteral("WC: %1 WW: %2").arg(center).arg(width));
+        const QImage shown = image->displayImage();
+        QCOMPARE(shown.size(), QSize(64, 64));
+        int differing = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x)
+                differing += std::abs(qGray(shown.pixel(x, y)) - int(expected.at(y * 64 + x))) > 1 ? 1 : 0;
+        }
+        QCOMPARE(differing, 0);
+    }
+
+    void presentationStateWindowIsShown()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1600, 1000);
+        QVERIFY(openOnScreen(window, stated + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QVERIFY(box);
+        QVERIFY(waitForSettledPage(box));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCell(box), 30000);
+        // A cell of a height where the lower-right mark's own line meets the
+        // colour bar's lower label. The font follows the cell's size: the
+        // window is made lower step by step until they meet.
+        auto markMeetsLabel = [&box]() {
+            ZeGridItem* cell = shownCell(box);
+            ZeDicomImage* image = shownImage(box);
+            if (!cell || !image || !image->gspsTextItem() || !image->windowMinText() ||
+                image->windowMinText()->parentItem() != cell)
+                return false;
+            const QString text = image->gspsTextItem()->toPlainText();
+            const QPoint own = cell->annotationPosition(
+                7, 1, QFontMetrics(cell->annotationFont()).boundingRect(text), 10, nullptr);
+            const QRectF mark(own, image->gspsTextItem()->boundingRect().size());
+            return mark.intersects(
+                image->windowMinText()->mapRectToParent(image->windowMinText()->boundingRect()));
+        };
+        bool meets = markMeetsLabel();
+        for (int step = 0; step < 40 && !meets && window.height() > 300; ++step) {
+            window.resize(window.width(), window.height() - 15);
+            QVERIFY(waitForSettledPage(box));
+            QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->gspsTextItem(), 30000);
+            meets = markMeetsLabel();
+        }
+        QVERIFY2(meets, "no cell height puts the mark on the lower label");
+        QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->hasPresentationState(), 30000);
+        QCOMPARE(plain(shownImage(box)->windowLevelText()), QStringLiteral("WC: 20 WW: 400"));
+
+        QAction* view = entry(&window, QStringLiteral("View GSPS"));
+        QVERIFY(view);
+        view->trigger();
+        QTRY_VERIFY(shownImage(box)->presentationStateEnabled());
+        ZeDicomImage* image = shownImage(box);
+        QCOMPARE(plain(image->windowLevelText()), QStringLiteral("WC: 500 WW: 2500"));
+        QCOMPARE(plain(image->windowMaxText()), QStringLiteral("1750"));
+        QCOMPARE(plain(image->windowCenterText()), QStringLiteral("500"));
+        QCOMPARE(plain(image->windowMinText()), QStringLiteral("-750"));
+
+        // "GSPS 8-bit applied" keeps clear of the colour bar's lower label.
+        ZeAnnotationText* mark = image->gspsTextItem();
+        QVERIFY(mark && mark->isVisible());
+        ZeAnnotationText* lower = image->windowMinText();
+        QVERIFY(lower && lower->parentItem());
+        const QRectF markArea = mark->mapRectToScene(mark->boundingRect());
+        const QRectF lowerArea = lower->mapRectToScene(lower->boundingRect());
+        QVERIFY2(!markArea.intersects(lowerArea),
+                 qPrintable(QStringLiteral("mark %1,%2 %3x%4, label %5,%6 %7x%8")
+                                .arg(markArea.x())
+                                .arg(markArea.y())
+                                .arg(markArea.width())
+                                .arg(markArea.height())
+                                .arg(lowerArea.x())
+                                .arg(lowerArea.y())
+                                .arg(lowerArea.width())
+                                .arg(lowerArea.height())));
+
+        view->trigger();
+        QTRY_VERIFY(!shownImage(box)->presentationStateEnabled());
+        QCOMPARE(plain(shownImage(box)->windowLevelText()), QStringLiteral("WC: 20 WW: 400"));
+    }
+};
+
+QTEST_MAIN(TstWindowMedia)
+#include "tst_window_media.moc"
