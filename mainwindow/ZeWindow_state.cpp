@@ -196,8 +196,7 @@ void ZeWindow::resetDefaultSeries()
     for (ZeGridBoxItem* box : gridBoxList) {
         if (!box)
             continue;
-        qDeleteAll(box->measureRecords);
-        box->measureRecords.clear();
+        box->forgetRecordedChanges();
         box->resetAllWindowLevel();
         box->resetAllColorLut();
         box->resetView(1);
@@ -292,6 +291,9 @@ void ZeWindow::fullScreen()
     }
     if (printPreviewDock)
         printPreviewDock->setVisible(savedPrintPreviewDock);
+    // A hidden entry (the current box plays a multi-frame object) says
+    // nothing about the other boxes' bars.
+    const bool scrollBars = !scrollBarAction || scrollBarAction->isChecked() || !scrollBarAction->isVisible();
     for (ZeGridBoxItem* box : gridBoxList) {
         if (!box)
             continue;
@@ -301,8 +303,9 @@ void ZeWindow::fullScreen()
             box->cineBar()->show();
         if (box->currentMode() == ZeGridBoxItem::Video && box->playVideoBar())
             box->playVideoBar()->show();
-        if (box->scrollBar())
-            box->scrollBar()->setVisible(!scrollBarAction || scrollBarAction->isChecked());
+        // A box in cine or video mode has no scroll bar.
+        if (box->scrollBar() && box->currentMode() == ZeGridBoxItem::Still)
+            box->scrollBar()->setVisible(scrollBars);
     }
     if (levelBar)
         levelBar->setVisible(!toolbarAction || toolbarAction->isChecked());
