@@ -46,6 +46,7 @@ void ZeWindow::sceneBoxChanged(int rowCount, int columnCount)
         return;
     stopCine();
     const int count = rowCount * columnCount;
+    const int previousCount = boxCount;
     if (count < boxCount) {
         const int m = numberOfMainBoxes();
         // From the end, so that the positions still to go stay where they are.
@@ -71,6 +72,14 @@ void ZeWindow::sceneBoxChanged(int rowCount, int columnCount)
     }
     if (rebuildGrid())
         updateFirstGridBox();
+    // Closed boxes free their series in the others' menus, and back at the
+    // main boxes their "All series" entries can be chosen again.
+    if (count < previousCount) {
+        for (ZeGridBoxItem* box : gridBoxList) {
+            if (box)
+                box->updateCurrentMenuActions();
+        }
+    }
 }
 
 void ZeWindow::updateFirstGridBox()

@@ -3,6 +3,7 @@
 // window manager's frame comes late), Home back to the default view, "All
 // series", expanding and contracting a box, the colour tables, the keys in
 // each catalogue, the "Scrollbar" entry and the advanced tool bar at 1600 px.
+#include "ZeResources.h"
 #include "ZeScreens.h"
 #include "ZeScrollBar.h"
 #include "ZeToolBar.h"
@@ -76,6 +77,18 @@ private:
     QTranslator qt;
 };
 
+// The changes a user made and Home forgets (a reset leaves its own window
+// and colour-table records).
+int userChanges(const ZeGridBoxItem* box)
+{
+    int n = 0;
+    for (const tag_CHANGES* change : box->listOfChanges()) {
+        if (change->mode != tag_CHANGES::WindowLevel && change->mode != tag_CHANGES::ColorLut)
+            ++n;
+    }
+    return n;
+}
+
 // The widget's bottom edge in window coordinates.
 int bottomIn(const QWidget* widget, const QWidget* window)
 {
@@ -135,11 +148,19 @@ class TestWindowScreen : public QObject
         if (!entry)
             return false;
         const int boxes = name.left(1).toInt() * name.right(1).toInt() + window.numberOfMainBoxes() - 1;
+        // The rebuilt grid is shown from the event loop: the study boxes are
+        // on screen when it is done.
         return QTest::qWaitFor(
             [&]() {
                 if (window.gridBoxes().size() != boxes || !entry->isChecked())
                     entry->trigger();
-                return window.gridBoxes().size() == boxes && entry->isChecked();
+                if (window.gridBoxes().size() != boxes || !entry->isChecked())
+                    return false;
+                for (int i = window.numberOfMainBoxes() - 1; i < boxes; ++i) {
+                    if (!window.gridBoxes().at(i)->isVisible())
+                        return false;
+                }
+                return true;
             },
             30000);
     }
@@ -183,7 +204,7 @@ private slots:
         flatMedium = work.path() + "/flat";
         QVERIFY(makeSeries(flatMedium, "MR", 1,
                            {"--modality", "MR", "--patient", "FLAT^GREY", "--patient-id", "F1", "--pattern",
-                            "constant", "--value", "100", "--window", "128,256"}));
+                            "constant", "--value", "100", "--window", "128\\256"}));
         QVERIFY(makeDicomDir(flatMedium));
     }
 
@@ -262,13 +283,14 @@ private slots:
         QVERIFY(window);
         ZeGridBoxItem* main = currentBoxShowingGrid(*window, 1, 1);
         QVERIFY(main);
+        // CT and MR, and the key object but in mode 1, where it has its box.
         const int studySeries = main->seriesList().size();
-        QCOMPARE(studySeries, 2); // CT and MR; the key object is its own
+        QCOMPARE(studySeries, mode == 1 ? 2 : 3);
 
         QAction* plus = actionNamed(window.get(), QStringLiteral("+90") + QChar(0x00B0));
         QVERIFY(plus);
         plus->trigger();
-        QTRY_VERIFY(!main->listOfChanges().isEmpty());
+        QTRY_VERIFY(userChanges(main) > 0);
         QCOMPARE(main->currentImage()->rotationAngle(), 90.0);
 
         QVERIFY(chooseBoxLayout(*window, "1x3"));
@@ -286,7 +308,7 @@ private slots:
         QVERIFY(home);
         QTRY_COMPARE(home->seriesList().size(), studySeries);
         QVERIFY(waitForSettledPage(home));
-        QVERIFY(home->listOfChanges().isEmpty());
+        QCOMPARE(userChanges(home), 0);
         QCOMPARE(home->currentImage()->rotationAngle(), 0.0);
         if (mode == 1) {
             QCOMPARE(window->currentBoxIndexValue(), 1);
@@ -320,7 +342,8 @@ private slots:
         QVERIFY(window);
         ZeGridBoxItem* main = currentBoxShowingGrid(*window, 1, 1);
         QVERIFY(main);
-        QCOMPARE(main->seriesList().size(), 2);
+        const int studySeries = mode == 1 ? 2 : 3;
+        QCOMPARE(main->seriesList().size(), studySeries);
         QVERIFY(chooseBoxLayout(*window, "1x2"));
         QVERIFY(boxesSettled(*window));
         QVERIFY(chooseBoxLayout(*window, "1x1"));
@@ -333,7 +356,7 @@ private slots:
             QAction* all = box->allSeriesAction();
             if (!all)
                 continue;
-            const int expected = (mode == 1 && box->boxNumber() == 0) ? 1 : 2;
+            const int expected = (mode == 1 && box->boxNumber() == 0) ? 1 : studySeries;
             // The entry as the series menu offers it.
             QVERIFY(box->actionsMenu() && box->actionsMenu()->actions().contains(all));
             if (box->seriesList().size() == expected && all->isChecked())
@@ -344,7 +367,7 @@ private slots:
             QVERIFY(all->isChecked());
         }
         QVERIFY(waitForSettledPage(main));
-        QCOMPARE(main->seriesList().size(), 2);
+        QCOMPARE(main->seriesList().size(), studySeries);
     }
 
     // "Expand/Contract this box": the button of the advanced bar and a double
@@ -479,7 +502,8 @@ private slots:
         Catalogues catalogues(language);
         QVERIFY(catalogues.loaded);
         QTemporaryDir root;
-        TestSetup setup(root.path(), setupOf(0));
+        // Mode 1: the study box begins with the four CT images.
+        TestSetup setup(root.path(), setupOf(1));
         std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR");
         QVERIFY(window);
         ZeGridBoxItem* box = currentBoxShowingGrid(*window, 1, 1);
@@ -509,8 +533,8 @@ private slots:
 
         QVERIFY(chooseBoxLayout(*window, "1x2"));
         QTest::keyClick(window.get(), Qt::Key_Up, Qt::ControlModifier);
-        QTRY_COMPARE(window->gridBoxes().size(), 1);
-        QTRY_VERIFY(box->listOfChanges().isEmpty());
+        QTRY_COMPARE(window->gridBoxes().size(), 2);
+        QTRY_COMPARE(userChanges(box), 0);
     }
 
     // ---- The "Scrollbar" entry ---------------------------------------------------------
