@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QDockWidget>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QMoveEvent>
 #include <QRegularExpression>
@@ -629,6 +630,7 @@ private slots:
         }
         QCoreApplication::processEvents();
         QTRY_VERIFY(bar->width() <= window->width());
+
         auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         QVERIFY(extension);
         QTRY_VERIFY2(!extension->isVisible(), "commands are behind the tool bar's extension");
