@@ -79,6 +79,12 @@ private slots:
         QProcess viewer;
         ZeProgramStopper stopper{viewer};
         QVERIFY(session.startProgram(viewer, program, {QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")}));
+        // Two patients: the study dialog comes first, Return takes its choice.
+        const QString dialog = session.waitForWindow("Study Selection", Guard);
+        QVERIFY2(!dialog.isEmpty(), "the study dialog never appeared");
+        QVERIFY2(session.pressUntil(dialog, {"Return"},
+                                    [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); }),
+                 "Return in the study dialog opened no patient");
         const QString id = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
 
