@@ -217,7 +217,7 @@ public:
     void sceneBoxChanged(int rowCount, int columnCount);
     void sceneBoxChanged(const QString& scale);
     // Expands `box` over the window or contracts it again (layout modes 1 and 2).
-    void showBoxFullFor(ZeGridBoxItem* box);
+    void showBoxFullFor(ZeGridBoxItem* box) override;
     bool isBoxExpanded(const ZeGridBoxItem* box) const;
     void resetDefaultSeries();
     void updateFirstGridBox();
@@ -343,6 +343,10 @@ public:
     // A shortcut from its source string: the translated text in the native
     // format, else (logged once) the source string in the portable format.
     QKeySequence shortcutFor(const char* source) const;
+    // Appends to the action's shortcuts the keys it does not have yet.
+    static void addShortcuts(QAction* action, const QList<QKeySequence>& keys);
+    // "Scrollbar" checked as the box shows its scroll bar (not in full screen).
+    void syncScrollBarEntry(ZeGridBoxItem* box);
     bool layoutModeOneOrTwo() const { return layoutModeValue == 1 || layoutModeValue == 2; }
     // Whether the reports are shown inside the main window (modes 1, 2, OpenGL).
     bool reportsOnMainWindow() const { return layoutModeOneOrTwo() || layoutIsOpenGL(); }
@@ -610,6 +614,9 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // A frame that the window manager adds or changes after the window was
+    // fitted to the screen fits it again (also from moveEvent).
+    void resizeEvent(QResizeEvent* event) override;
     // Every show recomputes the style sheets.
     void showEvent(QShowEvent* event) override;
 
@@ -726,7 +733,7 @@ private:
     void enableImageCommands(bool on, ZeGridBoxItem* box);
     void enablePrintCommands(bool on);
     void enableBoxItself(bool on, ZeGridBoxItem* box, BoxRule rule);
-    bool hasPatientReports() const { return false; }
+    bool hasPatientReports() const { return !reportList.isEmpty(); }
     void writeSettings();
     void updateStep(const QString& text);
     static void deletePatients(PatientList& list);
@@ -1042,6 +1049,13 @@ private:
     int screenWidth = 0;
     int screenHeight = 0;
     int screenNumber = 0;
+    // The frame the outer size was last fitted with (showWindow): the client
+    // is the screen size less these margins.
+    QMargins fittedFrame;
+    bool frameFitted = false;
+    bool refitPending = false;
+    void fitFrameToScreen();
+    void refitWhenFrameChanged();
 
     // Setup values.
     int expert = 0;

@@ -9,11 +9,13 @@
 #include "ZeToolBar.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDockWidget>
 #include <QFile>
 #include <QIcon>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -173,6 +175,12 @@ void ZeWindow::createActions()
     connect(nextSeriesAction.data(), &QAction::triggered, this, &ZeWindow::keyRightEvent);
     previousSeriesAction = newAction(tr("Previous series"), QT_TR_NOOP("Left"), nullptr, tr("Go to previous series"));
     connect(previousSeriesAction.data(), &QAction::triggered, this, &ZeWindow::keyLeftEvent);
+    // The catalogue's key comes first (the German one names the page keys);
+    // in every language both the arrows and Page Up/Page Down move through
+    // the images, and Ctrl+Up goes home, as the help says.
+    addShortcuts(nextImageAction, {QKeySequence(Qt::Key_Down), QKeySequence(Qt::Key_PageDown)});
+    addShortcuts(previousImageAction, {QKeySequence(Qt::Key_Up), QKeySequence(Qt::Key_PageUp)});
+    addShortcuts(homeAction, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
     selectMenu = createSelectMenu();
     zoomMenu = createZoomMenu();
     measureMenu = createMeasureMenu();
@@ -228,12 +236,32 @@ bool knownKeys(const QKeySequence& sequence)
 
 QKeySequence ZeWindow::shortcutFor(const char* source) const
 {
-    const QKeySequence native(tr(source), QKeySequence::NativeText);
+    // The German catalogue names the page keys as the keyboards label them,
+    // "Bild auf" and "Bild ab", where Qt's own names are longer: they become
+    // Qt's native names before the text is parsed.
+    QString text = tr(source);
+    static const QRegularExpression pageUp(QStringLiteral("\\bBild auf(?=$|\\+)"));
+    static const QRegularExpression pageDown(QStringLiteral("\\bBild ab(?=$|\\+)"));
+    text.replace(pageUp, QCoreApplication::translate("QShortcut", "PgUp"));
+    text.replace(pageDown, QCoreApplication::translate("QShortcut", "PgDown"));
+    const QKeySequence native(text, QKeySequence::NativeText);
     const QKeySequence portable(QString::fromLatin1(source), QKeySequence::PortableText);
     if (knownKeys(native) && native.count() == portable.count())
         return native;
     qWarning().noquote() << "Shortcut" << tr(source) << "does not parse; using" << QString::fromLatin1(source);
     return portable;
+}
+
+void ZeWindow::addShortcuts(QAction* action, const QList<QKeySequence>& keys)
+{
+    if (!action)
+        return;
+    QList<QKeySequence> shortcuts = action->shortcuts();
+    for (const QKeySequence& key : keys) {
+        if (!shortcuts.contains(key))
+            shortcuts.append(key);
+    }
+    action->setShortcuts(shortcuts);
 }
 
 QAction* ZeWindow::GSPSAction() const

@@ -160,7 +160,11 @@ void ZeWindow::keyPressEvent(QKeyEvent* event)
     } else if (event->key() == Qt::Key_Delete && box) {
         box->removeSelectedItem();
     }
-    if (box && event->matches(QKeySequence::ZoomIn)) {
+    // Ctrl with "+" zooms in from the keypad and from the main keyboard,
+    // where "+" may need Shift and shares its key with "=".
+    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const bool plusKey = event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal;
+    if (box && (event->matches(QKeySequence::ZoomIn) || (plusKey && held == Qt::ControlModifier))) {
         box->zoomIn();
         event->accept();
         return;

@@ -65,26 +65,52 @@ void ZeWindow::showWindow()
     }
 
     show();
-    // A window manager decorates the window only once it is mapped: the frame
-    // is measured from the event loop, and the outer frame then fills the
-    // screen size the window was given.
-    QTimer::singleShot(0, this, [this]() {
-        const QMargins frame = windowFrameMargins();
-        const int w = screenWidth - (frame.left() + frame.right());
-        const int h = screenHeight - (frame.top() + frame.bottom());
-        if (w > 0 && h > 0) {
-            setMinimumWidth(0);
-            setMaximumWidth(QWIDGETSIZE_MAX);
-            resize(w, h);
-            setMaximumWidth(w);
-            setMinimumWidth(w);
-            setMaximumHeight(h);
-        }
-        move(0, 0);
-        update();
-    });
+    // A window manager decorates the window only once it is mapped, and may
+    // announce its frame later still: the frame is measured from the event
+    // loop, and measured again whenever it changes (refitWhenFrameChanged),
+    // so that the outer frame fills the screen size the window was given.
+    QTimer::singleShot(0, this, &ZeWindow::fitFrameToScreen);
     doAdjustToolbars();
     showWindowReportSteps();
+}
+
+void ZeWindow::fitFrameToScreen()
+{
+    const QMargins frame = windowFrameMargins();
+    fittedFrame = frame;
+    frameFitted = true;
+    const int w = screenWidth - (frame.left() + frame.right());
+    const int h = screenHeight - (frame.top() + frame.bottom());
+    if (w > 0 && h > 0) {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        resize(w, h);
+        setMaximumWidth(w);
+        setMinimumWidth(w);
+        setMaximumHeight(h);
+    }
+    const QRect area = ZeScreens::geometry(screenNumber);
+    move(screenNumber > 0 && !area.isEmpty() ? area.topLeft() : QPoint(0, 0));
+    update();
+}
+
+void ZeWindow::refitWhenFrameChanged()
+{
+    if (!frameFitted || refitPending || openGlOption || !isVisible() || windowFrameMargins() == fittedFrame)
+        return;
+    refitPending = true;
+    QTimer::singleShot(0, this, [this]() {
+        refitPending = false;
+        if (isVisible() && windowFrameMargins() != fittedFrame)
+            fitFrameToScreen();
+    });
+}
+
+void ZeWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    refitWhenFrameChanged();
 }
 
 bool ZeWindow::readSettings()
@@ -142,6 +168,7 @@ void ZeWindow::moveEvent(QMoveEvent* event)
     if (moveTimer)
         moveTimer->start(1000);
     QMainWindow::moveEvent(event);
+    refitWhenFrameChanged();
     for (ZeGridBoxItem* box : gridBoxList) {
         if (box && box->view() && box->view()->viewport())
             box->view()->viewport()->update();

@@ -377,6 +377,19 @@ void ZeWindow::hideOrShowStatusBar(bool show)
     statusBar()->setVisible(show);
 }
 
+void ZeWindow::syncScrollBarEntry(ZeGridBoxItem* box)
+{
+    // Full screen hides every bar for a while: the entry keeps what the
+    // boxes show again afterwards.
+    if (!scrollBarAction || !box || !box->scrollBar() || fullScreenOn || layoutIsOpenGL())
+        return;
+    // Whether the box shows its bar, on screen or not (a box that is not on
+    // screen at the moment, or a window not shown yet, still has it).
+    const QWidget* bar = box->scrollBar();
+    const bool hidden = bar->testAttribute(Qt::WA_WState_ExplicitShowHide) && bar->isHidden();
+    scrollBarAction->setChecked(!hidden);
+}
+
 void ZeWindow::hideOrShowScrollBar(bool show)
 {
     ZeGridBoxItem* box = getCurrentBox();
@@ -505,14 +518,19 @@ void ZeWindow::updateMenuActions()
             cineOfMultiFrame = nodes && !nodes->isEmpty() && nodes->first() && nodes->first()->multiFrame() &&
                                box->currentMode() == ZeGridBoxItem::Cine;
         }
+        // In full screen the check mark keeps what the boxes show afterwards.
         if (cineOfMultiFrame) {
             scrollBarAction->setEnabled(false);
             scrollBarAction->setVisible(false);
-            scrollBarAction->setChecked(false);
+            if (!fullScreenOn)
+                scrollBarAction->setChecked(false);
         } else {
             scrollBarAction->setVisible(true);
             scrollBarAction->setEnabled(!layoutIsOpenGL());
-            scrollBarAction->setChecked(!layoutIsOpenGL());
+            if (!fullScreenOn)
+                scrollBarAction->setChecked(!layoutIsOpenGL());
+            // The entry says what the current box shows.
+            syncScrollBarEntry(box);
         }
     }
 

@@ -936,8 +936,7 @@ void ZeWindow::changeCurrentPreviewButtons()
     checkLocalizerExtCheckBox(localizer);
     if (showLocalizerAction)
         showLocalizerAction->setChecked(localizer);
-    if (scrollBarAction && box->scrollBar())
-        scrollBarAction->setChecked(box->scrollBar()->isVisible());
+    syncScrollBarEntry(box);
     updateMenus(box->currentImage(), currentBoxIndex);
     if (layoutModeValue == 1 && coreController)
         coreController->boxLayoutChanged();

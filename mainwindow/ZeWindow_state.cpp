@@ -46,6 +46,7 @@ void ZeWindow::sceneBoxChanged(int rowCount, int columnCount)
         return;
     stopCine();
     const int count = rowCount * columnCount;
+    const int previousCount = boxCount;
     if (count < boxCount) {
         const int m = numberOfMainBoxes();
         // From the end, so that the positions still to go stay where they are.
@@ -71,6 +72,14 @@ void ZeWindow::sceneBoxChanged(int rowCount, int columnCount)
     }
     if (rebuildGrid())
         updateFirstGridBox();
+    // Closed boxes free their series in the others' menus, and back at the
+    // main boxes their "All series" entries can be chosen again.
+    if (count < previousCount) {
+        for (ZeGridBoxItem* box : gridBoxList) {
+            if (box)
+                box->updateCurrentMenuActions();
+        }
+    }
 }
 
 void ZeWindow::updateFirstGridBox()
@@ -196,8 +205,7 @@ void ZeWindow::resetDefaultSeries()
     for (ZeGridBoxItem* box : gridBoxList) {
         if (!box)
             continue;
-        qDeleteAll(box->measureRecords);
-        box->measureRecords.clear();
+        box->forgetRecordedChanges();
         box->resetAllWindowLevel();
         box->resetAllColorLut();
         box->resetView(1);
@@ -292,6 +300,9 @@ void ZeWindow::fullScreen()
     }
     if (printPreviewDock)
         printPreviewDock->setVisible(savedPrintPreviewDock);
+    // A hidden entry (the current box plays a multi-frame object) says
+    // nothing about the other boxes' bars.
+    const bool scrollBars = !scrollBarAction || scrollBarAction->isChecked() || !scrollBarAction->isVisible();
     for (ZeGridBoxItem* box : gridBoxList) {
         if (!box)
             continue;
@@ -301,8 +312,9 @@ void ZeWindow::fullScreen()
             box->cineBar()->show();
         if (box->currentMode() == ZeGridBoxItem::Video && box->playVideoBar())
             box->playVideoBar()->show();
-        if (box->scrollBar())
-            box->scrollBar()->setVisible(!scrollBarAction || scrollBarAction->isChecked());
+        // A box in cine or video mode has no scroll bar.
+        if (box->scrollBar() && box->currentMode() == ZeGridBoxItem::Still)
+            box->scrollBar()->setVisible(scrollBars);
     }
     if (levelBar)
         levelBar->setVisible(!toolbarAction || toolbarAction->isChecked());

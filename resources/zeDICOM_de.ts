@@ -647,15 +647,15 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
     </message>
     <message>
         <source>Ctrl+Up</source>
-        <translation>Strg+Hoch</translation>
+        <translation>Strg+Bild auf</translation>
     </message>
     <message>
         <source>Down</source>
-        <translation>Herunter</translation>
+        <translation>Bild ab</translation>
     </message>
     <message>
         <source>Up</source>
-        <translation>Hoch</translation>
+        <translation>Bild auf</translation>
     </message>
     <message>
         <source>Right</source>

@@ -65,6 +65,9 @@ public:
     virtual void updateMenus(ZeDicomImage* image, int boxNumber) = 0;
     // Makes the box of `sender` (a box widget or the box itself) the current box.
     virtual void checkCurrentBoxNumberFrom(QObject* sender) = 0;
+    // The box's "Expand/Contract this box" (its bar's button and double
+    // click, layout modes 1 and 2): expands it over the window or contracts it.
+    virtual void showBoxFullFor(ZeGridBoxItem* /*box*/) {}
     virtual void enableOrDisableWidgetsForLoading(bool on, int boxNumber) = 0;
     virtual void enableOrDisableWidgetsForLoadingFirstTime(bool on, int boxNumber) = 0;
     virtual void enableOrDisableWidgetsForLoadingOtherBox(bool on, int boxNumber) = 0;

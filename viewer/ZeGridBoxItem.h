@@ -303,6 +303,8 @@ public:
     void removeChanges(ZeDicomDirNode* node, tag_CHANGES::Mode mode);
     void removeChanges(ZeDicomImage* image, tag_CHANGES::Mode mode);
     void removeChanges(tag_BUFFER_ELEMENT element, tag_CHANGES::Mode mode);
+    // Every recorded display change and measurement record goes (Home).
+    void forgetRecordedChanges();
     // Set by the window/level tool's press; recordWindowLevelChange writes it down.
     void setWindowLevelPending(bool on) { m_windowLevelPending = on; }
     bool windowLevelPending() const { return m_windowLevelPending; }

@@ -74,6 +74,12 @@ QPointer<QFrame> ZeGridBoxItem::createInformationBar()
     auto* bar = new ZeInformationBar(this);
     bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_informationBar = bar;
+    // A double click on the bar, like its expand button, expands the box
+    // over the window or contracts it again.
+    if (modeOneOrTwo && m_window) {
+        ZeBoxHost* w = m_window;
+        connect(bar, &ZeInformationBar::fullScreen, this, [w, this]() { w->showBoxFullFor(this); });
+    }
 
     m_stillAction = new QAction(QStringLiteral("2D    "), this);
     m_stillAction->setCheckable(true);
@@ -85,7 +91,6 @@ QPointer<QFrame> ZeGridBoxItem::createInformationBar()
     m_displayModeButton = createBarButton(m_stillAction->text(), true);
     m_displayModeButton->setMenu(m_displayModeMenu);
 
-    // The expand button waits, hidden, for the operation it calls.
     if (modeOneOrTwo && !m_fullScreenButton) {
         m_fullScreenButton = createBarButton(QString(), true);
         m_fullScreenButton->setIcon(QIcon(QStringLiteral(":/resources/fullscreen_32.png")));
@@ -239,9 +244,8 @@ void ZeGridBoxItem::showAdvancedBar(bool advanced)
         m_previewsButton->setVisible(advanced);
     if (m_linkButton)
         m_linkButton->setVisible(advanced && m_linkMenu);
-    // The expand button stays hidden until its operation exists.
     if (m_fullScreenButton)
-        m_fullScreenButton->hide();
+        m_fullScreenButton->setVisible(advanced && hasSeries && (mode == 1 || mode == 2));
     if (m_dumpButton)
         m_dumpButton->setVisible(advanced && hasSeries && !openGLLayout);
     if (m_boxNumberLabel)

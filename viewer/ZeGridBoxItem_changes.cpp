@@ -7,6 +7,7 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
+#include "ZeMeasureRecord.h"
 #include "ZeSeriesListCopies.h"
 
 #include <QAction>
@@ -96,6 +97,14 @@ void ZeGridBoxItem::removeChanges(ZeDicomImage* image, tag_CHANGES::Mode mode)
 void ZeGridBoxItem::removeChanges(tag_BUFFER_ELEMENT element, tag_CHANGES::Mode mode)
 {
     removeFrom(m_changes, mode, [&element](const tag_CHANGES& change) { return sameElement(change, element); });
+}
+
+void ZeGridBoxItem::forgetRecordedChanges()
+{
+    qDeleteAll(m_changes);
+    m_changes.clear();
+    qDeleteAll(measureRecords);
+    measureRecords.clear();
 }
 
 // ---- Replay ----------------------------------------------------------------------------

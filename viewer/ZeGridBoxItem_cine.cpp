@@ -611,7 +611,8 @@ void ZeGridBoxItem::showPlayBars(bool video)
             subtraction->setEnabled(!video);
         }
         if (QAction* scroll = m_window->scrollBarEntry()) {
-            scroll->setChecked(false);
+            if (!fullScreen)
+                scroll->setChecked(false);
             scroll->setVisible(true);
             scroll->setEnabled(!openGLLayout);
         }

@@ -189,14 +189,20 @@ void ZeGridBoxItem::linkBoxWith(QAction* action)
 
 void ZeGridBoxItem::loadSeriesOnBox(QAction* action)
 {
-    // Only the series entries of the menu carry an element.
+    // The series entries carry an element; the all-series entry (data -1)
+    // none: it brings back every series of the study the box may hold.
     auto* entry = qobject_cast<ZePreviewsBarListMenuAction*>(action);
-    if (!entry || !m_window || entry->element().sSOP.isEmpty())
+    if (!entry || !m_window)
         return;
-    const tag_BUFFER_ELEMENT element = entry->element();
-    const int position = m_window->seriesPositionOf(element);
-    if (position < 0)
+    const bool allSeries = entry->element().sSOP.isEmpty();
+    if (allSeries && (entry != m_allSeriesAction.data() || entry->data().toInt() != -1))
         return;
+    int position = -1;
+    if (!allSeries) {
+        position = m_window->seriesPositionOf(entry->element());
+        if (position < 0)
+            return;
+    }
     m_seriesNumber = position;
     const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
     if (!boxes.isEmpty() && boxes.first())

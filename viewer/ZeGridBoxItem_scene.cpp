@@ -196,10 +196,11 @@ QPointer<ZeScrollBar> ZeGridBoxItem::createScrollBar()
     const int width = m_window ? qMax(1, int(m_window->windowWidth() * 0.016)) : 0;
     const int height = m_view ? m_view->height() : 0;
     auto* bar = new ZeScrollBar(width, height, boxNumber());
+    // Only the width is fixed: the bar is as tall as the box makes the view,
+    // so that stacked boxes share the window's height (resizeScene keeps its
+    // page height in step).
     if (m_window)
         bar->setFixedWidth(width);
-    if (m_view)
-        bar->setFixedHeight(height);
     bar->setEnabled(!m_seriesList.isEmpty());
     bar->updateStyleSheet();
     // Its wheel turns are the box's (eventFilter); the bar itself only

@@ -67,6 +67,8 @@ void ZeGridBoxItem::setSeriesList(SeriesLists lists, bool deleteOld)
     // The display-mode and expand buttons of the bar come with the bar.
     if (!m_seriesList.isEmpty() && m_dumpButton && m_window && m_window->currentUserLevel() == 1)
         m_dumpButton->setVisible(!m_window->layoutIsOpenGL());
+    if (!m_seriesList.isEmpty() && m_fullScreenButton && m_window && m_window->currentUserLevel() == 1)
+        m_fullScreenButton->setVisible(m_window->layoutMode() == 1 || m_window->layoutMode() == 2);
     decideLocalizerLines();
 }
 

@@ -8,6 +8,7 @@
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
 #include "ZeScene.h"
+#include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
 #include "ZeView.h"
 
@@ -430,6 +431,9 @@ void ZeGridBoxItem::resizeScene()
     if (!m_view || m_currentLayouts.isEmpty())
         return;
     const QSize size = m_view->viewport()->size();
+    // The bar's pages split the view's height as it is now.
+    if (m_scrollBar)
+        m_scrollBar->setViewHeight(m_view->height());
     resizeLayouts(size.width(), size.height());
     // The box lays itself out again around the framed element (else the
     // current image) and its page.

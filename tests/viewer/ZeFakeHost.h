@@ -373,6 +373,11 @@ inline ZeGridBoxItem* shownBox(FakeHost* host, int number, QList<ZeDicomDirNode*
                                QSizeF cell = QSizeF(), bool overlays = true)
 {
     ZeGridBoxItem* box = makeBox(host, number, false, overlays);
+    // The view keeps its height: the box alone on the screen grows instead
+    // when its bar grows (the first image's description), so that the page
+    // is laid out once, as in a window whose layout gives the box its height.
+    if (box->view())
+        box->view()->setMinimumHeight(300);
     box->resize(420, 320);
     box->show();
     // The view's size settles first: a resize still waiting when the images

@@ -157,9 +157,9 @@ void TstBoxBar::barVisibility()
     QCOMPARE(shown(box->displayModeButton(), b), expected[7]);
     QCOMPARE(shown(box->boxNumberLabel(), b), expected[7]);
     // The dump button shows on the advanced bar outside the OpenGL layout;
-    // the expand button waits for its operation.
+    // the expand button on the advanced bar of layout modes 1 and 2.
     QCOMPARE(shown(box->dumpButton(), b), expected[8]);
-    QVERIFY(!shown(box->fullScreenButton(), b));
+    QCOMPARE(shown(box->fullScreenButton(), b), user == 1 && (mode == 1 || mode == 2));
     if (expected[3]) {
         auto* label = qobject_cast<QLabel*>(box->boxIdentityLabel().data());
         QVERIFY(label && !label->pixmap(Qt::ReturnByValue).isNull());

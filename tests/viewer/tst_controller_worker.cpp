@@ -143,6 +143,10 @@ struct Rig
             // and 600 annotated cells would only slow the sanitizer run.
             auto* box = makeBox<TestBox>(&host, n, false, false);
             box->setPresetFolder(bin);
+            // The view keeps its height while the bar grows with the first
+            // image's description (the box alone on the screen grows instead).
+            if (box->view())
+                box->view()->setMinimumHeight(480);
             box->resize(640, 480);
             box->show();
             box->setSeriesList(cloneSeriesListsUnloaded(lists), true);
