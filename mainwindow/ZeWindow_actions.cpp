@@ -242,8 +242,8 @@ QKeySequence ZeWindow::shortcutFor(const char* source) const
     QString text = tr(source);
     static const QRegularExpression pageUp(QStringLiteral("\\bBild auf(?=$|\\+)"));
     static const QRegularExpression pageDown(QStringLiteral("\\bBild ab(?=$|\\+)"));
-    text.replace(pageUp, QCoreApplication::translate("QShortcut", "PgUp"));
-    text.replace(pageDown, QCoreApplication::translate("QShortcut", "PgDown"));
+    text.replace(pageUp, QKeySequence(Qt::Key_PageUp).toString(QKeySequence::NativeText));
+    text.replace(pageDown, QKeySequence(Qt::Key_PageDown).toString(QKeySequence::NativeText));
     const QKeySequence native(text, QKeySequence::NativeText);
     const QKeySequence portable(QString::fromLatin1(source), QKeySequence::PortableText);
     if (knownKeys(native) && native.count() == portable.count())

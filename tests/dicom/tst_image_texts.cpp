@@ -150,10 +150,12 @@ void tst_ImageTexts::scaleToFit()
     auto* ruler = new ZeRules(item.data());
     ruler->anchorX = 10;
     ruler->anchorY = 0;
+    auto* tick = new QGraphicsLineItem(QLineF(20, 5, 20, 9), ruler);
     item->setFirstRuler(ruler);
     item->scaleToFit(128, 300, true);
-    QCOMPARE(ruler->transform().map(QPointF(10, 0)), QPointF(10, 0));
-    QCOMPARE(ruler->transform().map(QPointF(20, 5)), QPointF(30, 10));
+    // The ruler stretches along its edge about its anchor; the tick keeps its length.
+    QVERIFY(ruler->transform().isIdentity());
+    QCOMPARE(tick->line(), QLineF(30, 5, 30, 9));
     QCOMPARE(item->displaySize(), QSizeF(128, 128));
     QCOMPARE(item->fitScale(), 2.0);
     QCOMPARE(item->scaleFactor(), 3.0);
