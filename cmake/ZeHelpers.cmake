@@ -103,6 +103,11 @@ function(ze_test_pch name)
     target_precompile_headers(${pch} PRIVATE ${ZE_TEST_PCH_HEADER})
   endif()
   target_precompile_headers(${name} REUSE_FROM ${pch})
+  # A test's own moc output is next to nothing; reading the header would cost
+  # it more than it saves.
+  get_target_property(bin ${name} BINARY_DIR)
+  set_source_files_properties(${bin}/${name}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${name}
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # ze_add_test(<name> SOURCES ... LIBS ... [GUI] [LABELS ...] [FIXTURES ...] [ENV ...])

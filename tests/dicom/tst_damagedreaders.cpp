@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "ZeDamagedFiles.h"
 
 using DicomTest::Tree;
 
@@ -120,6 +121,7 @@ class TestDamagedReaders : public QObject
 private slots:
     void initTestCase()
     {
+        ZE_REQUIRE_DAMAGED_FILES(QStringLiteral(ZE_SHARED_DAMAGED_DIR));
         QVERIFY(m_dir.isValid());
         QVERIFY(writeFile(m_dir.filePath(QStringLiteral("deep.dcm")), deepFile()));
     }
@@ -149,8 +151,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         const QString path = caseFile(origin, name);
-        if (!QFile::exists(path))
-            QSKIP("the shared damaged files are not on this machine");
+        QVERIFY2(QFile::exists(path), qPrintable(path));
         QElapsedTimer timer;
         timer.start();
         const QString error = loadError(path);
@@ -182,8 +183,7 @@ private slots:
         QFETCH(QString, origin);
         QFETCH(QString, name);
         const QString path = caseFile(origin, name);
-        if (!QFile::exists(path))
-            QSKIP("the shared damaged files are not on this machine");
+        QVERIFY2(QFile::exists(path), qPrintable(path));
         // The reader takes the file as the medium's DICOMDIR.
         QTemporaryDir medium;
         const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));

@@ -24,6 +24,7 @@
 #include <zlib.h>
 
 #include <exception>
+#include "ZeDamagedFiles.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ private:
 
 void tst_DamagedFiles::initTestCase()
 {
+    ZE_REQUIRE_DAMAGED_FILES(m_collected);
     QVERIFY(m_tmp.isValid());
     m_codecs.reset(new ZeCodecScope);
 }
@@ -179,8 +181,6 @@ void tst_DamagedFiles::collected_data()
 
 void tst_DamagedFiles::collected()
 {
-    if (!QDir(m_collected).exists())
-        QSKIP(qPrintable("no collected damaged files at " + m_collected));
     replay();
 }
 
