@@ -21,7 +21,7 @@ inline QString missing(const QString& dir)
     return QStringLiteral("the shared damaged DICOM files are missing: no folder %1 "
                           "(place the shared folder beside the checkout as ../shared, "
                           "or configure with -DZE_DAMAGED_DIR=<folder>)")
-        .arg(QDir::cleanPath(folder.absolutePath()));
+        .arg(dir);
 }
 
 } // namespace ZeDamagedFiles
