@@ -34,9 +34,11 @@ stop=$(date +%s)
 # The phases from the time stamps of tools/test.sh.
 awk -v start="$start" -v stop="$stop" -v rc="$rc" '
   function label(p) {
-    return p == "install" ? "install" : p == "configure" ? "configure" : p == "build" ? "build" :
-           p == "suite" ? "main suite" : p == "bench" ? "bench smoke" :
-           p == "asan-build" ? "sanitizer build" : p == "asan-suite" ? "sanitizer suite" : p
+    if (p == "suite") return "main suite"
+    if (p == "bench") return "bench smoke"
+    if (p == "asan-build") return "sanitizer build"
+    if (p == "asan-suite") return "sanitizer suite"
+    return p
   }
   function mmss(s) { return sprintf("%3d min %02d s", int(s / 60), s % 60) }
   $1 == "[ze-phase]" {
