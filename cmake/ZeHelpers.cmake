@@ -1,6 +1,7 @@
 # Shared build helpers: warnings, precompiled headers, library and test targets.
 
 set(ZE_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/ze_pch.h)
+set(ZE_TEST_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/ze_test_pch.h)
 
 function(ze_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -22,8 +23,91 @@ function(ze_add_library name)
     target_link_options(${name} INTERFACE -fsanitize=address,undefined)
   endif()
   if(ZE_PCH AND NOT ARG_NO_PCH)
-    target_precompile_headers(${name} PRIVATE ${ZE_PCH_HEADER})
+    ze_pch_targets()
+    target_precompile_headers(${name} REUSE_FROM ze_pch_lib)
   endif()
+  if(ZE_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZE_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# The precompiled headers, compiled once and shared: ze_pch_lib by the
+# libraries, ze_test_pch_<modules> by the test programs. A target reusing one
+# compiles with the same flags, so the compiler can take it; QtTest's headers
+# differ with the Qt modules a program links (the macros QT_GUI_LIB,
+# QT_WIDGETS_LIB, QT_NETWORK_LIB), so each set of them has a header of its own.
+function(ze_pch_targets)
+  if(TARGET ze_pch_lib)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/ze_pch/ze_pch.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// Compiles the shared precompiled headers.\n")
+  endif()
+  add_library(ze_pch_lib STATIC ${src})
+  target_link_libraries(ze_pch_lib PRIVATE Qt5::Widgets DCMTK::dcmdata)
+  set_target_properties(ze_pch_lib PROPERTIES AUTOMOC OFF)
+  ze_warnings(ze_pch_lib)
+  target_precompile_headers(ze_pch_lib PRIVATE ${ZE_PCH_HEADER})
+endfunction()
+
+# Whether <target> links <wanted>, directly or through the libraries it links;
+# the answer goes to <out>.
+function(ze_links_to target wanted out)
+  set(todo ${target})
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t STREQUAL wanted)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    # The target's own libraries, then what each of them passes on.
+    if(t STREQUAL target)
+      get_target_property(libs ${t} LINK_LIBRARIES)
+    else()
+      get_target_property(libs ${t} INTERFACE_LINK_LIBRARIES)
+    endif()
+    foreach(l ${libs})
+      # $<LINK_ONLY:x> names a library linked without its usage requirements.
+      if(l AND NOT l MATCHES "^\\$<LINK_ONLY:")
+        list(APPEND todo ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# The shared test header for the Qt modules <name> links; set on <name>.
+function(ze_test_pch name)
+  ze_pch_targets()
+  set(modules Test)
+  foreach(m Gui Widgets Network)
+    ze_links_to(${name} Qt5::${m} has)
+    if(has)
+      list(APPEND modules ${m})
+    endif()
+  endforeach()
+  string(REPLACE ";" "_" key "${modules}")
+  set(pch ze_test_pch_${key})
+  if(NOT TARGET ${pch})
+    add_library(${pch} STATIC ${CMAKE_BINARY_DIR}/ze_pch/ze_pch.cpp)
+    list(TRANSFORM modules PREPEND Qt5:: OUTPUT_VARIABLE qt)
+    target_link_libraries(${pch} PRIVATE ${qt} DCMTK::dcmdata)
+    set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
+    ze_warnings(${pch})
+    target_precompile_headers(${pch} PRIVATE ${ZE_TEST_PCH_HEADER})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${pch})
+  # A test's own moc output is next to nothing; reading the header would cost
+  # it more than it saves.
+  get_target_property(bin ${name} BINARY_DIR)
+  set_source_files_properties(${bin}/${name}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${name}
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # ze_add_test(<name> SOURCES ... LIBS ... [GUI] [LABELS ...] [FIXTURES ...] [ENV ...])
@@ -40,6 +124,12 @@ function(ze_add_test name)
     ZE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   ze_warnings(${name})
+  if(ZE_PCH)
+    # Chosen once every folder is read: a test's CMakeLists may link more
+    # libraries after this call.
+    # (A deferred call reads its arguments when it runs, hence the EVAL.)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL ze_test_pch [[${name}]])")
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8" "QT_QPA_PLATFORM=offscreen"

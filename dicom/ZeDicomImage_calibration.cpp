@@ -1,6 +1,7 @@
 // Pixel spacing, calibration records, the calibration texts and the regions
 // that parent the measurement items.
 #include "ZeDicomImage.h"
+#include "ZeSopClassUids.h"
 
 #include "ZeDicom.h"
 #include "ZeFileLock.h"
@@ -15,8 +16,6 @@
 #include <QFontMetrics>
 
 namespace {
-
-const char* const kXRay3DCraniofacial = "1.2.840.10008.5.1.4.1.1.13.1.2";
 
 bool readPair(DcmItem* item, const DcmTagKey& tag, bool searchIntoSub, double* first, double* second)
 {

@@ -1,5 +1,6 @@
 // Patient orientation, orientation markers, rotation and the localizer link.
 #include "ZeDicomImage.h"
+#include "ZeSopClassUids.h"
 
 #include "ZeDicom.h"
 #include "ZeFileLock.h"
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kXRay3DCraniofacial = "1.2.840.10008.5.1.4.1.1.13.1.2";
 
 bool computesMarkers(const QString& modality)
 {

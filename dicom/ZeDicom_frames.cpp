@@ -2,6 +2,7 @@
 // overlays, the first window, the pixel aspect, and the encapsulated stream
 // of video objects.
 #include "ZeDicom.h"
+#include "ZeSopClassUids.h"
 
 #include "ZeDicomLocker.h"
 #include "ZeDicomTexts.h"
@@ -30,8 +31,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kXRay3DCraniofacial = "1.2.840.10008.5.1.4.1.1.13.1.2";
 
 // Aspect corrections beyond these bounds are skipped: the uncorrected image
 // is kept rather than allocating rows times an absurd ratio.

@@ -24,7 +24,7 @@
 
 namespace {
 
-void takeOutOfScene(QGraphicsItem* item)
+void takeOverlayOutOfScene(QGraphicsItem* item)
 {
     if (QGraphicsScene* scene = item->scene())
         scene->removeItem(item);
@@ -402,7 +402,7 @@ void ZeGridItem::addFixedTexts()
     // One warning per cell: a rebuild replaces the one made before.
     for (QGraphicsItem* child : childItems()) {
         if (dynamic_cast<ZeOpenglAnnotation*>(child)) {
-            takeOutOfScene(child);
+            takeOverlayOutOfScene(child);
             delete child;
         }
     }
@@ -501,7 +501,7 @@ void ZeGridItem::removeAnnotations()
         const bool warning = dynamic_cast<ZeOpenglAnnotation*>(child) != nullptr;
         if (!text && !warning)
             continue;
-        takeOutOfScene(child);
+        takeOverlayOutOfScene(child);
         child->setParentItem(nullptr);
         if (!persistent.contains(child))
             delete child;
@@ -518,7 +518,7 @@ void ZeGridItem::addRules(ZeDicomImage* image)
         if (!ruler)
             continue;
         ruler->hide();
-        takeOutOfScene(ruler.data());
+        takeOverlayOutOfScene(ruler.data());
         ruler->setParentItem(nullptr);
         delete ruler.data();
     }

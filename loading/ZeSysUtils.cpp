@@ -6,7 +6,7 @@
 
 namespace {
 
-ZeSystemProbe* machineProbe()
+ZeSystemProbe* sysUtilsProbe()
 {
     static ZeSystemProbe probe;
     return &probe;
@@ -15,7 +15,7 @@ ZeSystemProbe* machineProbe()
 } // namespace
 
 ZeSysUtils::ZeSysUtils(ZeSystemProbe* probe, QObject* parent)
-    : QObject(parent), m_probe(probe ? probe : machineProbe())
+    : QObject(parent), m_probe(probe ? probe : sysUtilsProbe())
 {
 }
 

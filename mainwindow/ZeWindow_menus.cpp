@@ -28,7 +28,7 @@ namespace {
 
 const QString bigIconsSheet = QStringLiteral("QMenu::icon { icon-size: 50px;}");
 
-void setIconIfPresent(QAction* action, const char* path)
+void setMenuIconIfPresent(QAction* action, const char* path)
 {
     const QString file = QString::fromLatin1(path);
     if (QFile::exists(file))
@@ -44,7 +44,7 @@ QAction* ZeWindow::newMenuEntry(QMenu* menu, QActionGroup* group, const QString&
     auto* entry = new QAction(text, this);
     entry->setData(data);
     if (icon)
-        setIconIfPresent(entry, icon);
+        setMenuIconIfPresent(entry, icon);
     entry->setStatusTip(statusTip);
     if (group)
         group->addAction(entry);

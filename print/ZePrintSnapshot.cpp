@@ -9,7 +9,7 @@
 
 namespace {
 
-bool sameImage(const ZeDicomImage* image, const tag_BUFFER_ELEMENT& element)
+bool snapshotShowsImage(const ZeDicomImage* image, const tag_BUFFER_ELEMENT& element)
 {
     return image && image->sopInstanceUid() == element.sSOP && image->frameNumber() == element.iFrameNumber &&
            image->directoryRecordType() == element.sType;
@@ -100,7 +100,7 @@ QPointer<ZeLocalizer> zeFindPrintedLocalizer(const QList<QPointer<ZeLocalizer>>&
                                              const tag_BUFFER_ELEMENT& reference)
 {
     for (const QPointer<ZeLocalizer>& localizer : localizers) {
-        if (localizer && sameImage(localizer->image, reference))
+        if (localizer && snapshotShowsImage(localizer->image, reference))
             return localizer;
     }
     return nullptr;

@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every test; then builds
 # the tests that guard memory safety with AddressSanitizer and runs them again.
+# Each phase prints a line "[ze-phase] <name> <seconds since the epoch>" at its
+# start and "[ze-phase] end <seconds>" at the end (tools/ci-time.sh reads them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-bash tools/install-deps.sh
+phase() { echo "[ze-phase] $1 $(date +%s)"; }
+trap 'phase end' EXIT
 jobs=$(nproc)
 root=$PWD
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+phase install
+bash tools/install-deps.sh
+
+# The main build carries no debug information (a test's failure names its
+# file and line through QtTest; back traces come from the sanitizer build),
+# and of the benchmarks only the ones smoke-run below.
+phase configure
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZE_DEBUG_INFO=OFF -DZE_BENCH_IN_ALL=OFF
+phase build
 cmake --build build --parallel "$jobs"
+phase suite
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 
+phase bench
+cmake --build build --parallel "$jobs" --target bench_cache_worker_smoke_medium bench_cache_worker \
+  bench_navigation bench_cine
 # Smoke run of the cache worker benchmark (figures only, no thresholds).
-cmake --build build --target bench_cache_worker_smoke_medium
 DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic build/bench/bench_cache_worker/bench_cache_worker --series 1 --slices 20
 # The same for the wheel navigation in the real window, offscreen, a few steps.
 DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic QT_QPA_PLATFORM=offscreen \
@@ -25,12 +39,14 @@ DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic build/bench/bench_cine/bench_cine --
 # the tests labelled "asan".
 asan_tests=$(cd build && ctest -N -L asan | awk '/Test +#/ {print $3}')
 if [ -n "$asan_tests" ]; then
+  phase asan-build
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZE_SANITIZE=ON \
         -DZE_BUILD_BENCH=OFF -DZE_FIXTURES_DIR="$root/build/fixtures" -DZE_MEDIUM_DIR="$root/build/medium"
   # The fixture generators built here run sanitized too; their leaks at exit
   # must not fail the build.
   # shellcheck disable=SC2086
   ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan --parallel "$jobs" --target $asan_tests
+  phase asan-suite
   (cd build-asan && ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
      ctest --output-on-failure --parallel "$jobs" --timeout 900 -L asan)
 fi

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "ZeDamagedFiles.h"
 
 #include <sys/stat.h>
 
@@ -125,6 +126,7 @@ class TestDamagedReaders : public QObject
 private slots:
     void initTestCase()
     {
+        ZE_REQUIRE_DAMAGED_FILES(QStringLiteral(ZE_SHARED_DAMAGED_DIR));
         QVERIFY(m_dir.isValid());
         QVERIFY(writeFile(m_dir.filePath(QStringLiteral("deep.dcm")), deepFile()));
         // Nobody ever writes to it: an open that blocks would never return.
@@ -164,8 +166,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         const QString path = caseFile(origin, name);
-        if (!QFile::exists(path))
-            QSKIP("the shared damaged files are not on this machine");
+        QVERIFY2(QFile::exists(path), qPrintable(path));
         QElapsedTimer timer;
         timer.start();
         const QString error = loadError(path);
@@ -209,8 +210,7 @@ private slots:
         QFETCH(QString, origin);
         QFETCH(QString, name);
         const QString path = caseFile(origin, name);
-        if (!QFile::exists(path))
-            QSKIP("the shared damaged files are not on this machine");
+        QVERIFY2(QFile::exists(path), qPrintable(path));
         // The reader takes the file as the medium's DICOMDIR.
         QTemporaryDir medium;
         const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));

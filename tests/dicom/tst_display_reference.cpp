@@ -15,6 +15,7 @@
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "ZeDamagedFiles.h"
 
 using namespace display;
 
@@ -45,6 +46,7 @@ class tst_DisplayReference : public QObject
 private slots:
     void initTestCase()
     {
+        ZE_REQUIRE_DAMAGED_FILES(QStringLiteral(ZE_DAMAGED_DIR));
         m_codecs.reset(new ZeCodecScope);
         QVERIFY(m_dir.isValid());
     }

@@ -12,6 +12,7 @@
 #include "dcmtk/dcmjpls/djlsutil.h"
 
 #include <QtTest>
+#include "ZeDamagedFiles.h"
 
 using namespace j2ktest;
 
@@ -36,6 +37,7 @@ class TestJpeg2kFaults : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { ZE_REQUIRE_DAMAGED_FILES(QStringLiteral(ZE_DAMAGED_DIR)); }
     void faults_data();
     void faults();
     void refusedObjectRefusesItsOtherFrames();

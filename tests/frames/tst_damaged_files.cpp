@@ -24,6 +24,7 @@
 #include <zlib.h>
 
 #include <exception>
+#include "ZeDamagedFiles.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ private:
 
 void tst_DamagedFiles::initTestCase()
 {
+    ZE_REQUIRE_DAMAGED_FILES(m_collected);
     QVERIFY(m_tmp.isValid());
     m_codecs.reset(new ZeCodecScope);
 }
@@ -183,8 +185,6 @@ void tst_DamagedFiles::collected_data()
 
 void tst_DamagedFiles::collected()
 {
-    if (!QDir(m_collected).exists())
-        QSKIP(qPrintable("no collected damaged files at " + m_collected));
     replay();
 }
 

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "ZeDamagedFiles.h"
 
 using namespace frames;
 
@@ -52,6 +53,7 @@ private:
 
 void tst_FrameAccess::initTestCase()
 {
+    ZE_REQUIRE_DAMAGED_FILES(QStringLiteral(ZE_DAMAGED_DIR));
     codecs = new ZeCodecScope;
 }
 

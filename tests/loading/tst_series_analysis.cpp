@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <QtTest>
+#include "ZeDamagedFiles.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class TstSeriesAnalysis : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { ZE_REQUIRE_DAMAGED_FILES(QStringLiteral(ZE_DAMAGED_DIR)); }
     void keyObjectBecomesItsImages();
     void keyObjectWithImageNotOnMedium();
     void multiFrame_data();
