@@ -13,6 +13,7 @@
 #include "ZeView.h"
 #include "ZeWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -337,6 +338,18 @@ inline ZeGridBoxItem* currentBoxShowingGrid(ZeWindow& window, int rows, int colu
     if (!QTest::qWaitFor([&box, rows, columns]() { return !box || pageShown(box, rows * columns); }, 30000) || !box)
         return nullptr;
     return box;
+}
+
+// The window's command (not a submenu) whose text is the translation of
+// `source` in the window's catalogue.
+inline QAction* windowCommand(const QObject* window, const QString& source)
+{
+    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text && !action->menu())
+            return action;
+    }
+    return nullptr;
 }
 
 // The box once its page has settled: no view resize is waiting (a resize,

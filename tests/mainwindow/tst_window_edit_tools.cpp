@@ -26,16 +26,6 @@
 
 namespace {
 
-QAction* entry(const QObject* window, const QString& source)
-{
-    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
-    for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->text() == text && !action->menu())
-            return action;
-    }
-    return nullptr;
-}
-
 QStringList measureIdsIn(ZeGridBoxItem* box)
 {
     QStringList ids;
@@ -198,7 +188,7 @@ private slots:
         box->applyMeasures(image);
         QVERIFY(measureIdsIn(box).contains(ownId));
 
-        QAction* calibrate = entry(&window, QStringLiteral("Calibrate"));
+        QAction* calibrate = windowCommand(&window, QStringLiteral("Calibrate"));
         QVERIFY(calibrate);
         calibrate->trigger();
         QCOMPARE(window.currentAction(), int(ZeWindow::Calibration));
@@ -270,7 +260,7 @@ private slots:
         const QStringList before = measureIdsIn(box);
         QCOMPARE(before.size(), 1);
 
-        QAction* calibrate = entry(&window, QStringLiteral("Calibrate"));
+        QAction* calibrate = windowCommand(&window, QStringLiteral("Calibrate"));
         QVERIFY(calibrate);
         calibrate->trigger();
         QCOMPARE(window.currentAction(), int(ZeWindow::Calibration));
@@ -302,7 +292,7 @@ private slots:
         QVERIFY(toolbar && annotations);
         QVERIFY(toolbar->isChecked() && annotations->isChecked());
 
-        QAction* text = entry(&window, QStringLiteral("Text"));
+        QAction* text = windowCommand(&window, QStringLiteral("Text"));
         QVERIFY(text);
         text->trigger();
         QCOMPARE(window.currentAction(), int(ZeWindow::TextLabel));

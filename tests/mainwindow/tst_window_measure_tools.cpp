@@ -28,16 +28,6 @@
 
 namespace {
 
-QAction* entry(const QObject* window, const QString& source)
-{
-    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
-    for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->text() == text && !action->menu())
-            return action;
-    }
-    return nullptr;
-}
-
 // A move without a button held (the viewport tracks the mouse).
 void hover(QWidget* viewport, QPoint to)
 {
@@ -110,7 +100,7 @@ private slots:
         QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->currentImage();
 
-        QAction* distance = entry(&window, QStringLiteral("Distance"));
+        QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
         QVERIFY(distance);
         distance->trigger();
         QCOMPARE(window.currentAction(), int(ZeWindow::Distance));
@@ -170,7 +160,7 @@ private slots:
         QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->currentImage();
         QCOMPARE(image->boundingRect().size(), QSizeF(400, 400));
-        QAction* distance = entry(&window, QStringLiteral("Distance"));
+        QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
         QVERIFY(distance);
         distance->trigger();
 

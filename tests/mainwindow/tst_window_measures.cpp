@@ -19,16 +19,6 @@
 
 namespace {
 
-QAction* entry(const QObject* window, const QString& source)
-{
-    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
-    for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->text() == text && !action->menu())
-            return action;
-    }
-    return nullptr;
-}
-
 QList<ZeMeasure*> measuresIn(ZeGridBoxItem* box)
 {
     QList<ZeMeasure*> found;
@@ -118,7 +108,7 @@ private slots:
 
         // "Remove all measures", confirmed.
         window.yes = true;
-        QAction* removeAll = entry(&window, QStringLiteral("Remove all measures"));
+        QAction* removeAll = windowCommand(&window, QStringLiteral("Remove all measures"));
         QVERIFY(removeAll);
         removeAll->trigger();
         QCOMPARE(window.questions.size(), 1);

@@ -31,16 +31,6 @@
 
 namespace {
 
-QAction* entry(const QObject* window, const QString& source)
-{
-    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
-    for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->text() == text && !action->menu())
-            return action;
-    }
-    return nullptr;
-}
-
 ZeAnnotationText* textAt(const ZeGridItem* cell, int position, int line)
 {
     for (QGraphicsItem* child : cell->childItems()) {
@@ -418,7 +408,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->hasPresentationState(), 30000);
         QCOMPARE(plain(shownImage(box)->windowLevelText()), QStringLiteral("WC: 20 WW: 400"));
 
-        QAction* view = entry(&window, QStringLiteral("View GSPS"));
+        QAction* view = windowCommand(&window, QStringLiteral("View GSPS"));
         QVERIFY(view);
         view->trigger();
         QTRY_VERIFY(shownImage(box)->presentationStateEnabled());

@@ -27,16 +27,6 @@
 
 namespace {
 
-QAction* entry(const QObject* window, const QString& source)
-{
-    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
-    for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->text() == text && !action->menu())
-            return action;
-    }
-    return nullptr;
-}
-
 int countChanges(ZeGridBoxItem* box, tag_CHANGES::Mode mode)
 {
     int n = 0;
@@ -149,7 +139,7 @@ private slots:
         // "Distance" on the SC image asks for calibration; "Yes" arms it.
         window->questions.clear();
         window->yes = true;
-        QAction* distance = entry(window, "Distance");
+        QAction* distance = windowCommand(window, "Distance");
         QVERIFY(distance && distance->isEnabled());
         distance->trigger();
         QCOMPARE(window->questions.size(), 1);

@@ -515,6 +515,7 @@ private slots:
     {
         TestSetup setup(work.path() + "/setup-real", setupFor(2));
         ZeWindow window(1000, 800, nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false); // it lives on this stack
         // A message box would stop the test: each one is recorded and closed.
         QStringList boxes;
         QTimer closer;
@@ -598,6 +599,13 @@ private slots:
 
     void hostileReportsInTheRealWindow()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // Under the sanitizers the process's own memory (shadow, quarantine)
+        // trips the window's memory guard and the PDF library parses fifteen
+        // times slower, so neither bound means anything there; tst_pdfview
+        // replays the same documents sanitized.
+        QSKIP("timing and memory bounds of the main build only");
+#endif
         QFETCH(QString, file);
         const QString hostile = work.path() + "/hostile";
         if (!QFile::exists(hostile + "/" + file)) {
@@ -612,6 +620,7 @@ private slots:
 
         TestSetup setup(work.path() + "/setup-hostile", setupFor(2));
         ZeWindow window(1000, 800, nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false); // it lives on this stack
         QStringList boxes;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&boxes]() {
@@ -653,7 +662,7 @@ private slots:
             QVERIFY(page->width() <= ZePdfLibrary::kMaxRenderSide && page->height() <= ZePdfLibrary::kMaxRenderSide);
         else
             QVERIFY(file == "huge-image.pdf");
-        QCOMPARE(boxes, QStringList());
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
     }
 };
 
