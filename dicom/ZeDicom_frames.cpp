@@ -992,29 +992,29 @@ bool ZeDicom::unusablePixelData(QString* reason)
     return true;
 }
 
-DicomImage* ZeDicom::dicomImageForFrame(int frame)
+QString ZeDicom::frameProblem(int frame)
 {
     ZeDicomLocker lock(dcmtkLock());
-    m_lastFrameError.clear();
     DcmDataset* data = dataset();
-    if (!data) {
-        m_lastFrameError = QStringLiteral("No dataset");
-        return nullptr;
-    }
+    if (!data)
+        return QStringLiteral("No dataset");
     QString shortage;
-    if (unusablePixelData(&shortage)) {
-        m_lastFrameError = shortage;
-        return nullptr;
-    }
+    if (unusablePixelData(&shortage))
+        return shortage;
     const int frames = numberOfFrames();
     if (frames >= 2)
         fillEmptyOffsetTable(data, transferSyntaxCode(), frames);
-    const QString problem =
-        compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
-    if (!problem.isEmpty()) {
-        m_lastFrameError = problem;
+    return compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
+}
+
+DicomImage* ZeDicom::dicomImageForFrame(int frame)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    m_lastFrameError = frameProblem(frame);
+    if (!m_lastFrameError.isEmpty())
         return nullptr;
-    }
+    DcmDataset* data = dataset();
+    const int frames = numberOfFrames();
     if (frames < 2)
         return createSingleFrameImage(data, 0);
     return createMultiFrameImage(data, frame);

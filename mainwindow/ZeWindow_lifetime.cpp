@@ -310,6 +310,8 @@ void ZeWindow::showErrorMissingMemory()
     fatalErrorSeen = true;
     closing = true;
     QPointer<ZeWindow> self(this);
+    // The spinner would hide the box's OK button: it goes first.
+    stopProgressIndicator();
     showMessage(QStringLiteral("ERROR"),
                 tr("There is not enough memory to load the images. The application will close."));
     if (self)
