@@ -145,6 +145,8 @@ public:
     QImage rawDataPlaceholder();
     // Shown for a frame that cannot be decoded, with the reason.
     QImage undecodablePlaceholder();
+    // Why the frame cannot be made (empty while it can).
+    QString undecodableReason() const { return m_frameError; }
 
     // --- Display operations ------------------------------------------------
     QImage setWindow(double center, double width, bool updateTexts);

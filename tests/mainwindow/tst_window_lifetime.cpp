@@ -3,11 +3,17 @@
 #include "ZeCacheHandler.h"
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
+#include "ZeGridItem.h"
+#include "ZePreview.h"
+#include "ZeProgressIndicatorItem.h"
 #include "ZeResources.h"
 #include "ZeWindowTestKit.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
@@ -17,9 +23,126 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
+
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// The machine the cache worker asks, the test's own: 4 GiB free and an
+// empty working set, until `squeezed` fills the working set; with `scale`,
+// the process's own growth since `baseline`, `scale` times (a machine with
+// that much less memory). No disk space: the medium is not copied.
+class TestMachine : public ZeSystemProbe
+{
+public:
+    std::atomic<bool> squeezed{false};
+    qint64 baseline = 0;
+    int scale = 0;
+    qint64 availablePhysicalMemory() override { return 4096 * MiB; }
+    qint64 processWorkingSet() override
+    {
+        if (squeezed)
+            return 4096 * MiB;
+        return scale > 0 ? qMax<qint64>(0, ZeSystemProbe::processWorkingSet() - baseline) * scale : 0;
+    }
+    qint64 processPeakWorkingSet() override { return 0; }
+    qint64 freeDiskSpace(const QString&) override { return 0; }
+};
+
+// The user at the message boxes: OK on each as it comes up, as a click on
+// its button; notes its text, how many boxes were open at once and whether
+// the loading spinner was up over it.
+class UserAtMessages : public QObject
+{
+public:
+    QStringList texts;
+    int mostOpen = 0;
+    bool spinnerOver = false;
+    std::function<void()> afterPress;
+
+    explicit UserAtMessages(ZeWindow* window) : m_window(window)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &UserAtMessages::look);
+        m_timer.start(100);
+    }
+
+private:
+    void look()
+    {
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            open += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+        mostOpen = qMax(mostOpen, open);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        texts << box->text();
+        if (m_window && m_window->shownProgressIndicator() && m_window->shownProgressIndicator()->isVisible())
+            spinnerOver = true;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QTest::mouseClick(ok ? ok : box->buttons().value(0), Qt::LeftButton);
+        if (afterPress)
+            afterPress();
+    }
+
+    QPointer<ZeWindow> m_window;
+    QTimer m_timer;
+};
+
+// Waits, without taking events (as a window busy on something long), until
+// the worker has sent `count` answers since `sent` was zero.
+bool answersSent(const std::atomic<int>& sent, int count)
+{
+    QDeadlineTimer deadline(30000);
+    while (sent < count && !deadline.hasExpired())
+        QThread::msleep(5);
+    return sent >= count;
+}
+
+const QString multigridWarning = "The memory is not available to view the current series on multigrid";
+const QString closingError = "There is not enough memory to load the images. The application will close.";
+
+// Image `position` (1-based) of a CT series of `count` under <medium>/CT
+// replaced by the damaged file `damaged`, made one of the series; the
+// DICOMDIR lists every file whatever its transfer syntax.
+bool makeSeriesWithDamaged(const QString& medium, int count, const QString& damaged, int position)
+{
+    const QString study = "1.2.826.0.9.43.2", series = "1.2.826.0.9.43.2.1";
+    if (!makeSeries(medium, "CT", count,
+                    {"--patient", "DAMAGED^SERIES", "--patient-id", "D1", "--study-uid", study, "--series-uid", series}))
+        return false;
+    const QString target = medium + QStringLiteral("/CT/IM%1").arg(position, 4, 10, QLatin1Char('0'));
+    if (!QFile::remove(target) || !QFile::copy(damaged, target) ||
+        !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return runTool("dcmodify", {"-nb", "-q", "-i", "PatientName=DAMAGED^SERIES", "-i", "PatientID=D1", "-i",
+                                "StudyInstanceUID=" + study, "-i", "SeriesInstanceUID=" + series, "-i",
+                                "InstanceNumber=" + QString::number(position), "-i", "Modality=CT", target}) &&
+           runTool("dcmmkdir", {"-q", "-Nxc", "-Nec", "+I", "+id", medium, "+r", "+D", medium + "/DICOMDIR"});
+}
+
+// A picture with both dark and light pixels: a placeholder's text on black, not an empty icon.
+bool showsText(const QImage& picture)
+{
+    bool dark = false, light = false;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            dark = dark || grey < 40;
+            light = light || grey > 160;
+        }
+    }
+    return dark && light;
+}
+
+} // namespace
 
 class TestWindowLifetime : public QObject
 {
@@ -449,6 +572,171 @@ private slots:
             QVERIFY(guard);
             QVERIFY(guard->closedOnError());
         }
+    }
+
+    // The low-memory road as the user meets it, with the real message boxes
+    // and an OK clicked on each as it comes up:
+    // - memory runs short under a page of four; the user steps on twice
+    //   while the window is busy, so two refusals wait. One warning: the
+    //   second refusal belongs to the same shortage and is not handled
+    //   inside the warning's event loop; the memory comes back once it is
+    //   pressed and the box goes on with one image;
+    // - a deflate bomb as the medium's report, on a machine with a fifth of
+    //   this one's memory: whatever it costs, one message at a time, and
+    //   after "...will close." the window closes cleanly;
+    // - a small file whose header claims 65535 x 65535 pixels as image 6 of
+    //   8, paged to: its placeholder with the reason, no low-memory message.
+    // Never two boxes at once, never the spinner over one.
+    void lowMemoryRoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("refusals waiting behind the warning") << "waiting";
+        QTest::newRow("a deflate bomb as the report") << "bomb";
+        QTest::newRow("a lying image paged to") << "lying";
+    }
+
+    void lowMemoryRoad()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        TestMachine machine;
+        if (kind == "waiting") {
+            QVERIFY(makeSeries(cd, "CT", 12, {"--patient", "LOW^MEMORY", "--patient-id", "L1"}));
+            QVERIFY(makeDicomDir(cd));
+        } else if (kind == "bomb") {
+            QVERIFY(makeSeries(cd, "CT", 8, {"--patient", "BOMB^REPORT", "--patient-id", "B1"}));
+            QVERIFY(QDir().mkpath(cd + "/SR"));
+            const QString sr = cd + "/SR/IM000001";
+            QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"sr", "--out", sr, "--ref", cd + "/CT/IM0001", "--text", "Bomb"}));
+            QVERIFY(makeDicomDir(cd));
+            // Listed, the report becomes 200 KB that inflate to 192 MiB.
+            QVERIFY(runTool(QStringLiteral(ZE_DAMAGEDFIXTURE), {"bomb", sr, sr + ".bomb", "192"}));
+            QVERIFY(QFile::remove(sr) && QFile::rename(sr + ".bomb", sr));
+            machine.baseline = ZeSystemProbe().processWorkingSet();
+            machine.scale = 5;
+        } else {
+            QVERIFY(makeSeriesWithDamaged(cd, 8, QStringLiteral(ZE_FIXTURES_DIR "/damaged/j2k_huge.dcm"), 6));
+        }
+
+        auto* window = new ScriptedWindow(900, 700);
+        QPointer<ScriptedWindow> guard(window);
+        window->realMessages = true;
+        window->probe = &machine;
+        UserAtMessages user(window);
+        QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        if (kind == "waiting") {
+            QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+            QPointer<ZeCacheHandler> worker = window->worker();
+            QVERIFY(worker);
+            std::atomic<int> sent{0};
+            QObject::connect(
+                worker, &ZeCacheHandler::listIsLoad, worker,
+                [&sent](QList<ZeDicomImage*>, bool, ZeThread::StopMode) { ++sent; }, Qt::DirectConnection);
+            machine.squeezed = true;
+            QTest::keyClick(window, Qt::Key_PageDown);
+            QVERIFY(answersSent(sent, 1));
+            QTest::keyClick(window, Qt::Key_PageDown);
+            QVERIFY(answersSent(sent, 2));
+            user.afterPress = [&machine]() { machine.squeezed = false; };
+            QTRY_VERIFY_WITH_TIMEOUT(!user.texts.isEmpty() && box && box->lowMemory() &&
+                                         box->getCurrentViewDicomImages(false).size() == 1 &&
+                                         !QApplication::activeModalWidget(),
+                                     30000);
+            QTest::qWait(500); // nothing more comes
+            QCOMPARE(user.texts, QStringList{multigridWarning});
+            QVERIFY(guard && !guard->isClosing() && guard->isLowMemory());
+            QVERIFY(guard->statusBar()->currentMessage().contains("Single image view was enabled"));
+        } else if (kind == "bomb") {
+            // Shown, or closed after its message: the run is over either way.
+            QTRY_VERIFY_WITH_TIMEOUT(!guard || (box && pageShown(box, 4) && !QApplication::activeModalWidget()),
+                                     60000);
+            if (!user.texts.isEmpty())
+                QCOMPARE(user.texts, (QStringList{multigridWarning, closingError}));
+            QCOMPARE(guard.isNull(), !user.texts.isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+            QTest::keyClick(window, Qt::Key_PageDown);
+            ZeDicomImage* lying = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(box && (lying = [&box]() -> ZeDicomImage* {
+                                         for (ZeDicomImage* image : box->getCurrentViewDicomImages(false))
+                                             if (image->isPlaceholder())
+                                                 return image;
+                                         return nullptr;
+                                     }()),
+                                     30000);
+            QCOMPARE(lying->imageNumber(), 5);
+            QVERIFY2(lying->undecodableReason().contains("65535 x 65535"), qPrintable(lying->undecodableReason()));
+            QVERIFY(showsText(lying->displayImage()));
+            QCOMPARE(lying->displayImage(), lying->undecodablePlaceholder());
+            QTest::qWait(500);
+            QVERIFY(user.texts.isEmpty());
+            QVERIFY(guard && !guard->isClosing() && !guard->isLowMemory());
+        }
+        QCOMPARE(user.mostOpen, 1 - int(user.texts.isEmpty()));
+        QVERIFY(!user.spinnerOver);
+        if (guard) {
+            guard->close();
+            QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+        }
+    }
+
+    // A damaged image as the first of its series ends in its placeholder
+    // with the reason, in its cell and as the series' miniature, as it does
+    // as the second: the spinner stops, nothing closes the window.
+    void damagedImageOfASeries_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("reason");
+        for (int position : {1, 2}) {
+            const QByteArray at = " as image " + QByteArray::number(position);
+            QTest::newRow("JPEG 2000 cut short" + at) << "j2k_cut.dcm" << position << "";
+            QTest::newRow("JPEG rows twice the stream's" + at) << "jpeg_rows_double.dcm" << position << "JPEG stream";
+            QTest::newRow("JPEG 2000 claiming 65535 x 65535" + at) << "j2k_huge.dcm" << position << "MB available";
+            QTest::newRow("native claiming 65535 x 65535 x 2^31-1" + at)
+                << "native_overflow.dcm" << position << "MB available";
+        }
+    }
+
+    void damagedImageOfASeries()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, position);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        QVERIFY(makeSeriesWithDamaged(cd, 4, QStringLiteral(ZE_FIXTURES_DIR "/damaged/") + file, position));
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, cd + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+        ZeDicomImage* damaged = nullptr;
+        for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
+            QCOMPARE(image->isPlaceholder(), image->imageNumber() == position - 1);
+            if (image->isPlaceholder())
+                damaged = image;
+        }
+        QVERIFY(damaged);
+        QCOMPARE(damaged->displayImage(), damaged->undecodablePlaceholder());
+        QVERIFY(showsText(damaged->displayImage()));
+        QVERIFY2(!damaged->undecodableReason().isEmpty() && damaged->undecodableReason().contains(reason),
+                 qPrintable(damaged->undecodableReason()));
+        ZeGridItem* cell = box->getGridItem(damaged);
+        QVERIFY(cell);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->progressTimerActive(), 10000);
+        QVERIFY(!cell->progressIndicator() || !cell->progressIndicator()->isVisible());
+        // The series' miniature is its first image: a picture either way.
+        QList<ZePreview*> previews = window.findChildren<ZePreview*>();
+        QCOMPARE(previews.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.first()->iconLoaded(), 10000);
+        QVERIFY(showsText(previews.first()->icon().pixmap(previews.first()->iconSize()).toImage()) ||
+                position != 1);
+        QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty());
+        QVERIFY(!window.isClosing() && !window.isLowMemory());
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
     }
 
     void missingMemoryEndsRun()
