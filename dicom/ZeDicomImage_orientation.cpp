@@ -241,8 +241,10 @@ void ZeDicomImage::setOrientationMarkers(const QString& left, const QString& rig
                 changed = true;
             }
         } else {
+            // Like the other texts, a marker is no QObject child of the
+            // image: it stays in the GUI thread when the image goes back to
+            // the loader, and the image's destructor lets it go there.
             auto* marker = new ZeAnnotationFixedText(0, nullptr);
-            marker->setParent(this);
             marker->setPlainText(edge.letters);
             (this->*edge.setter)(marker);
             changed = true;
