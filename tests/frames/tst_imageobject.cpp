@@ -247,6 +247,7 @@ void tst_ImageObject::textsOnlyInTheGuiThreadOwningTheItem()
 
     QMetaObject::invokeMethod(
         &context, [&] { item->moveToThreadLocked(gui); }, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(); // the release timer is registered here
     item->updateZoomText();
     item->setRotationAngle(90.0);
     item->refreshOrientationMarkers();

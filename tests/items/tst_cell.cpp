@@ -145,8 +145,16 @@ void TstCell::removedImageGoesBackToWorker()
     QCOMPARE(localizer->thread(), QThread::currentThread());
     QCOMPARE(localizer->refCount(), 2);
 
+    // The worker drops its reference and frees the image; the box its localizer.
     QMetaObject::invokeMethod(
-        image, [image]() { delete image; }, Qt::BlockingQueuedConnection);
+        image,
+        [image]() {
+            image->dropWorkerReference();
+            delete image;
+        },
+        Qt::BlockingQueuedConnection);
+    localizer->release();
+    localizer->dropWorkerReference();
     delete localizer;
     worker.quit();
     worker.wait();
