@@ -1043,6 +1043,8 @@ private:
     // An error box is open: the loading spinner, which lies over the
     // window's centre where the box comes up, is not shown meanwhile.
     bool errorBoxOpen = false;
+    // Message boxes of showMessage open now: the spinner stays away meanwhile.
+    int messageBoxesOpen = 0;
     bool destroying = false;
     bool expansionDone = false;
     bool lowMemory = false;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QFileInfo>
@@ -55,9 +56,10 @@ public:
     qint64 freeDiskSpace(const QString&) override { return 0; }
 };
 
-// The user at the message boxes: OK on each as it comes up, as a click on
-// its button; notes its text, how many boxes were open at once and whether
-// the loading spinner was up over it.
+// The user at the message boxes: reads each for a while (longer than the
+// box's loading timer takes to bring the spinner back), then clicks its OK;
+// notes its text, how many boxes were open at once and whether the loading
+// spinner was up over one.
 class UserAtMessages : public QObject
 {
 public:
@@ -82,9 +84,16 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        texts << box->text();
         if (m_window && m_window->shownProgressIndicator() && m_window->shownProgressIndicator()->isVisible())
             spinnerOver = true;
+        if (box != m_reading) {
+            m_reading = box;
+            m_shown.start();
+        }
+        if (m_shown.elapsed() < 1500)
+            return;
+        m_reading = nullptr;
+        texts << box->text();
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         QTest::mouseClick(ok ? ok : box->buttons().value(0), Qt::LeftButton);
         if (afterPress)
@@ -93,6 +102,8 @@ private:
 
     QPointer<ZeWindow> m_window;
     QTimer m_timer;
+    QPointer<QMessageBox> m_reading;
+    QElapsedTimer m_shown;
 };
 
 // Waits, without taking events (as a window busy on something long), until
