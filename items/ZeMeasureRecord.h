@@ -42,6 +42,9 @@ struct ZePointTemplate
 struct ZeLabelTemplate
 {
     QPointF position;
+    // Where the text stands beside its position, in units of its own width
+    // and height (-0.5, -0.5: centred on it); see ZeResizableItem.
+    QPointF relativeOffset;
     QString text;
     QFont font;
     QColor color;
@@ -57,6 +60,7 @@ struct ZeLabelTemplate
 struct ZeTextTemplate
 {
     QPointF position;
+    QPointF relativeOffset; // as for a label
     QFont font;
     QString text;
     QColor color;

@@ -42,7 +42,10 @@ struct ZeShapePolygon
 // A measurement's label or the text of a text annotation or value.
 struct ZeShapeText
 {
-    QPointF position; // top-left corner of the text
+    QPointF position; // top-left corner of the text, before relativeOffset
+    // The text's offset from `position` in units of its own size where it
+    // is drawn (-0.5, -0.5: centred on the position).
+    QPointF relativeOffset;
     QString text;
     QFont font;
     QColor color;     // the item's own colour
