@@ -925,10 +925,10 @@ DicomImage* ZeDicom::aspectCorrected(DicomImage* image)
     } else {
         // Rows closer than columns: more columns, so that no stored row is
         // averaged away; the height kept.
-        const double correctedColumns = std::round(double(image->getWidth()) / ratio);
-        if (!(correctedColumns <= kMaxCorrectedSide) || correctedColumns < 1.0)
+        const double correctedColumns = double(image->getWidth()) / ratio;
+        if (!(correctedColumns <= kMaxCorrectedSide))
             return image;
-        scaled = image->createScaledImage(static_cast<unsigned long>(correctedColumns), image->getHeight(), 1, 0);
+        scaled = image->createScaledImage(0.0, 1.0, 1, 1);
     }
     if (!scaled)
         return image;
