@@ -42,9 +42,6 @@ struct ZePointTemplate
 struct ZeLabelTemplate
 {
     QPointF position;
-    // Where the text stands beside its position, in units of its own width
-    // and height (-0.5, -0.5: centred on it); see ZeResizableItem.
-    QPointF relativeOffset;
     QString text;
     QFont font;
     QColor color;
@@ -55,17 +52,20 @@ struct ZeLabelTemplate
     bool connectorShown = false;
     QPointF connectorStart; // the measured point the connector leaves from
     QColor connectorColor;
+    // Where the text stands beside its position, in units of its own width
+    // and height (-0.5, -0.5: centred on it); see ZeResizableItem.
+    QPointF relativeOffset;
 };
 
 struct ZeTextTemplate
 {
     QPointF position;
-    QPointF relativeOffset; // as for a label
     QFont font;
     QString text;
     QColor color;
     QColor selectedColor;
     QColor textColor;
+    QPointF relativeOffset; // as for a label
 };
 
 // One finished measurement of a grid box, kept so that its items can be

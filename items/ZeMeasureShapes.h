@@ -43,9 +43,6 @@ struct ZeShapePolygon
 struct ZeShapeText
 {
     QPointF position; // top-left corner of the text, before relativeOffset
-    // The text's offset from `position` in units of its own size where it
-    // is drawn (-0.5, -0.5: centred on the position).
-    QPointF relativeOffset;
     QString text;
     QFont font;
     QColor color;     // the item's own colour
@@ -54,6 +51,9 @@ struct ZeShapeText
     bool connectorShown = false;
     QPointF anchor; // the measured point the connector leaves from
     QColor connectorColor;
+    // The text's offset from `position` in units of its own size where it
+    // is drawn (-0.5, -0.5: centred on the position).
+    QPointF relativeOffset;
 };
 
 struct ZeMeasureShape
