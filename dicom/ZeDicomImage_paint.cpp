@@ -80,11 +80,19 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
     const QTransform local = device * QTransform::fromTranslate(-area.left(), -area.top());
     if (m_paintCache.size() != area.size() || m_paintCacheKey != m_displayImage.cacheKey() ||
         m_paintCacheTransform != local) {
-        m_paintCache = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // A window drag makes a new picture at every step: the copy keeps its
+        // buffer. Pixels inside the border are covered in full by the opaque
+        // picture; only the border may be covered in part.
+        if (m_paintCache.size() != area.size())
+            m_paintCache = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
         if (m_paintCache.isNull())
             return false;
-        m_paintCache.fill(Qt::transparent);
         QPainter cachePainter(&m_paintCache);
+        cachePainter.setCompositionMode(QPainter::CompositionMode_Source);
+        const int w = area.width(), h = area.height();
+        for (const QRect& border : {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 0, 1, h), QRect(w - 1, 0, 1, h)})
+            cachePainter.fillRect(border, Qt::transparent);
+        cachePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         cachePainter.setTransform(local);
         drawDisplayImage(&cachePainter);
         cachePainter.end();

@@ -319,7 +319,6 @@ bool ZeDicomImage::setDisplayImage(const QImage& image)
     if (m_tenBitMode && bitsStored() > 8 && m_glTexture)
         releaseTexture();
     m_displayImage = image;
-    m_paintCache = QImage(); // made again at the next paint
     if (m_boundingRectangle.width() == 0.0 && m_boundingRectangle.height() == 0.0) {
         prepareGeometryChange();
         m_boundingRectangle = QRectF(0, 0, image.width(), image.height());
