@@ -74,7 +74,12 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
     const QRectF mapped = device.mapRect(m_boundingRectangle);
     const QRect covered(QPoint(int(std::floor(mapped.left())), int(std::floor(mapped.top()))),
                         QPoint(int(std::ceil(mapped.right())) - 1, int(std::ceil(mapped.bottom())) - 1));
-    const QRect area = covered & QRect(0, 0, target->width(), target->height());
+    // The device may be a window's backing store in which the painted widget
+    // lies at an offset: its bounds are the widget's, mapped to the device.
+    const QTransform world = painter->worldTransform();
+    const QTransform toDevice = device.inverted() * world; // world transform of device coordinates
+    const QRect targetArea = toDevice.inverted().mapRect(QRectF(0, 0, target->width(), target->height())).toAlignedRect();
+    const QRect area = covered & targetArea;
     if (area.isEmpty())
         return true;
     const QTransform local = device * QTransform::fromTranslate(-area.left(), -area.top());
@@ -119,8 +124,6 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
     if (left)
         edges.append(QRect(covered.left(), inner.top(), 1, inner.height()));
 
-    const QTransform world = painter->worldTransform();
-    const QTransform toDevice = device.inverted() * world; // world transform of device coordinates
     const QRect copied = inner & area;
     if (!copied.isEmpty()) {
         painter->save();

@@ -271,7 +271,11 @@ void tst_Rendering::viewPaintsKeptCopy()
     QFETCH(bool, flipped);
     QGraphicsScene scene;
     scene.setBackgroundBrush(Qt::black); // the box view's
-    QGraphicsView view(&scene);
+    // The view lies at an offset in its window, as a box's below the tool bars.
+    QWidget window;
+    window.resize(360, 340);
+    QGraphicsView view(&scene, &window);
+    view.move(17, 43);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setFrameShape(QFrame::NoFrame);
@@ -290,12 +294,14 @@ void tst_Rendering::viewPaintsKeptCopy()
     auto* marker = scene.addRect(QRectF(0, 0, 6, 6), Qt::NoPen, QBrush(Qt::yellow));
     marker->setPos(200, 200);
     marker->setZValue(1);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const auto grab = [&](bool cached) {
         ZeDicomImage::setPaintCacheEnabled(cached);
-        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // What the window shows, through its backing store.
+        view.viewport()->repaint();
+        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
         ZeDicomImage::setPaintCacheEnabled(true);
         return image;
     };
