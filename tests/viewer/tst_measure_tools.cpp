@@ -718,34 +718,45 @@ void TstMeasureTools::probeOnNonSquarePixels()
                             {"us-aspect.dcm", 10, 21, "R:250 G:0 B:90"},
                             {"us-aspect.dcm", 79, 59, "R:1 G:2 B:3"},
                             {"us-unequal.dcm", 10, 20, "R:144 G:152 B:152"}};
-    for (bool flipped : {false, true}) {
-        for (const Probe& probe : probes) {
-            const QString file = QString::fromLatin1(probe.file);
-            Board b({file}, 8, 2, false, true);
-            ZeDicomImage* image = b.image();
-            // Every stored row and column is on screen.
-            QVERIFY(image->displayRowsPerRow() >= 1.0 && image->displayColumnsPerColumn() >= 1.0);
+    // One box per file; its probes unflipped, then flipped.
+    QStringList files;
+    for (const Probe& probe : probes) {
+        if (!files.contains(QString::fromLatin1(probe.file)))
+            files << QString::fromLatin1(probe.file);
+    }
+    for (const QString& file : qAsConst(files)) {
+        Board b({file}, 8, 2, false, true);
+        ZeDicomImage* image = b.image();
+        // Every stored row and column is on screen.
+        QVERIFY(image->displayRowsPerRow() >= 1.0 && image->displayColumnsPerColumn() >= 1.0);
+        const bool colour = !image->isMonochrome();
+        for (bool flipped : {false, true}) {
             if (flipped)
                 b.box->addHorizontalFlip(true);
-            const bool colour = !image->isMonochrome();
-            QString value = colour ? fileColour(file, probe.column, probe.row)
-                                   : QString::number(fileValue(file, probe.column, probe.row));
-            if (probe.value)
-                QCOMPARE(value, QString::fromLatin1(probe.value)); // the fixture's marker
-            const QString expected = QStringLiteral("X: %1 px Y: %2 px\nValue: %3%4")
-                                         .arg(probe.column)
-                                         .arg(probe.row)
-                                         .arg(value, colour ? QString() : QStringLiteral(" HU"));
-            for (const QPointF& corner : {QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.1, 0.9), QPointF(0.9, 0.9)}) {
-                // The note region's coordinates are the stored picture's,
-                // mirrored with the shown one.
-                const QPointF at = image->toDisplayPixel(QPointF(probe.column, probe.row) + corner);
-                b.moveScene(image->noteRegion()->mapToScene(at));
-                QVERIFY2(b.label() == expected, qPrintable(QStringLiteral("%1%2 at %3,%4: \"%5\", not \"%6\"")
-                                                               .arg(file, flipped ? " flipped" : "")
-                                                               .arg(at.x())
-                                                               .arg(at.y())
-                                                               .arg(b.label(), expected)));
+            for (const Probe& probe : probes) {
+                if (file != QLatin1String(probe.file))
+                    continue;
+                QString value = colour ? fileColour(file, probe.column, probe.row)
+                                       : QString::number(fileValue(file, probe.column, probe.row));
+                if (probe.value)
+                    QCOMPARE(value, QString::fromLatin1(probe.value)); // the fixture's marker
+                const QString expected = QStringLiteral("X: %1 px Y: %2 px\nValue: %3%4")
+                                             .arg(probe.column)
+                                             .arg(probe.row)
+                                             .arg(value, colour ? QString() : QStringLiteral(" HU"));
+                for (const QPointF& corner :
+                     {QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.1, 0.9), QPointF(0.9, 0.9)}) {
+                    // The note region's coordinates are the stored picture's,
+                    // mirrored with the shown one.
+                    const QPointF at = image->toDisplayPixel(QPointF(probe.column, probe.row) + corner);
+                    b.moveScene(image->noteRegion()->mapToScene(at));
+                    QVERIFY2(b.label() == expected,
+                             qPrintable(QStringLiteral("%1%2 at %3,%4: \"%5\", not \"%6\"")
+                                            .arg(file, flipped ? " flipped" : "")
+                                            .arg(at.x())
+                                            .arg(at.y())
+                                            .arg(b.label(), expected)));
+                }
             }
         }
     }
