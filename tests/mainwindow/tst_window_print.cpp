@@ -169,8 +169,9 @@ QList<PdfWord> pdfWords(const QString& path)
     if (!page.hasMatch())
         return words;
     const double w = page.captured(1).toDouble(), h = page.captured(2).toDouble();
-    QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                                           "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    // A word may start left of the page (a text that ran over its cell).
+    QRegularExpression word(QStringLiteral("<word xMin=\"(-?[\\d.]+)\" yMin=\"(-?[\\d.]+)\" xMax=\"(-?[\\d.]+)\" "
+                                           "yMax=\"(-?[\\d.]+)\">([^<]*)</word>"));
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         words << PdfWord{m.captured(5), QRectF(QPointF(m.captured(1).toDouble() / w, m.captured(2).toDouble() / h),
