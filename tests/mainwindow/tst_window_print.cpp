@@ -789,6 +789,33 @@ private slots:
         const double cellWidth = (1.0 - 0.06 - 2 * 0.02) / 3;
         const QList<PdfWord> words = pdfWords(pdf);
         QVERIFY(!words.isEmpty());
+        // A letter of the text layer must show on paper too: its box holds
+        // glyph pixels that stand out from the ground around it.
+        QTemporaryDir rendered;
+        QVERIFY(runTool(QStringLiteral("pdftoppm"), {"-r", "150", "-gray", "-singlefile", pdf,
+                                                      rendered.filePath(QStringLiteral("page"))}));
+        const QImage paper(rendered.filePath(QStringLiteral("page.pgm")));
+        QVERIFY(!paper.isNull());
+        auto drawn = [&paper](const QRectF& fraction) {
+            const QRect box = QRectF(fraction.left() * paper.width(), fraction.top() * paper.height(),
+                                     fraction.width() * paper.width(), fraction.height() * paper.height())
+                                  .toAlignedRect();
+            QList<int> ground;
+            const QRect ring = box.adjusted(-2, -2, 2, 2).intersected(paper.rect());
+            for (int y = ring.top(); y <= ring.bottom(); ++y)
+                for (int x = ring.left(); x <= ring.right(); ++x)
+                    if (!box.contains(x, y))
+                        ground << qGray(paper.pixel(x, y));
+            if (ground.isEmpty())
+                return false;
+            std::sort(ground.begin(), ground.end());
+            const int median = ground.at(ground.size() / 2);
+            int glyph = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    glyph += std::abs(qGray(paper.pixel(x, y)) - median) > 48 ? 1 : 0;
+            return glyph > box.width() * box.height() / 20;
+        };
         const QStringList expected[] = {{"R", "L", "A", "P"}, {"P", "A", "R", "L"}, {"L", "R", "A", "P"}};
         for (int i = 0; i < 3; ++i) {
             // Widened by half a gap: the paper's own margins shift the page a little.
@@ -805,7 +832,7 @@ private slots:
                                        c.x() > cell.right() - cell.width() * 0.15 && middleY,
                                        c.y() < cell.top() + cell.height() * 0.15 && middleX,
                                        c.y() > cell.bottom() - cell.height() * 0.15 && middleX};
-                    if (at[edge])
+                    if (at[edge] && drawn(word.box))
                         return true;
                 }
                 return false;
