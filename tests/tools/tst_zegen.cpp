@@ -256,6 +256,9 @@ void TstZegen::badArguments_data()
         "image", "--modality", "SC", "--rows", "1024", "--cols", "1024", "--bits", "16", "--frames", "2100"};
     QTest::newRow("classic multi-frame CT") << QStringList{"image", "--frames", "2"};
     QTest::newRow("bad edit path") << QStringList{"image", "--set", "NoSuchKeyword=1"};
+    QTest::newRow("marker outside") << QStringList{"image", "--rows", "8", "--cols", "8", "--marker", "8\\0\\5"};
+    QTest::newRow("grey marker on colour")
+        << QStringList{"image", "--modality", "US", "--marker", "1\\1\\5"};
 }
 
 void TstZegen::badArguments()
