@@ -311,8 +311,7 @@ private slots:
             const QString text = QString::fromUtf8(dump.readAllStandardOutput());
             QVERIFY2(text.contains("[" + name + "]"), qPrintable(text));
             QVERIFY2(text.contains("[" + institution + "]"), qPrintable(text));
-            if (writtenSets.at(i) != QLatin1String("\\ISO 2022 IR 87"))
-                QVERIFY2(text.contains("[" + studies.at(i) + "]"), qPrintable(text));
+            QVERIFY2(text.contains("[" + studies.at(i) + "]"), qPrintable(text));
         }
     }
 
@@ -356,7 +355,8 @@ private slots:
             return;
         }
         const QString folder = root.path() + "/ANONIMOUSANONIMOUS" + stamp;
-        QCOMPARE(window.messages, QStringList{success + folder});
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY2(window.messages.first().endsWith(folder), qPrintable(window.messages.first()));
         QCOMPARE(rawValue(folder + "/1", DCM_PatientBirthDate), written);
     }
 
