@@ -167,12 +167,16 @@ QString wrapUnicode(HPDF_Page page, const QString& text, double width)
                 line.clear();
             }
             // A piece wider than the line is cut between its characters.
-            for (const QChar c : piece) {
-                if (!line.isEmpty() && widthOf(line + c) > width) {
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, piece);
+            int start = 0;
+            for (int end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+                const QString character = piece.mid(start, end - start);
+                start = end;
+                if (!line.isEmpty() && widthOf(line + character) > width) {
                     out << line;
                     line.clear();
                 }
-                line += c;
+                line += character;
             }
         }
         out << line;

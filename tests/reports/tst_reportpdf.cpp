@@ -188,6 +188,12 @@ private slots:
                                 << QStringList{} << QStringList{} << 60;
         QTest::newRow("long word") << "[T]\nText=" + QString(3000, 'W') + "\nLeft=1\nTop=3\nWidth=2\nHeight=20\n"
                                    << QStringList{} << QStringList{} << 3;
+        // Chinese, Japanese and Korean lines break between any two
+        // characters: a long text without spaces fills the box to its end.
+        QTest::newRow("long text without spaces")
+            << "[T]\nText=" + QString(299, QChar(0x5C71)) + QChar(0x7D42) + "\nLeft=1\nTop=3\nWidth=5\nHeight=20\n"
+            << QStringList{QString(10, QChar(0x5C71)), QString(QChar(0x7D42)), "WenQuanYiZenHei"}
+            << QStringList{} << 1;
         QTest::newRow("no sections") << "; nothing\n" << QStringList{} << QStringList{"History"} << 1;
     }
 

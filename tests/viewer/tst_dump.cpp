@@ -360,7 +360,7 @@ void TstDump::patientRowsInTheirCharacterSet_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("study");
+    QTest::addColumn<QString>("studyDescription");
     QTest::newRow("ISO_IR 126") << "charset-0.dcm" << QString::fromUtf8("Διονυσιος") << QString::fromUtf8("Εγκέφαλος");
     QTest::newRow("ISO_IR 144") << "charset-1.dcm" << QString::fromUtf8("Люкceмбypг^Иван")
                                 << QString::fromUtf8("Головной мозг");
@@ -380,7 +380,7 @@ void TstDump::patientRowsInTheirCharacterSet()
 {
     QFETCH(QString, file);
     QFETCH(QString, name);
-    QFETCH(QString, study);
+    QFETCH(QString, studyDescription);
     auto dicom = loaded(fixture(QStringLiteral("dump/") + file));
     const QList<ZeDumpRow> all = zeDumpRows(dicom.get());
     const QList<ZeDumpRow> patient = zeDumpRowsWithTags(all, zeDumpPatientTags());
@@ -388,9 +388,10 @@ void TstDump::patientRowsInTheirCharacterSet()
     QVERIFY(nameRow);
     QCOMPARE(nameRow->value, name);
     QCOMPARE(nameRow->value, dicom->stringValue("PatientName"));
-    const ZeDumpRow* studyRow = rowWithTag(zeDumpRowsWithTags(all, zeDumpStudyTags()), QStringLiteral("(0008,1030)"));
+    const QList<ZeDumpRow> study = zeDumpRowsWithTags(all, zeDumpStudyTags());
+    const ZeDumpRow* studyRow = rowWithTag(study, QStringLiteral("(0008,1030)"));
     QVERIFY(studyRow);
-    QCOMPARE(studyRow->value, study);
+    QCOMPARE(studyRow->value, studyDescription);
 }
 
 // A sequence item that names its own set is read in it; the dataset's set
