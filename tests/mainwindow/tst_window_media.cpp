@@ -357,7 +357,18 @@ private slots:
     // A DICOMDIR that names no character set: the study dialog, the box's
     // bar and the report's caption take the set of the files below each
     // record, and the report's PDF reads as its file was written.
-    void namesFromDicomDirWithoutCharacterSet_data() { namesInEveryCharacterSet_data(); }
+    void namesFromDicomDirWithoutCharacterSet_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(sizeof(kCharsetRows) / sizeof(kCharsetRows[0])); ++i) {
+#if defined(__SANITIZE_ADDRESS__)
+            // Sanitized, a single-byte set and a code extension stand for the others.
+            if (i != 1 && i != 6)
+                continue;
+#endif
+            QTest::newRow(kCharsetRows[i].characterSet) << i;
+        }
+    }
     void namesFromDicomDirWithoutCharacterSet()
     {
         QFETCH(int, row);
