@@ -271,6 +271,10 @@ public:
     // that cannot be decoded): a picture of a message, with no pixels, no
     // window and no display changes of its own.
     bool isPlaceholder() const { return m_rawData || m_notOnMedium || m_undecodable; }
+    // The frame could not be decoded: its picture is only the message, and
+    // `frameError` says why (empty when no reason is known).
+    bool isUndecodable() const { return m_undecodable; }
+    QString frameError() const { return m_frameError; }
     bool tenBitMode() const { return m_tenBitMode; }
     bool presentationStateEnabled() const { return m_presentationStateEnabled; }
     bool isVoiLutApplied() const { return m_voiLutApplied; }
