@@ -64,6 +64,16 @@ public:
     bool setStringValue(const char* keyword, const QString& value, QString* error = nullptr);
     bool setStringValue(const QString& keyword, const char* value, QString* error = nullptr);
     bool setStringValue(const QString& keyword, const QString& value, QString* error = nullptr);
+    // A text typed by the user: written in the dataset's character set when
+    // that set can hold it; otherwise every text of the dataset is first
+    // converted to UTF-8 (SpecificCharacterSet "ISO_IR 192"), then the value
+    // is written as UTF-8. False, and nothing written, when the dataset
+    // refuses the value.
+    bool setTextValue(const char* keyword, const QString& value, QString* error = nullptr);
+    // Every text of the dataset (the VRs a character set applies to, in
+    // sequences too) decoded by the set that applies to it and written back
+    // as UTF-8; SpecificCharacterSet becomes "ISO_IR 192" wherever it is.
+    void convertTextsToUtf8();
 
     // --- Settings --------------------------------------------------------
     // "modalityLUT" of the setup file's "LUT" section is not 0 (1 when absent).

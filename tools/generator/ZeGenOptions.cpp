@@ -1,4 +1,5 @@
 #include "ZeGenOptions.h"
+#include "ZeGenText.h"
 
 #include <cstdlib>
 #include <functional>
@@ -183,6 +184,7 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, 
         {"--enhanced", [&s] { s.enhanced = true; }},
         {"--no-geometry", [&s] { s.geometry = false; }},
         {"--voi-lut", [&s] { s.voiLut = true; }},
+        {"--encode", [&s] { s.encode = true; }},
     };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -355,6 +357,16 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
         error = "prefix plus digits must make a file name of at most 8 characters";
         return false;
     }
+    if (s.encode) {
+        // The identity texts, given in UTF-8, in the bytes of --charset.
+        for (std::string* text : {&s.patientName, &s.patientId, &s.studyDescription, &s.seriesDescription,
+                                  &s.institution, &s.referringPhysician, &s.manufacturer, &s.accession}) {
+            std::string coded;
+            if (!zeGenEncode(*text, s.charset, coded, error))
+                return false;
+            *text = coded;
+        }
+    }
     return true;
 }
 
@@ -388,6 +400,8 @@ const char* ZeGenOptions::imageHelp()
   --study-uid --series-uid --sop-uid --for-uid UID   (generated when absent)
   --study-id --accession --study-date --study-time --study-description
   --series-description --series-number N --instance N --body-part --charset
+  --encode               the texts above, given in UTF-8, written in the bytes of --charset
+                         (ISO_IR 100...203, GB18030, GBK, \ISO 2022 IR 87, IR 149, IR 58)
   --manufacturer --institution --referring
   --set PATH=VALUE       set any attribute, DCMTK path syntax, e.g.
                          --set "PixelAspectRatio=2\1"

@@ -79,6 +79,7 @@ struct ZeGenRequest
     int instanceNumber = 1;
     std::string bodyPart = "HEAD";
     std::string charset = "ISO_IR 100";
+    bool encode = false; // the identity texts are UTF-8 and written in the bytes of `charset`
     std::string manufacturer = "Zelvano Phantom Works";
     std::string institution = "Phantom Hospital";
     std::string referringPhysician = "REFERRING^DOCTOR";
