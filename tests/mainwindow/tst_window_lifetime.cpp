@@ -36,19 +36,22 @@ namespace {
 constexpr qint64 MiB = 1024 * 1024;
 
 // The machine the cache worker asks, the test's own: 4 GiB free and an
-// empty working set, until `squeezed` fills the working set; with `scale`,
-// the process's own growth since `baseline`, `scale` times (a machine with
-// that much less memory). No disk space: the medium is not copied.
+// empty working set; with `roomFor`, the working set fills once `worker`
+// holds that many images (memory for so many); with `scale`, it is the
+// process's own growth since `baseline`, `scale` times (a machine with that
+// much less memory). No disk space: the medium is not copied.
 class TestMachine : public ZeSystemProbe
 {
 public:
-    std::atomic<bool> squeezed{false};
+    std::atomic<int> roomFor{0};
+    std::atomic<ZeCacheHandler*> worker{nullptr};
     qint64 baseline = 0;
     int scale = 0;
     qint64 availablePhysicalMemory() override { return 4096 * MiB; }
     qint64 processWorkingSet() override
     {
-        if (squeezed)
+        ZeCacheHandler* holder = worker;
+        if (roomFor > 0 && holder && holder->heldImages() >= roomFor)
             return 4096 * MiB;
         return scale > 0 ? qMax<qint64>(0, ZeSystemProbe::processWorkingSet() - baseline) * scale : 0;
     }
@@ -615,6 +618,7 @@ private slots:
         if (kind == "waiting") {
             QVERIFY(makeSeries(cd, "CT", 12, {"--patient", "LOW^MEMORY", "--patient-id", "L1"}));
             QVERIFY(makeDicomDir(cd));
+            machine.roomFor = 6;
         } else if (kind == "bomb") {
             QVERIFY(makeSeries(cd, "CT", 8, {"--patient", "BOMB^REPORT", "--patient-id", "B1"}));
             QVERIFY(QDir().mkpath(cd + "/SR"));
@@ -638,19 +642,33 @@ private slots:
         QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Active));
         QPointer<ZeGridBoxItem> box = window->getCurrentBox();
         if (kind == "waiting") {
-            QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+            // Memory for the first page and its margin row (six images);
+            // then the medium analysed and the box done with its first
+            // loading, so that a step goes.
             QPointer<ZeCacheHandler> worker = window->worker();
-            QVERIFY(worker);
+            QVERIFY(worker && window->controller());
+            machine.worker = worker.data();
+            QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4) && window->isExpansionDone() &&
+                                         !box->loadingNewPatient() && !box->isAskingInformationFlag(),
+                                     30000);
+            QVERIFY(waitForSettledPage(box));
             std::atomic<int> sent{0};
             QObject::connect(
                 worker, &ZeCacheHandler::listIsLoad, worker,
                 [&sent](QList<ZeDicomImage*>, bool, ZeThread::StopMode) { ++sent; }, Qt::DirectConnection);
-            machine.squeezed = true;
-            QTest::keyClick(window, Qt::Key_PageDown);
-            QVERIFY(answersSent(sent, 1));
-            QTest::keyClick(window, Qt::Key_PageDown);
-            QVERIFY(answersSent(sent, 2));
-            user.afterPress = [&machine]() { machine.squeezed = false; };
+            int asked = 0;
+            QObject::connect(window->controller(), &ZeCoreController::requestImagesToThread, window,
+                             [&asked]() { ++asked; });
+            QApplication::setActiveWindow(window);
+            QTRY_COMPARE(QApplication::activeWindow(), window);
+            // Each step asks for the row that comes into the view's margin.
+            for (int step = 1; step <= 2; ++step) {
+                const int before = asked;
+                QTest::keyClick(window, Qt::Key_PageDown);
+                QVERIFY2(asked > before, "the step asked for nothing");
+                QVERIFY(answersSent(sent, step));
+            }
+            user.afterPress = [&machine]() { machine.roomFor = 0; };
             QTRY_VERIFY_WITH_TIMEOUT(!user.texts.isEmpty() && box && box->lowMemory() &&
                                          box->getCurrentViewDicomImages(false).size() == 1 &&
                                          !QApplication::activeModalWidget(),
