@@ -334,6 +334,7 @@ protected:
 private:
     void paintTenBit(QPainter* painter);
     bool paintFromCache(QPainter* painter);
+    bool paintReduced(QPainter* painter, const QRectF& mapped, const QTransform& toDevice);
     void drawDisplayImage(QPainter* painter) const;
     // Renders the presentation state for the current frame into buffer (size
     // bytes; none when null) and gives the bitmap's size; false when the state
@@ -380,6 +381,8 @@ private:
     QImage m_paintCache;
     qint64 m_paintCacheKey = 0;
     QTransform m_paintCacheTransform;
+    // The copy is a reduction by area averaging (placed at whole device pixels).
+    bool m_paintCacheReduced = false;
     DicomImage* m_dicomImage = nullptr;
     bool m_multiFrame = false;
     bool m_structuredReport = false;
