@@ -46,6 +46,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -481,11 +482,13 @@ struct PaintRecord
 {
     double ms = 0; // since the window's map
     QSize viewport;
+    QSize region; // the bounds of what the paint covered
+    QSize cell;   // the first visible cell's size
     int cells = 0;
     int filled = 0;
     bool operator==(const PaintRecord& o) const
     {
-        return viewport == o.viewport && cells == o.cells && filled == o.filled;
+        return viewport == o.viewport && cell == o.cell && cells == o.cells && filled == o.filled;
     }
 };
 
@@ -518,12 +521,14 @@ protected:
                     PaintRecord record;
                     record.ms = clock.nsecsElapsed() / 1e6;
                     record.viewport = box->view()->viewport()->size();
+                    record.region = static_cast<QPaintEvent*>(event)->region().boundingRect().size();
                     const QRectF visible =
                         box->view()->mapToScene(box->view()->viewport()->rect()).boundingRect();
                     for (ZeGridItem* cell : box->allGridItems()) {
                         if (!visible.contains(cell->mapToScene(cell->boundingRect().center())))
                             continue;
-                        ++record.cells;
+                        if (++record.cells == 1)
+                            record.cell = cell->boundingRect().size().toSize();
                         if (cell->dicomImage())
                             ++record.filled;
                     }
@@ -586,10 +591,12 @@ int runStart(const Options& options)
                     "the first two seconds\n",
                     static_cast<long long>(mappedAt), at + 1, last.cells, last.filled, last.viewport.width(),
                     last.viewport.height(), watch.paints.at(at).ms, int(watch.paints.size()));
-        for (int i = 0; i <= at; ++i) {
+        for (int i = 0; i < watch.paints.size(); ++i) {
             const PaintRecord& p = watch.paints.at(i);
-            std::printf("  paint %d at %.0f ms: view %d x %d, %d cells, %d filled\n", i + 1, p.ms, p.viewport.width(),
-                        p.viewport.height(), p.cells, p.filled);
+            std::printf("  paint %d at %.0f ms: view %d x %d, %d cells of %d x %d, %d filled, region %d x %d%s\n",
+                        i + 1, p.ms, p.viewport.width(), p.viewport.height(), p.cells, p.cell.width(),
+                        p.cell.height(), p.filled, p.region.width(), p.region.height(),
+                        i == at ? " (the final page)" : "");
         }
         if (last.filled != last.cells || last.cells == 0)
             result = 1;

@@ -617,8 +617,9 @@ void TstBoxZoom::commandsWithoutCurrentImage()
     QVERIFY(!box->zoomPending());
 }
 
-// A new view size lays the box out again: the framed image stays current,
-// and the images delivered again show their records in the new cells.
+// A new view size lays the box out again: the images shown stay, placed
+// again at once in the new cells with their records, and the framed image
+// stays current.
 void TstBoxZoom::resizeKeepsState()
 {
     FakeHost host;
@@ -631,6 +632,8 @@ void TstBoxZoom::resizeKeepsState()
     box->rotatePlusNinety();
     box->zoomOut();
     const double ratio = box->getChanges(delivered.at(2), tag_CHANGES::Zoom)->zoomFactor;
+    const int shown = sceneImages(box.data()).size();
+    QVERIFY(shown > 0);
     QSignalSpy layout(box.data(), &ZeGridBoxItem::layoutChanged);
     box->resize(620, 480);
     QTRY_COMPARE(layout.count(), 1); // once, after the view's resizes settle
@@ -639,8 +642,7 @@ void TstBoxZoom::resizeKeepsState()
     const ZeGridLayout cell = box->currentLayouts().first();
     const QSize v = box->view()->viewport()->size();
     QCOMPARE(cell.cellWidth, (v.width() - 3 * box->gridThickness()) / 2);
-    QVERIFY(sceneImages(box.data()).isEmpty());
-    deliver(box.data(), delivered.images);
+    QCOMPARE(sceneImages(box.data()).size(), shown);
     QCOMPARE(box->currentImage(), delivered.at(2));
     QVERIFY(box->getCurrentViewDicomImages(false).contains(delivered.at(2)));
     for (ZeDicomImage* image : sceneImages(box.data())) {
