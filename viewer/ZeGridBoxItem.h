@@ -162,6 +162,8 @@ public:
     int multiframeLevelAnnotations() const override;
     // The window's mouse tool, which gates the selection of measurements.
     int currentAction() const override;
+    ZeAnnotationText* takeSpareText() override;
+    bool keepSpareText(ZeAnnotationText* text) override;
 
     // ---- Stored measures -------------------------------------------------------
     // The measure font size; 0 or less becomes 20 (and is kept).
@@ -877,6 +879,14 @@ private:
     QPointer<ZeTimer> m_cineTimer;
     QPointer<QWidget> m_boxIdentityLabel;
     QPointer<ZeBaseItem> m_baseItem;
+    // The cells of the page, in stacking order, as allGridItems last found
+    // them under m_cellsBase (the page's base item: a page's cells stay
+    // with it from its making to its end).
+    mutable QVector<QPointer<ZeGridItem>> m_cells;
+    // Overlay texts of emptied cells, for the cells that show images next
+    // (GUI thread, in no scene; the box deletes them).
+    QVector<ZeAnnotationText*> m_spareTexts;
+    mutable QPointer<ZeBaseItem> m_cellsBase;
     ZeGrid* m_grid = nullptr; // child item of the base item
     QPointer<ZeSelectionCell> m_selectionCell;
     QPointer<QToolButton> m_linkButton;

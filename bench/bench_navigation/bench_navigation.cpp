@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -155,9 +156,19 @@ void wheel(ZeGridBoxItem* box, int delta)
     QApplication::sendEvent(viewport, &event);
 }
 
+// CPU milliseconds of the calling thread so far: the work of a step in the
+// GUI thread, less sensitive than the wall time to other work on the machine.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Run
 {
     QList<double> ms;
+    QList<double> cpuMs; // the GUI thread's
     qint64 totalMs = 0;
     int ahead = 0; // steps whose new row was in place before the step
     int failed = 0;
@@ -172,6 +183,7 @@ Run steps(ZeGridBoxItem* box, PaintCounter& counter, int count, int delta)
         const int before = box->currentElement().iIndex;
         QElapsedTimer clock;
         clock.start();
+        const double cpu = threadCpuMs();
         wheel(box, delta);
         if (box->currentElement().iIndex == before)
             break; // the end of the series
@@ -182,6 +194,7 @@ Run steps(ZeGridBoxItem* box, PaintCounter& counter, int count, int delta)
             break;
         }
         run.ms.append(clock.nsecsElapsed() / 1e6);
+        run.cpuMs.append(threadCpuMs() - cpu);
     }
     run.totalMs = total.elapsed();
     return run;
@@ -199,10 +212,10 @@ void print(const char* what, const Run& run)
 {
     const int n = run.ms.size();
     std::printf("  %s: %d steps, median %.1f ms, best %.1f ms, worst %.1f ms, %.1f steps/s "
-                "(%d with the new row already in place)%s\n",
+                "(%d with the new row already in place); GUI thread CPU a step: median %.2f ms%s\n",
                 what, n, median(run.ms), n ? *std::min_element(run.ms.begin(), run.ms.end()) : 0.0,
                 n ? *std::max_element(run.ms.begin(), run.ms.end()) : 0.0,
-                run.totalMs > 0 ? 1000.0 * n / double(run.totalMs) : 0.0, run.ahead,
+                run.totalMs > 0 ? 1000.0 * n / double(run.totalMs) : 0.0, run.ahead, median(run.cpuMs),
                 run.failed ? ", a page never filled" : "");
 }
 
@@ -673,10 +686,22 @@ QString workerFigure(const Options& options)
     return m.hasMatch() ? m.captured(0) : QStringLiteral("no figure from bench_cache_worker");
 }
 
+// The offscreen platform's note at every window shown says nothing here.
+QtMessageHandler standardMessages = nullptr;
+
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    if (standardMessages)
+        standardMessages(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    standardMessages = qInstallMessageHandler(quietMessages);
     bool onX = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
