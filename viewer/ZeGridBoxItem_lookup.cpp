@@ -76,6 +76,16 @@ QList<ZeDicomImage*> ZeGridBoxItem::getCurrentViewDicomImages(bool all)
     if (!m_scene)
         return images;
     const QRectF area = visibleArea(m_view);
+    // The images of a page are its cells' (an image shown lies in a cell).
+    if (m_baseItem && m_baseItem->scene() == m_scene) {
+        for (ZeGridItem* cell : allGridItems()) {
+            ZeDicomImage* image = cell->dicomImage();
+            if (image && (all || containsCentre(area, image)))
+                images.append(image);
+        }
+        sortByOriginalNumber(images);
+        return images;
+    }
     const QList<QGraphicsItem*> items = m_scene->items(Qt::AscendingOrder);
     for (QGraphicsItem* item : items) {
         auto* image = dynamic_cast<ZeDicomImage*>(item);
