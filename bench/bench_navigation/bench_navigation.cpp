@@ -636,17 +636,27 @@ int runPeakRss(const Options& options)
     }
     const QString status = QStringLiteral("/proc/%1/status").arg(program.processId());
     const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
-    // The splash (2 s), the first page, the worker's first background passes.
-    QThread::msleep(8000);
-    QFile file(status);
+    // The splash (2 s), the first page, then the worker's background pass,
+    // which builds images ahead until the medium is done or the budget is
+    // full: the figure is taken once the resident size has not grown for
+    // three seconds (at most 60 s after the start).
     QString hwm, rss;
-    if (file.open(QIODevice::ReadOnly)) {
+    qint64 last = -1;
+    int still = 0, seconds = 0;
+    for (; seconds < 60 && still < 3; ++seconds) {
+        QThread::msleep(1000);
+        QFile file(status);
+        if (!file.open(QIODevice::ReadOnly))
+            break;
         for (const QByteArray& line : file.readAll().split('\n')) {
             if (line.startsWith("VmHWM:"))
                 hwm = QString::fromLatin1(line.mid(6).simplified());
             if (line.startsWith("VmRSS:"))
                 rss = QString::fromLatin1(line.mid(6).simplified());
         }
+        const qint64 now = rss.section(QLatin1Char(' '), 0, 0).toLongLong();
+        still = now == last ? still + 1 : 0;
+        last = now;
     }
     QFile mapped(maps);
     QStringList gl;
@@ -663,8 +673,9 @@ int runPeakRss(const Options& options)
         std::fprintf(stderr, "no status of the program (did it end?)\n");
         return 1;
     }
-    std::printf("program on the medium, opengl off, 8 s after start: peak RSS %s (RSS %s), GL stack %s\n",
-                qPrintable(hwm), qPrintable(rss), gl.isEmpty() ? "not mapped" : qPrintable(gl.join(", ")));
+    std::printf("program on the medium, opengl off, %d s after start (resident size settled): peak RSS %s (RSS %s), "
+                "GL stack %s\n",
+                seconds, qPrintable(hwm), qPrintable(rss), gl.isEmpty() ? "not mapped" : qPrintable(gl.join(", ")));
     return 0;
 }
 
