@@ -56,6 +56,28 @@ QString shownText(ZePdfInternalViewer* panel)
     return QApplication::clipboard()->text();
 }
 
+ZeNativePDFWidget* viewOf(ZePdfInternalViewer* panel)
+{
+    return static_cast<ZeNativeWidget*>(panel->pdfWidget()->renderer())->view();
+}
+
+// Where the pages are painted: the view's viewport.
+QWidget* pagesOf(ZePdfInternalViewer* panel)
+{
+    return viewOf(panel)->viewport();
+}
+
+// The middle of the first page's only link, where the user sees it.
+QPoint firstLinkOf(ZePdfInternalViewer* panel)
+{
+    ZeNativePDFWidget* view = viewOf(panel);
+    if (view->pageCount() < 1 || view->links(1).size() != 1)
+        return QPoint(-1, -1);
+    const QRect page = view->pageRect(1);
+    const double scale = double(page.width()) / view->pageSize(1).width();
+    return page.topLeft() + (view->links(1).first().rect.center() * scale).toPoint();
+}
+
 QAction* windowAction(QWidget* window, const QString& text)
 {
     for (QAction* a : window->findChildren<QAction*>())
@@ -484,12 +506,7 @@ private slots:
         panel->pdfActions().at(1)->trigger(); // a.pdf
         QCOMPARE(panel->currentFile(), medium + "/REPORT/a.pdf");
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(!panel->findChildren<ZeNativePageWidget*>().isEmpty());
-        ZeNativePageWidget* page = panel->findChildren<ZeNativePageWidget*>().first();
-        QCOMPARE(page->links().size(), 1);
-        const double scale = double(page->width()) / page->pageWidth();
-        const QPoint at = (page->links().first().rect.center() * scale).toPoint();
-        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(pagesOf(panel), Qt::LeftButton, Qt::NoModifier, firstLinkOf(panel));
         QCOMPARE(window.asked, QStringList{"1.2.3 0 IMAGE"});
     }
 
@@ -544,12 +561,7 @@ private slots:
         ZeGridBoxItem* box = window.gridBoxes().value(0);
         QVERIFY(box);
         QTRY_VERIFY(box->currentElement().sSOP != MrUid2);
-        QTRY_VERIFY(!panel->findChildren<ZeNativePageWidget*>().isEmpty());
-        ZeNativePageWidget* page = panel->findChildren<ZeNativePageWidget*>().first();
-        QCOMPARE(page->links().size(), 1);
-        const double scale = double(page->width()) / page->pageWidth();
-        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier,
-                          (page->links().first().rect.center() * scale).toPoint());
+        QTest::mouseClick(pagesOf(panel), Qt::LeftButton, Qt::NoModifier, firstLinkOf(panel));
         QTRY_COMPARE(box->currentElement().sSOP, MrUid2);
         QCOMPARE(box->seriesList().at(box->currentSeries())->first()->referencedSopInstanceUid(), MrUid1);
 

@@ -51,9 +51,9 @@ QString shownText(ZePDFWidget* view)
     return QApplication::clipboard()->text();
 }
 
-int shownPages(QWidget* view)
+int shownPages(ZePDFWidget* view)
 {
-    return view->findChildren<ZeNativePageWidget*>().size();
+    return static_cast<ZeNativeWidget*>(view->renderer())->view()->pageCount();
 }
 
 } // namespace
