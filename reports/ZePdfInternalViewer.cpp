@@ -46,9 +46,25 @@ QString zeReportFile(const ZeReportEntry& entry)
     return entry.pdfPath.isEmpty() ? entry.sourcePath : entry.pdfPath;
 }
 
+void zeShowReport(ZePDFWidget* view, const ZeReportEntry& entry)
+{
+    if (entry.problem.isEmpty())
+        view->loadFile(zeReportFile(entry));
+    else
+        view->showMessage(entry.problem);
+}
+
 ZePdfCreator* zePrepareReport(ZeReportEntry& entry, const QString& layoutFolder)
 {
-    ZePdfCreator::readStructuredReport(entry);
+    QString reason;
+    if (!ZePdfCreator::readStructuredReport(entry, &reason) && !reason.isEmpty()) {
+        // A file that cannot be read gets no page of empty fields: the view
+        // says why it cannot be shown.
+        entry.problem = ZePdfInternalViewer::tr("The report %1 cannot be shown:\n%2")
+                            .arg(QFileInfo(entry.sourcePath).fileName(), reason);
+        entry.prepared = true;
+        return nullptr;
+    }
     auto* creator = new ZePdfCreator(entry, QStringLiteral("pdf.ini"), layoutFolder);
     creator->create();
     entry.prepared = true;
@@ -224,7 +240,7 @@ QMenu* ZePdfInternalViewer::reportMenu()
 QString ZePdfInternalViewer::currentFile() const
 {
     const QList<ZeReportEntry>& list = m_reportType != 0 ? m_srReports : m_pdfReports;
-    if (m_current < 0 || m_current >= list.size())
+    if (m_current < 0 || m_current >= list.size() || !list.at(m_current).problem.isEmpty())
         return QString();
     return zeReportFile(list.at(m_current));
 }
@@ -266,7 +282,7 @@ void ZePdfInternalViewer::changeReportChoice(QAction* action)
         }
         m_current = i;
         if (m_pdfWidget)
-            m_pdfWidget->loadFile(zeReportFile(list.at(i)));
+            zeShowReport(m_pdfWidget, list.at(i));
     }
 }
 

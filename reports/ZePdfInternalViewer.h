@@ -39,7 +39,8 @@ public:
     QList<QAction*> srActions() const { return m_srActions; }
     ZePdfToolbarButton* typeButton() const { return m_typeButton; }
     ZePdfToolbarButton* reportButton() const { return m_reportButton; }
-    // The file shown for the current report (empty when there is none).
+    // The file shown for the current report (empty when there is none, or
+    // when the report cannot be shown).
     QString currentFile() const;
 
     // Read and inverted by the main window only.
@@ -101,6 +102,10 @@ private:
 QString zeReportCaption(const ZeReportEntry& entry);
 // The file shown for a report: its PDF form, or the source itself.
 QString zeReportFile(const ZeReportEntry& entry);
+// Shows a prepared report in the view: its file, or why it cannot be shown.
+void zeShowReport(ZePDFWidget* view, const ZeReportEntry& entry);
 // Reads a record that is not prepared and writes its PDF form; the record
 // comes back prepared. The creator made is returned (owned by the caller).
+// A record whose file cannot be read comes back with its problem and no
+// creator.
 ZePdfCreator* zePrepareReport(ZeReportEntry& entry, const QString& layoutFolder);

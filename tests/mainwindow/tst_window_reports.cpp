@@ -430,8 +430,8 @@ private slots:
     }
 
     // A structured report nesting 20,000 levels: the patient opens in the
-    // GUI thread, the report is listed and the panel shows its page without
-    // the report's text; nothing overflows.
+    // GUI thread, the report is listed and the panel says why it cannot be
+    // shown, in place of a page of empty fields; nothing overflows.
     void deeplyNestedReport()
     {
         const QString hostile = work.path() + "/nested-sr";
@@ -450,13 +450,13 @@ private slots:
         ScriptedWindow window;
         QVERIFY(window.checkDicomDir(hostile + "/DICOMDIR"));
         window.show();
-        QElapsedTimer timer;
-        timer.start();
         window.openPatient();
         QCOMPARE(window.reportEntries().size(), 1);
         QVERIFY(window.reportPanel());
+        QCOMPARE(window.reportPanel()->pdfWidget()->message(),
+                 QString("The report IM000001 cannot be shown:\nSequences nested too deeply"));
+        QCOMPARE(viewOf(window.reportPanel())->pageCount(), 0);
         QVERIFY(!shownText(window.reportPanel()).contains("Nested text"));
-        QVERIFY(timer.elapsed() < 30000);
     }
 
     void parseLink_data()

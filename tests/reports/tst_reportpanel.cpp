@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -190,6 +191,60 @@ private slots:
         panel.srActions().at(1)->trigger();
         QTRY_COMPARE(panel.reportButton()->text(), QStringLiteral("02/02/2024 Short  "));
         QVERIFY(inView());
+    }
+
+    // A record whose file cannot be read: the view says why, in place of a
+    // page of empty fields, nothing is written for it, and open-with has
+    // nothing to open; the next report shows as usual.
+    void unreadableRecordSaysWhy_data()
+    {
+        QTest::addColumn<QString>("content"); // "nest": a real SR nesting 20,000 levels after its dataset
+        QTest::addColumn<bool>("encapsulated");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("structured report nesting 20,000 levels") << "nest" << false << "Sequences nested too deeply";
+        QTest::newRow("encapsulated document nesting 20,000 levels")
+            << "nest" << true << "Sequences nested too deeply";
+        QTest::newRow("not DICOM") << "a text, not a DICOM file" << false
+                                   << "I/O suspension or premature end of stream";
+        QTest::newRow("missing") << "" << false << "No such file or directory";
+    }
+
+    void unreadableRecordSaysWhy()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, encapsulated);
+        QFETCH(QString, reason);
+        const QString file = m_dir.filePath(QStringLiteral("bad%1.dcm").arg(++m_serial));
+        if (content == "nest") {
+            QVERIFY(QFile::copy(m_sr1, file));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write(QByteArray::fromHex("faff faff 5351 0000 ffffffff feff 00e0 ffffffff").repeated(20000));
+        } else if (!content.isEmpty()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content.toUtf8());
+        }
+        ZeReportEntry bad = srRecord(file);
+        bad.encapsulated = encapsulated;
+        const ZeReportEntry good = srRecord(m_sr2);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        ZePdfInternalViewer panel({bad, good}, QString());
+        QCOMPARE(panel.pdfWidget()->message(),
+                 QStringLiteral("The report %1 cannot be shown:\n%2").arg(QFileInfo(file).fileName(), reason));
+        QCOMPARE(shownPages(panel.pdfWidget()), 0);
+        QVERIFY(!QFile::exists(bad.pdfPath));
+        QCOMPARE(panel.currentFile(), QString());
+        panel.openWithExternalProgram();
+        QVERIFY(recorder.urls.isEmpty());
+        panel.srActions().at(1)->trigger();
+        QCOMPARE(panel.pdfWidget()->message(), QString());
+        QVERIFY(shownText(panel.pdfWidget()).contains("Second finding"));
+        // Chosen again: the same reason, and still nothing read or written.
+        panel.srActions().at(0)->trigger();
+        QVERIFY(panel.pdfWidget()->message().endsWith(reason));
+        QVERIFY(!QFile::exists(bad.pdfPath));
     }
 
     void mixedListConvertsOnce()
