@@ -25,8 +25,8 @@
 namespace {
 
 // Pixels kept free beside the caption so that rounding in the styles never
-// pushes the last button out of the row.
-constexpr int kCaptionSlack = 8;
+// pushes the text under the menu arrow.
+constexpr int kCaptionSlack = 4;
 
 } // namespace
 
@@ -107,6 +107,7 @@ ZePdfInternalViewer::ZePdfInternalViewer(const QList<ZeReportEntry>& reports, co
     layout->setSpacing(0);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(createToolBar());
+    layout->addWidget(createCaptionRow());
     layout->addSpacing(6);
     m_pdfWidget = new ZePDFWidget;
     layout->addWidget(m_pdfWidget);
@@ -189,20 +190,6 @@ QToolBar* ZePdfInternalViewer::createToolBar()
         spacer();
     }
 
-    m_reportLabel = new QLabel(tr("Report") + QStringLiteral(": "));
-    row->addWidget(m_reportLabel);
-    m_reportButton = new ZePdfToolbarButton;
-    m_reportButton->setAutoRaise(true);
-    m_reportButton->setPopupMode(QToolButton::InstantPopup);
-    if (!bothTypes) {
-        const QList<QAction*>& actions = m_pdfActions.isEmpty() ? m_srActions : m_pdfActions;
-        if (!actions.isEmpty())
-            setReportCaption(actions.first()->text());
-        m_reportButton->setMenu(reportMenu());
-    }
-    row->addWidget(m_reportButton);
-    spacer();
-
     ZePdfToolbarButton* in = button(QString(), QStringLiteral(":/resources/zoom_in_24.png"));
     connect(in, &QToolButton::clicked, this, &ZePdfInternalViewer::zoomIn);
     ZePdfToolbarButton* out = button(QString(), QStringLiteral(":/resources/zoom_out_24.png"));
@@ -214,12 +201,41 @@ QToolBar* ZePdfInternalViewer::createToolBar()
 
     holder->setLayout(row);
     bar->addWidget(holder);
-    m_toolRow = row;
-    // The tool bar's own handle and margins around the row, measured while
-    // the report button still has no text.
-    m_toolBarChrome = std::max(0, bar->sizeHint().width() - holder->sizeHint().width());
-    fitReportCaption();
     return bar;
+}
+
+// The row of the report shown: "Report: " and the report choice, whose
+// caption takes the row's whole width, cut only when that is too narrow.
+QWidget* ZePdfInternalViewer::createCaptionRow()
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->setContentsMargins(2, 2, 2, 2);
+    m_reportLabel = new QLabel(tr("Report") + QStringLiteral(": "));
+    row->addWidget(m_reportLabel);
+    m_reportButton = new ZePdfToolbarButton;
+    m_reportButton->setAutoRaise(true);
+    m_reportButton->setPopupMode(QToolButton::InstantPopup);
+    m_reportButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The caption's length never widens the panel: the dock keeps its width
+    // from report to report and from patient to patient.
+    m_reportButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_reportButton->installEventFilter(this);
+    // The button's frame and menu arrow around its text.
+    m_reportButton->setText(QStringLiteral("x"));
+    m_captionChrome =
+        m_reportButton->sizeHint().width() - m_reportButton->fontMetrics().horizontalAdvance(QStringLiteral("x"));
+    m_reportButton->setText(QString());
+    row->addWidget(m_reportButton, 1);
+    holder->setLayout(row);
+    if (m_typeActions.isEmpty()) {
+        const QList<QAction*>& actions = m_pdfActions.isEmpty() ? m_srActions : m_pdfActions;
+        if (!actions.isEmpty())
+            setReportCaption(actions.first()->text());
+        m_reportButton->setMenu(reportMenu());
+    }
+    return holder;
 }
 
 QMenu* ZePdfInternalViewer::reportMenu()
@@ -310,26 +326,21 @@ void ZePdfInternalViewer::setReportCaption(const QString& caption)
 
 void ZePdfInternalViewer::fitReportCaption()
 {
-    if (!m_reportButton || !m_toolRow)
+    if (!m_reportButton)
         return;
     const QString full = m_reportCaption + QStringLiteral("  ");
-    // What the row needs besides the caption's text: the other widgets, the
-    // spacing and margins, the button's own frame and arrow, and the tool
-    // bar's handle and margins around the row.
-    m_reportButton->setText(QString());
-    const int others = m_toolRow->sizeHint().width();
-    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-    const int room = width() - margins.left() - margins.right() - m_toolBarChrome - others - kCaptionSlack;
+    const int room = m_reportButton->width() - m_captionChrome - kCaptionSlack;
     const QFontMetrics metrics(m_reportButton->font());
     m_reportButton->setText(metrics.horizontalAdvance(full) <= room
                                 ? full
                                 : metrics.elidedText(m_reportCaption, Qt::ElideRight, std::max(0, room)));
 }
 
-void ZePdfInternalViewer::resizeEvent(QResizeEvent* event)
+bool ZePdfInternalViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    QFrame::resizeEvent(event);
-    fitReportCaption();
+    if (watched == m_reportButton && event->type() == QEvent::Resize)
+        fitReportCaption();
+    return QFrame::eventFilter(watched, event);
 }
 
 void ZePdfInternalViewer::mouseDoubleClickEvent(QMouseEvent* event)

@@ -64,14 +64,16 @@ public slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QToolBar* createToolBar();
+    QWidget* createCaptionRow();
     QMenu* reportMenu();
     QAction* newReportAction(const ZeReportEntry& entry);
-    // The report button shows the caption, elided so that the whole tool
-    // bar fits the panel's width; the full caption is its tool tip.
+    // The report button, on a row of its own under the tool bar, shows the
+    // caption, elided only when the row is too narrow for it; the full
+    // caption is its tool tip.
     void setReportCaption(const QString& caption);
     void fitReportCaption();
 
@@ -92,8 +94,7 @@ private:
     QPointer<QMenu> m_srMenu;
     QPointer<QMenu> m_pdfMenu;
     QString m_reportCaption;
-    QHBoxLayout* m_toolRow = nullptr;
-    int m_toolBarChrome = 0;
+    int m_captionChrome = 0;
 };
 
 // The name shown for a report in the panel and the dialog: the record's

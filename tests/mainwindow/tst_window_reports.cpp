@@ -598,6 +598,98 @@ private slots:
         QCOMPARE(boxes, QStringList());
     }
 
+    // At the window a 1280 x 1024 screen gives, the panel shows which report
+    // it shows: the caption has a row of its own, whole when it fits and cut
+    // only when that row is too narrow.
+    void captionShownAtTheDefaultWindow()
+    {
+        const QString disc = work.path() + "/captions";
+        QVERIFY(makeSeries(disc, "CT", 1, {"--patient", "ROSSI^ANNA", "--patient-id", "P1"}));
+        QVERIFY(QDir().mkpath(disc + "/SR"));
+        QVERIFY(runTool(zegen(), {"sr", "--out", disc + "/SR/IM000001", "--ref", disc + "/CT/IM0001", "--text",
+                                  "Report of P1"}));
+        QVERIFY(makeDicomDir(disc));
+        QVERIFY(QDir().mkpath(disc + "/REPORT"));
+        const QString longName = "Referto radiologico del torace e dell'addome con mezzo di contrasto, seconda "
+                                 "lettura.pdf";
+        QVERIFY(runTool(PdfFixture, {"link", disc + "/REPORT/" + longName, "http://example.org", "Long report"}));
+
+        TestSetup setup(work.path() + "/setup-captions", setupFor(1));
+        ScriptedWindow window(1280, 1024);
+        QVERIFY(window.checkDicomDir(disc + "/DICOMDIR"));
+        window.openPatient();
+        window.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ZePdfInternalViewer* panel = window.reportPanel();
+        QVERIFY(panel);
+        QVERIFY(window.reportsDockWidget()->isVisible());
+        QCOMPARE(panel->typeActions().size(), 2);
+
+        // As shown on the screen: the button's text, its place, and how wide
+        // its dark text pixels run (the menu arrow at its right end left aside).
+        auto shownCaption = [&]() {
+            QApplication::processEvents();
+            ZePdfToolbarButton* button = panel->reportButton();
+            const QRect onPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
+            const QImage pixels = button->grab().toImage();
+            int left = pixels.width(), right = -1;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width() - 16; ++x)
+                    if (qGray(pixels.pixel(x, y)) < 100) {
+                        left = qMin(left, x);
+                        right = qMax(right, x);
+                    }
+            return std::make_tuple(button->text(), onPanel, right - left, button->fontMetrics());
+        };
+        // The folder PDF comes first; its caption is longer than the row.
+        {
+            const auto [text, where, inked, metrics] = shownCaption();
+            QVERIFY(panel->rect().contains(where));
+            QVERIFY2(text.endsWith(QChar(0x2026)) && text.size() > 20, qPrintable(text));
+            QVERIFY(longName.startsWith(text.left(text.size() - 1)));
+            QCOMPARE(panel->reportButton()->toolTip(), longName);
+            QVERIFY2(inked > where.width() / 2, qPrintable(QString("%1 of %2").arg(inked).arg(where.width())));
+        }
+        // The structured report's caption fits its row: shown whole.
+        panel->typeActions().at(1)->trigger();
+        const QString srCaption = panel->srActions().first()->text();
+        {
+            const auto [text, where, inked, metrics] = shownCaption();
+            QCOMPARE(text, srCaption + "  ");
+            QVERIFY(panel->rect().contains(where));
+            QVERIFY2(qAbs(inked - metrics.horizontalAdvance(srCaption)) < 12,
+                     qPrintable(QString("%1 inked, %2 wide").arg(inked).arg(metrics.horizontalAdvance(srCaption))));
+        }
+        // Every tool of the row above stays within the panel.
+        for (ZePdfToolbarButton* b : panel->findChildren<ZePdfToolbarButton*>())
+            QVERIFY(b->mapTo(panel, QPoint(b->width(), 0)).x() <= panel->width());
+    }
+
+    // The dock keeps its width when another patient's reports replace the
+    // first one's.
+    void dockKeepsItsWidthFromPatientToPatient()
+    {
+        TestSetup setup(work.path() + "/setup-dock", setupFor(1));
+        ScriptedWindow window(1280, 1024);
+        QVERIFY(window.checkDicomDir(twoIds + "/DICOMDIR"));
+        window.dialogAnswer = {patientWithId(window, "P1"), -1};
+        window.openPatient();
+        window.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<ZePdfInternalViewer> first = window.reportPanel();
+        QVERIFY(first && window.reportsDockWidget()->isVisible());
+        QTRY_VERIFY(window.isExpansionDone());
+        const int dockWidth = window.reportsDockWidget()->width();
+        QVERIFY2(dockWidth >= window.width() * window.pdfViewerMinWidthSetting() / 100,
+                 qPrintable(QString::number(dockWidth)));
+        window.dialogAnswer = {patientWithId(window, "P2"), -1};
+        window.openStudy();
+        QTRY_VERIFY_WITH_TIMEOUT(!first && window.reportPanel() && window.reportsDockWidget()->isVisible(), 30000);
+        QVERIFY(shownText(window.reportPanel()).contains("Report of P2"));
+        QTest::qWait(200);
+        QCOMPARE(window.reportsDockWidget()->width(), dockWidth);
+    }
+
     // Hostile PDFs on the medium: the patient opens within a bound, the window
     // keeps answering, and the report's first page ends as a picture or as a
     // placeholder with its reason.
