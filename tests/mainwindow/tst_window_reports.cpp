@@ -19,7 +19,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QMessageBox>
@@ -690,31 +689,37 @@ private slots:
         QCOMPARE(window.reportsDockWidget()->width(), dockWidth);
     }
 
-    // Hostile PDFs on the medium: the patient opens within a bound, the window
-    // keeps answering, and the report's first page ends as a picture or as a
-    // placeholder with its reason.
+    // Hostile PDFs on the medium: the patient opens, the report's first page
+    // ends as a picture or as a placeholder with its reason, or the report is
+    // refused with the reason in its place. What it costs is counted: the view
+    // makes no widget per page (the PDF view's own test counts the rest).
     void hostileReportsInTheRealWindow_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("page of 9000 x 9000 points") << "huge-page.pdf";
-        QTest::newRow("20,000 pages") << "pages20000.pdf";
-        QTest::newRow("image of 20000 x 20000 samples") << "huge-image.pdf";
+        QTest::addColumn<QString>("refusal"); // in place of the document; empty: shown
+        QTest::newRow("page of 9000 x 9000 points") << "huge-page.pdf" << "";
+        QTest::newRow("20,000 pages") << "pages20000.pdf" << "";
+        QTest::newRow("image of 20000 x 20000 samples") << "huge-image.pdf" << "";
+        QTest::newRow("30,000 pages: refused")
+            << "pages30000.pdf"
+            << "The document pages30000.pdf has 30000 pages: documents of more than 25000 pages are not shown.";
     }
 
     void hostileReportsInTheRealWindow()
     {
 #if defined(__SANITIZE_ADDRESS__)
         // Under the sanitizers the process's own memory (shadow, quarantine)
-        // trips the window's memory guard and the PDF library parses fifteen
-        // times slower, so neither bound means anything there; tst_pdfview
-        // replays the same documents sanitized.
-        QSKIP("timing and memory bounds of the main build only");
+        // trips the window's memory guard; tst_pdfview replays the same
+        // documents sanitized.
+        QSKIP("the window's memory guard measures the sanitizer's memory");
 #endif
         QFETCH(QString, file);
+        QFETCH(QString, refusal);
         const QString hostile = work.path() + "/hostile";
-        if (!QFile::exists(hostile + "/" + file)) {
+        if (!QFile::exists(hostile + "/huge-page.pdf")) {
             QVERIFY(QDir().mkpath(hostile));
             QVERIFY(runTool(PdfFixture, {"hostile", hostile}));
+            QVERIFY(runTool(PdfFixture, {"pages", "30000", hostile + "/pages30000.pdf"}));
         }
         const QString disc = work.path() + "/hostile-" + QFileInfo(file).baseName();
         QVERIFY(makeSeries(disc, "CT", 1, {"--patient", "ROE^JANE", "--patient-id", "P7"}));
@@ -734,34 +739,31 @@ private slots:
             }
         });
         closer.start(100);
-        QElapsedTimer clock;
-        clock.start();
         QString error;
         QVERIFY2(window.init(disc + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
         window.showWindow();
         window.openPatient();
-        qInfo("%s: patient open with its report in %lld ms", qPrintable(file), clock.elapsed());
-        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         ZePdfInternalViewer* panel = window.reportPanel();
         QVERIFY(panel);
         QCOMPARE(panel->currentFile(), disc + "/REPORT/" + file);
-        QTRY_VERIFY(!panel->findChildren<ZeNativePDFWidget*>().isEmpty());
-        ZeNativePDFWidget* view = panel->findChildren<ZeNativePDFWidget*>().first();
-        // Fitted whole, 20,000 pages are too small to show: read fitted to the
-        // width, as the panel's button does.
+        ZeNativePDFWidget* view = viewOf(panel);
+        QVERIFY2(view->findChildren<QWidget*>().size() < 10, qPrintable(QString::number(view->findChildren<QWidget*>().size())));
+        // The patient opens whatever becomes of the report.
+        ZeGridBoxItem* box = window.gridBoxes().value(0);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(view->pageCount(), 0);
+            QCOMPARE(panel->pdfWidget()->message(), refusal);
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+            return;
+        }
+        QVERIFY(view->pageCount() > 0);
         emit panel->fitToWidth();
-        qint64 worstGap = 0;
-        QElapsedTimer gap;
-        gap.start();
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, [&]() { worstGap = qMax(worstGap, gap.restart()); });
-        tick.start(20);
         QTRY_VERIFY_WITH_TIMEOUT(view->getPagePixmap(1) || !view->pageProblem(1).isEmpty(),
                                  ZePdfLibrary::kRenderTimeLimitMs + 15000);
-        tick.stop();
-        QVERIFY2(worstGap < 2000, qPrintable(QString::number(worstGap)));
         if (QPixmap* page = view->getPagePixmap(1))
             QVERIFY(page->width() <= ZePdfLibrary::kMaxRenderSide && page->height() <= ZePdfLibrary::kMaxRenderSide);
         else
