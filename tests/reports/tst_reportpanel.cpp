@@ -361,13 +361,14 @@ private slots:
         QTest::addColumn<QStringList>("panelTexts"); // copy, open with, type, report
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("unreadable"); // a report whose file is missing
         QTest::newRow("it") << "it"
                             << QStringList{"Copia negli appunti", "Apri con...", "Tipo: ", "Referto: "}
-                            << "REFERTI" << "Referti";
+                            << "REFERTI" << "Referti" << QString::fromUtf8("Il referto gone.dcm non può essere mostrato:\n");
         QTest::newRow("de") << "de"
                             << QStringList{"In Anmerkungen kopieren", QString::fromUtf8("Öffnen mit..."), "Art: ",
                                            "Befund: "}
-                            << "BEFUNDE" << "Befunde";
+                            << "BEFUNDE" << "Befunde" << "Der Befund gone.dcm kann nicht angezeigt werden:\n";
     }
 
     void translations()
@@ -376,6 +377,7 @@ private slots:
         QFETCH(QStringList, panelTexts);
         QFETCH(QString, title);
         QFETCH(QString, header);
+        QFETCH(QString, unreadable);
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_%1.qm").arg(language)));
         QCoreApplication::installTranslator(&translator);
@@ -394,6 +396,11 @@ private slots:
             QCOMPARE(dialog->windowTitle(), title);
             QCOMPARE(dialog->tree()->headerItem()->text(0), header);
             delete dialog;
+            // The Reports dialog says so too, in the same words.
+            ZePdfViewer* refused = new ZePdfViewer({srRecord(m_dir.filePath("gone.dcm"))}, QString());
+            QVERIFY2(refused->pdfWidget()->message().startsWith(unreadable),
+                     qPrintable(refused->pdfWidget()->message()));
+            delete refused;
         }
         QCoreApplication::removeTranslator(&translator);
     }
