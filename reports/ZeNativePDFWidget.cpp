@@ -427,8 +427,6 @@ void ZeNativePDFWidget::paintEvent(QPaintEvent* event)
             return;
         // The reason no document is shown, on a card in the middle of the view.
         const QRect area = viewport()->rect().adjusted(12, 12, -12, -12);
-        QFont font = painter.font();
-        painter.setFont(font);
         const int flags = Qt::AlignCenter | Qt::TextWordWrap;
         QRect text = painter.fontMetrics().boundingRect(area.adjusted(12, 12, -12, -12), flags, m_message);
         const QRect card = text.adjusted(-12, -12, 12, 12).intersected(area);

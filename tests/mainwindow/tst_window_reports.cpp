@@ -602,6 +602,9 @@ private slots:
     // only when that row is too narrow.
     void captionShownAtTheDefaultWindow()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("layout only: the main build's run is enough");
+#endif
         const QString disc = work.path() + "/captions";
         QVERIFY(makeSeries(disc, "CT", 1, {"--patient", "ROSSI^ANNA", "--patient-id", "P1"}));
         QVERIFY(QDir().mkpath(disc + "/SR"));
@@ -668,6 +671,9 @@ private slots:
     // first one's.
     void dockKeepsItsWidthFromPatientToPatient()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("layout only: the main build's run is enough");
+#endif
         TestSetup setup(work.path() + "/setup-dock", setupFor(1));
         ScriptedWindow window(1280, 1024);
         QVERIFY(window.checkDicomDir(twoIds + "/DICOMDIR"));

@@ -469,41 +469,52 @@ private slots:
         ZeNativePDFWidget* v = viewOf(w);
         const int widgets = w.findChildren<QWidget*>().size();
 
-        // An ordinary document read as a user reads a long one: fitted to the width.
-        qint64 reference = 0;
-        {
+        // The worst pause of the event loop while the view opens the file,
+        // is fitted to the width as a user reads a long document, shows its
+        // first page and reads some passes of page sizes; the counts are
+        // checked on the way.
+        auto openAndRead = [&](const QString& path, qint64* worst) {
             LoopGaps gaps;
-            w.loadFile(fixture("links.pdf"));
+            w.loadFile(path);
+            QVERIFY(v->pageCount() > 0);
+            // Opening reads a bounded number of page sizes and makes no widget.
+            QVERIFY2(v->m_sizesRead <= ZeNativePDFWidget::kPageSizesPerPass,
+                     qPrintable(QString::number(v->m_sizesRead)));
+            QCOMPARE(w.findChildren<QWidget*>().size(), widgets);
             w.fitToWidth();
-            QTRY_VERIFY(v->getPagePixmap(1));
-            QTest::qWait(100);
-            reference = gaps.worst();
+            QTRY_VERIFY_WITH_TIMEOUT(v->getPagePixmap(1) || !v->pageProblem(1).isEmpty(),
+                                     ZePdfLibrary::kRenderTimeLimitMs + 10000);
+            // The other sizes come a bounded number per pass of the event loop.
+            const int someSizes = qMin(v->pageCount(), 4 * ZeNativePDFWidget::kPageSizesPerPass);
+            QTRY_VERIFY_WITH_TIMEOUT(v->m_sizesRead >= someSizes, 60000);
+            QVERIFY(v->m_largestSizePass <= ZeNativePDFWidget::kPageSizesPerPass);
+            QCOMPARE(w.findChildren<QWidget*>().size(), widgets);
+            // Only pages in view are rendered.
+            int inView = 0;
+            for (int n = 1; n <= v->pageCount() && v->pageRect(n).top() < v->viewport()->height(); ++n)
+                inView += v->pageRect(n).intersects(v->viewport()->rect()) ? 1 : 0;
+            QVERIFY2(v->m_rendersStarted <= inView + 1,
+                     qPrintable(QString("%1 renders, %2 pages in view").arg(v->m_rendersStarted).arg(inView)));
+            *worst = gaps.worst();
+        };
+        // Set against an ordinary document on the same road, just before. A
+        // pause of the whole machine does not come twice: a second try tells
+        // it from a view that holds the loop.
+        qint64 worst = 0;
+        qint64 reference = 0;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            openAndRead(fixture("links.pdf"), &reference);
+            if (QTest::currentTestFailed())
+                return;
+            openAndRead(fixture(file), &worst);
+            if (QTest::currentTestFailed())
+                return;
+            qInfo("%s: %d pages, %d sizes read, %d renders; event loop held at most %lld ms (%lld ms with "
+                  "links.pdf)",
+                  qPrintable(file), v->pageCount(), v->m_sizesRead, v->m_rendersStarted, worst, reference);
+            if (worst <= 10 * qMax<qint64>(reference, 100))
+                break;
         }
-
-        LoopGaps gaps;
-        w.loadFile(fixture(file));
-        QVERIFY(v->pageCount() > 0);
-        // Opening reads a bounded number of page sizes and makes no widget.
-        QVERIFY2(v->m_sizesRead <= ZeNativePDFWidget::kPageSizesPerPass, qPrintable(QString::number(v->m_sizesRead)));
-        QCOMPARE(w.findChildren<QWidget*>().size(), widgets);
-        w.fitToWidth();
-        QTRY_VERIFY_WITH_TIMEOUT(v->getPagePixmap(1) || !v->pageProblem(1).isEmpty(),
-                                 ZePdfLibrary::kRenderTimeLimitMs + 10000);
-        // The other sizes come a bounded number per pass of the event loop
-        // (some passes of them are enough to see it).
-        const int someSizes = qMin(v->pageCount(), 4 * ZeNativePDFWidget::kPageSizesPerPass);
-        QTRY_VERIFY_WITH_TIMEOUT(v->m_sizesRead >= someSizes, 60000);
-        QVERIFY(v->m_largestSizePass <= ZeNativePDFWidget::kPageSizesPerPass);
-        QCOMPARE(w.findChildren<QWidget*>().size(), widgets);
-        // Only pages in view are rendered.
-        int inView = 0;
-        for (int n = 1; n <= v->pageCount() && v->pageRect(n).top() < v->viewport()->height(); ++n)
-            inView += v->pageRect(n).intersects(v->viewport()->rect()) ? 1 : 0;
-        QVERIFY2(v->m_rendersStarted <= inView + 1,
-                 qPrintable(QString("%1 renders, %2 pages in view").arg(v->m_rendersStarted).arg(inView)));
-        const qint64 worst = gaps.worst();
-        qInfo("%s: %d pages, %d sizes read, %d renders; event loop held at most %lld ms (%lld ms with links.pdf)",
-              qPrintable(file), v->pageCount(), v->m_sizesRead, v->m_rendersStarted, worst, reference);
         QVERIFY2(worst <= 10 * qMax<qint64>(reference, 100),
                  qPrintable(QString("%1 ms against %2 ms").arg(worst).arg(reference)));
         if (QPixmap* page = v->getPagePixmap(1)) {
