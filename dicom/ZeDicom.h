@@ -107,6 +107,9 @@ public:
     // DCMTK's form of a PhotometricInterpretation text: its first value,
     // letters and digits only, in upper case ("monochrome2" and
     // " MONOCHROME2\MONOCHROME2" give "MONOCHROME2", "YBR_FULL" "YBRFULL").
+    // DCMTK's name of a transfer syntax UID ("RLE Lossless"); the UID when
+    // DCMTK does not know it.
+    static QString transferSyntaxName(const QString& uid);
     static QString normalisedPhotometric(const QString& photometric);
     static bool isMonochromePhotometric(const QString& photometric);
     // Bits one native frame takes: Rows x Columns x samples stored x

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QTransform>
+#include <QVariant>
 #include <QVector>
 #include <qopengl.h>
 
@@ -122,6 +124,10 @@ public:
     bool setDisplayImage(const QImage& image);
     void updateDisplayImage();
     QImage displayImage() const { return m_displayImage; }
+    // Painting on a view through the kept scaled copy (on by default), and
+    // how many such copies were made: for tests and benchmarks.
+    static void setPaintCacheEnabled(bool enabled);
+    static long paintCacheBuilds();
     QImage noImageOnMediumPlaceholder();
     QImage rawDataPlaceholder();
     // Shown for a frame that cannot be decoded, with the reason.
@@ -265,6 +271,10 @@ public:
     // that cannot be decoded): a picture of a message, with no pixels, no
     // window and no display changes of its own.
     bool isPlaceholder() const { return m_rawData || m_notOnMedium || m_undecodable; }
+    // The frame could not be decoded: its picture is only the message, and
+    // `frameError` says why (empty when no reason is known).
+    bool isUndecodable() const { return m_undecodable; }
+    QString frameError() const { return m_frameError; }
     bool tenBitMode() const { return m_tenBitMode; }
     bool presentationStateEnabled() const { return m_presentationStateEnabled; }
     bool isVoiLutApplied() const { return m_voiLutApplied; }
@@ -322,8 +332,13 @@ public slots:
     void setUserSelection(bool selected);
     void removeDicomImage();
 
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
     void paintTenBit(QPainter* painter);
+    bool paintFromCache(QPainter* painter);
+    void drawDisplayImage(QPainter* painter) const;
     // Renders the presentation state for the current frame into buffer (size
     // bytes; none when null) and gives the bitmap's size; false when the state
     // cannot be used for this image.
@@ -363,6 +378,12 @@ private:
     QPointer<ZeAnnotationFixedText> m_bottomOrientationText;
     QPointer<ZeAnnotationFixedText> m_topOrientationText;
     QImage m_displayImage;
+    // The display image as the view last painted it: smoothly scaled to the
+    // part of the device it covers, for as long as neither the picture nor
+    // the device transform (up to whole pixels of translation) changes.
+    QImage m_paintCache;
+    qint64 m_paintCacheKey = 0;
+    QTransform m_paintCacheTransform;
     DicomImage* m_dicomImage = nullptr;
     bool m_multiFrame = false;
     bool m_structuredReport = false;

@@ -481,6 +481,16 @@ bool ZeDicom::isMonochrome()
     return isMonochromePhotometric(photometric);
 }
 
+QString ZeDicom::transferSyntaxName(const QString& uid)
+{
+    const QString trimmed = uid.trimmed();
+    const QByteArray latin = trimmed.toLatin1();
+    const DcmXfer xfer(latin.constData());
+    if (trimmed.isEmpty() || xfer.getXfer() == EXS_Unknown)
+        return trimmed;
+    return QString::fromLatin1(xfer.getXferName());
+}
+
 QString ZeDicom::normalisedPhotometric(const QString& photometric)
 {
     const QString first = photometric.section(QLatin1Char('\\'), 0, 0);

@@ -21,6 +21,7 @@
 #include "ZeProgressDialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -80,7 +81,8 @@ void ZeWindow::exportImage()
     if (exportRunning)
         return;
     ZeGridBoxItem* box = getCurrentBox();
-    if (!box || !box->currentImage())
+    ZeDicomImage* shown = box ? box->shownImage() : nullptr;
+    if (!shown)
         return;
     if (exportWizard) {
         exportWizard->show();
@@ -90,7 +92,7 @@ void ZeWindow::exportImage()
     }
     // A cine loop of a multi-frame object can become a video; the sender
     // must be there for the PACS destination.
-    const bool videoPossible = box->currentMode() == ZeGridBoxItem::Cine && box->currentImage()->isMultiFrame();
+    const bool videoPossible = box->currentMode() == ZeGridBoxItem::Cine && shown->isMultiFrame();
     const bool pacsPossible = QFileInfo(pacsSender().program).isFile();
     auto* wizard = new ZeExportWizard(expansionDone, videoPossible, pacsPossible, exportMeasure == 1,
                                       exportAnnotation == 1, this, setupReaderForWindow());
@@ -142,7 +144,25 @@ void ZeWindow::exportSuccess(const QString& folder, bool email)
         openExportFolder(folder);
 }
 
-void ZeWindow::exportWithErrors(const QString& folder, const QString& file)
+namespace {
+
+// The images not exported, below the message that reports them: the first
+// ten, and how many more.
+QString withFailedImages(const QString& text, const QStringList& failed)
+{
+    if (failed.isEmpty())
+        return text;
+    constexpr int shown = 10;
+    QString list = failed.mid(0, shown).join(QLatin1Char('\n'));
+    if (failed.size() > shown)
+        list += QLatin1Char('\n') + QCoreApplication::translate("ZeWindow", "and %1 more").arg(failed.size() - shown);
+    return text + QLatin1Char('\n') + QCoreApplication::translate("ZeWindow", "Images not exported:") +
+           QLatin1Char('\n') + list;
+}
+
+} // namespace
+
+void ZeWindow::exportWithErrors(const QString& folder, const QString& file, const QStringList& failed)
 {
     if (!file.isEmpty()) {
         showMessage(QStringLiteral("WARNING"), tr("There was an error on saving the image") + QLatin1Char(' ') +
@@ -150,7 +170,8 @@ void ZeWindow::exportWithErrors(const QString& folder, const QString& file)
                                                    folder + QStringLiteral(". "));
         return;
     }
-    showMessage(QStringLiteral("WARNING"), tr("Export with errors to") + QLatin1Char(' ') + folder);
+    showMessage(QStringLiteral("WARNING"),
+                withFailedImages(tr("Export with errors to") + QLatin1Char(' ') + folder, failed));
     openExportFolder(folder);
 }
 
@@ -168,9 +189,27 @@ void ZeWindow::exportNotComplete(const QString& folder, const QString& errorText
     openExportFolder(folder);
 }
 
-void ZeWindow::exportError()
+void ZeWindow::exportError(const QStringList& failed)
 {
-    showMessage(QStringLiteral("WARNING"), tr("There was an error on saving the image. The image was not save it."));
+    showMessage(QStringLiteral("WARNING"),
+                withFailedImages(tr("There was an error on saving the image. The image was not save it."), failed));
+}
+
+QString ZeWindow::failedImageText(ZeDicomImage* image) const
+{
+    if (!image)
+        return QString();
+    QString path;
+    if (image->dicom()) {
+        path = image->dicom()->sourcePath();
+        if (path.isEmpty())
+            path = image->dicom()->fileName();
+    }
+    QString text = path.isEmpty() ? image->sopInstanceUid() : QDir::toNativeSeparators(path);
+    if (image->isMultiFrame())
+        text += QLatin1Char(' ') + tr("frame %1").arg(image->frameNumber() + 1);
+    const QString reason = image->frameError().isEmpty() ? tr("the image cannot be decoded") : image->frameError();
+    return text + QStringLiteral(": ") + reason;
 }
 
 // ---- Pictures ----------------------------------------------------------------------------
@@ -229,7 +268,9 @@ void ZeWindow::paintExportAnnotations(QPainter* painter, QList<tag_Annotation> l
 bool ZeWindow::writeExportPicture(ZeDicomImage* image, const QString& file, const QString& format, bool measures,
                                   bool annotations, int quality)
 {
-    if (!image)
+    // A frame that cannot be decoded has only the picture of its message:
+    // that is no export of the image.
+    if (!image || image->isUndecodable())
         return false;
     const QImage picture =
         (measures || annotations) ? getImageForExport(image, measures, annotations) : image->displayImage();
@@ -268,11 +309,12 @@ void ZeWindow::exportImage(QString folder, QString format, int target, bool misu
             return;
         }
         const QString file = createExportFileName(exportDir, format);
-        ZeDicomImage* image = box->currentImage();
+        // The frame on screen, also while a cine loop shows it.
+        ZeDicomImage* image = box->shownImage();
         if (image && writeExportPicture(image, file, format, misure, annotations, quality))
             exportSuccess(exportDir, email);
         else
-            exportError();
+            exportError(image && image->isUndecodable() ? QStringList{failedImageText(image)} : QStringList());
         return;
     }
     case 1: {
@@ -284,12 +326,15 @@ void ZeWindow::exportImage(QString folder, QString format, int target, bool misu
         // Runs inside this slot: closing the dialog must not stop a box's road.
         showProgressDialog(box->boxNumber(), images.size(), false, tr("Exporting images") + QStringLiteral("..."));
         int failures = 0;
+        QStringList undecodable;
         for (ZeDicomImage* image : images) {
             const QString file = createExportFileName(exportDir, format);
             const bool written = writeExportPicture(image, file, format, misure, annotations, quality);
             emit imageExported();
             if (!written) {
                 ++failures;
+                if (image && image->isUndecodable())
+                    undecodable << failedImageText(image);
                 exportWithErrors(exportDir, QFileInfo(file).completeBaseName());
                 if (progressDialog)
                     progressDialog->close();
@@ -298,9 +343,9 @@ void ZeWindow::exportImage(QString folder, QString format, int target, bool misu
         if (failures == 0)
             exportSuccess(exportDir, email);
         else if (failures < images.size())
-            exportWithErrors(exportDir, QString());
+            exportWithErrors(exportDir, QString(), undecodable);
         else
-            exportError();
+            exportError(undecodable);
         return;
     }
     case 2:
@@ -343,6 +388,7 @@ void ZeWindow::startBoxExport(const QString& name, bool wholeBox)
     // A new export starts clean, whatever an aborted one left behind.
     exportResult = -1;
     exportAnyWritten = false;
+    exportFailedImages.clear();
     box->setReloadOnResize(false);
     box->resetExportDir();
     QString exportDir;
@@ -370,6 +416,8 @@ void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString
             written = writeExportPicture(image, file, exportFormat, exportWithMeasures, exportWithAnnotations,
                                          exportQuality);
         }
+        if (!written && image->isUndecodable())
+            exportFailedImages << failedImageText(image);
         emit imageExported();
         image->release();
         if (written) {
@@ -386,12 +434,14 @@ void ZeWindow::exportDone(const QString& exportDir)
 {
     finishVideoExport();
     const int result = exportResult;
+    const QStringList failed = exportFailedImages;
     exportResult = -1;
     exportAnyWritten = false;
+    exportFailedImages.clear();
     if (result == 1)
-        exportWithErrors(exportDir, QString());
+        exportWithErrors(exportDir, QString(), failed);
     else if (result == 2)
-        exportError();
+        exportError(failed);
     else
         exportSuccess(exportDir, exportEmail);
 }
@@ -517,7 +567,7 @@ void ZeWindow::exportDicom(QMap<QString, QString> map, QString dir, int mode, bo
     QString exportDir;
     switch (mode) {
     case 0: {
-        ZeDicomImage* image = box->currentImage();
+        ZeDicomImage* image = box->shownImage();
         ZeDicom* copy = image ? createDicomFiles(map, image) : nullptr;
         if (!copy) {
             exportError();

@@ -1399,6 +1399,30 @@ Menü</translation>
         <source>Delete all pages</source>
         <translation>Alle Seiten löschen</translation>
     </message>
+    <message>
+        <source>Images not exported:</source>
+        <translation>Nicht exportierte Bilder:</translation>
+    </message>
+    <message>
+        <source>frame %1</source>
+        <translation>Einzelbild %1</translation>
+    </message>
+    <message>
+        <source>the image cannot be decoded</source>
+        <translation>das Bild kann nicht dekodiert werden</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Images that cannot be decoded are not printed:</source>
+        <translation>Bilder, die nicht dekodiert werden können, werden nicht gedruckt:</translation>
+    </message>
+    <message>
+        <source>The receiver does not accept %1.</source>
+        <translation>Der Empfänger akzeptiert %1 nicht.</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>

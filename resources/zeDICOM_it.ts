@@ -1399,6 +1399,30 @@ semplice</translation>
         <source>Delete all pages</source>
         <translation>Elimina tutte le pagine</translation>
     </message>
+    <message>
+        <source>Images not exported:</source>
+        <translation>Immagini non esportate:</translation>
+    </message>
+    <message>
+        <source>frame %1</source>
+        <translation>fotogramma %1</translation>
+    </message>
+    <message>
+        <source>the image cannot be decoded</source>
+        <translation>l&apos;immagine non può essere decodificata</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>e altre %1</translation>
+    </message>
+    <message>
+        <source>Images that cannot be decoded are not printed:</source>
+        <translation>Le immagini che non possono essere decodificate non vengono stampate:</translation>
+    </message>
+    <message>
+        <source>The receiver does not accept %1.</source>
+        <translation>Il destinatario non accetta %1.</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>

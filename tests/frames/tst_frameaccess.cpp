@@ -165,6 +165,8 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference_data()
                                      << "jpeg_lossless14.ref.dcm" << 0;
     QTest::newRow("JPEG SV1") << "jpeg_sv1.dcm"
                               << "jpeg_sv1.ref.dcm" << 0;
+    QTest::newRow("JPEG baseline MONOCHROME1") << "jpeg_mono1.dcm"
+                                               << "jpeg_mono1.ref.dcm" << 0;
     QTest::newRow("RLE") << "rle.dcm"
                          << "rle.ref.dcm" << 0;
     QTest::newRow("deflated") << "deflated.dcm"
@@ -204,9 +206,15 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference()
     QFETCH(int, frame);
     QScopedPointer<ZeDicom> compressed(load(file));
     QScopedPointer<ZeDicom> plain(load(reference));
+    const long decodesBefore = ZeCodecs::jpegDecodes();
     std::unique_ptr<DicomImage> a(compressed->dicomImageForFrame(frame));
+    const long decodes = ZeCodecs::jpegDecodes() - decodesBefore;
     std::unique_ptr<DicomImage> b(plain->dicomImageForFrame(frame));
     QVERIFY2(a, qPrintable(compressed->lastFrameError()));
+    // A grey JPEG frame is decoded once: the image's question of the decoded
+    // colour model is answered without decoding.
+    const bool jpeg = file.startsWith("jpeg_") || file.startsWith("mf2_jpeg");
+    QCOMPARE(decodes, jpeg ? 1L : 0L);
     QVERIFY2(b, qPrintable(plain->lastFrameError()));
     QCOMPARE(a->getWidth(), b->getWidth());
     QCOMPARE(a->getHeight(), b->getHeight());
