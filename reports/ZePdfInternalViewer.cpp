@@ -170,24 +170,41 @@ QToolBar* ZePdfInternalViewer::createToolBar()
     connect(open, &QToolButton::clicked, this, &ZePdfInternalViewer::openWithExternalProgram);
     spacer();
 
-    const bool bothTypes = !m_typeActions.isEmpty();
-    if (bothTypes) {
-        m_typeLabel = new QLabel(tr("Type") + QStringLiteral(": "));
+    // The type choice, or the room it would take: the row needs the same
+    // width for every patient, and a type button keeps its width whichever
+    // type it shows.
+    auto* typeLabel = new QLabel(tr("Type") + QStringLiteral(": "));
+    auto* typeButton = new ZePdfToolbarButton;
+    typeButton->setAutoRaise(true);
+    typeButton->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu; // without parent: the destructor deletes it
+    typeButton->setMenu(menu);
+    int widest = 0;
+    for (const QString& type : {tr("PDF"), tr("SR DOC")}) {
+        typeButton->setText(type + QStringLiteral("  "));
+        widest = std::max(widest, typeButton->sizeHint().width());
+    }
+    typeButton->setMinimumWidth(widest);
+    if (!m_typeActions.isEmpty()) {
+        m_typeLabel = typeLabel;
         row->addWidget(m_typeLabel);
-        m_typeButton = new ZePdfToolbarButton;
-        m_typeButton->setAutoRaise(true);
-        m_typeButton->setPopupMode(QToolButton::InstantPopup);
+        m_typeButton = typeButton;
         m_typeButton->setText(m_typeActions.first()->text() + QStringLiteral("  "));
         auto* group = new QActionGroup(this);
         connect(group, &QActionGroup::triggered, this, &ZePdfInternalViewer::changeReportTypeChoice);
-        auto* menu = new QMenu;
         for (QAction* action : qAsConst(m_typeActions)) {
             group->addAction(action);
             menu->addAction(action);
         }
-        m_typeButton->setMenu(menu); // without parent: the destructor deletes it
         row->addWidget(m_typeButton);
         spacer();
+    } else {
+        const int room = typeLabel->sizeHint().width() + widest + 2 * row->spacing();
+        row->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+        spacer();
+        delete typeLabel;
+        delete typeButton;
+        delete menu;
     }
 
     ZePdfToolbarButton* in = button(QString(), QStringLiteral(":/resources/zoom_in_24.png"));

@@ -355,6 +355,46 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
+    // The panel needs one width, in every language, whichever reports it
+    // shows: with one type or both, either type chosen, short or long
+    // captions. So the dock keeps its width from patient to patient.
+    void oneWidthForEveryList_data()
+    {
+        QTest::addColumn<QString>("language"); // empty: English
+        QTest::newRow("en") << "";
+        QTest::newRow("it") << "it";
+        QTest::newRow("de") << "de";
+    }
+
+    void oneWidthForEveryList()
+    {
+        QFETCH(QString, language);
+        QTranslator translator;
+        if (!language.isEmpty()) {
+            QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_%1.qm").arg(language)));
+            QCoreApplication::installTranslator(&translator);
+        }
+        ZeReportEntry longCaption = srRecord(m_sr1);
+        longCaption.description = QString("A very long report title ").repeated(8);
+        const QList<QList<ZeReportEntry>> lists{
+            {folderPdf(m_pdfA)}, {srRecord(m_sr2)}, {longCaption}, {folderPdf(m_pdfA), srRecord(m_sr2)}};
+        QList<int> widths;
+        for (const QList<ZeReportEntry>& list : lists) {
+            ZePdfInternalViewer panel(list, QString());
+            widths << panel.minimumSizeHint().width() << panel.sizeHint().width();
+            if (!panel.typeActions().isEmpty()) {
+                panel.typeActions().at(1)->trigger();
+                widths << panel.minimumSizeHint().width() << panel.sizeHint().width();
+            }
+        }
+        if (!language.isEmpty())
+            QCoreApplication::removeTranslator(&translator);
+        for (int i = 2; i < widths.size(); i += 2) {
+            QCOMPARE(widths.at(i), widths.at(0));
+            QCOMPARE(widths.at(i + 1), widths.at(1));
+        }
+    }
+
     void translations_data()
     {
         QTest::addColumn<QString>("language");
