@@ -21,6 +21,7 @@
 #include "ZeProgressDialog.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -49,6 +50,32 @@ const struct
                             {"PatientId", "PatientID"},
                             {"InstitutionName", "InstitutionName"},
                             {"PatientsBirthDate", "PatientBirthDate"}};
+
+// The birth date written for the wizard's text: empty for the wizard's
+// default ("ANONIMOUS", in any of the interface's languages: a DA element
+// holds dates only), the date as DICOM writes it (YYYYMMDD) for a date typed
+// as YYYYMMDD, DD/MM/YYYY or DD.MM.YYYY. False for any other text.
+bool exportBirthDate(const QString& typed, QString* date)
+{
+    const QString text = typed.trimmed();
+    const QStringList defaults{QStringLiteral("ANONIMOUS"),
+                               QCoreApplication::translate("DicomPage", "ANONIMOUS"),
+                               QCoreApplication::translate("ZeExportWizard", "ANONIMOUS")};
+    for (const QString& value : defaults) {
+        if (text.compare(value, Qt::CaseInsensitive) == 0) {
+            date->clear();
+            return true;
+        }
+    }
+    for (const char* format : {"yyyyMMdd", "dd/MM/yyyy", "dd.MM.yyyy"}) {
+        const QDate parsed = QDate::fromString(text, QLatin1String(format));
+        if (parsed.isValid() && parsed.year() >= 1000) {
+            *date = parsed.toString(QStringLiteral("yyyyMMdd"));
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -472,14 +499,20 @@ void ZeWindow::anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dico
 {
     if (!dicom)
         return;
-    // A Unicode dataset takes the texts as UTF-8; every other one as Latin-1.
-    const bool utf8 = dicom->stringValue("SpecificCharacterSet").contains(QLatin1String("ISO_IR 192"));
     for (const auto& attribute : anonymisedAttributes) {
         const QString value = map.value(QString::fromLatin1(attribute.key));
         if (value.isEmpty())
             continue;
-        const QByteArray bytes = utf8 ? value.toUtf8() : value.toLatin1();
-        dicom->setStringValue(attribute.keyword, bytes.constData());
+        if (qstrcmp(attribute.keyword, "PatientBirthDate") == 0) {
+            // A date or nothing; exportDicom refused any other text.
+            QString date;
+            if (exportBirthDate(value, &date))
+                dicom->setStringValue(attribute.keyword, date.toLatin1().constData());
+            continue;
+        }
+        // In the file's own character set when it holds the text, else the
+        // copy's texts become UTF-8: nothing the user typed is lost.
+        dicom->setTextValue(attribute.keyword, value);
     }
 }
 
@@ -548,6 +581,15 @@ void ZeWindow::exportDicom(QMap<QString, QString> map, QString dir, int mode, bo
         exportWizard->close();
     if (exportRunning || dir.isEmpty())
         return;
+    const QString birthDate = map.value(QStringLiteral("PatientsBirthDate"));
+    QString date;
+    if (!birthDate.isEmpty() && !exportBirthDate(birthDate, &date)) {
+        showMessage(QStringLiteral("EXPORT"),
+                    tr("The birth date \"%1\" is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave "
+                       "ANONIMOUS to export no birth date.")
+                        .arg(birthDate));
+        return;
+    }
     ZeGridBoxItem* box = getCurrentBox();
     QString id = map.value(QStringLiteral("PatientId"));
     QString name = map.value(QStringLiteral("PatientsName"));
