@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     ZeStartup::applyEnvironment(ZeNativeSetup::instance()->environmentSettings());
     ZeStartup::avoidGlIntegration(zeExecutableFolder());
     zeRaiseStreamLimit(2048);
-    // DCMTK's own log at errors only, unless the environment asks for more.
+    // DCMTK's own log stays off the terminal unless the environment asks for it.
     ZeDicomLog::configureFromEnvironment();
 
     ZeSingleApplication app(argc, argv);

@@ -330,6 +330,10 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>The birth date &quot;%1&quot; is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to export no birth date.</source>
+        <translation>Das Geburtsdatum &quot;%1&quot; ist kein Datum. Geben Sie es als JJJJMMTT oder TT/MM/JJJJ ein, oder lassen Sie ANONYM stehen, um kein Geburtsdatum zu exportieren.</translation>
+    </message>
+    <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Eine Übertragung an einen PACS-Knoten läuft noch.</translation>
     </message>
@@ -1399,6 +1403,30 @@ Menü</translation>
         <source>Delete all pages</source>
         <translation>Alle Seiten löschen</translation>
     </message>
+    <message>
+        <source>Images not exported:</source>
+        <translation>Nicht exportierte Bilder:</translation>
+    </message>
+    <message>
+        <source>frame %1</source>
+        <translation>Einzelbild %1</translation>
+    </message>
+    <message>
+        <source>the image cannot be decoded</source>
+        <translation>das Bild kann nicht dekodiert werden</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Images that cannot be decoded are not printed:</source>
+        <translation>Bilder, die nicht dekodiert werden können, werden nicht gedruckt:</translation>
+    </message>
+    <message>
+        <source>The receiver does not accept %1.</source>
+        <translation>Der Empfänger akzeptiert %1 nicht.</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
@@ -1712,6 +1740,12 @@ with</source>
     <message>
         <source>SR DOC</source>
         <translation>SR DOC</translation>
+    </message>
+    <message>
+        <source>The report %1 cannot be shown:
+%2</source>
+        <translation>Der Befund %1 kann nicht angezeigt werden:
+%2</translation>
     </message>
 </context>
 <context>
@@ -2062,9 +2096,18 @@ with</source>
         <source>rendering takes longer than %1 s</source>
         <translation>das Rendern dauert länger als %1 s</translation>
     </message>
-</context>
-<context>
-    <name>ZeNativePageWidget</name>
+    <message>
+        <source>The document %1 cannot be shown: it is damaged, locked or not a PDF file.</source>
+        <translation>Das Dokument %1 kann nicht angezeigt werden: Es ist beschädigt, geschützt oder keine PDF-Datei.</translation>
+    </message>
+    <message>
+        <source>The document %1 cannot be found.</source>
+        <translation>Das Dokument %1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The document %1 has %2 pages: documents of more than %3 pages are not shown.</source>
+        <translation>Das Dokument %1 hat %2 Seiten: Dokumente mit mehr als %3 Seiten werden nicht angezeigt.</translation>
+    </message>
     <message>
         <source>Page %1 cannot be shown:
 %2</source>

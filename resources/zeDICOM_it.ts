@@ -330,6 +330,10 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>The birth date &quot;%1&quot; is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to export no birth date.</source>
+        <translation>La data di nascita &quot;%1&quot; non è una data. Scriverla come AAAAMMGG o GG/MM/AAAA, oppure lasciare ANONIMO per non esportare la data di nascita.</translation>
+    </message>
+    <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Un trasferimento verso un nodo PACS è ancora in corso.</translation>
     </message>
@@ -1399,6 +1403,30 @@ semplice</translation>
         <source>Delete all pages</source>
         <translation>Elimina tutte le pagine</translation>
     </message>
+    <message>
+        <source>Images not exported:</source>
+        <translation>Immagini non esportate:</translation>
+    </message>
+    <message>
+        <source>frame %1</source>
+        <translation>fotogramma %1</translation>
+    </message>
+    <message>
+        <source>the image cannot be decoded</source>
+        <translation>l&apos;immagine non può essere decodificata</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>e altre %1</translation>
+    </message>
+    <message>
+        <source>Images that cannot be decoded are not printed:</source>
+        <translation>Le immagini che non possono essere decodificate non vengono stampate:</translation>
+    </message>
+    <message>
+        <source>The receiver does not accept %1.</source>
+        <translation>Il destinatario non accetta %1.</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
@@ -1712,6 +1740,12 @@ with</source>
     <message>
         <source>SR DOC</source>
         <translation>SR DOC</translation>
+    </message>
+    <message>
+        <source>The report %1 cannot be shown:
+%2</source>
+        <translation>Il referto %1 non può essere mostrato:
+%2</translation>
     </message>
 </context>
 <context>
@@ -2062,9 +2096,18 @@ with</source>
         <source>rendering takes longer than %1 s</source>
         <translation>il rendering richiede più di %1 s</translation>
     </message>
-</context>
-<context>
-    <name>ZeNativePageWidget</name>
+    <message>
+        <source>The document %1 cannot be shown: it is damaged, locked or not a PDF file.</source>
+        <translation>Il documento %1 non può essere mostrato: è danneggiato, protetto o non è un file PDF.</translation>
+    </message>
+    <message>
+        <source>The document %1 cannot be found.</source>
+        <translation>Il documento %1 non è stato trovato.</translation>
+    </message>
+    <message>
+        <source>The document %1 has %2 pages: documents of more than %3 pages are not shown.</source>
+        <translation>Il documento %1 ha %2 pagine: i documenti di più di %3 pagine non vengono mostrati.</translation>
+    </message>
     <message>
         <source>Page %1 cannot be shown:
 %2</source>

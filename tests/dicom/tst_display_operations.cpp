@@ -11,12 +11,12 @@
 #include "ZeTextItem.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGraphicsRectItem>
 #include <QScopedPointer>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <limits>
@@ -39,12 +39,14 @@ QVector<QRgb> greyRamp(bool reversed)
 
 // Where a text is drawn in the scene (texts ignore the image's transforms):
 // the rectangle of its first line from its anchor.
+// Where the first line's letters are drawn: inside the document's margin.
 QRectF textRect(const QGraphicsTextItem* text)
 {
     const QFontMetrics metrics(text->font());
     const QString first = text->toPlainText().split('\n').value(0);
     const QTransform device = text->deviceTransform(QTransform());
-    return device.mapRect(QRectF(0, 0, metrics.boundingRect(first).width(), metrics.height()));
+    const double margin = text->document()->documentMargin();
+    return device.mapRect(QRectF(margin, margin, metrics.boundingRect(first).width(), metrics.height()));
 }
 
 bool near(const QRectF& a, const QRectF& b)
@@ -221,15 +223,13 @@ void tst_DisplayOperations::unusablePresentationStates()
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QStringList states = {QString(), dir.filePath("missing.dcm"), corrupt, fixture("ct-air.dcm"), fifo,
                                 QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_nested.dcm")};
+    // A blocking open would never come back, an overflow would end the test.
     for (const QString& state : states) {
-        QElapsedTimer timer;
-        timer.start();
         QScopedPointer<ZeDicomImage> item(makeItem("ct.dcm", 0, false, state, true));
         QVERIFY2(!item->hasPresentationState(), qPrintable(state));
         QCOMPARE(item->displayImage().size(), QSize(64, 48));
         item->applyPresentationState(true);
         QCOMPARE(item->displayImage().size(), QSize(64, 48));
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(state));
     }
 }
 

@@ -321,6 +321,17 @@ void tst_FrameAccess::pixelAspect()
     QVERIFY(scaled);
     QCOMPARE(scaled->getWidth(), 80ul);
     QCOMPARE(scaled->getHeight(), 128ul);
+    // Rows closer than columns: the columns are doubled, every row kept.
+    QScopedPointer<ZeDicom> oneToTwo(load("aspect_1_2.dcm"));
+    std::unique_ptr<DicomImage> widened(oneToTwo->dicomImageForFrame(0));
+    QVERIFY(widened);
+    QCOMPARE(widened->getWidth(), 160ul);
+    QCOMPARE(widened->getHeight(), 64ul);
+    // Asked as stored, the frame keeps its size.
+    std::unique_ptr<DicomImage> stored(oneToTwo->dicomImageForFrame(0, false));
+    QVERIFY(stored);
+    QCOMPARE(stored->getWidth(), 80ul);
+    QCOMPARE(stored->getHeight(), 64ul);
 
     // 1\10000 would need 640000 rows: the correction is skipped.
     QScopedPointer<ZeDicom> extreme(load("aspect_huge.dcm"));
