@@ -241,7 +241,10 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
     // window's backing store in which the painted widget lies at an offset).
     const QTransform world = painter->worldTransform();
     const QTransform toDevice = device.inverted() * world;
-    if (mapped.width() < m_displayImage.width() && mapped.height() < m_displayImage.height())
+    // A reduction by at least a whole pixel each way (an enlarged copy shown
+    // at about its own size is painted as any 1:1 picture).
+    if (qRound(mapped.right()) - qRound(mapped.left()) < m_displayImage.width() &&
+        qRound(mapped.bottom()) - qRound(mapped.top()) < m_displayImage.height())
         return paintReduced(painter, mapped, toDevice);
     const QRect covered(QPoint(int(std::floor(mapped.left())), int(std::floor(mapped.top()))),
                         QPoint(int(std::ceil(mapped.right())) - 1, int(std::ceil(mapped.bottom())) - 1));
