@@ -76,7 +76,9 @@ public:
     // Reads fileName() as a DICOMDIR into patients -> series -> nodes. `folder`
     // is the DICOMDIR's folder on the medium (with its trailing separator);
     // file references resolve inside it only. Throws the QString
-    // "DICOMDIR is not valid" when nothing usable is found. Never writes to
+    // "DICOMDIR is not valid" when nothing usable is found (followed by ": "
+    // and the reason when the file is refused before DCMTK reads it: nested
+    // too deeply, too large once inflated, a read error). Never writes to
     // the file. The caller owns the returned lists and nodes.
     QList<QList<QList<ZeDicomDirNode*>*>*> readDicomDir(const QString& folder, QString* error = nullptr);
     QList<ZeReportEntry> reports() const;

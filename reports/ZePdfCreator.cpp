@@ -105,7 +105,7 @@ ZePdfCreator::ZePdfCreator(const ZeReportEntry& entry, const QString& layoutFile
     if (m_layout)
         m_sections = m_layout->childGroups();
     m_file = std::make_unique<DcmFileFormat>();
-    m_fileLoaded = ZeDicomNesting::loadFile(*m_file, m_entry.sourcePath).good();
+    m_fileLoaded = ZeDicomNesting::loadFile(*m_file, m_entry.sourcePath, ZeDicomNesting::Use::Document).good();
 }
 
 ZePdfCreator::~ZePdfCreator()
@@ -557,7 +557,7 @@ bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry)
     DcmFileFormat file;
     DSRDocument doc;
     try {
-        if (ZeDicomNesting::loadFile(file, entry.sourcePath).bad())
+        if (ZeDicomNesting::loadFile(file, entry.sourcePath, ZeDicomNesting::Use::Document).bad())
             return false;
         DcmDataset* ds = file.getDataset();
         if (!ds)

@@ -8,6 +8,7 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
+#include "ZeDicomNesting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include "ZeDamagedFiles.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 using DicomTest::Tree;
 
@@ -34,6 +36,37 @@ QString damaged(const QString& name)
 QString shared(const QString& name)
 {
     return QStringLiteral(ZE_SHARED_DAMAGED_DIR "/") + name;
+}
+
+// A deflated dataset of one OB value of `zeros` zero bytes: a few KB on disc.
+QByteArray deflatedBomb(quint64 zeros)
+{
+    const QByteArray syntax = QByteArrayLiteral("1.2.840.10008.1.2.1.99");
+    const QByteArray head = QByteArray::fromHex("08006000") + "CS" + char(2) + '\0' + "OT" +
+                            QByteArray::fromHex("09001010") + "OB" + QByteArray(2, '\0') +
+                            QByteArray::fromRawData(reinterpret_cast<const char*>(&zeros), 4);
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray packed;
+    QByteArray chunk(1 << 16, '\0');
+    const QByteArray block(1 << 20, '\0');
+    auto feed = [&](const char* data, uInt size, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream.avail_in = size;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            ::deflate(&stream, flush);
+            packed.append(chunk.constData(), chunk.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(head.constData(), uInt(head.size()), Z_NO_FLUSH);
+    for (quint64 done = 0; done < zeros; done += quint64(block.size()))
+        feed(block.constData(), uInt(block.size()), Z_NO_FLUSH);
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    return QByteArray(128, '\0') + "DICM" + QByteArray::fromHex("02001000") + "UI" + char(syntax.size()) + '\0' +
+           syntax + packed;
 }
 
 // 20,000 nested undefined-length sequences behind a meta header.
@@ -154,6 +187,17 @@ private slots:
                                                  << "deflated_nested.dcm" << tooDeep;
         QTest::newRow("JPIP deflated, 20,000 levels") << "made"
                                                       << "jpip_deflated_nested.dcm" << tooDeep;
+        // Where a reading of the element headers parts from DCMTK's.
+        QTest::newRow("unknown VR, 20,000 levels") << "made"
+                                                   << "unknownvr_nested.dcm" << tooDeep;
+        QTest::newRow("deflated, unknown VR, 20,000 levels") << "made"
+                                                             << "deflated_unknownvr_nested.dcm" << tooDeep;
+        QTest::newRow("bad VR text, 20,000 levels") << "made"
+                                                    << "badvr_nested.dcm" << tooDeep;
+        QTest::newRow("shared: deflated, unknown VR") << "shared"
+                                                      << "deflated-unknown-vr-nest-20000.dcm" << tooDeep;
+        QTest::newRow("shared: bad VR text") << "shared"
+                                             << "bad-vr-text-nest-20000.dcm.gz" << tooDeep;
         QTest::newRow("FIFO") << "fifo"
                               << "" << QStringLiteral("Not a regular file");
         QTest::newRow("folder") << "made"
@@ -187,28 +231,43 @@ private slots:
     {
         QTest::addColumn<QString>("origin");
         QTest::addColumn<QString>("name");
+        // What the check refused the file for; none when DCMTK read it and
+        // found it damaged.
+        QTest::addColumn<QString>("reason");
+        const QString tooDeep = QStringLiteral("Sequences nested too deeply");
         QTest::newRow("record type of 0xFF bytes") << "made"
-                                                   << "baddir.dcm";
+                                                   << "baddir.dcm" << "";
         QTest::newRow("20,000 levels") << "deep"
-                                       << "";
+                                       << "" << tooDeep;
         QTest::newRow("shared: record type") << "shared"
-                                             << "dicomdir-recordtype-ff.dcm";
+                                             << "dicomdir-recordtype-ff.dcm" << "";
         QTest::newRow("shared: mutated record type") << "shared"
-                                                     << "dicomdir-recordtype-mutated.dcm";
+                                                     << "dicomdir-recordtype-mutated.dcm" << "";
         QTest::newRow("shared: 20,000 levels") << "shared"
-                                               << "nested-sq-20000.dcm.gz";
+                                               << "nested-sq-20000.dcm.gz" << tooDeep;
         QTest::newRow("deflated, 20,000 levels") << "made"
-                                                 << "deflated_nested.dcm";
+                                                 << "deflated_nested.dcm" << tooDeep;
         QTest::newRow("JPIP deflated, 20,000 levels") << "made"
-                                                      << "jpip_deflated_nested.dcm";
+                                                      << "jpip_deflated_nested.dcm" << tooDeep;
+        QTest::newRow("unknown VR, 20,000 levels") << "made"
+                                                   << "unknownvr_nested.dcm" << tooDeep;
+        QTest::newRow("deflated, unknown VR, 20,000 levels") << "made"
+                                                             << "deflated_unknownvr_nested.dcm" << tooDeep;
+        QTest::newRow("bad VR text, 20,000 levels") << "made"
+                                                    << "badvr_nested.dcm" << tooDeep;
+        QTest::newRow("shared: deflated, unknown VR") << "shared"
+                                                      << "deflated-unknown-vr-nest-20000.dcm" << tooDeep;
+        QTest::newRow("shared: bad VR text") << "shared"
+                                             << "bad-vr-text-nest-20000.dcm.gz" << tooDeep;
         QTest::newRow("FIFO") << "fifo"
-                              << "";
+                              << "" << "Not a regular file";
     }
 
     void readDicomDir()
     {
         QFETCH(QString, origin);
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         const QString path = caseFile(origin, name);
         QVERIFY2(QFile::exists(path), qPrintable(path));
         // The reader takes the file as the medium's DICOMDIR.
@@ -220,8 +279,23 @@ private slots:
             QVERIFY(QFile::copy(path, dicomDir));
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir);
+        QCOMPARE(readDicomDirError(dicomDir), reason.isEmpty() ? InvalidDicomDir : InvalidDicomDir + ": " + reason);
         QVERIFY(timer.elapsed() < 5000);
+    }
+
+    // A DICOMDIR that inflates far past what a medium's directory can be is
+    // refused before DCMTK inflates it (on the GUI thread, while the splash
+    // shows); the same bytes as an image object stay within the image bound.
+    void deflatedDicomDirBomb()
+    {
+        const QByteArray bomb = deflatedBomb(ZeDicomNesting::MaximumInflatedDirectorySize + (1u << 20));
+        QTemporaryDir medium;
+        const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));
+        QVERIFY(writeFile(dicomDir, bomb));
+        QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir + ": Deflated dataset too large");
+        QCOMPARE(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Document),
+                 OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
+        QVERIFY(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Image).good());
     }
 
     // Loose files: the damaged ones are left out and named, the good one is listed.
@@ -238,6 +312,9 @@ private slots:
         QVERIFY(QFile::copy(damaged(QStringLiteral("deflated_nested.dcm")), dir.filePath(QStringLiteral("DEFL20K"))));
         QVERIFY(QFile::copy(damaged(QStringLiteral("jpip_deflated_nested.dcm")),
                             dir.filePath(QStringLiteral("JPIP20K"))));
+        QVERIFY(QFile::copy(damaged(QStringLiteral("deflated_unknownvr_nested.dcm")),
+                            dir.filePath(QStringLiteral("ZZ20K"))));
+        QVERIFY(QFile::copy(damaged(QStringLiteral("badvr_nested.dcm")), dir.filePath(QStringLiteral("CP20K"))));
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("FIFO"))).constData(), 0600), 0);
         QString error;
         QVERIFY2(createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error), qPrintable(error));
@@ -245,9 +322,10 @@ private slots:
         lines.sort();
         // The FIFO is no file of the folder: it is not even tried.
         QCOMPARE(lines,
-                 (QStringList{"Corrupted data FILE: BADREC", "Sequences nested too deeply FILE: DEEP20K",
-                              "Sequences nested too deeply FILE: DEEP65", "Sequences nested too deeply FILE: DEFL20K",
-                              "Sequences nested too deeply FILE: JPIP20K"}));
+                 (QStringList{"Corrupted data FILE: BADREC", "Sequences nested too deeply FILE: CP20K",
+                              "Sequences nested too deeply FILE: DEEP20K", "Sequences nested too deeply FILE: DEEP65",
+                              "Sequences nested too deeply FILE: DEFL20K", "Sequences nested too deeply FILE: JPIP20K",
+                              "Sequences nested too deeply FILE: ZZ20K"}));
 
         ZeDicom reader(dir.filePath(QStringLiteral("DICOMDIR")));
         Tree tree = reader.readDicomDir(dir.path() + QLatin1Char('/'));
