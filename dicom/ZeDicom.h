@@ -161,6 +161,10 @@ private:
     // The frame's rescale from its groups when the top level has none.
     bool groupRescale(int frame, float* slope, float* intercept);
     QString m_lastFrameError;
+    // Whether the file was read through after a frame failed, and the read
+    // error that it met (with the file), if any.
+    bool m_readChecked = false;
+    QString m_readFailure;
     QVector<FrameGroups> m_frameGroups;
     quint64 m_frameGroupsGeneration = 0;
     bool m_frameGroupsRead = false;

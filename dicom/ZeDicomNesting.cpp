@@ -995,6 +995,16 @@ Outcome scan(Input& input, int maxDepth, quint64 maxInflated)
     return outcome;
 }
 
+OFCondition readFailureOf(const Input& input)
+{
+    if (input.readError() != 0)
+        return makeOFCondition(OFM_dcmdata, ReadErrorCode, OF_error,
+                               qt_error_string(input.readError()).toUtf8().constData());
+    if (input.shrank())
+        return EC_FileShrank;
+    return EC_Normal;
+}
+
 OFCondition conditionOf(const Outcome& outcome)
 {
     if (outcome.verdict == Verdict::TooDeep)
@@ -1034,12 +1044,26 @@ OFCondition checkFile(const QString& path, Use use, int maxDepth)
     // What was found before a read failed still counts.
     if (outcome.verdict == Verdict::TooDeep)
         return EC_NestedTooDeeply;
-    if (input.readError() != 0)
-        return makeOFCondition(OFM_dcmdata, ReadErrorCode, OF_error,
-                               qt_error_string(input.readError()).toUtf8().constData());
-    if (input.shrank())
-        return EC_FileShrank;
+    if (input.failed())
+        return readFailureOf(input);
     return conditionOf(outcome);
+}
+
+OFCondition checkReadable(const QString& path)
+{
+    const ZeRegularFile file(path);
+    if (!file.isOpen())
+        return EC_Normal;
+    FileInput input(file);
+    constexpr std::size_t Chunk = 1 << 20;
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[Chunk]);
+    for (quint64 position = 0; position < input.size();) {
+        const std::size_t take = std::size_t(std::min<quint64>(Chunk, input.size() - position));
+        if (!input.read(position, buffer.get(), take))
+            break;
+        position += take;
+    }
+    return readFailureOf(input);
 }
 
 OFCondition loadFile(DcmFileFormat& file, const QString& path, Use use)

@@ -93,6 +93,12 @@ OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth
 // reports it).
 OFCondition checkFile(const QString& path, Use use = Use::Image, int maxDepth = MaximumDepth);
 
+// Whether the whole file reads, in bounded pread calls: a condition with the
+// system's text for a read error, EC_FileShrank, else EC_Normal (also for a
+// file that cannot be opened). For a file DCMTK failed to read later on
+// (values read on demand), to say why.
+OFCondition checkReadable(const QString& path);
+
 // The checked read of a file into `file`: checkFile(), then DCMTK's
 // loadFile() (values over 4096 bytes read on demand), with DCMTK's
 // exceptions taken as EC_CorruptedData.
