@@ -17,9 +17,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "ZeDamagedFiles.h"
+#include "ZeDeflatedBomb.h"
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 using DicomTest::Tree;
 
@@ -36,37 +36,6 @@ QString damaged(const QString& name)
 QString shared(const QString& name)
 {
     return QStringLiteral(ZE_SHARED_DAMAGED_DIR "/") + name;
-}
-
-// A deflated dataset of one OB value of `zeros` zero bytes: a few KB on disc.
-QByteArray deflatedBomb(quint64 zeros)
-{
-    const QByteArray syntax = QByteArrayLiteral("1.2.840.10008.1.2.1.99");
-    const QByteArray head = QByteArray::fromHex("08006000") + "CS" + char(2) + '\0' + "OT" +
-                            QByteArray::fromHex("09001010") + "OB" + QByteArray(2, '\0') +
-                            QByteArray::fromRawData(reinterpret_cast<const char*>(&zeros), 4);
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray packed;
-    QByteArray chunk(1 << 16, '\0');
-    const QByteArray block(1 << 20, '\0');
-    auto feed = [&](const char* data, uInt size, int flush) {
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        stream.avail_in = size;
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
-            stream.avail_out = uInt(chunk.size());
-            ::deflate(&stream, flush);
-            packed.append(chunk.constData(), chunk.size() - int(stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
-    feed(head.constData(), uInt(head.size()), Z_NO_FLUSH);
-    for (quint64 done = 0; done < zeros; done += quint64(block.size()))
-        feed(block.constData(), uInt(block.size()), Z_NO_FLUSH);
-    feed(nullptr, 0, Z_FINISH);
-    deflateEnd(&stream);
-    return QByteArray(128, '\0') + "DICM" + QByteArray::fromHex("02001000") + "UI" + char(syntax.size()) + '\0' +
-           syntax + packed;
 }
 
 // 20,000 nested undefined-length sequences behind a meta header.
@@ -288,7 +257,7 @@ private slots:
     // shows); the same bytes as an image object stay within the image bound.
     void deflatedDicomDirBomb()
     {
-        const QByteArray bomb = deflatedBomb(ZeDicomNesting::MaximumInflatedDirectorySize + (1u << 20));
+        const QByteArray bomb = zeDeflatedBomb(ZeDicomNesting::MaximumInflatedDirectorySize + (1u << 20));
         QTemporaryDir medium;
         const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));
         QVERIFY(writeFile(dicomDir, bomb));
