@@ -125,11 +125,15 @@ QByteArray modality(Syntax s)
 // Implicit VR: `depth` levels of the private element (0029,1000), each after
 // its private creator (0029,0010) in its item. With a private dictionary
 // that knows the creator DCMTK reads them as sequences, without one as values.
-QByteArray privateNested(int depth, bool undefinedLengths)
+// With `innermostValue` the deepest item holds one more, of 4 bytes that are
+// no item.
+QByteArray privateNested(int depth, bool undefinedLengths, bool innermostValue = false)
 {
     const Syntax s{false, false};
     const QByteArray creator = shortElement(0x0029, 0x0010, "LO", "CARDIO-D.R. 1.0 ", s);
     QByteArray inner = shortElement(0x0008, 0x0100, "SH", "X ", s);
+    if (innermostValue)
+        inner += longHeader(0x0029, 0x1000, "", 4, s) + "ABCD";
     for (int level = 0; level < depth; ++level) {
         const QByteArray content = creator + inner;
         if (undefinedLengths) {
@@ -352,6 +356,9 @@ private slots:
                                                                    << within;
         QTest::newRow("undefined-length private sequences, 65") << withMeta(privateNested(65, true), ImplicitLE)
                                                                 << deep;
+        // DCMTK enters a 65th sequence even when its first bytes are no item.
+        QTest::newRow("private sequences, 64, and a 65th that holds no item")
+            << withMeta(privateNested(64, false, true), ImplicitLE) << deep;
         // As a sequence it ends at once and DCMTK reads its content as the
         // item's elements, as a value it steps over it: the readings part.
         const QByteArray hidden = delimiter(0xE0DD, false) + nested(65, il, true, true);
