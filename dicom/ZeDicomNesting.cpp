@@ -30,17 +30,17 @@ makeOFConditionConst(EC_InflatedTooLarge, OFM_dcmdata, 0x7E03, OF_error, "Deflat
 makeOFConditionConst(EC_DamagedStructure, OFM_dcmdata, 0x7E04, OF_error, "Damaged element structure");
 makeOFConditionConst(EC_FileShrank, OFM_dcmdata, 0x7E05, OF_error, "File shrank while being read");
 
-unsigned long long inflatedLimit(Use use)
+InflateBound inflateBound(Use use)
 {
     switch (use) {
     case Use::Directory:
-        return MaximumInflatedDirectorySize;
+        return {MaximumInflatedDirectorySize, MaximumInflatedDocumentElements};
     case Use::Document:
-        return MaximumInflatedDocumentSize;
+        return {MaximumInflatedDocumentSize, MaximumInflatedDocumentElements};
     case Use::Image:
         break;
     }
-    return MaximumInflatedSize;
+    return {MaximumInflatedSize, MaximumInflatedElements};
 }
 
 namespace {
@@ -229,13 +229,14 @@ public:
         while (m_base + m_length < position) {
             m_base += m_length;
             m_length = 0;
+            m_start = 0;
             if (!fill(m_base + 1))
                 return false;
         }
         return true;
     }
 
-    const unsigned char* at(quint64 position) const { return m_window.get() + (position - m_base); }
+    const unsigned char* at(quint64 position) const { return m_window.get() + m_start + (position - m_base); }
     quint64 size() const { return Unbounded; }
     bool canRewind() const { return false; }
 
@@ -252,17 +253,21 @@ public:
 
 private:
     static constexpr quint64 WindowSize = 64 * 1024;
+    // The window moves forward through a buffer twice its size, and back to
+    // the buffer's start only when the buffer's end is near: each inflated
+    // byte is moved once at most, however small the elements.
+    static constexpr quint64 BufferSize = 2 * WindowSize;
     static constexpr std::size_t Chunk = 64 * 1024;
 
     // Forgets the bytes before `position`.
     void drop(quint64 position)
     {
         const quint64 skip = std::min<quint64>(position - m_base, m_length);
-        if (skip == 0)
-            return;
-        std::memmove(m_window.get(), m_window.get() + skip, std::size_t(m_length - skip));
+        m_start += skip;
         m_base += skip;
         m_length -= skip;
+        if (m_length == 0)
+            m_start = 0;
     }
 
     // Inflates until the window ends at or after `end`, or the stream ends.
@@ -271,8 +276,12 @@ private:
         while (m_base + m_length < end) {
             if (m_ended)
                 return false;
-            if (m_length == WindowSize)
+            if (m_length >= WindowSize)
                 return false; // no header is that long
+            if (BufferSize - (m_start + m_length) < WindowSize) {
+                std::memmove(m_window.get(), m_window.get() + m_start, std::size_t(m_length));
+                m_start = 0;
+            }
             if (m_base + m_length >= m_limit) {
                 m_tooLarge = true;
                 m_ended = true;
@@ -299,8 +308,9 @@ private:
                 }
             }
             // Never past the bound, so that a bomb costs no more than it.
-            const quint64 room = std::min<quint64>(WindowSize - m_length, m_limit - (m_base + m_length));
-            m_stream.next_out = m_window.get() + m_length;
+            const quint64 room =
+                std::min<quint64>(BufferSize - (m_start + m_length), m_limit - (m_base + m_length));
+            m_stream.next_out = m_window.get() + m_start + m_length;
             m_stream.avail_out = uInt(room);
             const uInt inBefore = m_stream.avail_in;
             const int result = inflate(&m_stream, Z_NO_FLUSH);
@@ -320,7 +330,8 @@ private:
     z_stream m_stream{};
     quint64 m_next;  // next input byte to inflate
     std::unique_ptr<unsigned char[]> m_in{new unsigned char[Chunk]};
-    std::unique_ptr<unsigned char[]> m_window{new unsigned char[WindowSize]};
+    std::unique_ptr<unsigned char[]> m_window{new unsigned char[BufferSize]};
+    quint64 m_start = 0;  // the window's first byte in the buffer
     quint64 m_base = 0;   // stream offset of the window's first byte
     quint64 m_length = 0; // bytes held in the window
     quint64 m_limit;
@@ -328,6 +339,80 @@ private:
     bool m_ended = false;
     bool m_padded = false;
     bool m_tooLarge = false;
+};
+
+// --- DCMTK's VR and dictionary, at the speed of a table ------------------------
+
+// DcmVR's reading of every two-byte VR text, and what DcmVR says of each VR,
+// worked out once: DcmVR compares a text with its whole table each time.
+class VrTable
+{
+public:
+    static const VrTable& instance()
+    {
+        static const VrTable table;
+        return table;
+    }
+
+    DcmEVR of(const unsigned char* p) const { return DcmEVR(m_evr[(p[0] << 8) | p[1]]); }
+    bool extendedLength(DcmEVR evr) const { return unsigned(evr) < Kinds && m_extended[evr]; }
+    bool standard(DcmEVR evr) const { return unsigned(evr) < Kinds && m_standard[evr]; }
+
+private:
+    static constexpr unsigned Kinds = unsigned(EVR_UNKNOWN2B) + 1;
+
+    VrTable()
+    {
+        for (unsigned v = 0; v < 65536; ++v) {
+            const char text[3] = {char(v >> 8), char(v & 0xFF), '\0'};
+            m_evr[v] = quint8(DcmVR(text).getEVR());
+        }
+        for (unsigned e = 0; e < Kinds; ++e) {
+            const DcmVR vr{DcmEVR(e)};
+            m_extended[e] = vr.usesExtendedLengthEncoding();
+            m_standard[e] = vr.isStandard();
+        }
+    }
+
+    quint8 m_evr[65536];
+    bool m_extended[Kinds];
+    bool m_standard[Kinds];
+};
+
+// The data dictionary's VR of a tag (without private creator), as DcmTag
+// looks it up, remembered for the tags of one pass: a lookup walks the
+// dictionary's repeating tags when the hash does not know the tag.
+class Dictionary
+{
+public:
+    DcmEVR evrOf(quint16 group, quint16 element) { return entry(group, element).evr; }
+    bool knows(quint16 group, quint16 element) { return entry(group, element).known; }
+
+private:
+    struct Entry
+    {
+        quint32 key = 0;
+        bool filled = false;
+        bool known = false;
+        DcmEVR evr = EVR_UNKNOWN;
+    };
+
+    const Entry& entry(quint16 group, quint16 element)
+    {
+        const quint32 key = (quint32(group) << 16) | element;
+        Entry& slot = m_slots[(key * 2654435761u) >> (32 - SlotBits)];
+        if (!slot.filled || slot.key != key) {
+            const DcmTag tag(group, element);
+            slot.key = key;
+            slot.filled = true;
+            slot.known = tag.error().good();
+            slot.evr = tag.getEVR();
+        }
+        return slot;
+    }
+
+    static constexpr int SlotBits = 10;
+    Entry m_slots[1 << SlotBits];
 };
 
 // --- One element as DCMTK reads it -------------------------------------------
@@ -345,29 +430,28 @@ struct Header
     bool privateVr = false;
 };
 
-template <class Reader> bool readHeader(Reader& reader, quint64 position, Encoding encoding, Header* header)
+template <class Reader>
+bool readHeader(Reader& reader, Dictionary& dictionary, quint64 position, Encoding encoding, Header* header)
 {
     if (!reader.has(position, encoding.explicitVr ? 6 : 4))
         return false;
     const unsigned char* p = reader.at(position);
     header->group = u16(p, encoding.bigEndian);
     header->element = u16(p + 2, encoding.bigEndian);
-    const DcmTag tag(header->group, header->element);
-    DcmEVR evr = tag.getEVR();
+    DcmEVR evr = dictionary.evrOf(header->group, header->element);
     unsigned size = 4;
     bool shortLength = false;
     if (encoding.explicitVr && evr != EVR_na) {
         // The VR as DCMTK's own class reads it: an unknown upper-case pair is
         // a later VR with a 4-byte length, anything else a 2-byte one.
-        const char text[3] = {char(p[4]), char(p[5]), '\0'};
-        DcmVR vr(text);
-        if (!vr.isStandard() && tag == DCM_PixelData && text[0] == 'O' && text[1] == 'X')
-            vr.setVR(EVR_OW);
-        evr = vr.getEVR();
+        const VrTable& vrs = VrTable::instance();
+        evr = vrs.of(p + 4);
+        if (!vrs.standard(evr) && header->group == 0x7FE0 && header->element == 0x0010 && p[4] == 'O' && p[5] == 'X')
+            evr = EVR_OW;
         size = 6;
         if (evr == EVR_na) {
             size += 4;
-        } else if (DcmVR(evr).usesExtendedLengthEncoding()) {
+        } else if (vrs.extendedLength(evr)) {
             size += 6;
         } else {
             size += 2;
@@ -462,10 +546,8 @@ Kind kindOf(const Header& header)
 bool isStandardVr(const unsigned char* p)
 {
     const auto letter = [](unsigned char c) { return c >= 'A' && c <= 'Z'; };
-    if (!letter(p[0]) || !letter(p[1]))
-        return false;
-    const char text[3] = {char(p[0]), char(p[1]), '\0'};
-    return DcmVR(text).isStandard();
+    const VrTable& vrs = VrTable::instance();
+    return letter(p[0]) && letter(p[1]) && vrs.standard(vrs.of(p));
 }
 
 // The encoding DcmItem::checkTransferSyntax guesses from the six bytes at
@@ -478,10 +560,9 @@ template <class Reader> Encoding guessEncoding(Reader& reader, quint64 position)
     const quint16 t1 = u16(p, false);
     const quint16 t2 = u16(p + 2, false);
     const auto swap = [](quint16 v) { return quint16((v << 8) | (v >> 8)); };
-    const DcmTag little(t1, t2);
-    const DcmTag big(swap(t1), swap(t2));
-    const bool littleBad = little.error().bad();
-    const bool bigBad = big.error().bad();
+    Dictionary dictionary;
+    const bool littleBad = !dictionary.knows(t1, t2);
+    const bool bigBad = !dictionary.knows(swap(t1), swap(t2));
     Encoding guess;
     guess.explicitVr = isStandardVr(p + 4);
     if (littleBad && bigBad)
@@ -491,13 +572,13 @@ template <class Reader> Encoding guessEncoding(Reader& reader, quint64 position)
     else if (bigBad)
         guess.bigEndian = false;
     else
-        guess.bigEndian = little.getGTag() > 0xff && big.getGTag() <= 0xff;
+        guess.bigEndian = t1 > 0xff && swap(t1) <= 0xff;
     return guess;
 }
 
 // --- The walk ------------------------------------------------------------------
 
-enum class Verdict { Within, TooDeep, Unclear };
+enum class Verdict { Within, TooDeep, Unclear, TooMany };
 
 // One open level: the dataset or meta header at the bottom, then sequences
 // and items.
@@ -532,7 +613,12 @@ struct MetaResult
 template <class Reader> class Walker
 {
 public:
-    Walker(Reader& reader, int maxDepth) : m_reader(reader), m_limit(std::min(maxDepth, MaximumDepth)) {}
+    // With an element limit: a dataset that holds more elements (headers,
+    // items, fragments) is refused.
+    Walker(Reader& reader, int maxDepth, quint64 elementLimit = Unbounded)
+        : m_reader(reader), m_limit(std::min(maxDepth, MaximumDepth)), m_elementLimit(elementLimit)
+    {
+    }
 
     // DCMTK's read of a dataset from `position` in `encoding`.
     Verdict dataset(quint64 position, Encoding encoding)
@@ -550,6 +636,8 @@ public:
                 return Verdict::TooDeep;
             if (step == Step::Unclear)
                 return Verdict::Unclear;
+            if (step == Step::TooMany)
+                return Verdict::TooMany;
             if (m_measure)
                 m_reader.measure(); // how far a 4 GiB skip of DCMTK's could reach
             return Verdict::Within;
@@ -586,7 +674,7 @@ public:
             if (step == Step::Continue)
                 continue;
             m_meta = nullptr;
-            if (step == Step::TooDeep || step == Step::Unclear) {
+            if (step == Step::TooDeep || step == Step::Unclear || step == Step::TooMany) {
                 result.verdict = step == Step::TooDeep ? Verdict::TooDeep : Verdict::Unclear;
                 return result;
             }
@@ -599,7 +687,7 @@ public:
     }
 
 private:
-    enum class Step { Continue, Done, Stopped, TooDeep, Unclear };
+    enum class Step { Continue, Done, Stopped, TooDeep, Unclear, TooMany };
 
     static constexpr int Capacity = 2 * MaximumDepth + 2;
 
@@ -638,10 +726,15 @@ private:
             return Step::Stopped; // the data ends: so does DCMTK's read
         const unsigned char* p = m_reader.at(m_position);
         const bool bigEndian = current.encoding.bigEndian;
-        const DcmTag tag(u16(p, bigEndian), u16(p + 2, bigEndian));
+        const quint16 group = u16(p, bigEndian);
+        const quint16 element = u16(p + 2, bigEndian);
+        const DcmTagKey tag(group, element);
+        const bool delimiting = m_dictionary.evrOf(group, element) == EVR_na;
         const quint32 length = u32(p + 4, bigEndian);
         m_position += 8;
-        if (tag.getEVR() == EVR_na && tag == DCM_Item) {
+        if (++m_elements > m_elementLimit)
+            return Step::TooMany;
+        if (delimiting && tag == DCM_Item) {
             if (m_top + 1 >= Capacity)
                 return Step::TooDeep;
             Level& item = m_levels[++m_top];
@@ -655,7 +748,7 @@ private:
             }
             return Step::Continue;
         }
-        if (tag.getEVR() == EVR_na && tag == DCM_SequenceDelimitationItem)
+        if (delimiting && tag == DCM_SequenceDelimitationItem)
             return pop();
         return stop();
     }
@@ -665,8 +758,10 @@ private:
     {
         const bool firstMeta = m_first && m_top == 0;
         Header header;
-        if (!readHeader(m_reader, m_position, current.encoding, &header))
+        if (!readHeader(m_reader, m_dictionary, m_position, current.encoding, &header))
             return Step::Stopped;
+        if (++m_elements > m_elementLimit)
+            return Step::TooMany;
         m_position += header.size;
         const quint64 valueStart = m_position;
         const bool undefined = header.length == UndefinedLength;
@@ -767,16 +862,21 @@ private:
             if (!m_reader.has(m_position, 8))
                 return Step::Stopped;
             const unsigned char* p = m_reader.at(m_position);
-            const DcmTag tag(u16(p, encoding.bigEndian), u16(p + 2, encoding.bigEndian));
+            const quint16 group = u16(p, encoding.bigEndian);
+            const quint16 element = u16(p + 2, encoding.bigEndian);
+            const DcmTagKey tag(group, element);
+            const bool delimiting = m_dictionary.evrOf(group, element) == EVR_na;
             const quint32 length = u32(p + 4, encoding.bigEndian);
             m_position += 8;
-            if (tag.getEVR() == EVR_na && tag == DCM_Item) {
+            if (++m_elements > m_elementLimit)
+                return Step::TooMany;
+            if (delimiting && tag == DCM_Item) {
                 if (!m_reader.reaches(m_position + length))
                     return Step::Stopped;
                 m_position += length;
                 continue;
             }
-            if (tag.getEVR() == EVR_na && tag == DCM_SequenceDelimitationItem)
+            if (delimiting && tag == DCM_SequenceDelimitationItem)
                 return Step::Continue;
             return stop();
         }
@@ -866,6 +966,9 @@ private:
 
     Reader& m_reader;
     const int m_limit;
+    const quint64 m_elementLimit;
+    quint64 m_elements = 0;
+    Dictionary m_dictionary;
     Level m_levels[Capacity];
     int m_top = 0;
     int m_depth = 0;
@@ -932,15 +1035,15 @@ struct Outcome
     bool tooLarge = false;
 };
 
-Outcome scanReading(Input& input, quint64 start, Reading reading, int maxDepth, quint64 maxInflated)
+Outcome scanReading(Input& input, quint64 start, Reading reading, int maxDepth, InflateBound bound)
 {
     Outcome outcome;
     if (reading.stream == Stream::Unsupported)
         return outcome; // DCMTK refuses the stream
     if (reading.stream == Stream::Deflated) {
-        InflatingReader reader(input, start, maxInflated);
-        outcome.verdict = Walker<InflatingReader>(reader, maxDepth).dataset(0, reading.encoding);
-        outcome.tooLarge = reader.tooLarge();
+        InflatingReader reader(input, start, bound.bytes);
+        outcome.verdict = Walker<InflatingReader>(reader, maxDepth, bound.elements).dataset(0, reading.encoding);
+        outcome.tooLarge = reader.tooLarge() || outcome.verdict == Verdict::TooMany;
         return outcome;
     }
     WindowReader reader(input);
@@ -949,7 +1052,7 @@ Outcome scanReading(Input& input, quint64 start, Reading reading, int maxDepth, 
 }
 
 // DcmFileFormat::loadFile's reading of the input, followed.
-Outcome scan(Input& input, int maxDepth, quint64 maxInflated)
+Outcome scan(Input& input, int maxDepth, InflateBound bound)
 {
     WindowReader reader(input);
     quint64 position = 0;
@@ -985,7 +1088,7 @@ Outcome scan(Input& input, int maxDepth, quint64 maxInflated)
             readings.append(readingOf(DcmXfer(syntax)));
     }
     for (const Reading& reading : qAsConst(readings)) {
-        const Outcome one = scanReading(input, meta.datasetStart, reading, maxDepth, maxInflated);
+        const Outcome one = scanReading(input, meta.datasetStart, reading, maxDepth, bound);
         if (one.verdict == Verdict::TooDeep || (one.verdict == Verdict::Unclear && outcome.verdict == Verdict::Within))
             outcome.verdict = one.verdict;
         outcome.tooLarge = outcome.tooLarge || one.tooLarge;
@@ -1018,12 +1121,13 @@ OFCondition conditionOf(const Outcome& outcome)
 
 } // namespace
 
-OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth, unsigned long long maxInflated)
+OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth, unsigned long long maxInflated,
+                       unsigned long long maxInflatedElements)
 {
     if (!data || maxDepth < 0)
         return EC_Normal;
     BufferInput input(data, size);
-    return conditionOf(scan(input, maxDepth, maxInflated));
+    return conditionOf(scan(input, maxDepth, InflateBound{maxInflated, maxInflatedElements}));
 }
 
 bool withinDepth(const unsigned char* data, std::size_t size, int maxDepth)
@@ -1040,7 +1144,7 @@ OFCondition checkFile(const QString& path, Use use, int maxDepth)
     if (!file.isOpen() || maxDepth < 0)
         return EC_Normal;
     FileInput input(file);
-    const Outcome outcome = scan(input, maxDepth, inflatedLimit(use));
+    const Outcome outcome = scan(input, maxDepth, inflateBound(use));
     // What was found before a read failed still counts.
     if (outcome.verdict == Verdict::TooDeep)
         return EC_NestedTooDeeply;

@@ -53,21 +53,33 @@ enum class Use {
     Document,  // a report or presentation state, read on the GUI thread
 };
 
-// More inflated bytes than this are not scanned: the file is refused.
+// A deflated dataset that inflates to more bytes, or holds more elements,
+// than this is refused: its cost is not in its size on the medium. DCMTK
+// takes about a microsecond for each element it reads.
+// An image object (the cache worker's):
 constexpr unsigned long long MaximumInflatedSize = 1ull << 30;
+constexpr unsigned long long MaximumInflatedElements = 2000000;
 // A DICOMDIR of 64 MiB lists some hundred thousand files; a real one is not
 // deflated at all (the standard asks for explicit VR little endian).
 constexpr unsigned long long MaximumInflatedDirectorySize = 64ull << 20;
 // Reports and presentation states are text, graphics and an embedded PDF.
 constexpr unsigned long long MaximumInflatedDocumentSize = 64ull << 20;
+// Half a million elements is a DICOMDIR of some 30,000 files, a report of as
+// many content items: read on the GUI thread, it costs DCMTK under a second.
+constexpr unsigned long long MaximumInflatedDocumentElements = 500000;
 
-unsigned long long inflatedLimit(Use use);
+struct InflateBound
+{
+    unsigned long long bytes;
+    unsigned long long elements;
+};
+InflateBound inflateBound(Use use);
 
 // The condition of a file that nests too deeply ("Sequences nested too deeply").
 extern const OFConditionConst EC_NestedTooDeeply;
 // A FIFO, device, socket or directory in place of a file ("Not a regular file").
 extern const OFConditionConst EC_NotRegularFile;
-// A deflated dataset that inflates past its bound ("Deflated dataset too large").
+// A deflated dataset past its bound of bytes or elements ("Deflated dataset too large").
 extern const OFConditionConst EC_InflatedTooLarge;
 // Elements that DCMTK may read in more than one way ("Damaged element structure").
 extern const OFConditionConst EC_DamagedStructure;
@@ -84,7 +96,8 @@ bool withinDepth(const unsigned char* data, std::size_t size, int maxDepth = Max
 // The verdict on the bytes of a file: EC_Normal, EC_NestedTooDeeply,
 // EC_InflatedTooLarge or EC_DamagedStructure.
 OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth = MaximumDepth,
-                       unsigned long long maxInflated = MaximumInflatedSize);
+                       unsigned long long maxInflated = MaximumInflatedSize,
+                       unsigned long long maxInflatedElements = MaximumInflatedElements);
 
 // The verdict on a file on disk, opened without blocking and read with
 // pread: EC_NotRegularFile for what is not a regular file, a condition with

@@ -20,6 +20,7 @@
 #include "ZeDeflatedBomb.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 using DicomTest::Tree;
 
@@ -265,6 +266,26 @@ private slots:
         QCOMPARE(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Document),
                  OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
         QVERIFY(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Image).good());
+
+        // A few hundred KB that inflate to more elements than a DICOMDIR of
+        // 30,000 files holds (the same empty element over and over, which
+        // DCMTK reads one by one).
+        QByteArray element = QByteArray::fromHex("11001010") + "SH" + QByteArray(2, '\0');
+        const QByteArray many = element.repeated(int(ZeDicomNesting::MaximumInflatedDocumentElements) + 1);
+        z_stream stream{};
+        QVERIFY(deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+        QByteArray packed(int(deflateBound(&stream, uLong(many.size()))), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(many.constData()));
+        stream.avail_in = uInt(many.size());
+        stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+        stream.avail_out = uInt(packed.size());
+        QCOMPARE(::deflate(&stream, Z_FINISH), Z_STREAM_END);
+        packed.resize(packed.size() - int(stream.avail_out));
+        deflateEnd(&stream);
+        const QByteArray syntax = QByteArrayLiteral("1.2.840.10008.1.2.1.99");
+        QVERIFY(writeFile(dicomDir, QByteArray(128, '\0') + "DICM" + QByteArray::fromHex("02001000") + "UI" +
+                                        char(syntax.size()) + '\0' + syntax + packed));
+        QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir + ": Deflated dataset too large");
     }
 
     // Loose files: the damaged ones are left out and named, the good one is listed.

@@ -437,6 +437,35 @@ private slots:
         QVERIFY(timer.elapsed() < 30000);
         QCOMPARE(QString(verdict.text()), QStringLiteral("Deflated dataset too large"));
     }
+
+    // Its cost is in its elements too: a deflated dataset of tiny elements
+    // past the element bound is refused as well; a plain one is not, its
+    // size on the medium being its cost.
+    void inflatedElementsAreBounded_data()
+    {
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<bool>("deflate");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("deflated, at the bound") << 1000 << true << "Normal";
+        QTest::newRow("deflated, past the bound") << 1001 << true << "Deflated dataset too large";
+        QTest::newRow("plain, past the bound") << 2000 << false << "Normal";
+    }
+
+    void inflatedElementsAreBounded()
+    {
+        QFETCH(int, elements);
+        QFETCH(bool, deflate);
+        QFETCH(QString, verdict);
+        // Empty private elements in ascending order.
+        QByteArray dataset;
+        for (int i = 0; i < elements; ++i)
+            dataset += shortElement(0x0011, quint16(0x1000 + i), "SH", QByteArray(), ExplicitLittle);
+        const QByteArray bytes = deflate ? withMeta(deflated(dataset), Deflated) : withMeta(dataset, ExplicitLE);
+        const OFCondition result = ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                              std::size_t(bytes.size()), ZeDicomNesting::MaximumDepth,
+                                                              ZeDicomNesting::MaximumInflatedSize, 1000);
+        QCOMPARE(QString::fromLatin1(result.text()), verdict);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDicomNesting)

@@ -38,16 +38,15 @@ int nestingOf(DcmFileFormat& file)
         if (!top.first)
             continue;
         const DcmEVR ident = top.first->ident();
-        if (ident == EVR_SQ) {
-            auto* sequence = static_cast<DcmSequenceOfItems*>(top.first);
+        const bool sequence = ident == EVR_SQ;
+        const bool item = ident == EVR_item || ident == EVR_dataset || ident == EVR_metainfo || ident == EVR_dirRecord;
+        if (!sequence && !item)
+            continue;
+        if (sequence)
             deepest = std::max(deepest, top.second + 1);
-            for (unsigned long i = 0; i < sequence->card(); ++i)
-                open.push_back({sequence->getItem(i), top.second + 1});
-        } else if (ident == EVR_item || ident == EVR_dataset || ident == EVR_metainfo || ident == EVR_dirRecord) {
-            auto* item = static_cast<DcmItem*>(top.first);
-            for (unsigned long i = 0; i < item->card(); ++i)
-                open.push_back({item->getElement(i), top.second});
-        }
+        // In order, one step each (an index would walk the list from its start).
+        for (DcmObject* child = top.first->nextInContainer(nullptr); child; child = top.first->nextInContainer(child))
+            open.push_back({child, top.second + (sequence ? 1 : 0)});
     }
     return deepest;
 }
