@@ -7,9 +7,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <zlib.h>
 
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -29,6 +31,7 @@ makeOFConditionConst(EC_NotRegularFile, OFM_dcmdata, 0x7E02, OF_error, "Not a re
 makeOFConditionConst(EC_InflatedTooLarge, OFM_dcmdata, 0x7E03, OF_error, "Deflated dataset too large");
 makeOFConditionConst(EC_DamagedStructure, OFM_dcmdata, 0x7E04, OF_error, "Damaged element structure");
 makeOFConditionConst(EC_FileShrank, OFM_dcmdata, 0x7E05, OF_error, "File shrank while being read");
+makeOFConditionConst(EC_RecordsNestedTooDeeply, OFM_dcmdata, 0x7E07, OF_error, "Directory records nested too deeply");
 
 InflateBound inflateBound(Use use)
 {
@@ -354,19 +357,30 @@ public:
         return table;
     }
 
-    DcmEVR of(const unsigned char* p) const { return DcmEVR(m_evr[(p[0] << 8) | p[1]]); }
+    // Each text is looked up when first met, by any thread.
+    DcmEVR of(const unsigned char* p) const
+    {
+        std::atomic<quint8>& slot = m_evr[(p[0] << 8) | p[1]];
+        quint8 evr = slot.load(std::memory_order_relaxed);
+        if (evr == Unread) {
+            const char text[3] = {char(p[0]), char(p[1]), '\0'};
+            evr = quint8(DcmVR(text).getEVR());
+            slot.store(evr, std::memory_order_relaxed);
+        }
+        return DcmEVR(evr);
+    }
     bool extendedLength(DcmEVR evr) const { return unsigned(evr) < Kinds && m_extended[evr]; }
     bool standard(DcmEVR evr) const { return unsigned(evr) < Kinds && m_standard[evr]; }
 
 private:
     static constexpr unsigned Kinds = unsigned(EVR_UNKNOWN2B) + 1;
+    static constexpr quint8 Unread = 0xFF;
+    static_assert(Kinds < Unread, "DcmEVR fits a byte");
 
     VrTable()
     {
-        for (unsigned v = 0; v < 65536; ++v) {
-            const char text[3] = {char(v >> 8), char(v & 0xFF), '\0'};
-            m_evr[v] = quint8(DcmVR(text).getEVR());
-        }
+        for (std::atomic<quint8>& slot : m_evr)
+            slot.store(Unread, std::memory_order_relaxed);
         for (unsigned e = 0; e < Kinds; ++e) {
             const DcmVR vr{DcmEVR(e)};
             m_extended[e] = vr.usesExtendedLengthEncoding();
@@ -374,7 +388,7 @@ private:
         }
     }
 
-    quint8 m_evr[65536];
+    mutable std::atomic<quint8> m_evr[65536];
     bool m_extended[Kinds];
     bool m_standard[Kinds];
 };
@@ -578,10 +592,93 @@ template <class Reader> Encoding guessEncoding(Reader& reader, quint64 position)
 
 // --- The walk ------------------------------------------------------------------
 
-enum class Verdict { Within, TooDeep, Unclear, TooMany };
+enum class Verdict { Within, TooDeep, Unclear, TooMany, RecordsTooDeep };
 
 // One open level: the dataset or meta header at the bottom, then sequences
 // and items.
+// The directory records of a DICOMDIR as DcmDicomDir links them: each by the
+// offset of its item, its next record and the first record of its lower
+// level. DcmDicomDir::moveRecordToTree recurses along the lower levels and
+// takes each record out of the sequence by a search from its start, so that
+// a chain of records, each the lower level of the one before, overflows the
+// stack (50,000 records: 3 MB, or 100 KB deflated), and records linked in the
+// opposite order of the sequence cost DCMTK the square of their number.
+class DirectoryRecords
+{
+public:
+    // More records than this are not followed: the DICOMDIR is refused.
+    static constexpr std::size_t MaximumRecords = 2000000;
+    // Steps of DCMTK's searches for the records it takes out, at most.
+    static constexpr quint64 MaximumSearch = 20000000;
+
+    enum class Verdict { Within, TooDeep, TooCostly };
+
+    bool add(quint64 offset)
+    {
+        if (m_records.size() >= MaximumRecords)
+            return false;
+        m_records.push_back(Record{quint32(offset), 0, 0});
+        return true;
+    }
+    // The current (last added) record's next or lower offset.
+    void setNext(quint32 offset) { m_records.back().next = offset; }
+    void setLower(quint32 offset) { m_records.back().lower = offset; }
+    void setFirst(quint32 offset) { m_first = offset; }
+
+    // DcmDicomDir's walk from the first record of the root, followed.
+    Verdict walk(int maxDepth) const
+    {
+        std::vector<bool> taken(m_records.size(), false);
+        std::size_t firstLeft = 0; // records before it are all taken out
+        quint64 searched = 0;
+        std::vector<int> pendingNext; // one for each level the walk is in
+        int record = find(m_first);
+        for (;;) {
+            while (record >= 0) {
+                if (taken[std::size_t(record)])
+                    return Verdict::Within; // referenced twice: DCMTK's walk ends here
+                taken[std::size_t(record)] = true;
+                searched += std::size_t(record) - firstLeft + 1;
+                while (firstLeft < taken.size() && taken[firstLeft])
+                    ++firstLeft;
+                if (searched > MaximumSearch)
+                    return Verdict::TooCostly;
+                pendingNext.push_back(find(m_records[std::size_t(record)].next));
+                if (int(pendingNext.size()) > maxDepth)
+                    return Verdict::TooDeep;
+                record = find(m_records[std::size_t(record)].lower);
+            }
+            if (pendingNext.empty())
+                return Verdict::Within;
+            record = pendingNext.back();
+            pendingNext.pop_back();
+        }
+    }
+
+    bool full() const { return m_records.size() >= MaximumRecords; }
+
+private:
+    struct Record
+    {
+        quint32 offset;
+        quint32 next;
+        quint32 lower;
+    };
+
+    // The record at the offset (0: none); records come in the order of their offsets.
+    int find(quint32 offset) const
+    {
+        if (offset == 0)
+            return -1;
+        const auto at = std::lower_bound(m_records.begin(), m_records.end(), offset,
+                                         [](const Record& r, quint32 o) { return r.offset < o; });
+        return at != m_records.end() && at->offset == offset ? int(at - m_records.begin()) : -1;
+    }
+
+    std::vector<Record> m_records;
+    quint32 m_first = 0;
+};
+
 struct Level
 {
     enum Type : unsigned char { Bottom, Item, Sequence };
@@ -593,8 +690,18 @@ struct Level
     bool speculative = false;
     // A sequence whose items DCMTK may read as pixel fragments instead.
     bool fragmentItems = false;
-    // A private creator element was read here: DCMTK may look private VRs up by it.
-    bool privateCreators = false;
+    // Private creator elements read here: DCMTK may look private VRs up by
+    // them, in a list it searches from its start.
+    quint64 privateCreators = 0;
+    // The elements read here and the greatest tag among them: DCMTK inserts
+    // each element in tag order, searching back from the greatest.
+    quint64 elements = 0;
+    quint32 greatestTag = 0;
+    // The DICOMDIR's sequence of directory records, or one of its records.
+    bool recordSequence = false;
+    bool record = false;
+    bool nextSeen = false;  // a record's (0004,1400) read
+    bool lowerSeen = false; // a record's (0004,1420) read
     Encoding encoding; // of its content
 };
 
@@ -640,8 +747,29 @@ public:
                 return Verdict::TooMany;
             if (m_measure)
                 m_reader.measure(); // how far a 4 GiB skip of DCMTK's could reach
+            if (m_records) {
+                if (m_records->full())
+                    return Verdict::Unclear;
+                switch (m_records->walk(m_limit)) {
+                case DirectoryRecords::Verdict::TooDeep:
+                    return Verdict::RecordsTooDeep;
+                case DirectoryRecords::Verdict::TooCostly:
+                    return Verdict::Unclear;
+                case DirectoryRecords::Verdict::Within:
+                    break;
+                }
+            }
             return Verdict::Within;
         }
+    }
+
+    // Follows the directory records as DcmDicomDir will link them; their
+    // offsets are counted from `offsetBase` (the dataset's start in the file
+    // when the walk's positions are those of the inflated dataset).
+    void followRecords(DirectoryRecords* records, quint64 offsetBase)
+    {
+        m_records = records;
+        m_offsetBase = offsetBase;
     }
 
     // DcmMetaInfo's read from `position` (after the preamble, if any).
@@ -737,9 +865,13 @@ private:
         if (delimiting && tag == DCM_Item) {
             if (m_top + 1 >= Capacity)
                 return Step::TooDeep;
+            const bool record = current.recordSequence && m_records;
+            if (record && !m_records->add(m_offsetBase + m_position - 8))
+                return Step::Unclear;
             Level& item = m_levels[++m_top];
             item = Level();
             item.type = Level::Item;
+            item.record = record;
             item.encoding = current.encoding;
             item.end = length == UndefinedLength ? Unbounded : m_position + length;
             if (current.fragmentItems && length != UndefinedLength) {
@@ -767,10 +899,23 @@ private:
         const bool undefined = header.length == UndefinedLength;
         // Each item keeps the private creators it has read; without one,
         // DCMTK's VR of a private element is the plain dictionary's.
-        if (header.privateVr && !current.privateCreators)
+        if (header.privateVr && current.privateCreators == 0)
             header.privateVr = false;
+        // What DCMTK's insertion in tag order and its search for a private
+        // element's creator cost, at most: elements out of order by the
+        // thousand are damage, not a dataset.
+        const quint32 tagKey = (quint32(header.group) << 16) | header.element;
+        if (current.elements > 0 && tagKey < current.greatestTag)
+            m_work += current.elements;
+        else
+            current.greatestTag = tagKey;
+        ++current.elements;
+        if ((header.group & 1) && header.element >= 0x1000)
+            m_work += current.privateCreators;
         if ((header.group & 1) && header.element >= 0x0010 && header.element <= 0x00FF)
-            current.privateCreators = true;
+            ++current.privateCreators;
+        if (m_work > MaximumWork)
+            return Step::Unclear;
         Kind kind = kindOf(header);
 
         if (m_meta && m_top == 0 && header.group == 0x0002 && header.element == 0x0010 && !m_syntaxSeen) {
@@ -783,6 +928,35 @@ private:
             m_firstHeader = header;
             m_firstValue = valueStart;
         }
+        // The offsets DcmDicomDir links its records by: (0004,1200) of the
+        // dataset, (0004,1400) and (0004,1420) of each record, as the
+        // dictionary's "up" (an UL or up in the stream) of 4 bytes or more;
+        // the first of a tag counts, as DCMTK drops a second.
+        if (m_records && (m_top == 0 || current.record) && header.group == 0x0004 &&
+            (header.evr == EVR_UL || header.evr == EVR_up) && !undefined) {
+            const bool first = m_top == 0 && header.element == 0x1200 && !m_firstSeen;
+            const bool next = current.record && header.element == 0x1400 && !current.nextSeen;
+            const bool lower = current.record && header.element == 0x1420 && !current.lowerSeen;
+            if (first)
+                m_firstSeen = true;
+            if (next)
+                current.nextSeen = true;
+            if (lower)
+                current.lowerSeen = true;
+            if ((first || next || lower) && header.length >= 4 && m_reader.has(valueStart, 4)) {
+                const quint32 offset = u32(m_reader.at(valueStart), current.encoding.bigEndian);
+                if (first)
+                    m_records->setFirst(offset);
+                else if (next)
+                    m_records->setNext(offset);
+                else
+                    m_records->setLower(offset);
+            }
+        }
+        const bool recordSequence =
+            m_records && m_top == 0 && header.group == 0x0004 && header.element == 0x1220 && !m_recordSequenceSeen;
+        if (recordSequence)
+            m_recordSequenceSeen = true;
 
         if (kind == Kind::PrivateVr) {
             if (undefined) {
@@ -822,7 +996,10 @@ private:
             if (m_meta)
                 m_meta->nested = true;
             const Encoding items = kind == Kind::ImplicitSequence ? ImplicitLittle : current.encoding;
-            return pushSequence(undefined ? Unbounded : m_position + header.length, items, false, false);
+            const Step step = pushSequence(undefined ? Unbounded : m_position + header.length, items, false, false);
+            if (step == Step::Continue && recordSequence)
+                m_levels[m_top].recordSequence = true;
+            return step;
         }
         case Kind::Fragments: {
             if (m_meta)
@@ -964,9 +1141,19 @@ private:
         return Step::Continue;
     }
 
+    // Steps of DCMTK's searches (see Level) a file may cost, at most: about
+    // a tenth of a second.
+    static constexpr quint64 MaximumWork = 20000000;
+
     Reader& m_reader;
     const int m_limit;
     const quint64 m_elementLimit;
+    quint64 m_work = 0;
+    // A DICOMDIR's records, when followed.
+    DirectoryRecords* m_records = nullptr;
+    quint64 m_offsetBase = 0;
+    bool m_firstSeen = false;
+    bool m_recordSequenceSeen = false;
     quint64 m_elements = 0;
     Dictionary m_dictionary;
     Level m_levels[Capacity];
@@ -1035,24 +1222,31 @@ struct Outcome
     bool tooLarge = false;
 };
 
-Outcome scanReading(Input& input, quint64 start, Reading reading, int maxDepth, InflateBound bound)
+Outcome scanReading(Input& input, quint64 start, Reading reading, int maxDepth, InflateBound bound, bool directory)
 {
     Outcome outcome;
     if (reading.stream == Stream::Unsupported)
         return outcome; // DCMTK refuses the stream
+    DirectoryRecords records;
     if (reading.stream == Stream::Deflated) {
         InflatingReader reader(input, start, bound.bytes);
-        outcome.verdict = Walker<InflatingReader>(reader, maxDepth, bound.elements).dataset(0, reading.encoding);
+        Walker<InflatingReader> walker(reader, maxDepth, bound.elements);
+        if (directory)
+            walker.followRecords(&records, start);
+        outcome.verdict = walker.dataset(0, reading.encoding);
         outcome.tooLarge = reader.tooLarge() || outcome.verdict == Verdict::TooMany;
         return outcome;
     }
     WindowReader reader(input);
-    outcome.verdict = Walker<WindowReader>(reader, maxDepth).dataset(start, reading.encoding);
+    Walker<WindowReader> walker(reader, maxDepth);
+    if (directory)
+        walker.followRecords(&records, 0);
+    outcome.verdict = walker.dataset(start, reading.encoding);
     return outcome;
 }
 
 // DcmFileFormat::loadFile's reading of the input, followed.
-Outcome scan(Input& input, int maxDepth, InflateBound bound)
+Outcome scan(Input& input, int maxDepth, InflateBound bound, bool directory)
 {
     WindowReader reader(input);
     quint64 position = 0;
@@ -1088,8 +1282,8 @@ Outcome scan(Input& input, int maxDepth, InflateBound bound)
             readings.append(readingOf(DcmXfer(syntax)));
     }
     for (const Reading& reading : qAsConst(readings)) {
-        const Outcome one = scanReading(input, meta.datasetStart, reading, maxDepth, bound);
-        if (one.verdict == Verdict::TooDeep || (one.verdict == Verdict::Unclear && outcome.verdict == Verdict::Within))
+        const Outcome one = scanReading(input, meta.datasetStart, reading, maxDepth, bound, directory);
+        if (one.verdict == Verdict::TooDeep || (one.verdict != Verdict::Within && outcome.verdict == Verdict::Within))
             outcome.verdict = one.verdict;
         outcome.tooLarge = outcome.tooLarge || one.tooLarge;
         if (input.failed())
@@ -1112,6 +1306,8 @@ OFCondition conditionOf(const Outcome& outcome)
 {
     if (outcome.verdict == Verdict::TooDeep)
         return EC_NestedTooDeeply;
+    if (outcome.verdict == Verdict::RecordsTooDeep)
+        return EC_RecordsNestedTooDeeply;
     if (outcome.tooLarge)
         return EC_InflatedTooLarge;
     if (outcome.verdict == Verdict::Unclear)
@@ -1127,7 +1323,7 @@ OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth
     if (!data || maxDepth < 0)
         return EC_Normal;
     BufferInput input(data, size);
-    return conditionOf(scan(input, maxDepth, InflateBound{maxInflated, maxInflatedElements}));
+    return conditionOf(scan(input, maxDepth, InflateBound{maxInflated, maxInflatedElements}, false));
 }
 
 bool withinDepth(const unsigned char* data, std::size_t size, int maxDepth)
@@ -1144,7 +1340,7 @@ OFCondition checkFile(const QString& path, Use use, int maxDepth)
     if (!file.isOpen() || maxDepth < 0)
         return EC_Normal;
     FileInput input(file);
-    const Outcome outcome = scan(input, maxDepth, inflateBound(use));
+    const Outcome outcome = scan(input, maxDepth, inflateBound(use), use == Use::Directory);
     // What was found before a read failed still counts.
     if (outcome.verdict == Verdict::TooDeep)
         return EC_NestedTooDeeply;

@@ -85,6 +85,10 @@ extern const OFConditionConst EC_InflatedTooLarge;
 extern const OFConditionConst EC_DamagedStructure;
 // A file that ended before its size while it was read ("File shrank while being read").
 extern const OFConditionConst EC_FileShrank;
+// A DICOMDIR whose records, linked by their lower-level offsets, nest deeper
+// than MaximumDepth levels ("Directory records nested too deeply"): DCMTK
+// links them recursively (a real DICOMDIR nests four to six).
+extern const OFConditionConst EC_RecordsNestedTooDeeply;
 // Code of the condition of a read error; its text is the system's ("Input/output error").
 constexpr unsigned short ReadErrorCode = 0x7E06;
 
@@ -102,8 +106,10 @@ OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth
 // The verdict on a file on disk, opened without blocking and read with
 // pread: EC_NotRegularFile for what is not a regular file, a condition with
 // the system's text for a read error, EC_FileShrank, else as checkBytes()
-// with the bound of `use`. A file that cannot be opened passes (the reader
-// reports it).
+// with the bound of `use`; a DICOMDIR's records are followed as DcmDicomDir
+// links them (EC_RecordsNestedTooDeeply, EC_DamagedStructure for records
+// that would cost DCMTK the square of their number). A file that cannot be
+// opened passes (the reader reports it).
 OFCondition checkFile(const QString& path, Use use = Use::Image, int maxDepth = MaximumDepth);
 
 // Whether the whole file reads, in bounded pread calls: a condition with the

@@ -39,6 +39,50 @@ QString shared(const QString& name)
     return QStringLiteral(ZE_SHARED_DAMAGED_DIR "/") + name;
 }
 
+QByteArray le16(quint16 v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char(v >> 8);
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(quint16(v)) + le16(quint16(v >> 16));
+}
+
+// A DICOMDIR of `count` PATIENT records. Chained: each is the lower level of
+// the one before (nested `count` levels). Else one level, linked from the
+// last record of the sequence to the first, the opposite of their order.
+QByteArray linkedDicomDir(int count, bool chained)
+{
+    auto element = [](quint16 group, quint16 tag, const char* vr, const QByteArray& value) {
+        return le16(group) + le16(tag) + vr + le16(quint16(value.size())) + value;
+    };
+    const QByteArray syntax = QByteArrayLiteral("1.2.840.10008.1.2.1");
+    const QByteArray meta = QByteArray(128, '\0') + "DICM" + element(0x0002, 0x0010, "UI", syntax + '\0');
+    auto record = [&](quint32 next, quint32 lower) {
+        const QByteArray body = element(0x0004, 0x1400, "UL", le32(next)) + element(0x0004, 0x1410, "US", le16(0xFFFF)) +
+                                element(0x0004, 0x1420, "UL", le32(lower)) +
+                                element(0x0004, 0x1430, "CS", "PATIENT ");
+        return le16(0xFFFE) + le16(0xE000) + le32(quint32(body.size())) + body;
+    };
+    const int recordSize = record(0, 0).size();
+    const int headSize = element(0x0004, 0x1130, "CS", "TEST").size() + 2 * 12 + 10 + 12;
+    const quint32 start = quint32(meta.size() + headSize);
+    auto offset = [&](int i) { return start + quint32(i * recordSize); };
+    QByteArray records;
+    for (int i = 0; i < count; ++i) {
+        if (chained)
+            records += record(0, i + 1 < count ? offset(i + 1) : 0);
+        else
+            records += record(i > 0 ? offset(i - 1) : 0, 0);
+    }
+    const quint32 first = chained ? offset(0) : offset(count - 1);
+    const QByteArray head = element(0x0004, 0x1130, "CS", "TEST") + element(0x0004, 0x1200, "UL", le32(first)) +
+                            element(0x0004, 0x1202, "UL", le32(first)) + element(0x0004, 0x1212, "US", le16(0)) +
+                            le16(0x0004) + le16(0x1220) + "SQ" + QByteArray(2, '\0') + le32(quint32(records.size()));
+    return meta + head + records;
+}
+
 // 20,000 nested undefined-length sequences behind a meta header.
 QByteArray deepFile()
 {
@@ -251,6 +295,33 @@ private slots:
         timer.start();
         QCOMPARE(readDicomDirError(dicomDir), reason.isEmpty() ? InvalidDicomDir : InvalidDicomDir + ": " + reason);
         QVERIFY(timer.elapsed() < 5000);
+    }
+
+    // DCMTK links a DICOMDIR's records recursively along their lower levels
+    // (50,000 records chained overflow the GUI thread's stack) and takes each
+    // out of the sequence by a search from its start (50,000 linked in the
+    // opposite order cost it 15 s): the reader refuses such records before.
+    void dicomDirRecordLinks_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("chained");
+        QTest::addColumn<QString>("thrown"); // none: a tree was read
+        QTest::newRow("chained, 64 levels") << 64 << true << "";
+        QTest::newRow("chained, 65 levels") << 65 << true << InvalidDicomDir + ": Directory records nested too deeply";
+        // Patients alone, without images: DCMTK reads them, the reader finds nothing to show.
+        QTest::newRow("2,000 in the opposite order") << 2000 << false << InvalidDicomDir;
+        QTest::newRow("7,000 in the opposite order") << 7000 << false << InvalidDicomDir + ": Damaged element structure";
+    }
+
+    void dicomDirRecordLinks()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, chained);
+        QFETCH(QString, thrown);
+        QTemporaryDir medium;
+        const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));
+        QVERIFY(writeFile(dicomDir, linkedDicomDir(count, chained)));
+        QCOMPARE(readDicomDirError(dicomDir), thrown);
     }
 
     // A DICOMDIR that inflates far past what a medium's directory can be is

@@ -378,6 +378,48 @@ private slots:
         QCOMPARE(QString::fromLatin1(result.text()), verdict);
     }
 
+    // DCMTK inserts each element in tag order, searching back from the
+    // greatest, and looks a private element's creator up in a list: elements
+    // in the opposite order, or private elements after thousands of
+    // creators, cost it the square of their number (the fuzzer's find: 15 KB
+    // that took it seconds). Past 20 million steps the file is refused.
+    void dcmtkCostIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("verdict");
+        const Syntax el = ExplicitLittle;
+        auto descending = [&](int count) {
+            QByteArray dataset;
+            for (int i = count; i > 0; --i)
+                dataset += shortElement(0x0011, quint16(0x1000 + i), "SH", QByteArray(), el);
+            return withMeta(dataset, ExplicitLE);
+        };
+        // 5,040 creators in 21 groups, then private elements of a group of none.
+        auto afterCreators = [&](int count) {
+            QByteArray dataset;
+            for (quint16 group = 0x0009; group <= 0x0031; group += 2)
+                for (quint16 element = 0x0010; element <= 0x00FF; ++element)
+                    dataset += shortElement(group, element, "LO", "CREATOR ", el);
+            for (int i = 0; i < count; ++i)
+                dataset += shortElement(0x0033, quint16(0x1000 + i), "SH", QByteArray(), el);
+            return withMeta(dataset, ExplicitLE);
+        };
+        QTest::newRow("6,000 elements in descending order") << descending(6000) << "Normal";
+        QTest::newRow("7,000 elements in descending order") << descending(7000) << "Damaged element structure";
+        QTest::newRow("3,000 private elements after 5,040 creators") << afterCreators(3000) << "Normal";
+        QTest::newRow("5,000 private elements after 5,040 creators") << afterCreators(5000)
+                                                                      << "Damaged element structure";
+    }
+
+    void dcmtkCostIsBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, verdict);
+        const OFCondition result =
+            ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
+        QCOMPARE(QString::fromLatin1(result.text()), verdict);
+    }
+
     // 20,000 levels in one pass, quickly; the limit can be lowered.
     void deepAndLimit()
     {
