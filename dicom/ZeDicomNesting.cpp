@@ -148,23 +148,23 @@ private:
 class WindowReader
 {
 public:
-    explicit WindowReader(Input& input) : m_input(input) {}
+    explicit WindowReader(Input& input) : m_input(input), m_size(input.size()) {}
 
     // True when the bytes [position, position + count) are there to be read
     // (count at most the window).
     bool has(quint64 position, quint64 count)
     {
-        if (count > WindowSize || position > m_input.size() || count > m_input.size() - position)
-            return false;
-        if (position >= m_base && position + count <= m_base + m_length)
+        if (position >= m_base && count <= m_length && position - m_base <= m_length - count)
             return true;
+        if (count > WindowSize || position > m_size || count > m_size - position)
+            return false;
         // Reading on from the window reads ahead in growing pieces; a jump
         // (over a value) reads little, as the header after it is small: the
         // pass reads hardly more of the file than the headers it needs.
         const bool onward = m_length > 0 && position >= m_base && position <= m_base + m_length;
         m_readSize = onward ? std::min<quint64>(WindowSize, 2 * m_readSize) : SmallRead;
         const quint64 want = std::max<quint64>(count, m_readSize);
-        const quint64 take = std::min<quint64>(want, m_input.size() - position);
+        const quint64 take = std::min<quint64>(want, m_size - position);
         m_base = position;
         m_length = 0;
         if (!m_input.read(position, m_window.get(), std::size_t(take)))
@@ -175,10 +175,10 @@ public:
 
     // True when the data reaches at least `position` (a value up to there
     // can be stepped over).
-    bool reaches(quint64 position) const { return position <= m_input.size(); }
+    bool reaches(quint64 position) const { return position <= m_size; }
 
     const unsigned char* at(quint64 position) const { return m_window.get() + (position - m_base); }
-    quint64 size() const { return m_input.size(); }
+    quint64 size() const { return m_size; }
     bool canRewind() const { return true; }
     bool tooLarge() const { return false; }
     void measure() {}
@@ -189,6 +189,7 @@ private:
     static constexpr quint64 SmallRead = 4 * 1024;
 
     Input& m_input;
+    const quint64 m_size;
     std::unique_ptr<unsigned char[]> m_window{new unsigned char[WindowSize]};
     quint64 m_base = 0;
     quint64 m_length = 0;
@@ -503,7 +504,6 @@ Kind kindOf(const Header& header)
     const DcmTagKey tag(header.group, header.element);
     const bool undefined = header.length == UndefinedLength;
     const bool pixelData = tag == DCM_PixelData;
-    const bool overlayData = tag.getBaseTag() == DCM_OverlayData;
     switch (header.evr) {
     case EVR_SQ:
         return Kind::Sequence;
@@ -519,7 +519,7 @@ Kind kindOf(const Header& header)
     case EVR_OW:
         if (pixelData)
             return undefined ? Kind::Fragments : Kind::Value;
-        if (overlayData)
+        if (tag.getBaseTag() == DCM_OverlayData)
             return Kind::Value;
         if (tag == DCM_VOILUTSequence && !undefined) {
             if (dcmConvertVOILUTSequenceOWtoSQ.get())
