@@ -594,8 +594,6 @@ template <class Reader> Encoding guessEncoding(Reader& reader, quint64 position)
 
 enum class Verdict { Within, TooDeep, Unclear, TooMany, RecordsTooDeep };
 
-// One open level: the dataset or meta header at the bottom, then sequences
-// and items.
 // The directory records of a DICOMDIR as DcmDicomDir links them: each by the
 // offset of its item, its next record and the first record of its lower
 // level. DcmDicomDir::moveRecordToTree recurses along the lower levels and
@@ -655,8 +653,6 @@ public:
         }
     }
 
-    bool full() const { return m_records.size() >= MaximumRecords; }
-
 private:
     struct Record
     {
@@ -679,6 +675,8 @@ private:
     quint32 m_first = 0;
 };
 
+// One open level: the dataset or meta header at the bottom, then sequences
+// and items.
 struct Level
 {
     enum Type : unsigned char { Bottom, Item, Sequence };
@@ -748,8 +746,6 @@ public:
             if (m_measure)
                 m_reader.measure(); // how far a 4 GiB skip of DCMTK's could reach
             if (m_records) {
-                if (m_records->full())
-                    return Verdict::Unclear;
                 switch (m_records->walk(m_limit)) {
                 case DirectoryRecords::Verdict::TooDeep:
                     return Verdict::RecordsTooDeep;
@@ -1055,6 +1051,8 @@ private:
             }
             if (delimiting && tag == DCM_SequenceDelimitationItem)
                 return Step::Continue;
+            if (m_first && m_meta)
+                return Step::Unclear; // where readGroupLength would read on is not followed
             return stop();
         }
     }
