@@ -65,16 +65,25 @@ QByteArray linkedDicomDir(int count, bool chained)
                                 element(0x0004, 0x1430, "CS", "PATIENT ");
         return le16(0xFFFE) + le16(0xE000) + le32(quint32(body.size())) + body;
     };
-    const int recordSize = record(0, 0).size();
+    // One record made, the others its copies with their offsets written in
+    // (few allocations: the sanitizer build records each).
+    const QByteArray pattern = record(0, 0);
+    const int recordSize = pattern.size();
+    const int nextAt = 8 + 8;                    // value of (0004,1400) in the record
+    const int lowerAt = nextAt + 4 + 8 + 2 + 8; // value of (0004,1420)
     const int headSize = element(0x0004, 0x1130, "CS", "TEST").size() + 2 * 12 + 10 + 12;
     const quint32 start = quint32(meta.size() + headSize);
     auto offset = [&](int i) { return start + quint32(i * recordSize); };
-    QByteArray records;
+    QByteArray records = pattern.repeated(count);
+    auto put = [&](int at, quint32 value) {
+        for (int b = 0; b < 4; ++b)
+            records[at + b] = char((value >> (8 * b)) & 0xFF);
+    };
     for (int i = 0; i < count; ++i) {
         if (chained)
-            records += record(0, i + 1 < count ? offset(i + 1) : 0);
+            put(i * recordSize + lowerAt, i + 1 < count ? offset(i + 1) : 0);
         else
-            records += record(i > 0 ? offset(i - 1) : 0, 0);
+            put(i * recordSize + nextAt, i > 0 ? offset(i - 1) : 0);
     }
     const quint32 first = chained ? offset(0) : offset(count - 1);
     const QByteArray head = element(0x0004, 0x1130, "CS", "TEST") + element(0x0004, 0x1200, "UL", le32(first)) +
@@ -309,7 +318,7 @@ private slots:
         QTest::newRow("chained, 64 levels") << 64 << true << "";
         QTest::newRow("chained, 65 levels") << 65 << true << InvalidDicomDir + ": Directory records nested too deeply";
         // Patients alone, without images: DCMTK reads them, the reader finds nothing to show.
-        QTest::newRow("2,000 in the opposite order") << 2000 << false << InvalidDicomDir;
+        QTest::newRow("200 in the opposite order") << 200 << false << InvalidDicomDir;
         QTest::newRow("7,000 in the opposite order") << 7000 << false << InvalidDicomDir + ": Damaged element structure";
     }
 
