@@ -1117,6 +1117,8 @@ private:
     // showWindow's report steps: the panel's minimum width, and the study box
     // hidden when the patient holds only structured reports.
     void showWindowReportSteps();
+    // The report panel is never narrower than its share of the window.
+    void applyReportPanelMinimumWidth();
     double smoothingRatio = 2.5;
 
     // ---- Export ---------------------------------------------------------------------

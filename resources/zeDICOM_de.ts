@@ -1741,6 +1741,12 @@ with</source>
         <source>SR DOC</source>
         <translation>SR DOC</translation>
     </message>
+    <message>
+        <source>The report %1 cannot be shown:
+%2</source>
+        <translation>Der Befund %1 kann nicht angezeigt werden:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>ZePdfViewer</name>
@@ -2090,9 +2096,18 @@ with</source>
         <source>rendering takes longer than %1 s</source>
         <translation>das Rendern dauert länger als %1 s</translation>
     </message>
-</context>
-<context>
-    <name>ZeNativePageWidget</name>
+    <message>
+        <source>The document %1 cannot be shown: it is damaged, locked or not a PDF file.</source>
+        <translation>Das Dokument %1 kann nicht angezeigt werden: Es ist beschädigt, geschützt oder keine PDF-Datei.</translation>
+    </message>
+    <message>
+        <source>The document %1 cannot be found.</source>
+        <translation>Das Dokument %1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The document %1 has %2 pages: documents of more than %3 pages are not shown.</source>
+        <translation>Das Dokument %1 hat %2 Seiten: Dokumente mit mehr als %3 Seiten werden nicht angezeigt.</translation>
+    </message>
     <message>
         <source>Page %1 cannot be shown:
 %2</source>

@@ -1741,6 +1741,12 @@ with</source>
         <source>SR DOC</source>
         <translation>SR DOC</translation>
     </message>
+    <message>
+        <source>The report %1 cannot be shown:
+%2</source>
+        <translation>Il referto %1 non può essere mostrato:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>ZePdfViewer</name>
@@ -2090,9 +2096,18 @@ with</source>
         <source>rendering takes longer than %1 s</source>
         <translation>il rendering richiede più di %1 s</translation>
     </message>
-</context>
-<context>
-    <name>ZeNativePageWidget</name>
+    <message>
+        <source>The document %1 cannot be shown: it is damaged, locked or not a PDF file.</source>
+        <translation>Il documento %1 non può essere mostrato: è danneggiato, protetto o non è un file PDF.</translation>
+    </message>
+    <message>
+        <source>The document %1 cannot be found.</source>
+        <translation>Il documento %1 non è stato trovato.</translation>
+    </message>
+    <message>
+        <source>The document %1 has %2 pages: documents of more than %3 pages are not shown.</source>
+        <translation>Il documento %1 ha %2 pagine: i documenti di più di %3 pagine non vengono mostrati.</translation>
+    </message>
     <message>
         <source>Page %1 cannot be shown:
 %2</source>

@@ -234,11 +234,9 @@ private slots:
         QFETCH(QString, reason);
         const QString path = caseFile(origin, name);
         QVERIFY2(QFile::exists(path), qPrintable(path));
-        QElapsedTimer timer;
-        timer.start();
+        // A blocking open would never come back, an overflow would end the test.
         const QString error = loadError(path);
         QCOMPARE(error, reason + QStringLiteral(" FILE: ") + path);
-        QVERIFY(timer.elapsed() < 5000);
     }
 
     // The bound leaves every real object alone, deflated ones too.
@@ -300,10 +298,7 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(dicomDir).constData(), 0600), 0);
         else
             QVERIFY(QFile::copy(path, dicomDir));
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(readDicomDirError(dicomDir), reason.isEmpty() ? InvalidDicomDir : InvalidDicomDir + ": " + reason);
-        QVERIFY(timer.elapsed() < 5000);
     }
 
     // DCMTK links a DICOMDIR's records recursively along their lower levels

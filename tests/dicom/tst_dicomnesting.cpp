@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include "ZeTimeBound.h"
+
 namespace {
 
 constexpr quint32 Undefined = 0xFFFFFFFFu;
@@ -420,21 +422,28 @@ private slots:
         QCOMPARE(QString::fromLatin1(result.text()), verdict);
     }
 
-    // 20,000 levels in one pass, quickly; the limit can be lowered.
+    // 20,000 levels refused in one pass, at no more than the cost of the same
+    // headers side by side (measured in the same run); the limit can be lowered.
     void deepAndLimit()
     {
         // Built front to back: headers, the innermost value, then the delimiters.
         const Syntax s = ExplicitLittle;
         const QByteArray open = longHeader(0x0040, 0xA730, "SQ", Undefined, s) + itemHeader(Undefined, false);
         const QByteArray close = delimiter(0xE00D, false) + delimiter(0xE0DD, false);
-        const QByteArray deep = withMeta(open.repeated(20000) + shortElement(0x0008, 0x0100, "SH", "X ", s) +
-                                             close.repeated(20000),
-                                         ExplicitLE);
+        const QByteArray value = shortElement(0x0008, 0x0100, "SH", "X ", s);
+        const QByteArray deep = withMeta(open.repeated(20000) + value + close.repeated(20000), ExplicitLE);
+        const QByteArray flat = withMeta((open + close).repeated(20000) + value, ExplicitLE);
         const auto* data = reinterpret_cast<const unsigned char*>(deep.constData());
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(!ZeDicomNesting::withinDepth(data, std::size_t(deep.size())));
-        QVERIFY(timer.elapsed() < 1000);
+        const auto* flatData = reinterpret_cast<const unsigned char*>(flat.constData());
+        bool within = false;
+        const qint64 flatMs =
+            ZeTimeBound::referenceMs([&]() { within = ZeDicomNesting::withinDepth(flatData, std::size_t(flat.size())); });
+        QVERIFY(within);
+        const qint64 deepMs =
+            ZeTimeBound::referenceMs([&]() { within = ZeDicomNesting::withinDepth(data, std::size_t(deep.size())); });
+        QVERIFY(!within);
+        QVERIFY2(deepMs <= ZeTimeBound::bound(flatMs, 20, 1000),
+                 qPrintable(QString("%1 ms nested, %2 ms side by side").arg(deepMs).arg(flatMs)));
 
         const QByteArray five = withMeta(nested(5, ExplicitLittle, false, true), ExplicitLE);
         const auto* fiveData = reinterpret_cast<const unsigned char*>(five.constData());
@@ -471,12 +480,34 @@ private slots:
         deflateEnd(&stream);
 
         const QByteArray bomb = withMeta(packed, Deflated);
-        QElapsedTimer timer;
-        timer.start();
-        const OFCondition verdict =
-            ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bomb.constData()), std::size_t(bomb.size()));
+        // The bound on the work: what inflating the whole stream costs by
+        // itself, measured in the same run.
+        const qint64 inflateMs = ZeTimeBound::referenceMs(
+            [&]() {
+                z_stream in{};
+                QCOMPARE(inflateInit2(&in, -MAX_WBITS), Z_OK);
+                in.next_in = reinterpret_cast<Bytef*>(packed.data());
+                in.avail_in = uInt(packed.size());
+                int status = Z_OK;
+                while (status == Z_OK) {
+                    in.next_out = reinterpret_cast<Bytef*>(chunk.data());
+                    in.avail_out = uInt(chunk.size());
+                    status = ::inflate(&in, Z_NO_FLUSH);
+                }
+                inflateEnd(&in);
+                QCOMPARE(status, Z_STREAM_END);
+            },
+            1);
+        OFCondition verdict;
+        const qint64 scanMs = ZeTimeBound::referenceMs(
+            [&]() {
+                verdict = ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bomb.constData()),
+                                                     std::size_t(bomb.size()));
+            },
+            1);
         QCOMPARE(verdict, OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
-        QVERIFY(timer.elapsed() < 30000);
+        QVERIFY2(scanMs <= ZeTimeBound::bound(inflateMs, 4, 2000),
+                 qPrintable(QString("%1 ms scanned, %2 ms inflated").arg(scanMs).arg(inflateMs)));
         QCOMPARE(QString(verdict.text()), QStringLiteral("Deflated dataset too large"));
     }
 

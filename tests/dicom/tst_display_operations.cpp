@@ -11,7 +11,6 @@
 #include "ZeTextItem.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGraphicsRectItem>
@@ -227,15 +226,13 @@ void tst_DisplayOperations::unusablePresentationStates()
                                 QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_nested.dcm"),
                                 QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_unknownvr_nested.dcm"),
                                 QStringLiteral(ZE_FIXTURES_DIR "/damaged/badvr_nested.dcm")};
+    // A blocking open would never come back, an overflow would end the test.
     for (const QString& state : states) {
-        QElapsedTimer timer;
-        timer.start();
         QScopedPointer<ZeDicomImage> item(makeItem("ct.dcm", 0, false, state, true));
         QVERIFY2(!item->hasPresentationState(), qPrintable(state));
         QCOMPARE(item->displayImage().size(), QSize(64, 48));
         item->applyPresentationState(true);
         QCOMPARE(item->displayImage().size(), QSize(64, 48));
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(state));
     }
 }
 

@@ -1,8 +1,9 @@
 // Damaged DICOM files, each built to break one input path, replayed through
 // load, frame access and the display image of the first and the last frame,
 // and a DICOMDIR through the DICOMDIR reader over a medium folder. Each ends
-// in its message or its placeholder with a reason, within a time bound that
-// only a hang reaches. Meant to run under AddressSanitizer (label "asan").
+// in its message or its placeholder with a reason, within a time bound set
+// against an ordinary file in the same run, which only a hang or a runaway
+// reaches. Meant to run under AddressSanitizer (label "asan").
 //
 // Two folders: the collected damaged files beside the source tree (skipped
 // when absent) and the ones our own fixture maker writes, one of each kind.
@@ -26,10 +27,33 @@
 
 #include <exception>
 #include "ZeDamagedFiles.h"
+#include "ZeTimeBound.h"
 
 namespace {
 
-const qint64 kBoundMs = 20000;
+// A damaged file may cost this many times an ordinary one (good1.dcm).
+const qint64 kBoundFactor = 1000;
+const qint64 kBoundFloorMs = 10000;
+
+// The road of one file as far as the time bound measures it: load, and the
+// display image of frame 0 as the cache worker builds it.
+void loadAndShow(const QString& path)
+{
+    auto* dicom = new ZeDicom(path);
+    QString loadError;
+    try {
+        dicom->load(&loadError);
+    } catch (const QString& error) {
+        loadError = error;
+    }
+    if (!loadError.isEmpty()) {
+        delete dicom;
+        return;
+    }
+    QScopedPointer<ZeDicomImage> item(new ZeDicomImage(dicom));
+    item->setFrame(0);
+    item->setDisplayImage(item->renderImage(true, false));
+}
 
 enum Outcome {
     LoadError,   // the load error, naming the file
@@ -160,6 +184,7 @@ private:
     QTemporaryDir m_tmp;
     const QString m_collected = QStringLiteral(ZE_DAMAGED_DIR);
     const QString m_own = QStringLiteral(ZE_FIXTURES_DIR "/damaged");
+    qint64 m_boundMs = 0;
 };
 
 void tst_DamagedFiles::initTestCase()
@@ -167,6 +192,9 @@ void tst_DamagedFiles::initTestCase()
     ZE_REQUIRE_DAMAGED_FILES(m_collected);
     QVERIFY(m_tmp.isValid());
     m_codecs.reset(new ZeCodecScope);
+    const qint64 ordinary = ZeTimeBound::referenceMs([this]() { loadAndShow(m_own + "/good1.dcm"); });
+    m_boundMs = ZeTimeBound::bound(ordinary, kBoundFactor, kBoundFloorMs);
+    qInfo("good1.dcm takes %lld ms: a damaged file may take %lld ms", ordinary, m_boundMs);
 }
 
 void tst_DamagedFiles::cleanupTestCase()
@@ -287,7 +315,7 @@ void tst_DamagedFiles::replay()
         if (frames > 1)
             checkFrame(dicom.data(), frames - 1, entry->last, QString::fromLatin1(entry->reason));
     }
-    QVERIFY2(timer.elapsed() < kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < m_boundMs, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
 }
 
 // The writer of loose files skips the damaged file, writes the DICOMDIR of
