@@ -2,7 +2,8 @@
 // fills the screen in every layout mode and box layout (also when the
 // window manager's frame comes late), Home back to the default view, "All
 // series", expanding and contracting a box, the colour tables, the keys in
-// each catalogue, the "Scrollbar" entry and the advanced tool bar at 1600 px.
+// each catalogue, the "Scrollbar" entry and the advanced tool bar from
+// 1280 px on.
 #include "ZeResources.h"
 #include "ZeScreens.h"
 #include "ZeScrollBar.h"
@@ -94,6 +95,37 @@ int userChanges(const ZeGridBoxItem* box)
 int bottomIn(const QWidget* widget, const QWidget* window)
 {
     return widget->mapTo(window, QPoint(0, widget->height() - 1)).y();
+}
+
+// Tool buttons with an icon that show it alone although the window shows
+// labels on its bars.
+int iconOnlyButtons(const QWidget* bar)
+{
+    int n = 0;
+    for (const QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (button->isVisibleTo(bar) && !button->icon().isNull() && button->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+            button->objectName() != QLatin1String("qt_toolbar_ext_button"))
+            ++n;
+    }
+    return n;
+}
+
+// No command behind the bar's extension, every button inside the bar.
+void checkEveryCommandOnTheBar(QWidget* bar)
+{
+    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(extension);
+    QTRY_VERIFY2(!extension->isVisible(), "commands are behind the tool bar's extension");
+    int buttons = 0;
+    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
+        if (button == extension || !button->isVisibleTo(bar))
+            continue;
+        ++buttons;
+        const QRect inBar(button->mapTo(bar, QPoint(0, 0)), button->size());
+        QVERIFY2(bar->rect().contains(inBar), qPrintable(button->text() + " " + button->toolTip()));
+        QVERIFY2(button->isVisible(), qPrintable(button->toolTip()));
+    }
+    QVERIFY(buttons >= 12);
 }
 
 } // namespace
@@ -591,20 +623,27 @@ private slots:
 
     // ---- The advanced tool bar ---------------------------------------------------------
 
-    // At 1600 px every command of the advanced bar is on it, not behind the
-    // bar's extension, in each language and with the measure button at its
-    // longest entry.
+    // From 1280 px on every command of the advanced bar is on it, not behind
+    // the bar's extension, in each language and with the measure button at
+    // its longest entry; moved to a wider screen the bar takes its full
+    // labels back.
     void advancedBarFits_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("morphometry");
-        for (const char* language : {"en", "it", "de"}) {
-            for (int mode : {0, 1, 2}) {
-                for (bool morphometry : {false, true}) {
-                    const QByteArray name = QByteArray(language) + " mode " + QByteArray::number(mode) +
-                                            (morphometry ? " Morphometry" : "");
-                    QTest::newRow(name.constData()) << language << mode << morphometry;
+        QTest::addColumn<QSize>("screen");
+        for (const QSize screen : {QSize(1600, 1000), QSize(1280, 1024), QSize(1366, 768)}) {
+            for (const char* language : {"en", "it", "de"}) {
+                for (int mode : {0, 1, 2}) {
+                    for (bool morphometry : {false, true}) {
+                        // The narrow screens with the longest measure label in one mode.
+                        if (screen.width() < 1600 && morphometry && mode != 1)
+                            continue;
+                        const QByteArray name = QByteArray::number(screen.width()) + " " + language + " mode " +
+                                                QByteArray::number(mode) + (morphometry ? " Morphometry" : "");
+                        QTest::newRow(name.constData()) << language << mode << morphometry << screen;
+                    }
                 }
             }
         }
@@ -614,11 +653,12 @@ private slots:
         QFETCH(QString, language);
         QFETCH(int, mode);
         QFETCH(bool, morphometry);
+        QFETCH(QSize, screen);
         Catalogues catalogues(language);
         QVERIFY(catalogues.loaded);
         QTemporaryDir root;
         TestSetup setup(root.path(), setupOf(mode));
-        std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR");
+        std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR", screen);
         QVERIFY(window);
         QVERIFY(currentBoxShowingGrid(*window, 1, 1));
         ZeToolBar* bar = window->advancedToolbar();
@@ -630,16 +670,32 @@ private slots:
         }
         QCoreApplication::processEvents();
         QTRY_VERIFY(bar->width() <= window->width());
+        checkEveryCommandOnTheBar(bar);
+    }
 
-        auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        QVERIFY(extension);
-        QTRY_VERIFY2(!extension->isVisible(), "commands are behind the tool bar's extension");
-        for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
-            if (button == extension || !button->isVisibleTo(bar) || button->text().isEmpty())
-                continue;
-            const QRect inBar(button->mapTo(bar, QPoint(0, 0)), button->size());
-            QVERIFY2(bar->rect().contains(inBar), qPrintable(button->text()));
-        }
+    // At 1280 px the bar narrowed its buttons; on a 1920 px screen, where the
+    // window goes when it is moved there, every label is whole again.
+    void advancedBarGrowsBack()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), setupOf(1));
+        std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR", QSize(1280, 1024));
+        QVERIFY(window);
+        QVERIFY(currentBoxShowingGrid(*window, 1, 1));
+        ZeToolBar* bar = window->advancedToolbar();
+        QVERIFY(bar && bar->isVisible());
+        QTRY_VERIFY(iconOnlyButtons(bar) > 0);
+        checkEveryCommandOnTheBar(bar);
+        QAbstractButton* applyButton = bar->findChild<QAbstractButton*>(QStringLiteral("apply"));
+        QVERIFY(applyButton);
+
+        ZeScreens::setScreens({{QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024)},
+                               {QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1080)}});
+        window->move(1300, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), 1920 - 2, 10000);
+        QTRY_COMPARE(iconOnlyButtons(bar), 0);
+        QCOMPARE(applyButton->text(), QStringLiteral("Apply to Image"));
+        checkEveryCommandOnTheBar(bar);
     }
 };
 
