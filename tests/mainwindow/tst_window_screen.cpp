@@ -403,6 +403,55 @@ private slots:
         QCOMPARE(main->seriesList().size(), studySeries);
     }
 
+    // With two study boxes (Box 1x2) the main one shows one series and the new
+    // one none, and the "All series" entry of each brings back the whole study into it, one box after
+    // the other (mode 1: the study boxes; the key objects keep their bookmarks).
+    void allSeriesInEachBoxOfALayout_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("mode 0") << 0;
+        QTest::newRow("mode 1") << 1;
+        QTest::newRow("mode 2") << 2;
+    }
+    void allSeriesInEachBoxOfALayout()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), setupOf(mode));
+        std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR");
+        QVERIFY(window);
+        QVERIFY(currentBoxShowingGrid(*window, 1, 1));
+        const int studySeries = mode == 1 ? 2 : 3;
+        QVERIFY(chooseBoxLayout(*window, "1x2"));
+        QVERIFY(boxesSettled(*window));
+        const QList<ZeGridBoxItem*> boxes = window->gridBoxes();
+        const int first = window->numberOfMainBoxes() - 1;
+        QCOMPARE(boxes.size(), first + 2);
+        for (int i = first; i < boxes.size(); ++i) {
+            ZeGridBoxItem* box = boxes.at(i);
+            // The main box keeps one series, the new box comes empty.
+            QTRY_COMPARE(box->seriesList().size(), i == first ? 1 : 0);
+            QAction* all = box->allSeriesAction();
+            QVERIFY2(all && box->actionsMenu() && box->actionsMenu()->actions().contains(all),
+                     qPrintable(QString::number(i)));
+            QVERIFY2(all->isEnabled(), qPrintable(QString::number(i)));
+            QVERIFY(!all->isChecked());
+        }
+        for (int i = first; i < boxes.size(); ++i) {
+            ZeGridBoxItem* box = boxes.at(i);
+            QAction* all = box->allSeriesAction();
+            QVERIFY2(all->isEnabled(), qPrintable(QString::number(i)));
+            all->trigger();
+            QTRY_COMPARE(box->seriesList().size(), studySeries);
+            QVERIFY(waitForSettledPage(box));
+            QVERIFY(all->isChecked());
+            QVERIFY(!all->isEnabled());
+        }
+        // The key objects of mode 1 stayed as they were.
+        if (mode == 1)
+            QCOMPARE(boxes.at(0)->seriesList().size(), 1);
+    }
+
     // "Expand/Contract this box": the button of the advanced bar and a double
     // click on the box's bar, in modes 1 and 2; no button in mode 0.
     void expandAndContract_data()
