@@ -4,6 +4,11 @@
 // series", expanding and contracting a box, the colour tables, the keys in
 // each catalogue, the "Scrollbar" entry and the advanced tool bar from
 // 1280 px on.
+#include "ZeAnnotationFixedText.h"
+#include "ZeAnnotationText.h"
+#include "ZeDicomImage.h"
+#include "ZeGridItem.h"
+#include "ZeRules.h"
 #include "ZeResources.h"
 #include "ZeScreens.h"
 #include "ZeScrollBar.h"
@@ -137,6 +142,7 @@ class TestWindowScreen : public QObject
     QTemporaryDir work;
     QString medium; // SCREEN^TEST: CT 4 images, MR 3, a key object on CT, a PDF report
     QString flatMedium; // FLAT^GREY: one MR image of one grey value
+    QString longNameMedium; // a name longer than half a cell, a CT of 0.7 mm pixels and its key object
 
     // The window of layout `mode` on a screen of `screen`, with the frame
     // margins a window manager adds, opened as the program opens it: the
@@ -233,6 +239,15 @@ private slots:
         QVERIFY(QDir().mkpath(medium + "/REPORT"));
         QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"pdf", "--out", medium + "/REPORT/report.pdf", "--title",
                                                    "Screen report"}));
+
+        longNameMedium = work.path() + "/long";
+        const QStringList longName{"--patient", "VERYLONGFAMILYNAMEOFTHEPATIENT^MAXIMILIANO ALESSANDRO GIOVANNI BATTISTA", "--patient-id", "L1"};
+        QVERIFY(makeSeries(longNameMedium, "CT", 2,
+                           QStringList{"--modality", "CT", "--pixel-spacing", "0.7\\0.7"} + longName));
+        QVERIFY(QDir().mkpath(longNameMedium + "/KO"));
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        {"ko", "--out", longNameMedium + "/KO/KO0001", "--ref", longNameMedium + "/CT/IM0001"}));
+        QVERIFY(makeDicomDir(longNameMedium));
 
         flatMedium = work.path() + "/flat";
         QVERIFY(makeSeries(flatMedium, "MR", 1,
@@ -450,6 +465,88 @@ private slots:
         // The key objects of mode 1 stayed as they were.
         if (mode == 1)
             QCOMPARE(boxes.at(0)->seriesList().size(), 1);
+    }
+
+    // The key-object cell of mode 1 on its first display: its letters are
+    // painted over the picture, and they stand clear of the corner texts and
+    // the ruler. After a turn and Home no angle is written any more.
+    void lettersOverThePictureAndHomeForgetsTheAngle()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), setupOf(1));
+        std::unique_ptr<ScriptedWindow> window = openWindow(longNameMedium + "/DICOMDIR");
+        QVERIFY(window);
+        ZeGridBoxItem* keyObjects = window->gridBoxes().value(0);
+        QVERIFY(keyObjects && waitForSettledPage(keyObjects));
+        // Three columns, as the grid button sets them: a cell narrower than the name.
+        window->checkCurrentBoxNumberFrom(keyObjects);
+        window->sceneGridChanged(1, 3);
+        QVERIFY(QTest::qWaitFor([&]() { return pageShown(keyObjects, 1) && keyObjects->currentImage(); }, 30000));
+        QVERIFY(waitForSettledPage(keyObjects));
+        ZeDicomImage* image = keyObjects->currentImage();
+        QVERIFY(image);
+        auto* cell = dynamic_cast<ZeGridItem*>(image->parentItem());
+        QVERIFY(cell);
+        ZeAnnotationFixedText* top = image->topOrientationText().data();
+        ZeAnnotationFixedText* bottom = image->bottomOrientationText().data();
+        QVERIFY(top && bottom && top->parentItem() == cell && bottom->parentItem() == cell);
+        QCOMPARE(top->toPlainText(), QStringLiteral("A"));
+
+        // Painted above the picture: the letter's own pixels are the annotation
+        // colour on screen, not the picture's grey under them.
+        const QImage shot =
+            keyObjects->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        auto colourPixels = [&](const QGraphicsItem* item) {
+            const QRect at = keyObjects->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            const QColor colour = keyObjects->annotationColor();
+            int n = 0;
+            for (int y = at.top(); y <= at.bottom(); ++y) {
+                for (int x = at.left(); x <= at.right(); ++x) {
+                    if (!shot.rect().contains(x, y))
+                        continue;
+                    const QRgb c = shot.pixel(x, y);
+                    n += std::abs(qRed(c) - colour.red()) < 40 && std::abs(qGreen(c) - colour.green()) < 40 &&
+                                 std::abs(qBlue(c) - colour.blue()) < 40
+                             ? 1
+                             : 0;
+                }
+            }
+            return n;
+        };
+        QVERIFY2(colourPixels(top) > 3, "the top letter lies under the picture");
+        QVERIFY2(colourPixels(bottom) > 3, "the bottom letter lies under the picture");
+
+        // The long name at the top left is elided short of the top letter; the
+        // bottom letter is not on the ruler.
+        const QRectF letter = top->mapRectToParent(top->boundingRect());
+        for (QGraphicsItem* child : cell->childItems()) {
+            auto* text = dynamic_cast<ZeAnnotationText*>(child);
+            if (!text || text == top || (text->position() != 0 && text->position() != 2))
+                continue;
+            QVERIFY2(!text->mapRectToParent(text->boundingRect()).intersects(letter), qPrintable(text->toPlainText()));
+        }
+        ZeRules* ruler = image->firstRuler().data();
+        QVERIFY(ruler && ruler->parentItem() == cell);
+        QVERIFY(!ruler->mapRectToParent(ruler->childrenBoundingRect())
+                     .intersects(bottom->mapRectToParent(bottom->boundingRect())));
+
+        // +90, then Home: upright, and no "Angle" text.
+        ZeGridBoxItem* study = window->gridBoxes().value(1);
+        QVERIFY(study && waitForSettledPage(study));
+        window->checkCurrentBoxNumberFrom(study);
+        QAction* plus = actionNamed(window.get(), QStringLiteral("+90") + QChar(0x00B0));
+        QVERIFY(plus);
+        plus->trigger();
+        ZeDicomImage* turned = study->currentImage();
+        QVERIFY(turned && turned->rotationText());
+        QCOMPARE(turned->rotationText()->toPlainText(), QStringLiteral("Angle: 90"));
+        QTest::keyClick(window.get(), Qt::Key_Up, Qt::ControlModifier);
+        QTRY_VERIFY(userChanges(study) == 0 && study->currentImage());
+        QVERIFY(waitForSettledPage(study));
+        for (ZeDicomImage* shown : study->getCurrentViewDicomImages(true)) {
+            QCOMPARE(shown->rotationAngle(), 0.0);
+            QVERIFY(!shown->rotationText() || shown->rotationText()->toPlainText().isEmpty());
+        }
     }
 
     // "Expand/Contract this box": the button of the advanced bar and a double
