@@ -1399,6 +1399,18 @@ Menü</translation>
         <source>Delete all pages</source>
         <translation>Alle Seiten löschen</translation>
     </message>
+    <message>
+        <source>Measurement grid</source>
+        <translation>Messraster</translation>
+    </message>
+    <message>
+        <source>Show/hide the measurement grid</source>
+        <translation>Messraster ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Shift+G</source>
+        <translation>Umschalt+G</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>

@@ -1399,6 +1399,18 @@ semplice</translation>
         <source>Delete all pages</source>
         <translation>Elimina tutte le pagine</translation>
     </message>
+    <message>
+        <source>Measurement grid</source>
+        <translation>Griglia di misura</translation>
+    </message>
+    <message>
+        <source>Show/hide the measurement grid</source>
+        <translation>Mostra/nascondi la griglia di misura</translation>
+    </message>
+    <message>
+        <source>Shift+G</source>
+        <translation>Shift+G</translation>
+    </message>
 </context>
 <context>
     <name>ZeWindowsDialog</name>
