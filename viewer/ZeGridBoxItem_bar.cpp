@@ -499,6 +499,8 @@ void ZeGridBoxItem::updateLinkButton()
     m_linkButton->setMenu(menu);
     // The button shows only at the advanced level.
     m_linkButton->setVisible(menu && m_window && m_window->currentUserLevel() == 1);
+    // Beside "Sync with", the series menu's "Link with" offers the same boxes.
+    updateLinkMenu();
 }
 
 // ---- Identity and series description ------------------------------------------------------

@@ -370,6 +370,7 @@ void ZeGridBoxItem::ensureSeriesMenu()
     setSeriesMenu(menu);
     if (m_previewsButton)
         m_previewsButton->setMenu(menu);
+    updateLinkMenu();
     update();
 }
 
