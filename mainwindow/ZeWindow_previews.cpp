@@ -527,6 +527,8 @@ QList<tag_BUFFER_ELEMENT> ZeWindow::getPreviewsOfBox(ZeGridBoxItem* box)
             }
         }
     }
+    // The box's miniatures are loading while some still wait for their picture.
+    box->setLoadingPreviews(!list.isEmpty());
     return list;
 }
 

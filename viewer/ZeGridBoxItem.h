@@ -656,6 +656,9 @@ public slots:
     void setRefreshing(bool on);
     void setLoadingSeriesOnBox(bool on);
     void setLoadingSeriesForPrint(bool on);
+    void endLoadingStates();
+    // Cells on screen (not the margins loaded ahead) still without their image.
+    bool shownCellsWait();
     bool loadingNewPatient() const { return m_loadingNewPatient; }
     bool loadingOtherBox() const { return m_loadingOtherBox; }
     bool loadingSeriesOnBox() const { return m_loadingSeriesOnBox; }

@@ -579,6 +579,9 @@ void ZeGridBoxItem::syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node)
     box->scrollToCurrentElement();
     box->removeChildItems(box->getCurrentViewGridItems(box->m_currentMode, true), false);
     box->m_syncing = false;
+    // The other box shows what this one asked for: until it has it, its own
+    // navigation waits.
+    box->setLoadingOtherBox(true);
     emit box->layoutChanged();
 }
 

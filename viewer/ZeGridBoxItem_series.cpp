@@ -337,9 +337,10 @@ void ZeGridBoxItem::resetBox()
 
 void ZeGridBoxItem::resetFlags()
 {
-    m_loadingImages = false;
+    // Through the setters: the window's commands that a state held come back.
+    setLoading(false);
     m_loadingSeriesForPrint = false;
-    m_loadingOtherBox = false;
+    setLoadingOtherBox(false);
     m_singleCellView = false;
 }
 
