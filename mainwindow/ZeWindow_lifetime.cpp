@@ -200,8 +200,8 @@ void ZeWindow::resizeDesktop(int screen)
     screenHeight = area.height();
     computeStyleSheet();
     adjustFromResize(screen);
-    // Fixed again, frame included, to the new screen.
-    if (!openGlOption)
+    // Fixed again, frame included, to the new screen (as it was to the first).
+    if (!openGlOption && frameFitted)
         fitFrameToScreen();
 }
 

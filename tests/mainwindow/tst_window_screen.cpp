@@ -711,6 +711,8 @@ private slots:
         }
 
         QVERIFY(chooseBoxLayout(*window, "1x2"));
+        // Home waits until the main box shows the series the new layout gave it.
+        QVERIFY(boxesSettled(*window));
         QTest::keyClick(window.get(), Qt::Key_Up, Qt::ControlModifier);
         QTRY_COMPARE(window->gridBoxes().size(), 2);
         QTRY_COMPARE(userChanges(box), 0);
