@@ -129,8 +129,13 @@ bool ZeToolBar::event(QEvent* event)
 {
     const bool handled = QToolBar::event(event);
     const QEvent::Type type = event->type();
-    if ((type == QEvent::LayoutRequest || type == QEvent::Resize || type == QEvent::Show) && !fitting &&
-        !fitPending && orientation() == Qt::Horizontal) {
+    // A new style sheet or font changes every button's size: fit again even
+    // though no label changed.
+    const bool restyled = type == QEvent::StyleChange || type == QEvent::FontChange;
+    if (restyled)
+        fitted.clear();
+    if ((type == QEvent::LayoutRequest || type == QEvent::Resize || type == QEvent::Show || restyled) &&
+        !fitting && !fitPending && orientation() == Qt::Horizontal) {
         fitPending = true;
         QTimer::singleShot(0, this, [this]() {
             fitPending = false;
@@ -169,8 +174,24 @@ void ZeToolBar::fitToWidth()
     if (!isVisible() || fitting)
         return;
     const int available = availableWidth();
-    if (available <= 0 || signature() == fitted)
+    if (available <= 0)
         return;
+    // Buttons measured before their style is applied ask for less than they
+    // take: everything is polished first.
+    ensurePolished();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->ensurePolished();
+    if (signature() == fitted) {
+        // Nothing changed that the bar knows of, yet the widgets came to ask
+        // for more than there is (their style was applied late): fit again,
+        // a few times at most, so that sizes that never settle cannot keep
+        // the bar busy.
+        if (neededWidth() <= available || refits >= 3)
+            return;
+        ++refits;
+    } else {
+        refits = 0;
+    }
     fitting = true;
 
     const QList<QAbstractButton*> shown = shownButtons();

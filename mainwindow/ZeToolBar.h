@@ -41,4 +41,5 @@ private:
     // The state the last fit left behind; a fit with nothing changed since
     // does nothing.
     QString fitted;
+    int refits = 0;
 };
