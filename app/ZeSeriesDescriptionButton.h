@@ -29,6 +29,10 @@ public:
     // The index of the series the button describes (-1 for none yet).
     int shownSeriesIndex() const { return m_shownSeriesIndex; }
     void setShownSeriesIndex(int index) { m_shownSeriesIndex = index; }
+    // What the series at that index was when the text was made (its first
+    // image), so that another study's series at the same index is told apart.
+    QString shownSeriesKey() const { return m_shownSeriesKey; }
+    void setShownSeriesKey(const QString& key) { m_shownSeriesKey = key; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -37,6 +41,7 @@ private:
     void elideFullText();
 
     int m_shownSeriesIndex = -1;
+    QString m_shownSeriesKey;
     QString m_fullText;
 };
 

@@ -1,5 +1,6 @@
 #include "ZeStartup.h"
 
+#include "ZeSetup.h"
 #include "ZeTempFolders.h"
 
 #include <QFileInfo>
@@ -19,6 +20,18 @@ void applyEnvironment(const QMap<QString, QVariant>& environment)
             continue;
         qputenv(name.constData(), it.value().toString().toLatin1());
     }
+}
+
+bool avoidGlIntegration(const QString& executableFolder)
+{
+    if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        return false;
+    // The window's own reading of the setting, from the same files.
+    ZeSetup setup(executableFolder);
+    if (zeSetupValue(setup.openglSettings(), QStringLiteral("opengl"), 0) == 1)
+        return false;
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    return true;
 }
 
 QString catalogueName(const QLocale& locale)

@@ -34,6 +34,15 @@ bool loadQtTranslation(QTranslator& translator, const QLocale& locale);
 // medium is searched from the executable's folder, and failing that the user is asked.
 SourceCode chooseSource(const QStringList& arguments, const QString& executableFolder, QString* path);
 
+// Qt's xcb platform loads its OpenGL integration (GLX, and through it Mesa's
+// driver and LLVM: about 50 MiB and a sixth of a second at start) when the
+// application object is made, whether or not anything draws with OpenGL. With
+// OpenGL off in the setup ("OPENGL", "opengl" not 1) nothing does: the
+// integration is turned off (QT_XCB_GL_INTEGRATION=none), unless the
+// environment already names one. Runs before the application object exists.
+// True when it turned the integration off.
+bool avoidGlIntegration(const QString& executableFolder);
+
 // Loads "<exe folder>/../res/dicom.dic" unless DCMTK already has a dictionary.
 // True when a dictionary is loaded afterwards.
 bool ensureDataDictionary(const QString& executableFolder);

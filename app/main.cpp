@@ -1,6 +1,7 @@
 // The viewer's entry point: prepares the process, shows the splash screen, finds
 // the DICOMDIR and hands over to the main window.
 #include "ZeDicomLog.h"
+#include "ZeExecutablePath.h"
 #include "ZeNativeSetup.h"
 #include "ZeResources.h"
 #include "ZeSingleApplication.h"
@@ -18,8 +19,9 @@ int main(int argc, char** argv)
 {
     ZeScreens::preferXcbUnderWayland();
     ZeStartup::applyEnvironment(ZeNativeSetup::instance()->environmentSettings());
+    ZeStartup::avoidGlIntegration(zeExecutableFolder());
     zeRaiseStreamLimit(2048);
-    // DCMTK's own log at errors only, unless the environment asks for more.
+    // DCMTK's own log stays off the terminal unless the environment asks for it.
     ZeDicomLog::configureFromEnvironment();
 
     ZeSingleApplication app(argc, argv);

@@ -11,6 +11,9 @@ public:
     static void acquire();
     static void release();
     static int users();
+    // JPEG frames (and whole datasets) decoded so far by the registered JPEG
+    // decoders of the baseline, extended and lossless processes.
+    static long jpegDecodes();
 };
 
 // Holds one acquire() for its lifetime.

@@ -64,6 +64,16 @@ public:
     bool setStringValue(const char* keyword, const QString& value, QString* error = nullptr);
     bool setStringValue(const QString& keyword, const char* value, QString* error = nullptr);
     bool setStringValue(const QString& keyword, const QString& value, QString* error = nullptr);
+    // A text typed by the user: written in the dataset's character set when
+    // that set can hold it; otherwise every text of the dataset is first
+    // converted to UTF-8 (SpecificCharacterSet "ISO_IR 192"), then the value
+    // is written as UTF-8. False, and nothing written, when the dataset
+    // refuses the value.
+    bool setTextValue(const char* keyword, const QString& value, QString* error = nullptr);
+    // Every text of the dataset (the VRs a character set applies to, in
+    // sequences too) decoded by the set that applies to it and written back
+    // as UTF-8; SpecificCharacterSet becomes "ISO_IR 192" wherever it is.
+    void convertTextsToUtf8();
 
     // --- Settings --------------------------------------------------------
     // "modalityLUT" of the setup file's "LUT" section is not 0 (1 when absent).
@@ -93,8 +103,12 @@ private:
 public:
     // The DCMTK image of one frame (0-based), with its first window; null
     // when no usable image can be made, the reason then in lastFrameError().
-    // The caller owns the result. Holds the file's lock.
-    DicomImage* dicomImageForFrame(int frame);
+    // The caller owns the result. Holds the file's lock. A non-square pixel
+    // aspect is corrected by scaling one axis up (more rows when rows lie
+    // farther apart than columns, more columns otherwise), so that every
+    // stored row and column stays on screen; `correctAspect` false gives the
+    // frame as stored, one pixel per dataset pixel.
+    DicomImage* dicomImageForFrame(int frame, bool correctAspect = true);
     QString lastFrameError() const;
     // NumberOfFrames: 1 when missing or empty, 0 when it is no number.
     int numberOfFrames();
@@ -107,14 +121,17 @@ public:
     // DCMTK's form of a PhotometricInterpretation text: its first value,
     // letters and digits only, in upper case ("monochrome2" and
     // " MONOCHROME2\MONOCHROME2" give "MONOCHROME2", "YBR_FULL" "YBRFULL").
+    // DCMTK's name of a transfer syntax UID ("RLE Lossless"); the UID when
+    // DCMTK does not know it.
+    static QString transferSyntaxName(const QString& uid);
     static QString normalisedPhotometric(const QString& photometric);
     static bool isMonochromePhotometric(const QString& photometric);
     // Bits one native frame takes: Rows x Columns x samples stored x
     // BitsAllocated, with 4:2:2 colour at two samples a pixel; 0 when an
     // attribute is missing or zero. Below 2^56. Call under the file's lock.
     static quint64 nativeFrameBits(DcmItem* data);
-    DicomImage* createSingleFrameImage(DcmDataset* dataset, int frame);
-    DicomImage* createMultiFrameImage(DcmDataset* dataset, int frame);
+    DicomImage* createSingleFrameImage(DcmDataset* dataset, int frame, bool correctAspect = true);
+    DicomImage* createMultiFrameImage(DcmDataset* dataset, int frame, bool correctAspect = true);
     DicomImage* createDicomImage(int code, DcmDataset* dataset, QString* error, bool rescale, float slope,
                                  float intercept);
     // partialAccess: frame 0 only, decoded into the image from the
@@ -154,7 +171,11 @@ public:
     void setModality(const QString& modality);
 
 private:
-    DicomImage* finishImage(DicomImage* image, int frame);
+    DicomImage* finishImage(DicomImage* image, int frame, bool correctAspect);
+    // The picture of `image` with its pixel aspect corrected; `image` itself
+    // when no correction is needed or it is out of bounds; null (with the
+    // reason in lastFrameError) when DCMTK fails at it. Takes `image`.
+    DicomImage* aspectCorrected(DicomImage* image);
     bool unusablePixelData(QString* reason);
     // The frame's rescale from its groups when the top level has none.
     bool groupRescale(int frame, float* slope, float* intercept);

@@ -104,6 +104,8 @@ ZeDicomImage::~ZeDicomImage()
         ZeFileLock lock(m_dicomObject.data());
         delete m_dicomImage;
         m_dicomImage = nullptr;
+        delete m_storedImage;
+        m_storedImage = nullptr;
     }
 
     if (m_dicomObject) {
@@ -265,11 +267,13 @@ DicomImage* ZeDicomImage::createDicomImage()
 
 void ZeDicomImage::removeDicomImage()
 {
-    if (!m_dicomImage)
+    if (!m_dicomImage && !m_storedImage)
         return;
     ZeFileLock lock(m_dicomObject.data());
     delete m_dicomImage;
     m_dicomImage = nullptr;
+    delete m_storedImage;
+    m_storedImage = nullptr;
 }
 
 void ZeDicomImage::setUserSelection(bool selected)
@@ -475,6 +479,8 @@ void ZeDicomImage::setFrame(int frame)
         ZeFileLock lock(m_dicomObject.data());
         delete m_dicomImage;
         m_dicomImage = nullptr;
+        delete m_storedImage;
+        m_storedImage = nullptr;
     }
     m_undecodable = false;
     m_frameError.clear();

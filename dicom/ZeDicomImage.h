@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QTransform>
+#include <QVariant>
 #include <QVector>
 #include <qopengl.h>
 
@@ -122,6 +124,10 @@ public:
     bool setDisplayImage(const QImage& image);
     void updateDisplayImage();
     QImage displayImage() const { return m_displayImage; }
+    // Painting on a view through the kept scaled copy (on by default), and
+    // how many such copies were made: for tests and benchmarks.
+    static void setPaintCacheEnabled(bool enabled);
+    static long paintCacheBuilds();
     QImage noImageOnMediumPlaceholder();
     QImage rawDataPlaceholder();
     // Shown for a frame that cannot be decoded, with the reason.
@@ -142,7 +148,12 @@ public:
     void setHorizontalFlip(bool on);
     void setVerticalFlip(bool on);
     bool subtract(const QImage& other);
+    // The probe's values: the stored frame's pixel that contains the display
+    // point, after the modality transformation (grey), or its three colour
+    // samples as DCMTK reads them (RGB); the aspect correction's resampling
+    // plays no part. 0, or false, outside the frame and without pixels.
     qint64 pixelValue(const QPointF& position);
+    bool pixelColour(const QPointF& position, qint64* red, qint64* green, qint64* blue);
     bool isMammography() const;
 
     // --- Pixel spacing and calibration regions -----------------------------
@@ -267,6 +278,10 @@ public:
     // that cannot be decoded): a picture of a message, with no pixels, no
     // window and no display changes of its own.
     bool isPlaceholder() const { return m_rawData || m_notOnMedium || m_undecodable; }
+    // The frame could not be decoded: its picture is only the message, and
+    // `frameError` says why (empty when no reason is known).
+    bool isUndecodable() const { return m_undecodable; }
+    QString frameError() const { return m_frameError; }
     bool tenBitMode() const { return m_tenBitMode; }
     bool presentationStateEnabled() const { return m_presentationStateEnabled; }
     bool isVoiLutApplied() const { return m_voiLutApplied; }
@@ -300,14 +315,18 @@ public:
     double pixelColumns() const { return m_pixelColumns; }
     double pixelRows() const { return m_pixelRows; }
     // Item coordinates are display pixels: a non-square pixel aspect is
-    // corrected by giving the picture more (or fewer) rows than the dataset.
+    // corrected by giving the picture more rows or more columns than the
+    // dataset.
     // These convert between display pixels and the dataset's pixels and
     // give the millimetres of one display pixel; measures, rulers, the probe
     // and calibration go through them.
     double displayRowsPerRow() const;
+    double displayColumnsPerColumn() const;
     QPointF toDicomPixel(const QPointF& display) const;
     QPointF toDisplayPixel(const QPointF& dicom) const;
     void displaySpacing(double spacingX, double spacingY, double* displayX, double* displayY) const;
+    // The inverse: the dataset's spacing of a display pixel's.
+    void datasetSpacing(double displayX, double displayY, double* spacingX, double* spacingY) const;
     // The size the image was last fitted to in its cell.
     QSizeF displaySize() const { return m_displaySize; }
     double scaleFactor() const { return m_scaleFactor; }
@@ -324,8 +343,19 @@ public slots:
     void setUserSelection(bool selected);
     void removeDicomImage();
 
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
     void paintTenBit(QPainter* painter);
+    bool paintFromCache(QPainter* painter);
+    void drawDisplayImage(QPainter* painter) const;
+    // The frame as stored (no aspect correction), made on demand and dropped
+    // with the shown frame's image; the shown one when they are the same.
+    DicomImage* storedImage();
+    // The stored sample(s) of the dataset pixel that contains a display
+    // point: *count 1 (grey) or 3 (colour planes).
+    bool storedSamples(const QPointF& position, qint64 samples[3], int* count);
     // Renders the presentation state for the current frame into buffer (size
     // bytes; none when null) and gives the bitmap's size; false when the state
     // cannot be used for this image.
@@ -365,6 +395,12 @@ private:
     QPointer<ZeAnnotationFixedText> m_bottomOrientationText;
     QPointer<ZeAnnotationFixedText> m_topOrientationText;
     QImage m_displayImage;
+    // The display image as the view last painted it: smoothly scaled to the
+    // part of the device it covers, for as long as neither the picture nor
+    // the device transform (up to whole pixels of translation) changes.
+    QImage m_paintCache;
+    qint64 m_paintCacheKey = 0;
+    QTransform m_paintCacheTransform;
     DicomImage* m_dicomImage = nullptr;
     bool m_multiFrame = false;
     bool m_structuredReport = false;
@@ -457,6 +493,8 @@ private:
 
     // Bookkeeping of this implementation.
     bool m_ownsLocalizerImage = false;
+    // The frame as stored, for the probe of an aspect-corrected image.
+    DicomImage* m_storedImage = nullptr;
     // The context the texture was made in; a texture that could not be
     // deleted while that context was current is stale and goes at the next paint.
     QPointer<QOpenGLContext> m_glContext;

@@ -21,12 +21,18 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QThread>
+#include <QTextDocument>
+#include <QTimer>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 const int kWindowStep = 20;
+// As long as the shown frame's DCMTK image is kept after its last use.
+const int kStoredReleaseDelayMs = 3000;
 
 // Pixel (column, row) of a position, or false when it lies outside the frame.
 // Pixel i covers [i, i + 1): the pixel is the one that contains the point.
@@ -336,17 +342,26 @@ void ZeDicomImage::moveMeasurementTexts(bool horizontal, bool on)
 {
     if (m_boundingRectangle.width() <= 0.0 || m_boundingRectangle.height() <= 0.0)
         return;
-    const double sign = on ? 1.0 : -1.0;
-    auto shift = [&](QGraphicsTextItem* text) {
+    Q_UNUSED(on)
+    // A measure's text stands at its place and reads left to right at
+    // screen size; the flip mirrors the place, so the text goes to the other
+    // side of it: its offset on screen is mirrored about the place (by the
+    // width of its first line, or the height of all its lines, with the
+    // document's margins). Being an offset on screen it holds at any zoom,
+    // and a second flip undoes it.
+    auto shift = [&](ZeResizableItem* text) {
         const QFontMetrics metrics(text->font());
         const QString plain = text->toPlainText();
+        const double margins = 2.0 * text->document()->documentMargin();
+        QPointF offset = text->screenOffset();
         if (horizontal) {
             const QString first = plain.split(QLatin1Char('\n')).value(0);
-            text->setPos(text->pos() + QPointF(sign * metrics.boundingRect(first).width(), 0.0));
+            offset.setX(-offset.x() - metrics.boundingRect(first).width() - margins);
         } else {
             const QRect all = metrics.boundingRect(QRect(0, 0, 0, 0), 0, plain);
-            text->setPos(text->pos() + QPointF(0.0, sign * all.height()));
+            offset.setY(-offset.y() - all.height() - margins);
         }
+        text->setScreenOffset(offset);
     };
     auto walkMeasure = [&](QGraphicsItem* measure) {
         const QList<QGraphicsItem*> parts = measure->childItems();
@@ -443,36 +458,92 @@ bool ZeDicomImage::subtract(const QImage& other)
 
 // --- Pixel queries -------------------------------------------------------------------------
 
-qint64 ZeDicomImage::pixelValue(const QPointF& position)
+DicomImage* ZeDicomImage::storedImage()
 {
-    if (!m_monochrome || isPlaceholder() || m_mpegVideo)
-        return 0;
-    DicomImage* image = dicomImage();
+    // Without an aspect correction the shown frame is the stored one.
+    if (displayRowsPerRow() == 1.0 && displayColumnsPerColumn() == 1.0)
+        return dicomImage();
+    if (!m_storedImage && m_dicomObject && !isPlaceholder() && !m_mpegVideo) {
+        ZeFileLock lock(m_dicomObject.data());
+        m_storedImage = m_dicomObject->dicomImageForFrame(m_frameNumber, false);
+    }
+    // The same timer drops it with the shown frame's image.
+    if (m_storedImage && m_releaseTimer && m_releaseTimer->thread() == QThread::currentThread())
+        m_releaseTimer->start(kStoredReleaseDelayMs);
+    return m_storedImage;
+}
+
+bool ZeDicomImage::storedSamples(const QPointF& position, qint64 samples[3], int* count)
+{
+    *count = 0;
+    if (isPlaceholder() || m_mpegVideo)
+        return false;
+    DicomImage* image = storedImage();
     if (!image)
-        return 0;
-    qint64 index = 0;
-    if (!pixelIndex(position, m_columns, m_rows, &index))
-        return 0;
+        return false;
     ZeFileLock lock(m_dicomObject.data());
     const DiPixel* inter = image->getInterData();
-    if (!inter || !inter->getData() || index >= qint64(inter->getCount()))
-        return 0;
-    const void* data = inter->getData();
+    if (!inter || !inter->getData())
+        return false;
+    qint64 index = 0;
+    if (!pixelIndex(toDicomPixel(position), int(image->getWidth()), int(image->getHeight()), &index) ||
+        index >= qint64(inter->getCount()))
+        return false;
+    const int planes = inter->getPlanes();
+    if (planes != 1 && planes != 3)
+        return false;
+    // One plane: the values themselves; three: an array of three planes.
+    auto read = [&](auto* typed) {
+        using T = std::remove_const_t<std::remove_pointer_t<decltype(typed)>>;
+        if (planes == 1) {
+            samples[0] = static_cast<const T*>(inter->getData())[index];
+        } else {
+            const T* const* plane = static_cast<const T* const*>(inter->getData());
+            for (int k = 0; k < 3; ++k) {
+                if (!plane[k])
+                    return false;
+                samples[k] = plane[k][index];
+            }
+        }
+        *count = planes;
+        return true;
+    };
     switch (inter->getRepresentation()) {
     case EPR_Uint8:
-        return static_cast<const Uint8*>(data)[index];
+        return read(static_cast<const Uint8*>(nullptr));
     case EPR_Sint8:
-        return static_cast<const Sint8*>(data)[index];
+        return read(static_cast<const Sint8*>(nullptr));
     case EPR_Uint16:
-        return static_cast<const Uint16*>(data)[index];
+        return read(static_cast<const Uint16*>(nullptr));
     case EPR_Sint16:
-        return static_cast<const Sint16*>(data)[index];
+        return read(static_cast<const Sint16*>(nullptr));
     case EPR_Uint32:
-        return static_cast<const Uint32*>(data)[index];
+        return read(static_cast<const Uint32*>(nullptr));
     case EPR_Sint32:
-        return static_cast<const Sint32*>(data)[index];
+        return read(static_cast<const Sint32*>(nullptr));
     }
-    return 0;
+    return false;
+}
+
+qint64 ZeDicomImage::pixelValue(const QPointF& position)
+{
+    if (!m_monochrome)
+        return 0;
+    qint64 samples[3] = {0, 0, 0};
+    int count = 0;
+    return storedSamples(position, samples, &count) && count == 1 ? samples[0] : 0;
+}
+
+bool ZeDicomImage::pixelColour(const QPointF& position, qint64* red, qint64* green, qint64* blue)
+{
+    qint64 samples[3] = {0, 0, 0};
+    int count = 0;
+    if (m_monochrome || !storedSamples(position, samples, &count) || count != 3)
+        return false;
+    *red = samples[0];
+    *green = samples[1];
+    *blue = samples[2];
+    return true;
 }
 
 QRgb ZeDicomImage::displayPixelAt(const QPoint& p) const
@@ -498,21 +569,37 @@ double ZeDicomImage::displayRowsPerRow() const
     return std::isfinite(ratio) && ratio > 0.0 ? ratio : 1.0;
 }
 
+double ZeDicomImage::displayColumnsPerColumn() const
+{
+    if (isPlaceholder() || m_mpegVideo || m_columns <= 0 || !(m_pixelColumns > 0.0))
+        return 1.0;
+    const double ratio = double(m_columns) / m_pixelColumns;
+    return std::isfinite(ratio) && ratio > 0.0 ? ratio : 1.0;
+}
+
 QPointF ZeDicomImage::toDicomPixel(const QPointF& display) const
 {
-    return QPointF(display.x(), display.y() / displayRowsPerRow());
+    return QPointF(display.x() / displayColumnsPerColumn(), display.y() / displayRowsPerRow());
 }
 
 QPointF ZeDicomImage::toDisplayPixel(const QPointF& dicom) const
 {
-    return QPointF(dicom.x(), dicom.y() * displayRowsPerRow());
+    return QPointF(dicom.x() * displayColumnsPerColumn(), dicom.y() * displayRowsPerRow());
 }
 
 void ZeDicomImage::displaySpacing(double spacingX, double spacingY, double* displayX, double* displayY) const
 {
     // A marker of no spacing (0 or below) stays as it is.
     if (displayX)
-        *displayX = spacingX;
+        *displayX = spacingX > 0.0 ? spacingX / displayColumnsPerColumn() : spacingX;
     if (displayY)
         *displayY = spacingY > 0.0 ? spacingY / displayRowsPerRow() : spacingY;
+}
+
+void ZeDicomImage::datasetSpacing(double displayX, double displayY, double* spacingX, double* spacingY) const
+{
+    if (spacingX)
+        *spacingX = displayX > 0.0 ? displayX * displayColumnsPerColumn() : displayX;
+    if (spacingY)
+        *spacingY = displayY > 0.0 ? displayY * displayRowsPerRow() : displayY;
 }

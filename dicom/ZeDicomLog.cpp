@@ -37,6 +37,6 @@ QByteArray ZeDicomLog::configureFromEnvironment()
     const QByteArray asked = qgetenv(environmentVariable()).trimmed().toLower();
     if (!asked.isEmpty() && configure(asked))
         return asked;
-    configure("error");
-    return "error";
+    configure("off");
+    return "off";
 }

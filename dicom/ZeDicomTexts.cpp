@@ -371,6 +371,25 @@ bool decodeIso2022(const QByteArray& bytes, const QByteArray& characterSet, bool
     return true;
 }
 
+// What a value shows: control characters (the shifts and escapes of a code
+// extension the decoder could not follow, stray NULs, C1 controls of bytes
+// read as Latin-1) are drawn as boxes, so they are dropped; tabs and line
+// breaks of multi-line values stay.
+QString withoutControls(QString text)
+{
+    int kept = 0;
+    const int size = text.size();
+    QChar* data = text.data();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = data[i].unicode();
+        const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
+        if (!control)
+            data[kept++] = data[i];
+    }
+    text.truncate(kept);
+    return text;
+}
+
 } // namespace
 
 bool needsCharacterSet(const char* value, int length)
@@ -391,8 +410,8 @@ QString dicomText(const char* value, int length)
         return QString();
     length = unpaddedLength(value, length);
     if (isValidUtf8(reinterpret_cast<const unsigned char*>(value), length))
-        return QString::fromUtf8(value, length);
-    return QString::fromLatin1(value, length);
+        return withoutControls(QString::fromUtf8(value, length));
+    return withoutControls(QString::fromLatin1(value, length));
 }
 
 QString dicomText(const char* value, int length, const QByteArray& characterSet, bool personName)
@@ -409,7 +428,7 @@ QString dicomText(const char* value, int length, const QByteArray& characterSet,
         converter->convertString(value, size_t(length), converted, personName ? "\\^=" : "\\").bad()) {
         QString decoded;
         if (set.contains("ISO 2022") && decodeIso2022(QByteArray(value, length), set, personName, &decoded))
-            return decoded;
+            return withoutControls(decoded);
         return dicomText(value, length);
     }
     // A set the bytes do not follow (Latin-1 bytes under ISO_IR 192) gives no
@@ -417,7 +436,7 @@ QString dicomText(const char* value, int length, const QByteArray& characterSet,
     const int convertedLength = int(converted.length());
     if (!isValidUtf8(reinterpret_cast<const unsigned char*>(converted.c_str()), convertedLength))
         return dicomText(value, length);
-    return QString::fromUtf8(converted.c_str(), convertedLength);
+    return withoutControls(QString::fromUtf8(converted.c_str(), convertedLength));
 }
 
 QString dicomText(const char* value)

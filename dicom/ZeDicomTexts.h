@@ -7,7 +7,8 @@
 
 // Texts taken from DICOM data: UTF-8 when the bytes are valid UTF-8, else
 // Latin-1 (the usual ISO_IR 100 content). A null pointer gives an empty text.
-// Trailing NUL and space padding is dropped.
+// Trailing NUL and space padding is dropped, and so are control characters
+// other than tab, line feed and carriage return (what the text shows).
 QString dicomText(const char* value);
 QString dicomText(const char* value, int length);
 // A value decoded by a SpecificCharacterSet (its whole value, such as

@@ -2,6 +2,7 @@
 #include "ZeDicom.h"
 
 #include "ZeDicomDirNode.h"
+#include "ZeDicomItemTexts.h"
 #include "ZeDicomLocker.h"
 #include "ZeDicomNesting.h"
 #include "ZeDicomTexts.h"
@@ -18,39 +19,107 @@
 #include "dcmtk/dcmdata/dcerror.h"
 #include "dcmtk/dcmdata/dcdicdir.h"
 #include "dcmtk/dcmdata/dcdirrec.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
 
 namespace {
 
 const QString InvalidDicomDir = QStringLiteral("DICOMDIR is not valid");
 
+// The character set of the file at `path`: its SpecificCharacterSet, read
+// from the first elements of its dataset only. Empty when it names none.
+// `readable` tells whether the file could be read at all.
+QByteArray fileCharacterSet(const QString& path, bool* readable)
+{
+    *readable = false;
+    if (path.isEmpty() || ZeDicomNesting::checkFile(path).bad())
+        return QByteArray();
+    try {
+        DcmFileFormat file;
+        // Nothing past (0008,0005) is parsed.
+        const OFCondition status = file.loadFileUntilTag(OFFilename(toDcmtkPath(path).constData()), EXS_Unknown,
+                                                         EGL_noChange, 256, ERM_autoDetect, DcmTagKey(0x0008, 0x0006));
+        DcmDataset* dataset = file.getDataset();
+        *readable = status.good() || (dataset && dataset->card() > 0);
+        return *readable ? zeCharacterSetOf(dataset) : QByteArray();
+    } catch (const std::exception&) {
+        return QByteArray();
+    }
+}
+
+// Which character set decodes the texts of a record: its own
+// SpecificCharacterSet, else the DICOMDIR's; when neither names one, that
+// of the first file referenced at or below the record (other toolkits write
+// DICOMDIRs that leave the set out, while their files name it).
+class RecordSets
+{
+public:
+    RecordSets(const QByteArray& directorySet, ZeMediaPath* media) : m_directorySet(directorySet), m_media(media) {}
+
+    QByteArray setOf(DcmDirectoryRecord* record)
+    {
+        const QByteArray own = zeCharacterSetOf(record);
+        if (!own.isEmpty())
+            return own;
+        if (!m_directorySet.isEmpty())
+            return m_directorySet;
+        auto it = m_referenced.constFind(record);
+        if (it == m_referenced.constEnd()) {
+            int attempts = 0;
+            it = m_referenced.insert(record, referencedSet(record, &attempts));
+        }
+        return it.value().trimmed();
+    }
+
+private:
+    // The set of the first readable file referenced at or below `record`
+    // (a blank when that file names none, which ends the search); a damaged
+    // disc is not searched through: a few unreadable files end it.
+    QByteArray referencedSet(DcmDirectoryRecord* record, int* attempts)
+    {
+        const char* fileId = nullptr;
+        if (record->findAndGetString(DCM_ReferencedFileID, fileId, OFFalse).good() && fileId && *fileId) {
+            ++*attempts;
+            bool readable = false;
+            const QByteArray set = fileCharacterSet(m_media->resolve(dicomText(fileId)), &readable);
+            if (readable)
+                return set.isEmpty() ? QByteArray(" ") : set;
+        }
+        for (DcmDirectoryRecord* sub = record->nextSub(nullptr); sub && *attempts < MaximumAttempts;
+             sub = record->nextSub(sub)) {
+            const QByteArray set = referencedSet(sub, attempts);
+            if (!set.isEmpty())
+                return set;
+        }
+        return QByteArray();
+    }
+
+    static constexpr int MaximumAttempts = 4;
+    QByteArray m_directorySet;
+    ZeMediaPath* m_media;
+    QHash<DcmDirectoryRecord*, QByteArray> m_referenced;
+};
+
 // A record's attribute as text; false when it is absent, cannot be read or is
-// empty, so that the field it feeds stays empty.
-// Texts of the VRs a character set applies to are decoded by the record's
-// own SpecificCharacterSet, else by the DICOMDIR's (`directorySet`).
-bool recordText(DcmDirectoryRecord* record, const DcmTagKey& tag, QString* text,
-                const QByteArray& directorySet = QByteArray())
+// empty, so that the field it feeds stays empty. Texts of the VRs a
+// character set applies to are decoded by the record's set (RecordSets).
+bool recordText(DcmDirectoryRecord* record, const DcmTagKey& tag, QString* text, RecordSets* sets = nullptr)
 {
     const char* value = nullptr;
     Uint32 length = 0;
     if (record->findAndGetString(tag, value, length, OFFalse).bad() || !value || length == 0)
         return false;
     const DcmEVR vr = DcmTag(tag).getEVR();
-    const bool affected = vr == EVR_SH || vr == EVR_LO || vr == EVR_PN;
-    if (affected && needsCharacterSet(value, int(length))) {
-        OFString own;
-        const bool hasOwn =
-            record->findAndGetOFStringArray(DCM_SpecificCharacterSet, own, OFFalse).good() && !own.empty();
-        *text = dicomText(value, int(length), hasOwn ? QByteArray(own.c_str()) : directorySet, vr == EVR_PN);
-    } else {
+    if (sets && zeCharacterSetApplies(vr) && needsCharacterSet(value, int(length)))
+        *text = zeValueText(vr, value, int(length), sets->setOf(record));
+    else
         *text = dicomText(value, int(length));
-    }
     return !text->isEmpty();
 }
 
-QString recordText(DcmDirectoryRecord* record, const DcmTagKey& tag, const QByteArray& directorySet = QByteArray())
+QString recordText(DcmDirectoryRecord* record, const DcmTagKey& tag, RecordSets* sets = nullptr)
 {
     QString text;
-    recordText(record, tag, &text, directorySet);
+    recordText(record, tag, &text, sets);
     return text;
 }
 
@@ -84,20 +153,27 @@ QString reportPdfPath(const QString& filePath)
 // The description of a report record: its content date and its title (the
 // document title of an encapsulated document, else the meaning of its
 // concept name), or else the series description.
-QString reportDescription(DcmDirectoryRecord* record, const QString& seriesDescription)
+QString reportDescription(DcmDirectoryRecord* record, const QString& seriesDescription, RecordSets* sets)
 {
     QStringList parts;
     QString date;
     if (recordText(record, DCM_ContentDate, &date))
         parts << dateText(date);
     QString title;
-    if (!recordText(record, DCM_DocumentTitle, &title)) {
+    if (!recordText(record, DCM_DocumentTitle, &title, sets)) {
         DcmItem* concept = nullptr;
         if (record->findAndGetSequenceItem(DCM_ConceptNameCodeSequence, concept, 0).good() && concept) {
-            const char* value = nullptr;
-            Uint32 length = 0;
-            if (concept->findAndGetString(DCM_CodeMeaning, value, length, OFFalse).good() && value && length)
-                title = dicomText(value, int(length));
+            // The code item may name a set of its own.
+            QByteArray set = zeCharacterSetOf(concept);
+            DcmElement* meaning = nullptr;
+            char* value = nullptr;
+            if (concept->findAndGetElement(DCM_CodeMeaning, meaning, OFFalse).good() && meaning &&
+                meaning->getString(value).good() && value) {
+                const int length = int(meaning->getLength());
+                if (set.isEmpty() && needsCharacterSet(value, length))
+                    set = sets->setOf(record);
+                title = zeValueText(EVR_LO, value, length, set);
+            }
         }
     }
     title = title.simplified();
@@ -173,15 +249,16 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
             OFString directorySetText;
             dicomDir.getDirFileFormat().getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet,
                                                                               directorySetText, OFFalse);
-            const QByteArray directorySet(directorySetText.c_str());
+            const QByteArray directorySet = QByteArray(directorySetText.c_str()).trimmed();
+            RecordSets sets(directorySet, &media);
 
             int studyCounter = 0;
             for (DcmDirectoryRecord* patientRecord = firstPatient; patientRecord;
                  patientRecord = root.nextSub(patientRecord)) {
                 PatientTexts patient;
                 patient.name =
-                    recordText(patientRecord, DCM_PatientName, directorySet).replace(QLatin1Char('^'), QLatin1Char(' '));
-                patient.id = recordText(patientRecord, DCM_PatientID, directorySet);
+                    recordText(patientRecord, DCM_PatientName, &sets).replace(QLatin1Char('^'), QLatin1Char(' '));
+                patient.id = recordText(patientRecord, DCM_PatientID, &sets);
                 QString birthDate;
                 if (recordText(patientRecord, DCM_PatientBirthDate, &birthDate))
                     patient.birthDate = dateText(birthDate);
@@ -200,10 +277,10 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                     else
                         study.dateTime.clear();
                     study.uid = recordText(studyRecord, DCM_StudyInstanceUID);
-                    study.description = recordText(studyRecord, DCM_StudyDescription, directorySet);
+                    study.description = recordText(studyRecord, DCM_StudyDescription, &sets);
                     if (study.description.isEmpty())
                         study.description = unnamedStudy;
-                    study.accessionNumber = recordText(studyRecord, DCM_AccessionNumber, directorySet);
+                    study.accessionNumber = recordText(studyRecord, DCM_AccessionNumber, &sets);
                     study.index = ++studyCounter;
 
                     for (DcmDirectoryRecord* seriesRecord = studyRecord->nextSub(nullptr); seriesRecord;
@@ -211,7 +288,7 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                         SeriesTexts series;
                         series.modality = recordText(seriesRecord, DCM_Modality);
                         series.uid = recordText(seriesRecord, DCM_SeriesInstanceUID);
-                        series.description = recordText(seriesRecord, DCM_SeriesDescription);
+                        series.description = recordText(seriesRecord, DCM_SeriesDescription, &sets);
                         series.index = ++seriesCounter;
                         int entryCounter = -1;
                         bool firstArmed = true;
@@ -275,7 +352,7 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                                 report.patientName = patient.name;
                                 report.patientId = patient.id;
                                 report.encapsulated = node->encapsulatedDocument();
-                                report.description = reportDescription(entry, series.description);
+                                report.description = reportDescription(entry, series.description, &sets);
                                 m_reports.append(report);
                             }
                             if (type == QLatin1String("PRESENTATION")) {

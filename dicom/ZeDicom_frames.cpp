@@ -33,9 +33,9 @@
 namespace {
 
 // Aspect corrections beyond these bounds are skipped: the uncorrected image
-// is kept rather than allocating rows times an absurd ratio.
+// is kept rather than allocating rows (or columns) times an absurd ratio.
 const double kMaxAspectRatio = 16.0;
-const double kMaxCorrectedRows = 16384.0;
+const double kMaxCorrectedSide = 16384.0;
 
 struct SyntaxEntry
 {
@@ -481,6 +481,16 @@ bool ZeDicom::isMonochrome()
     return isMonochromePhotometric(photometric);
 }
 
+QString ZeDicom::transferSyntaxName(const QString& uid)
+{
+    const QString trimmed = uid.trimmed();
+    const QByteArray latin = trimmed.toLatin1();
+    const DcmXfer xfer(latin.constData());
+    if (trimmed.isEmpty() || xfer.getXfer() == EXS_Unknown)
+        return trimmed;
+    return QString::fromLatin1(xfer.getXferName());
+}
+
 QString ZeDicom::normalisedPhotometric(const QString& photometric)
 {
     const QString first = photometric.section(QLatin1Char('\\'), 0, 0);
@@ -813,7 +823,7 @@ bool ZeDicom::groupRescale(int frame, float* slope, float* intercept)
     return true;
 }
 
-DicomImage* ZeDicom::createSingleFrameImage(DcmDataset* data, int frame)
+DicomImage* ZeDicom::createSingleFrameImage(DcmDataset* data, int frame, bool correctAspect)
 {
     ZeDicomLocker lock(dcmtkLock());
     float slope = 1.0f, intercept = 0.0f;
@@ -832,13 +842,13 @@ DicomImage* ZeDicom::createSingleFrameImage(DcmDataset* data, int frame)
     // only says "Invalid DICOM image"; the decoder's own condition says why.
     const QString reason =
         image->getStatus() != EIS_Normal && !isUncompressedCode(transferSyntaxCode()) ? decoderReason(data, 0) : QString();
-    DicomImage* finished = finishImage(image, frame);
+    DicomImage* finished = finishImage(image, frame, correctAspect);
     if (!finished && !reason.isEmpty())
         m_lastFrameError = reason;
     return finished;
 }
 
-DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
+DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame, bool correctAspect)
 {
     ZeDicomLocker lock(dcmtkLock());
     if (!data || frame < 0)
@@ -868,14 +878,14 @@ DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame)
                                 : new DicomImage(data, data->getOriginalXfer(), flags, unsigned(frame), 1);
     const QString reason = image->getStatus() != EIS_Normal ? decoderReason(data, frame) : QString();
     showOverlays(image);
-    DicomImage* finished = finishImage(image, frame);
+    DicomImage* finished = finishImage(image, frame, correctAspect);
     if (!finished && !reason.isEmpty())
         m_lastFrameError = reason;
     return finished;
 }
 
 // Status check, the first window and the pixel aspect of both ways.
-DicomImage* ZeDicom::finishImage(DicomImage* image, int frame)
+DicomImage* ZeDicom::finishImage(DicomImage* image, int frame, bool correctAspect)
 {
     if (image->getStatus() != EIS_Normal) {
         m_lastFrameError = dicomText(DicomImage::getString(image->getStatus()));
@@ -897,32 +907,49 @@ DicomImage* ZeDicom::finishImage(DicomImage* image, int frame)
     }
     if (image->isMonochrome())
         applyInitialWindow(image, frame);
+    if (correctAspect) {
+        image = aspectCorrected(image);
+        if (!image)
+            return nullptr;
+    }
+    m_lastFrameError.clear();
+    return image;
+}
 
+DicomImage* ZeDicom::aspectCorrected(DicomImage* image)
+{
     double pixelHeight = image->getHeightWidthRatio();
     double pixelWidth = 1.0;
     if (!(pixelHeight > 0.0))
         pixelHeight = 1.0;
     const double ratio = pixelHeight / pixelWidth;
-    if (ratio != 1.0) {
+    if (ratio == 1.0 || !std::isfinite(ratio) || ratio < 1.0 / kMaxAspectRatio || ratio > kMaxAspectRatio)
+        return image;
+    DicomImage* scaled = nullptr;
+    if (ratio > 1.0) {
+        // Rows farther apart than columns: more rows, the width kept.
         const double correctedRows = double(image->getHeight()) * ratio;
-        const bool bounded = ratio >= 1.0 / kMaxAspectRatio && ratio <= kMaxAspectRatio &&
-                             correctedRows <= kMaxCorrectedRows && std::isfinite(correctedRows);
-        if (bounded) {
-            DicomImage* scaled = image->createScaledImage(1.0, 0.0, 1, 1);
-            if (scaled) {
-                if (scaled->getStatus() != EIS_Normal) {
-                    m_lastFrameError = dicomText(DicomImage::getString(scaled->getStatus()));
-                    delete scaled;
-                    delete image;
-                    return nullptr;
-                }
-                delete image;
-                image = scaled;
-            }
-        }
+        if (!(correctedRows <= kMaxCorrectedSide))
+            return image;
+        scaled = image->createScaledImage(1.0, 0.0, 1, 1);
+    } else {
+        // Rows closer than columns: more columns, so that no stored row is
+        // averaged away; the height kept.
+        const double correctedColumns = double(image->getWidth()) / ratio;
+        if (!(correctedColumns <= kMaxCorrectedSide))
+            return image;
+        scaled = image->createScaledImage(0.0, 1.0, 1, 1);
     }
-    m_lastFrameError.clear();
-    return image;
+    if (!scaled)
+        return image;
+    if (scaled->getStatus() != EIS_Normal) {
+        m_lastFrameError = dicomText(DicomImage::getString(scaled->getStatus()));
+        delete scaled;
+        delete image;
+        return nullptr;
+    }
+    delete image;
+    return scaled;
 }
 
 // Pixel data DCMTK would show wrongly rather than refuse: a sample count
@@ -992,7 +1019,7 @@ bool ZeDicom::unusablePixelData(QString* reason)
     return true;
 }
 
-DicomImage* ZeDicom::dicomImageForFrame(int frame)
+DicomImage* ZeDicom::dicomImageForFrame(int frame, bool correctAspect)
 {
     ZeDicomLocker lock(dcmtkLock());
     m_lastFrameError.clear();
@@ -1016,8 +1043,8 @@ DicomImage* ZeDicom::dicomImageForFrame(int frame)
         return nullptr;
     }
     if (frames < 2)
-        return createSingleFrameImage(data, 0);
-    return createMultiFrameImage(data, frame);
+        return createSingleFrameImage(data, 0, correctAspect);
+    return createMultiFrameImage(data, frame, correctAspect);
 }
 
 // --- Video stream ---------------------------------------------------------------

@@ -1,9 +1,12 @@
 // Attribute readers and writers of ZeDicom, by data-dictionary keyword.
 #include "ZeDicom.h"
 
+#include "ZeDicomItemTexts.h"
 #include "ZeDicomLocker.h"
 #include "ZeDicomTexts.h"
 #include "ZeKeywordTags.h"
+
+#include <QTextCodec>
 
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -11,6 +14,7 @@
 #include "dcmtk/dcmdata/dcitem.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
 #include "dcmtk/dcmdata/dcsequen.h"
+#include "dcmtk/dcmdata/dcstack.h"
 #include "dcmtk/dcmdata/dctag.h"
 #include "dcmtk/dcmdata/dcvr.h"
 
@@ -283,6 +287,103 @@ bool ZeDicom::setStringValue(const char* keyword, const char* value, QString* er
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Whether the defined term `set` (a single one: ISO 2022 sets are not
+// written here) holds every character of `text`, and its bytes in that set.
+bool encodeInSet(const QString& text, const QByteArray& set, QByteArray* bytes)
+{
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        *bytes = text.toLatin1();
+        return true;
+    }
+    if (set == "ISO_IR 192") {
+        *bytes = text.toUtf8();
+        return true;
+    }
+    static const struct
+    {
+        const char* term;
+        const char* codec;
+    } sets[] = {{"ISO_IR 100", "ISO-8859-1"}, {"ISO_IR 101", "ISO-8859-2"}, {"ISO_IR 109", "ISO-8859-3"},
+                {"ISO_IR 110", "ISO-8859-4"}, {"ISO_IR 144", "ISO-8859-5"}, {"ISO_IR 127", "ISO-8859-6"},
+                {"ISO_IR 126", "ISO-8859-7"}, {"ISO_IR 138", "ISO-8859-8"}, {"ISO_IR 148", "ISO-8859-9"},
+                {"ISO_IR 203", "ISO-8859-15"}, {"ISO_IR 166", "TIS-620"},  {"GB18030", "GB18030"},
+                {"GBK", "GBK"}};
+    for (const auto& entry : sets) {
+        if (set != entry.term)
+            continue;
+        QTextCodec* codec = QTextCodec::codecForName(entry.codec);
+        if (!codec || !codec->canEncode(text))
+            return false;
+        *bytes = codec->fromUnicode(text);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ZeDicom::convertTextsToUtf8()
+{
+    ZeDicomLocker lock(&m_lock);
+    if (!m_dataset)
+        return;
+    struct Text
+    {
+        DcmElement* element;
+        QByteArray utf8;
+    };
+    QList<Text> texts;
+    QList<DcmItem*> items;
+    DcmStack stack;
+    // Decoded first, written after: each value by the set of its own level.
+    while (m_dataset->nextObject(stack, OFTrue).good()) {
+        DcmObject* object = stack.top();
+        if (!object)
+            break;
+        if (object->ident() == EVR_item) {
+            items.append(static_cast<DcmItem*>(object));
+            continue;
+        }
+        if (!object->isLeaf() || !zeCharacterSetApplies(object->ident()))
+            continue;
+        auto* element = static_cast<DcmElement*>(object);
+        char* value = nullptr;
+        if (element->getString(value).bad() || !value)
+            continue;
+        const int length = int(element->getLength());
+        if (!needsCharacterSet(value, length))
+            continue;
+        texts.append({element, zeValueText(object->ident(), value, length, zeCharacterSetAt(stack)).toUtf8()});
+    }
+    for (const Text& text : qAsConst(texts))
+        text.element->putString(text.utf8.constData(), Uint32(text.utf8.size()));
+    for (DcmItem* item : qAsConst(items)) {
+        if (item->tagExists(DCM_SpecificCharacterSet, OFFalse))
+            item->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+    }
+    m_dataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+}
+
+bool ZeDicom::setTextValue(const char* keyword, const QString& value, QString* error)
+{
+    QByteArray set;
+    {
+        ZeDicomLocker lock(&m_lock);
+        set = zeCharacterSetOf(m_dataset);
+    }
+    QByteArray bytes;
+    if (!encodeInSet(value, set, &bytes)) {
+        convertTextsToUtf8();
+        bytes = value.toUtf8();
+    }
+    return setStringValue(keyword, bytes.constData(), error);
 }
 
 bool ZeDicom::setStringValue(const char* keyword, const QString& value, QString* error)

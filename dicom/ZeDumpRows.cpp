@@ -1,5 +1,6 @@
 #include "ZeDumpRows.h"
 
+#include "ZeDicomItemTexts.h"
 #include "ZeDicomLocker.h"
 #include "ZeDicomObject.h"
 #include "ZeDicomTexts.h"
@@ -8,6 +9,7 @@
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcelem.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcitem.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
 #include "dcmtk/dcmdata/dcstack.h"
 #include "dcmtk/dcmdata/dctag.h"
@@ -53,7 +55,7 @@ private:
     QHash<quint64, QString> m_numbers;
 };
 
-ZeDumpRow rowOf(DcmObject* object, Texts& texts)
+ZeDumpRow rowOf(DcmObject* object, DcmStack& stack, Texts& texts)
 {
     ZeDumpRow row;
     DcmTag tag = object->getTag();
@@ -72,8 +74,16 @@ ZeDumpRow rowOf(DcmObject* object, Texts& texts)
     if (!element || !element->valueLoaded())
         return row;
     OFString text;
-    if (element->getOFStringArray(text, OFTrue).good())
-        row.value = texts.shared(dicomText(text.c_str(), static_cast<int>(text.length())));
+    if (element->getOFStringArray(text, OFTrue).good()) {
+        const DcmEVR vr = object->ident();
+        const int length = static_cast<int>(text.length());
+        // Names and texts in the set they were written in, as the image's
+        // corners show them; a value in the default repertoire needs no look-up.
+        if (zeCharacterSetApplies(vr) && needsCharacterSet(text.c_str(), length))
+            row.value = texts.shared(zeValueText(vr, text.c_str(), length, zeCharacterSetAt(stack)));
+        else
+            row.value = texts.shared(dicomText(text.c_str(), length));
+    }
     return row;
 }
 
@@ -86,7 +96,7 @@ void walk(DcmObject* top, QList<ZeDumpRow>* rows, Texts& texts)
         DcmObject* object = stack.top();
         if (!object)
             break;
-        rows->append(rowOf(object, texts));
+        rows->append(rowOf(object, stack, texts));
     }
 }
 

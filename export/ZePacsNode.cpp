@@ -189,4 +189,31 @@ QProcessEnvironment senderEnvironment(const QString& dictionaryPath)
     return environment;
 }
 
+QString failureLine(const QByteArray& output, bool* refused)
+{
+    // What the sender prints when the receiver accepted no context in the
+    // file's syntax and the file could not be converted.
+    static const char* const refusals[] = {"unable to convert dataset from", "no acceptable presentation context",
+                                           "no presentation context for"};
+    if (refused)
+        *refused = false;
+    QString last;
+    const QList<QByteArray> lines = output.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = QString::fromLocal8Bit(*it).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (last.isEmpty())
+            last = line;
+        for (const char* refusal : refusals) {
+            if (line.contains(QLatin1String(refusal), Qt::CaseInsensitive)) {
+                if (refused)
+                    *refused = true;
+                return line;
+            }
+        }
+    }
+    return last;
+}
+
 } // namespace ZePacsNode

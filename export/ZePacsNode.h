@@ -49,4 +49,10 @@ QStringList senderArguments(const QString& transferSyntaxUid, const QString& sen
 // The system environment with DCMDICTPATH naming the given dictionary.
 QProcessEnvironment senderEnvironment(const QString& dictionaryPath);
 
+// The line of the sender's output that says why a run failed: the last one
+// that tells that the receiver took no presentation context for the file's
+// syntax (`refused` is then set), else the last one that is not empty. Its
+// final line is most often only the sender's generic failure.
+QString failureLine(const QByteArray& output, bool* refused = nullptr);
+
 } // namespace ZePacsNode

@@ -593,10 +593,10 @@ void ZeGridItem::addRules(ZeDicomImage* image)
     const QRectF cell = boundingRect();
     const int left = int(cell.x());
     const int bottom = int(cell.y() + cell.height());
-    double s = image->fitScale();
-    if (!std::isfinite(s) || !(s > 0.0))
-        s = 1.0;
-    auto tickLength = [&](int i) { return int(((i == 0 || i == n || i == 2 * n) ? 6.0 : 4.0) / s); };
+    // The rulers lie in the cell's coordinates, which the zoom leaves alone
+    // (a zoom only stretches a ruler along its edge): a tick has one length
+    // on screen whatever the image's scale.
+    auto tickLength = [&](int i) { return (i == 0 || i == n || i == 2 * n) ? 6 : 4; };
 
     auto* vertical = new ZeRules();
     auto* horizontal = new ZeRules();

@@ -4,8 +4,11 @@
 #include "ZeMeasureItems.h"
 
 #include <QFontMetrics>
+#include <QGraphicsItemGroup>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 // ---- Resizable text ---------------------------------------------------------------------
 
@@ -23,6 +26,47 @@ void ZeResizableItem::increaseFontSize()
     const int size = font().pointSize() + 10;
     if (size <= 398)
         applyPointSize(size);
+}
+
+QPointF ZeResizableItem::screenOffset() const
+{
+    return QPointF(transform().dx(), transform().dy());
+}
+
+void ZeResizableItem::setScreenOffset(QPointF offset)
+{
+    if (!std::isfinite(offset.x()) || !std::isfinite(offset.y()))
+        offset = QPointF();
+    if (offset == screenOffset())
+        return;
+    setTransform(QTransform::fromTranslate(offset.x(), offset.y()));
+}
+
+QPointF ZeResizableItem::relativeOffset() const
+{
+    const QSizeF size = boundingRect().size();
+    const QPointF offset = screenOffset();
+    return QPointF(size.width() > 0 ? offset.x() / size.width() : 0.0,
+                   size.height() > 0 ? offset.y() / size.height() : 0.0);
+}
+
+void ZeResizableItem::setRelativeOffset(QPointF offset)
+{
+    const QSizeF size = boundingRect().size();
+    setScreenOffset(QPointF(offset.x() * size.width(), offset.y() * size.height()));
+}
+
+void zeAddToGroup(QGraphicsItemGroup* group, QGraphicsItem* item)
+{
+    if (!group || !item)
+        return;
+    auto* text = dynamic_cast<ZeResizableItem*>(item);
+    const QPointF offset = text ? text->screenOffset() : QPointF();
+    if (text)
+        text->setScreenOffset(QPointF());
+    group->addToGroup(item);
+    if (text)
+        text->setScreenOffset(offset);
 }
 
 // The text keeps its centre: the position moves by half the change of the

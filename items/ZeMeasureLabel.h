@@ -21,9 +21,27 @@ public:
     // Plus 10 points, up to 398.
     void increaseFontSize();
 
+    // Where the text stands beside its position, in screen pixels. The text
+    // keeps its size on screen at any zoom (it ignores its parents'
+    // transformations), so an offset from its shape (to centre it on the
+    // shape, or to keep it beside the shape after a flip) is one on screen
+    // too. It is kept as the item's own transformation, which is applied in
+    // screen pixels after the position is mapped.
+    QPointF screenOffset() const;
+    void setScreenOffset(QPointF offset);
+    // The same offset in units of the item's own width and height, as the
+    // records keep it for print and export, whose texts have sizes of their own.
+    QPointF relativeOffset() const;
+    void setRelativeOffset(QPointF offset);
+
 private:
     void applyPointSize(int size);
 };
+
+// Adds `item` to `group` as QGraphicsItemGroup::addToGroup does, keeping a
+// text's offset on screen (addToGroup would fold it into the position in the
+// group's units, which a zoom then scales).
+void zeAddToGroup(QGraphicsItemGroup* group, QGraphicsItem* item);
 
 // The dashed curve that joins a label to the point it measures. Its origin
 // is the measured point; endPoint is the label's position.

@@ -43,6 +43,18 @@ QPointF zeToHangingCoordinates(const QGraphicsItem* item, QPointF point)
     return mapped;
 }
 
+namespace {
+
+// The position of a text in the coordinates its measure hangs below: its own
+// transformation is an offset on screen and stays out.
+QPointF textAnchor(const QGraphicsItem* text)
+{
+    const QGraphicsItem* parent = text->parentItem();
+    return dynamic_cast<const ZeMeasure*>(parent) ? zeToHangingCoordinates(parent, text->pos()) : text->pos();
+}
+
+} // namespace
+
 ZeLineTemplate fromLine(const QGraphicsLineItem* item, const ZeMisure& style)
 {
     ZeLineTemplate t;
@@ -67,8 +79,10 @@ ZePointTemplate fromPoint(const ZeMeasurePoint* item)
 ZeLabelTemplate fromLabel(const ZeSceneText* label)
 {
     ZeLabelTemplate t;
-    // The label ignores its parents' transformations: only its anchor maps.
-    t.position = zeToHangingCoordinates(label, QPointF(0, 0));
+    // The label ignores its parents' transformations: only its anchor maps;
+    // its own transformation is its offset on screen.
+    t.position = textAnchor(label);
+    t.relativeOffset = label->relativeOffset();
     t.text = label->toPlainText();
     t.font = label->labelFont();
     t.color = label->color;
@@ -88,7 +102,8 @@ ZeLabelTemplate fromLabel(const ZeSceneText* label)
 ZeTextTemplate fromText(const ZeTextItem* text)
 {
     ZeTextTemplate t;
-    t.position = zeToHangingCoordinates(text, QPointF(0, 0));
+    t.position = textAnchor(text);
+    t.relativeOffset = text->relativeOffset();
     t.font = text->font();
     t.text = text->toPlainText();
     t.color = text->color;

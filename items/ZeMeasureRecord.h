@@ -52,6 +52,9 @@ struct ZeLabelTemplate
     bool connectorShown = false;
     QPointF connectorStart; // the measured point the connector leaves from
     QColor connectorColor;
+    // Where the text stands beside its position, in units of its own width
+    // and height (-0.5, -0.5: centred on it); see ZeResizableItem.
+    QPointF relativeOffset;
 };
 
 struct ZeTextTemplate
@@ -62,6 +65,7 @@ struct ZeTextTemplate
     QColor color;
     QColor selectedColor;
     QColor textColor;
+    QPointF relativeOffset; // as for a label
 };
 
 // One finished measurement of a grid box, kept so that its items can be

@@ -37,7 +37,9 @@ void drawText(QPainter* painter, const ZeShapeText& text, const QRectF& bounds, 
     const QSizeF size = QFontMetricsF(text.font, painter->device())
                             .boundingRect(bounds, Qt::AlignLeft | Qt::TextWordWrap, text.text)
                             .size();
-    const QRectF rect(text.position, size);
+    const QRectF rect(text.position + QPointF(text.relativeOffset.x() * size.width(),
+                                              text.relativeOffset.y() * size.height()),
+                      size);
     painter->setFont(text.font);
     painter->setPen(exportPen(text.textColor));
     painter->setBrush(Qt::NoBrush);
@@ -49,7 +51,7 @@ void drawText(QPainter* painter, const ZeShapeText& text, const QRectF& bounds, 
     painter->setPen(frame);
     painter->setBrush(Qt::transparent);
     painter->drawRect(rect);
-    zeDrawConnector(painter, text.anchor, text.position, text.connectorColor);
+    zeDrawConnector(painter, text.anchor, rect.topLeft(), text.connectorColor);
 }
 
 ZeShapeText textShape(QPointF position, const QString& string, const QFont& font, const QColor& color,
@@ -67,6 +69,7 @@ ZeShapeText textShape(QPointF position, const QString& string, const QFont& font
 ZeShapeText labelShape(const ZeLabelTemplate& label, const std::function<QPointF(QPointF)>& map)
 {
     ZeShapeText text = textShape(map(label.position), label.text, label.font, label.color, label.textColor);
+    text.relativeOffset = label.relativeOffset;
     text.hasConnector = label.hasConnector;
     text.connectorShown = label.connectorShown;
     text.anchor = map(label.connectorStart);
@@ -205,6 +208,7 @@ ZeMeasureShapes zeMeasureShapes(ZeDicomImage* image, const QList<const ZeMeasure
         if (record->textTemplate) {
             const ZeTextTemplate& t = *record->textTemplate;
             shape.value = textShape(map(t.position), t.text, t.font, t.color, t.textColor);
+            shape.value->relativeOffset = t.relativeOffset;
         }
         shapes.shapes << shape;
     }

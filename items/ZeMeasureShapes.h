@@ -42,7 +42,7 @@ struct ZeShapePolygon
 // A measurement's label or the text of a text annotation or value.
 struct ZeShapeText
 {
-    QPointF position; // top-left corner of the text
+    QPointF position; // top-left corner of the text, before relativeOffset
     QString text;
     QFont font;
     QColor color;     // the item's own colour
@@ -51,6 +51,9 @@ struct ZeShapeText
     bool connectorShown = false;
     QPointF anchor; // the measured point the connector leaves from
     QColor connectorColor;
+    // The text's offset from `position` in units of its own size where it
+    // is drawn (-0.5, -0.5: centred on the position).
+    QPointF relativeOffset;
 };
 
 struct ZeMeasureShape

@@ -31,6 +31,7 @@ ZeSceneText::ZeSceneText(const ZeSceneText* other, QGraphicsItem* parent)
     setUp();
     setPos(other->pos());
     setPlainText(other->toPlainText());
+    setScreenOffset(other->screenOffset());
     m_textRect = other->m_textRect;
     if (other->m_connector && m_hasConnector) {
         m_connector = new ZeTextSpline(other->m_connector, nullptr);

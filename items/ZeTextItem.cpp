@@ -33,6 +33,7 @@ ZeTextItem* ZeTextItem::copyOf(const ZeTextItem* other)
     copy->setPlainText(other->toPlainText());
     copy->setDefaultTextColor(other->defaultTextColor());
     copy->setPos(other->pos());
+    copy->setScreenOffset(other->screenOffset());
     return copy;
 }
 

@@ -1142,8 +1142,10 @@ public:
     ZeDicom* createDicomFile(const QMap<QString, QString>& map, ZeDicomDirNode* node);
     static void anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dicom);
     void exportSuccess(const QString& folder, bool email);
-    void exportWithErrors(const QString& folder, const QString& file);
-    void exportError();
+    // `failed` names the images that were not written because they cannot
+    // be decoded (one a line, see failedImageText).
+    void exportWithErrors(const QString& folder, const QString& file, const QStringList& failed = {});
+    void exportError(const QStringList& failed = {});
     void getImagesForExport(bool on, const QString& name);
     void getExamsForExport(bool on, const QString& name);
     void startBoxExport(const QString& name, bool wholeBox);
@@ -1170,6 +1172,12 @@ private:
     bool saveDicomCopy(ZeDicom* copy, const QString& file);
     bool writeExportPicture(ZeDicomImage* image, const QString& file, const QString& format, bool measures,
                             bool annotations, int quality);
+    // The line that names an image that cannot be decoded, left out of an
+    // export or the print queue: its file on the medium, the frame of a
+    // multi-frame object, and DCMTK's reason.
+    QString failedImageText(ZeDicomImage* image) const;
+    // The warning of images left out of the print queue.
+    void warnNotPrinted(const QStringList& images);
     void exportDicomNodes(const QMap<QString, QString>& map, const QString& folder, ZeGridBoxItem* box, int mode,
                           bool email);
     void exportDicomView(const QMap<QString, QString>& map, const QString& folder, ZeGridBoxItem* box, bool email);
@@ -1182,6 +1190,9 @@ private:
     int exportQuality = 90;
     bool exportToVideo = false;
     bool exportAnyWritten = false;
+    // The images of the running series, box or video export left out
+    // because they cannot be decoded.
+    QStringList exportFailedImages;
     bool exportEmail = false;
     // An export slot is running (its progress dialog lets events through).
     bool exportRunning = false;
@@ -1323,8 +1334,8 @@ private:
     // The end of a transfer that failed: the list and the node dropped, the
     // error shown with the file being sent and the sender's reason.
     void failPacsTransfer(const QString& reason);
-    // The sender's last printed line (its output is kept as a short tail).
-    QString pacsSenderLastLine() const;
+    // The sender's line that says why its run failed (see ZePacsNode::failureLine).
+    QString pacsSenderLastLine(bool* refused = nullptr) const;
     void closeProgressDialog();
     // One delivered image as a frame of the running video: true when encoded.
     bool addVideoFrame(ZeDicomImage* image, const QString& exportDir);

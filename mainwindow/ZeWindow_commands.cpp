@@ -793,9 +793,13 @@ bool ZeWindow::getCalibration(ZeDicomImage* image, QPointF start, QPointF end)
         ZeGridBoxItem* box = getCurrentBox();
         if (!guarded || !box)
             return false;
-        // The line was drawn in display pixels: the dataset's rows are as
-        // many times longer as the aspect correction made them more.
-        guarded->setManualCalibration(spacing, spacing * guarded->displayRowsPerRow());
+        // The line was drawn in display pixels: the dataset's rows (or
+        // columns) are as many times longer as the aspect correction made
+        // them more.
+        double datasetX = spacing;
+        double datasetY = spacing;
+        guarded->datasetSpacing(spacing, spacing, &datasetX, &datasetY);
+        guarded->setManualCalibration(datasetX, datasetY);
         box->addPixelSpacingToList(series, spacing);
         lastCalibrationSeries = series;
         return true;

@@ -21,6 +21,8 @@
 #include "ZeProgressDialog.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -48,6 +50,32 @@ const struct
                             {"PatientId", "PatientID"},
                             {"InstitutionName", "InstitutionName"},
                             {"PatientsBirthDate", "PatientBirthDate"}};
+
+// The birth date written for the wizard's text: empty for the wizard's
+// default ("ANONIMOUS", in any of the interface's languages: a DA element
+// holds dates only), the date as DICOM writes it (YYYYMMDD) for a date typed
+// as YYYYMMDD, DD/MM/YYYY or DD.MM.YYYY. False for any other text.
+bool exportBirthDate(const QString& typed, QString* date)
+{
+    const QString text = typed.trimmed();
+    const QStringList defaults{QStringLiteral("ANONIMOUS"),
+                               QCoreApplication::translate("DicomPage", "ANONIMOUS"),
+                               QCoreApplication::translate("ZeExportWizard", "ANONIMOUS")};
+    for (const QString& value : defaults) {
+        if (text.compare(value, Qt::CaseInsensitive) == 0) {
+            date->clear();
+            return true;
+        }
+    }
+    for (const char* format : {"yyyyMMdd", "dd/MM/yyyy", "dd.MM.yyyy"}) {
+        const QDate parsed = QDate::fromString(text, QLatin1String(format));
+        if (parsed.isValid() && parsed.year() >= 1000) {
+            *date = parsed.toString(QStringLiteral("yyyyMMdd"));
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -80,7 +108,8 @@ void ZeWindow::exportImage()
     if (exportRunning)
         return;
     ZeGridBoxItem* box = getCurrentBox();
-    if (!box || !box->currentImage())
+    ZeDicomImage* shown = box ? box->shownImage() : nullptr;
+    if (!shown)
         return;
     if (exportWizard) {
         exportWizard->show();
@@ -90,7 +119,7 @@ void ZeWindow::exportImage()
     }
     // A cine loop of a multi-frame object can become a video; the sender
     // must be there for the PACS destination.
-    const bool videoPossible = box->currentMode() == ZeGridBoxItem::Cine && box->currentImage()->isMultiFrame();
+    const bool videoPossible = box->currentMode() == ZeGridBoxItem::Cine && shown->isMultiFrame();
     const bool pacsPossible = QFileInfo(pacsSender().program).isFile();
     auto* wizard = new ZeExportWizard(expansionDone, videoPossible, pacsPossible, exportMeasure == 1,
                                       exportAnnotation == 1, this, setupReaderForWindow());
@@ -142,7 +171,25 @@ void ZeWindow::exportSuccess(const QString& folder, bool email)
         openExportFolder(folder);
 }
 
-void ZeWindow::exportWithErrors(const QString& folder, const QString& file)
+namespace {
+
+// The images not exported, below the message that reports them: the first
+// ten, and how many more.
+QString withFailedImages(const QString& text, const QStringList& failed)
+{
+    if (failed.isEmpty())
+        return text;
+    constexpr int shown = 10;
+    QString list = failed.mid(0, shown).join(QLatin1Char('\n'));
+    if (failed.size() > shown)
+        list += QLatin1Char('\n') + QCoreApplication::translate("ZeWindow", "and %1 more").arg(failed.size() - shown);
+    return text + QLatin1Char('\n') + QCoreApplication::translate("ZeWindow", "Images not exported:") +
+           QLatin1Char('\n') + list;
+}
+
+} // namespace
+
+void ZeWindow::exportWithErrors(const QString& folder, const QString& file, const QStringList& failed)
 {
     if (!file.isEmpty()) {
         showMessage(QStringLiteral("WARNING"), tr("There was an error on saving the image") + QLatin1Char(' ') +
@@ -150,7 +197,8 @@ void ZeWindow::exportWithErrors(const QString& folder, const QString& file)
                                                    folder + QStringLiteral(". "));
         return;
     }
-    showMessage(QStringLiteral("WARNING"), tr("Export with errors to") + QLatin1Char(' ') + folder);
+    showMessage(QStringLiteral("WARNING"),
+                withFailedImages(tr("Export with errors to") + QLatin1Char(' ') + folder, failed));
     openExportFolder(folder);
 }
 
@@ -168,9 +216,27 @@ void ZeWindow::exportNotComplete(const QString& folder, const QString& errorText
     openExportFolder(folder);
 }
 
-void ZeWindow::exportError()
+void ZeWindow::exportError(const QStringList& failed)
 {
-    showMessage(QStringLiteral("WARNING"), tr("There was an error on saving the image. The image was not save it."));
+    showMessage(QStringLiteral("WARNING"),
+                withFailedImages(tr("There was an error on saving the image. The image was not save it."), failed));
+}
+
+QString ZeWindow::failedImageText(ZeDicomImage* image) const
+{
+    if (!image)
+        return QString();
+    QString path;
+    if (image->dicom()) {
+        path = image->dicom()->sourcePath();
+        if (path.isEmpty())
+            path = image->dicom()->fileName();
+    }
+    QString text = path.isEmpty() ? image->sopInstanceUid() : QDir::toNativeSeparators(path);
+    if (image->isMultiFrame())
+        text += QLatin1Char(' ') + tr("frame %1").arg(image->frameNumber() + 1);
+    const QString reason = image->frameError().isEmpty() ? tr("the image cannot be decoded") : image->frameError();
+    return text + QStringLiteral(": ") + reason;
 }
 
 // ---- Pictures ----------------------------------------------------------------------------
@@ -229,7 +295,9 @@ void ZeWindow::paintExportAnnotations(QPainter* painter, QList<tag_Annotation> l
 bool ZeWindow::writeExportPicture(ZeDicomImage* image, const QString& file, const QString& format, bool measures,
                                   bool annotations, int quality)
 {
-    if (!image)
+    // A frame that cannot be decoded has only the picture of its message:
+    // that is no export of the image.
+    if (!image || image->isUndecodable())
         return false;
     const QImage picture =
         (measures || annotations) ? getImageForExport(image, measures, annotations) : image->displayImage();
@@ -268,11 +336,12 @@ void ZeWindow::exportImage(QString folder, QString format, int target, bool misu
             return;
         }
         const QString file = createExportFileName(exportDir, format);
-        ZeDicomImage* image = box->currentImage();
+        // The frame on screen, also while a cine loop shows it.
+        ZeDicomImage* image = box->shownImage();
         if (image && writeExportPicture(image, file, format, misure, annotations, quality))
             exportSuccess(exportDir, email);
         else
-            exportError();
+            exportError(image && image->isUndecodable() ? QStringList{failedImageText(image)} : QStringList());
         return;
     }
     case 1: {
@@ -284,12 +353,15 @@ void ZeWindow::exportImage(QString folder, QString format, int target, bool misu
         // Runs inside this slot: closing the dialog must not stop a box's road.
         showProgressDialog(box->boxNumber(), images.size(), false, tr("Exporting images") + QStringLiteral("..."));
         int failures = 0;
+        QStringList undecodable;
         for (ZeDicomImage* image : images) {
             const QString file = createExportFileName(exportDir, format);
             const bool written = writeExportPicture(image, file, format, misure, annotations, quality);
             emit imageExported();
             if (!written) {
                 ++failures;
+                if (image && image->isUndecodable())
+                    undecodable << failedImageText(image);
                 exportWithErrors(exportDir, QFileInfo(file).completeBaseName());
                 if (progressDialog)
                     progressDialog->close();
@@ -298,9 +370,9 @@ void ZeWindow::exportImage(QString folder, QString format, int target, bool misu
         if (failures == 0)
             exportSuccess(exportDir, email);
         else if (failures < images.size())
-            exportWithErrors(exportDir, QString());
+            exportWithErrors(exportDir, QString(), undecodable);
         else
-            exportError();
+            exportError(undecodable);
         return;
     }
     case 2:
@@ -343,6 +415,7 @@ void ZeWindow::startBoxExport(const QString& name, bool wholeBox)
     // A new export starts clean, whatever an aborted one left behind.
     exportResult = -1;
     exportAnyWritten = false;
+    exportFailedImages.clear();
     box->setReloadOnResize(false);
     box->resetExportDir();
     QString exportDir;
@@ -370,6 +443,8 @@ void ZeWindow::addImageOnMovie(const QList<ZeDicomImage*>& images, const QString
             written = writeExportPicture(image, file, exportFormat, exportWithMeasures, exportWithAnnotations,
                                          exportQuality);
         }
+        if (!written && image->isUndecodable())
+            exportFailedImages << failedImageText(image);
         emit imageExported();
         image->release();
         if (written) {
@@ -386,12 +461,14 @@ void ZeWindow::exportDone(const QString& exportDir)
 {
     finishVideoExport();
     const int result = exportResult;
+    const QStringList failed = exportFailedImages;
     exportResult = -1;
     exportAnyWritten = false;
+    exportFailedImages.clear();
     if (result == 1)
-        exportWithErrors(exportDir, QString());
+        exportWithErrors(exportDir, QString(), failed);
     else if (result == 2)
-        exportError();
+        exportError(failed);
     else
         exportSuccess(exportDir, exportEmail);
 }
@@ -422,14 +499,20 @@ void ZeWindow::anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dico
 {
     if (!dicom)
         return;
-    // A Unicode dataset takes the texts as UTF-8; every other one as Latin-1.
-    const bool utf8 = dicom->stringValue("SpecificCharacterSet").contains(QLatin1String("ISO_IR 192"));
     for (const auto& attribute : anonymisedAttributes) {
         const QString value = map.value(QString::fromLatin1(attribute.key));
         if (value.isEmpty())
             continue;
-        const QByteArray bytes = utf8 ? value.toUtf8() : value.toLatin1();
-        dicom->setStringValue(attribute.keyword, bytes.constData());
+        if (qstrcmp(attribute.keyword, "PatientBirthDate") == 0) {
+            // A date or nothing; exportDicom refused any other text.
+            QString date;
+            if (exportBirthDate(value, &date))
+                dicom->setStringValue(attribute.keyword, date.toLatin1().constData());
+            continue;
+        }
+        // In the file's own character set when it holds the text, else the
+        // copy's texts become UTF-8: nothing the user typed is lost.
+        dicom->setTextValue(attribute.keyword, value);
     }
 }
 
@@ -498,6 +581,15 @@ void ZeWindow::exportDicom(QMap<QString, QString> map, QString dir, int mode, bo
         exportWizard->close();
     if (exportRunning || dir.isEmpty())
         return;
+    const QString birthDate = map.value(QStringLiteral("PatientsBirthDate"));
+    QString date;
+    if (!birthDate.isEmpty() && !exportBirthDate(birthDate, &date)) {
+        showMessage(QStringLiteral("EXPORT"),
+                    tr("The birth date \"%1\" is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave "
+                       "ANONIMOUS to export no birth date.")
+                        .arg(birthDate));
+        return;
+    }
     ZeGridBoxItem* box = getCurrentBox();
     QString id = map.value(QStringLiteral("PatientId"));
     QString name = map.value(QStringLiteral("PatientsName"));
@@ -517,7 +609,7 @@ void ZeWindow::exportDicom(QMap<QString, QString> map, QString dir, int mode, bo
     QString exportDir;
     switch (mode) {
     case 0: {
-        ZeDicomImage* image = box->currentImage();
+        ZeDicomImage* image = box->shownImage();
         ZeDicom* copy = image ? createDicomFiles(map, image) : nullptr;
         if (!copy) {
             exportError();

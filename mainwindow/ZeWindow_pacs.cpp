@@ -130,7 +130,7 @@ void ZeWindow::exportPacs(ZePacsSettings* node, int target)
 
     switch (target) {
     case 0: {
-        ZeDicom* dicom = createPacsFiles(box->currentImage());
+        ZeDicom* dicom = createPacsFiles(box->shownImage());
         if (!dicom) {
             stopGathering(true);
             return;
@@ -246,18 +246,12 @@ void ZeWindow::exportImageToPacs()
                                                    pacsSettings->port(), dicom->fileName(), configuration));
 }
 
-QString ZeWindow::pacsSenderLastLine() const
+QString ZeWindow::pacsSenderLastLine(bool* refused) const
 {
     QByteArray output = pacsSenderOutput;
     if (pacsProcess)
         output += pacsProcess->readAll();
-    const QList<QByteArray> lines = output.split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QString line = QString::fromLocal8Bit(*it).trimmed();
-        if (!line.isEmpty())
-            return line;
-    }
-    return QString();
+    return ZePacsNode::failureLine(output, refused);
 }
 
 void ZeWindow::exportImageToPacsFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -267,9 +261,20 @@ void ZeWindow::exportImageToPacsFinished(int exitCode, QProcess::ExitStatus exit
         return;
     }
     if (exitCode != 0) {
-        const QString line = pacsSenderLastLine();
-        failPacsTransfer(line.isEmpty() ? tr("The sender ended with exit code %1.").arg(exitCode)
-                                        : tr("The sender ended with exit code %1: %2").arg(QString::number(exitCode), line));
+        bool refused = false;
+        const QString line = pacsSenderLastLine(&refused);
+        QString reason = line.isEmpty()
+                             ? tr("The sender ended with exit code %1.").arg(exitCode)
+                             : tr("The sender ended with exit code %1: %2").arg(QString::number(exitCode), line);
+        // The receiver takes no context in the file's syntax: said in words first.
+        if (refused && !pacsSendList.isEmpty()) {
+            QString syntax;
+            pacsSendList.first()->readMetaString("TransferSyntaxUID", &syntax);
+            if (!syntax.trimmed().isEmpty())
+                reason = tr("The receiver does not accept %1.").arg(ZeDicom::transferSyntaxName(syntax)) +
+                         QLatin1Char('\n') + reason;
+        }
+        failPacsTransfer(reason);
         return;
     }
     if (!pacsSendList.isEmpty())

@@ -70,6 +70,19 @@ void ZeWindow::updatePrintQueueActions()
         printClearJobAction->setEnabled(queued && printClearJobAction->isVisible());
     if (dockPrintAction)
         dockPrintAction->setEnabled(queued);
+    // The dock's and the preview menu's entries follow the page on show,
+    // whatever filled or emptied the queue.
+    const bool filled = !printPages.isEmpty() && currentPrintPage >= 0 && currentPrintPage < printPages.size() &&
+                        !printPages.at(currentPrintPage)->isEmpty();
+    auto enable = [](QAction* action, bool on) {
+        if (action)
+            action->setEnabled(on);
+    };
+    enable(menuDeleteImageAction, filled && printPages.at(currentPrintPage)->selectedImage() != -1);
+    enable(menuClearQueueAction, filled);
+    enable(dockClearQueueAction, filled);
+    enable(menuDeletePageAction, filled);
+    enable(menuClearJobAction, filled);
 }
 
 void ZeWindow::createPrintPreview(bool makeCurrent)
@@ -109,9 +122,14 @@ void ZeWindow::addImageOnPrinter(ZeDicomImage* im)
     ZeGridBoxItem* box = getCurrentBox();
     if (!box)
         return;
-    ZeDicomImage* image = im ? im : box->currentImage();
+    // The frame on screen, also while a cine loop shows it.
+    ZeDicomImage* image = im ? im : box->shownImage();
     if (!image || image->isNotOnMedium())
         return;
+    if (image->isUndecodable()) {
+        warnNotPrinted({failedImageText(image)});
+        return;
+    }
     if (image->isMpegVideo() && queueHoldsImage()) {
         showMessage(QStringLiteral("WARNING"), tr("It is possible to print only one image at time with MPEG-2."));
         return;
@@ -153,11 +171,14 @@ void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
     QList<QPointer<ZeLocalizer>> localizers = box->localizers();
     const QString study = box->currentStudyInstanceUid();
     bool added = false;
+    QStringList undecodable;
     for (ZeDicomImage* image : images) {
         if (!image)
             continue;
         // The box's reference goes back with an image that is not printed.
-        if (image->isNotOnMedium()) {
+        if (image->isNotOnMedium() || image->isUndecodable()) {
+            if (image->isUndecodable())
+                undecodable << failedImageText(image);
             image->release();
             continue;
         }
@@ -193,6 +214,14 @@ void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
     }
     if (added)
         addPrintPreviewPage(currentPrintPage);
+    if (!undecodable.isEmpty())
+        warnNotPrinted(undecodable);
+}
+
+void ZeWindow::warnNotPrinted(const QStringList& images)
+{
+    showMessage(QStringLiteral("WARNING"), tr("Images that cannot be decoded are not printed:") + QLatin1Char('\n') +
+                                               images.join(QLatin1Char('\n')));
 }
 
 void ZeWindow::addZoneOnPrinter()
@@ -637,17 +666,6 @@ void ZeWindow::showPrintPreviewMenu(QPointF position)
 
 void ZeWindow::updatePrintPreviewMenu()
 {
-    const bool filled = !printPages.isEmpty() && currentPrintPage >= 0 && currentPrintPage < printPages.size() &&
-                        !printPages.at(currentPrintPage)->isEmpty();
-    auto enable = [](QAction* action, bool on) {
-        if (action)
-            action->setEnabled(on);
-    };
-    enable(menuDeleteImageAction, filled && printPages.at(currentPrintPage)->selectedImage() != -1);
-    enable(menuClearQueueAction, filled);
-    enable(dockClearQueueAction, filled);
-    enable(menuDeletePageAction, filled);
-    enable(menuClearJobAction, filled);
     updatePrintQueueActions();
 }
 
@@ -706,8 +724,16 @@ void ZeWindow::printChoice(QAction* action)
             std::stable_sort(images.begin(), images.end(), [](ZeDicomImage* a, ZeDicomImage* b) {
                 return a->originalNumber() < b->originalNumber();
             });
-            for (ZeDicomImage* image : images)
-                addImageOnPrinter(image);
+            // One warning for the view's images that cannot be decoded.
+            QStringList undecodable;
+            for (ZeDicomImage* image : images) {
+                if (image->isUndecodable())
+                    undecodable << failedImageText(image);
+                else
+                    addImageOnPrinter(image);
+            }
+            if (!undecodable.isEmpty())
+                warnNotPrinted(undecodable);
         } else {
             addImageOnPrinter();
         }

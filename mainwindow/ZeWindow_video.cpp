@@ -24,6 +24,10 @@ bool ZeWindow::initVideoEncoder(QString file, AVCodecID codec, int width, int he
 
 bool ZeWindow::addVideoFrame(ZeDicomImage* image, const QString& exportDir)
 {
+    // A frame that cannot be decoded is left out: it neither opens the video
+    // at its message's size nor becomes a frame of it.
+    if (image->isUndecodable())
+        return false;
     if (!videoEncoder) {
         // The cine bar's rate when the box has one, else the image's
         // FrameTime when it is a whole number of milliseconds, else 100.

@@ -76,14 +76,16 @@ constexpr int kPaperTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
 // size its text takes in the painter's font (rounded up to whole pixels
 // where asked, so that a frame around it stays clear of its letters).
 QRectF paperTextRect(QPainter* painter, const ZePaperMeasureFrame& frame, QPointF printed, const QString& text,
-                     bool rounded)
+                     bool rounded, QPointF relativeOffset)
 {
     QSizeF size = QFontMetricsF(painter->font(), painter->device())
                       .boundingRect(frame.textBounds, kPaperTextFlags, text)
                       .size();
     if (rounded)
         size = QSizeF(std::ceil(size.width()), std::ceil(size.height()));
-    return QRectF(printed, size);
+    // Beside its place as on screen, in the paper text's own size.
+    const QPointF offset(relativeOffset.x() * size.width(), relativeOffset.y() * size.height());
+    return QRectF(printed + (rounded ? QPointF(std::round(offset.x()), std::round(offset.y())) : offset), size);
 }
 
 } // namespace
@@ -240,7 +242,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             // The picture and the points already show the flips, so the
             // label's mirrored place is its mapped one, inside the cut-out;
             // its text is never mirrored.
-            const QRectF rect = paperTextRect(painter, frame, print(label.position), label.text, true);
+            const QRectF rect = paperTextRect(painter, frame, print(label.position), label.text, true, label.relativeOffset);
             if ((!zoned || rect.intersects(cutOut)) && label.hasConnector && label.connectorShown)
                 zeDrawConnector(painter, print(label.anchor), rect.topLeft(), label.connectorColor);
             if (beginText(rect)) {
@@ -260,7 +262,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             const ZeShapeText& value = *shape.value;
             QPen pen(QBrush(value.textColor, Qt::SolidPattern), std::max(0, value.font.pixelSize()) + 3,
                      Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-            const QRectF rect = paperTextRect(painter, frame, print(value.position), value.text, false);
+            const QRectF rect = paperTextRect(painter, frame, print(value.position), value.text, false, value.relativeOffset);
             if (beginText(rect)) {
                 painter->setPen(pen);
                 painter->drawText(rect, kPaperTextFlags, value.text);

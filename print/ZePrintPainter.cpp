@@ -9,6 +9,7 @@
 #include "ZePrintMeasures.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPagedPaintDevice>
@@ -127,8 +128,9 @@ void drawLocalizer(QPainter* painter, const ZePrintJobLocalizer& localizer, QPoi
     painter->drawRect(QRectF(corner, QSizeF(drawn.size())));
 }
 
-void paintCell(QPainter* painter, const ZePrintJobData& data, const ZePrintJobCell& cell, const Cell& place)
+void paintCell(QPainter* painter, const ZePrintJobData& data, const ZePrintJobCell& jobCell, const Cell& place)
 {
+    ZePrintJobCell cell = jobCell;
     int topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
     for (const tag_Annotation& line : cell.lines) {
         topLeft += line.position == 0;
@@ -146,6 +148,9 @@ void paintCell(QPainter* painter, const ZePrintJobData& data, const ZePrintJobCe
         font.setPointSizeF(pointSize);
     painter->setFont(font);
     const double lineH = painter->fontMetrics().height();
+    // A long name stops short of the texts beside it instead of running through them.
+    const QFontMetricsF metrics(painter->font(), painter->device());
+    cell.lines = zeFitCellLines(cell.lines, place.width, true, [&metrics](const tag_Annotation&) { return metrics; });
     double top = std::max(topLeft, topRight) * lineH;
     double bottom = std::max(bottomLeft, bottomRight) * lineH;
     if (top == 0)
@@ -191,6 +196,40 @@ void paintCell(QPainter* painter, const ZePrintJobData& data, const ZePrintJobCe
 }
 
 } // namespace
+
+QList<tag_Annotation> zeFitCellLines(QList<tag_Annotation> lines, double cellWidth, bool sharedRows,
+                                     const std::function<QFontMetricsF(const tag_Annotation&)>& metricsOf)
+{
+    const double half = std::max(0.0, cellWidth / 2);
+    // The centre lines first: the widest on each row, top (0) and bottom (1).
+    QHash<QPair<int, int>, double> centreWidths;
+    for (tag_Annotation& line : lines) {
+        if (line.position != 1 && line.position != 6)
+            continue;
+        const QFontMetricsF metrics = metricsOf(line);
+        line.text = metrics.elidedText(line.text, Qt::ElideMiddle, half);
+        if (line.text.isEmpty())
+            continue;
+        double& widest = centreWidths[qMakePair(line.position == 1 ? 0 : 1, line.line)];
+        widest = std::max(widest, metrics.horizontalAdvance(line.text));
+    }
+    for (tag_Annotation& line : lines) {
+        const int p = line.position;
+        if (p == 1 || p == 6 || p < 0 || p > 7)
+            continue;
+        const QFontMetricsF metrics = metricsOf(line);
+        double width = half;
+        const bool corner = p == 0 || p == 2 || p == 5 || p == 7;
+        if (sharedRows && corner) {
+            const double centre = centreWidths.value(qMakePair(p <= 2 ? 0 : 1, line.line), 0.0);
+            if (centre > 0.0)
+                width = std::min(width, (cellWidth - centre) / 2 - metrics.horizontalAdvance(QLatin1Char(' ')));
+        }
+        const Qt::TextElideMode mode = (p == 2 || p == 4 || p == 7) ? Qt::ElideLeft : Qt::ElideRight;
+        line.text = metrics.elidedText(line.text, mode, std::max(0.0, width));
+    }
+    return lines;
+}
 
 void zeSetPrintGateForTests(std::function<void()> gate)
 {

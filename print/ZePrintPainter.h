@@ -4,7 +4,17 @@
 
 #include <functional>
 
+class QFontMetricsF;
 class QPagedPaintDevice;
+
+// The lines of a cell `cellWidth` wide as they are drawn: each elided to
+// half the cell as on screen (corner and side lines toward their edge,
+// centre lines in the middle). With `sharedRows` (the printed page, where a
+// centre line stands on the row of the corner lines of the same number) a
+// corner line also keeps a space clear of the centre line on its row.
+// `metricsOf` gives the metrics a line is drawn with.
+QList<tag_Annotation> zeFitCellLines(QList<tag_Annotation> lines, double cellWidth, bool sharedRows,
+                                     const std::function<QFontMetricsF(const tag_Annotation&)>& metricsOf);
 
 // Paints the pages of a print job on `device`: rows x columns cells a page,
 // each with its picture turned as the box turned it, its measurements, its

@@ -2,6 +2,7 @@
 #include "ZePrintPreview.h"
 
 #include "ZeDicomImage.h"
+#include "ZePrintPainter.h"
 #include "ZeUtilities.h"
 
 #include <QFontMetricsF>
@@ -184,7 +185,13 @@ void ZePrintPreview::paintEvent(QPaintEvent*)
     QTextOption centre;
     centre.setAlignment(Qt::AlignHCenter);
     for (int i = 0; i < m_cells.size(); ++i) {
-        const ZePrintCell& cell = m_cells.at(i);
+        ZePrintCell cell = m_cells.at(i);
+        // Elided to half the cell as on screen, so that neighbours stay apart.
+        cell.lines = zeFitCellLines(cell.lines, cw, false, [pixelSize](const tag_Annotation& line) {
+            QFont font = line.font;
+            font.setPixelSize(pixelSize);
+            return QFontMetricsF(font);
+        });
         double top = 0.0, bottom = 0.0, L = 0.0;
         if (m_printAnnotations) {
             int counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};

@@ -1,6 +1,7 @@
 #include "ZePdfCreator.h"
 
 #include "app/ZeIniFile.h"
+#include "dicom/ZeDicomItemTexts.h"
 #include "dicom/ZeDicomTexts.h"
 #include "dicom/ZeDicomNesting.h"
 #include "dicom/ZePath.h"
@@ -15,7 +16,9 @@
 #include <QRegExp>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTextBoundaryFinder>
 #include <QTextCodec>
+#include <QVector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -41,15 +44,144 @@ const QStringList& standardFonts()
     return fonts;
 }
 
-// Texts go to libharu in CP1252, the encoding of the fonts taken; characters
-// it lacks become "?".
-QByteArray toPdfText(const QString& text)
+// The encoding of the standard fonts taken (WinAnsi).
+QTextCodec* winAnsi()
 {
     static QTextCodec* codec = QTextCodec::codecForName("windows-1252");
-    if (!codec)
-        return text.toLatin1();
-    QByteArray out = codec->fromUnicode(text);
-    return out;
+    return codec;
+}
+
+// The TrueType font for the texts the standard fonts cannot hold (Greek,
+// Cyrillic, Chinese, Japanese, Korean...): one face that has all of them,
+// from the Debian font package the install script installs.
+struct UnicodeFontFile
+{
+    QString path;
+    int index = -1; // the face in a collection; -1 for a plain TrueType file
+};
+
+const UnicodeFontFile& unicodeFontFile()
+{
+    static const UnicodeFontFile file = [] {
+        const UnicodeFontFile candidates[] = {
+            {QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"), 0},
+        };
+        for (const UnicodeFontFile& candidate : candidates) {
+            if (QFileInfo(candidate.path).isFile())
+                return candidate;
+        }
+        return UnicodeFontFile();
+    }();
+    return file;
+}
+
+quint16 bigEndian16(const uchar* p)
+{
+    return quint16((p[0] << 8) | p[1]);
+}
+
+// libharu embeds only the glyphs it marked as used. The parts of a composite
+// glyph it marks only up to glyph 32767 (it reads their numbers as signed),
+// so in a large font such glyphs (the Hangul syllables of a CJK font) would
+// be written empty. Their parts are marked here, from the font file, before
+// the document is saved.
+void markCompositeParts(HPDF_Doc doc, const char* fontName, const QString& fontPath)
+{
+    HPDF_FontDef def = fontName ? HPDF_GetFontDef(doc, fontName) : nullptr;
+    HPDF_ResetError(doc);
+    if (!def || def->type != HPDF_FONTDEF_TYPE_TRUETYPE || !def->attr)
+        return;
+    auto* attr = static_cast<HPDF_TTFontDefAttr>(def->attr);
+    if (!attr->embedding || !attr->glyph_tbl.flgs || !attr->glyph_tbl.offsets)
+        return;
+    QFile font(fontPath);
+    if (!font.open(QIODevice::ReadOnly))
+        return;
+    const int glyphs = attr->num_glyphs;
+    const qint64 scale = attr->header.index_to_loc_format == 0 ? 2 : 1;
+    QVector<int> pending;
+    for (int g = 0; g < glyphs; ++g) {
+        if (attr->glyph_tbl.flgs[g])
+            pending.append(g);
+    }
+    while (!pending.isEmpty()) {
+        const int g = pending.takeLast();
+        const qint64 start = qint64(attr->glyph_tbl.offsets[g]) * scale;
+        const qint64 end = qint64(attr->glyph_tbl.offsets[g + 1]) * scale;
+        if (end - start < 10 || !font.seek(attr->glyph_tbl.base_offset + start))
+            continue;
+        const QByteArray bytes = font.read(std::min<qint64>(end - start, 4096));
+        const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+        const int size = bytes.size();
+        if (size < 10 || qint16(bigEndian16(data)) >= 0)
+            continue; // a simple glyph
+        int at = 10;
+        quint16 flags = 0;
+        do {
+            if (at + 4 > size)
+                break;
+            flags = bigEndian16(data + at);
+            const int part = bigEndian16(data + at + 2);
+            at += 4 + ((flags & 0x0001) ? 4 : 2);
+            if (flags & 0x0008)
+                at += 2;
+            else if (flags & 0x0040)
+                at += 4;
+            else if (flags & 0x0080)
+                at += 8;
+            if (part < glyphs && !attr->glyph_tbl.flgs[part]) {
+                attr->glyph_tbl.flgs[part] = 1;
+                pending.append(part);
+            }
+        } while (flags & 0x0020);
+    }
+}
+
+// Breaks a text drawn in the TrueType font into lines no wider than
+// `width` points at the places Unicode allows (between any two Chinese,
+// Japanese or Korean characters, at the spaces of other scripts), since
+// libharu breaks lines at spaces only. Existing line breaks stay.
+QString wrapUnicode(HPDF_Page page, const QString& text, double width)
+{
+    auto widthOf = [page](const QString& line) {
+        return double(HPDF_Page_TextWidth(page, line.toUtf8().constData()));
+    };
+    QStringList out;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (const QString& paragraph : paragraphs) {
+        QString line;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
+        int from = 0;
+        while (from < paragraph.size()) {
+            int to = finder.toNextBoundary();
+            if (to < 0)
+                to = paragraph.size();
+            const QString piece = paragraph.mid(from, to - from);
+            from = to;
+            if (widthOf(line + piece) <= width || widthOf((line + piece).trimmed()) <= width) {
+                line += piece;
+                continue;
+            }
+            if (!line.isEmpty()) {
+                out << line.trimmed();
+                line.clear();
+            }
+            // A piece wider than the line is cut between its characters.
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, piece);
+            int start = 0;
+            for (int end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+                const QString character = piece.mid(start, end - start);
+                start = end;
+                if (!line.isEmpty() && widthOf(line + character) > width) {
+                    out << line;
+                    line.clear();
+                }
+                line += character;
+            }
+        }
+        out << line;
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 HPDF_Font pdfFont(HPDF_Doc doc, const QString& name)
@@ -82,12 +214,10 @@ HPDF_TextAlignment alignment(const QString& align)
     return HPDF_TALIGN_LEFT;
 }
 
+// A value of the report's dataset, decoded by the dataset's character set.
 QString datasetText(DcmItem* ds, const DcmTagKey& key)
 {
-    const char* value = nullptr;
-    if (!ds || ds->findAndGetString(key, value).bad() || !value)
-        return QString();
-    return dicomText(value).trimmed();
+    return zeItemText(ds, key, zeCharacterSetOf(ds)).trimmed();
 }
 
 } // namespace
@@ -146,11 +276,15 @@ bool ZePdfCreator::create()
             layoutPass(0);
     }
     HPDF_ResetError(m_document);
+    if (m_unicodeFont)
+        markCompositeParts(m_document, m_unicodeFont, unicodeFontFile().path);
     if (HPDF_SaveToFile(m_document, QFile::encodeName(m_entry.pdfPath).constData()) == HPDF_OK)
         m_entry.prepared = true;
     HPDF_Free(m_document);
     m_document = nullptr;
     m_page = nullptr;
+    m_unicodeFont = nullptr;
+    m_unicodeFontTried = false;
     return true;
 }
 
@@ -264,7 +398,7 @@ void ZePdfCreator::layoutPass(int pass)
                 drawImage(left, top, width, height, file);
             } else if (!text.isEmpty()) {
                 const QString font = settingText(m_layout, "FontName");
-                drawTextBox(left, top, width, height, toPdfText(fillKeywords(text)), pass == 1,
+                drawTextBox(left, top, width, height, fillKeywords(text), pass == 1,
                             font.isEmpty() ? QStringLiteral("Helvetica") : font, settingReal(m_layout, "FontSize", 10),
                             settingText(m_layout, "Align"), 0);
             }
@@ -274,9 +408,46 @@ void ZePdfCreator::layoutPass(int pass)
     }
 }
 
-double ZePdfCreator::drawTextBox(double left, double top, double width, double height, const QByteArray& text,
+const char* ZePdfCreator::unicodeFont()
+{
+    if (m_unicodeFontTried)
+        return m_unicodeFont;
+    m_unicodeFontTried = true;
+    const UnicodeFontFile& file = unicodeFontFile();
+    if (file.path.isEmpty() || HPDF_UseUTFEncodings(m_document) != HPDF_OK) {
+        HPDF_ResetError(m_document);
+        return nullptr;
+    }
+    const QByteArray path = QFile::encodeName(file.path);
+    // Embedded, so that the report reads the same on any machine.
+    m_unicodeFont = file.index < 0 ? HPDF_LoadTTFontFromFile(m_document, path.constData(), HPDF_TRUE)
+                                   : HPDF_LoadTTFontFromFile2(m_document, path.constData(), HPDF_UINT(file.index),
+                                                              HPDF_TRUE);
+    HPDF_ResetError(m_document);
+    return m_unicodeFont;
+}
+
+double ZePdfCreator::drawTextBox(double left, double top, double width, double height, const QString& text,
                                  bool cont, const QString& fontName, double fontSize, const QString& align,
-                                 int indent, bool continuation)
+                                 int indent)
+{
+    // A text the standard fonts can hold is written in the font the layout
+    // names; any other in the TrueType font, as UTF-8.
+    QTextCodec* codec = winAnsi();
+    if (codec && codec->canEncode(text))
+        return drawEncodedBox(left, top, width, height, codec->fromUnicode(text), false, cont, fontName, fontSize,
+                              align, indent, false);
+    if (m_document && unicodeFont())
+        return drawEncodedBox(left, top, width, height, text.toUtf8(), true, cont, fontName, fontSize, align, indent,
+                              false);
+    // No such font: what the standard fonts lack becomes "?".
+    return drawEncodedBox(left, top, width, height, codec ? codec->fromUnicode(text) : text.toLatin1(), false, cont,
+                          fontName, fontSize, align, indent, false);
+}
+
+double ZePdfCreator::drawEncodedBox(double left, double top, double width, double height, const QByteArray& bytes,
+                                    bool unicode, bool cont, const QString& fontName, double fontSize,
+                                    const QString& align, int indent, bool continuation)
 {
     if (!m_page)
         return top;
@@ -288,11 +459,17 @@ double ZePdfCreator::drawTextBox(double left, double top, double width, double h
     const double pageH = HPDF_Page_GetHeight(m_page);
     const double sx = pageW / 21.0;
     const double sy = pageH / 29.7;
-    HPDF_Font font = pdfFont(m_document, fontName);
+    HPDF_Font font = unicode ? HPDF_GetFont(m_document, m_unicodeFont, "UTF-8") : pdfFont(m_document, fontName);
     if (!font || HPDF_Page_SetFontAndSize(m_page, font, HPDF_REAL(fontSize)) != HPDF_OK) {
         // A refused font or size leaves this element out.
         HPDF_ResetError(m_document);
         return top;
+    }
+    QByteArray text = bytes;
+    if (unicode && width > 0 && height != 0) {
+        // A little under the box's width, so that libharu's own measure of
+        // each line never finds it too long.
+        text = wrapUnicode(m_page, QString::fromUtf8(bytes), width * sx * 0.98).toUtf8();
     }
     HPDF_Page_BeginText(m_page);
     const double x = left * sx;
@@ -312,14 +489,17 @@ double ZePdfCreator::drawTextBox(double left, double top, double width, double h
             // section that can never hold a line does not add pages forever.
             if (!cont || (continuation && written == 0))
                 return top;
-            const QByteArray rest = text.mid(int(written));
+            QByteArray rest = text.mid(int(written));
+            // The line break that ended the page's last line does not start the next page.
+            if (unicode && rest.startsWith('\n'))
+                rest.remove(0, 1);
             if (!nextPage())
                 return top;
             const double nLeft = settingReal(m_layout, "Left", -1);
             const double nTop = settingReal(m_layout, "Top", -1);
             const double nWidth = settingReal(m_layout, "Width", -1);
             const double nHeight = settingReal(m_layout, "Height", -1);
-            drawTextBox(nLeft, nTop, nWidth, nHeight, rest, cont, fontName, fontSize, align, indent, true);
+            drawEncodedBox(nLeft, nTop, nWidth, nHeight, rest, unicode, cont, fontName, fontSize, align, indent, true);
             return nTop;
         }
     } else {
@@ -362,7 +542,7 @@ void ZePdfCreator::drawReportBody(double left, double top, double width, double 
                 continue;
             block = line.label + " : " + htmlToText(line.value, 254);
         }
-        const double r = drawTextBox(left, t, width, bottom - t, toPdfText(block), true,
+        const double r = drawTextBox(left, t, width, bottom - t, block, true,
                                      container ? (titleFont.isEmpty() ? "Helvetica" : titleFont)
                                                : (subtitleFont.isEmpty() ? "Helvetica" : subtitleFont),
                                      container ? titleSize : subtitleSize, align, line.level);
@@ -580,6 +760,11 @@ bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry)
                     entry.verificationDateTimes << dateTimeText(dicomText(dateTime.c_str()).trimmed());
             }
         }
+        // The tree's texts are the dataset's bytes: decoded by its character set.
+        const QByteArray set = zeCharacterSetOf(ds);
+        auto text = [&set](const OFString& value, DcmEVR vr) {
+            return zeValueText(vr, value.c_str(), int(value.length()), set);
+        };
         auto lines = QSharedPointer<QList<ZeReportContentLine>>::create();
         DSRDocumentTree& tree = doc.getTree();
         if (tree.gotoRoot() > 0) {
@@ -594,7 +779,7 @@ bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry)
                 line.position = QString::fromLatin1(position.c_str());
                 line.level = int(tree.getLevel());
                 line.valueType = int(type);
-                const QString concept = dicomText(item.getConceptName().getCodeMeaning().c_str());
+                const QString concept = text(item.getConceptName().getCodeMeaning(), EVR_LO);
                 switch (type) {
                 case DSRTypes::VT_Container:
                     line.label = QStringLiteral("Container");
@@ -602,11 +787,11 @@ bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry)
                     break;
                 case DSRTypes::VT_Code:
                     line.label = concept;
-                    line.value = dicomText(item.getCodeValue().getCodeMeaning().c_str());
+                    line.value = text(item.getCodeValue().getCodeMeaning(), EVR_LO);
                     break;
                 case DSRTypes::VT_Text:
                     line.label = concept;
-                    line.value = dicomText(item.getStringValue().c_str());
+                    line.value = text(item.getStringValue(), EVR_UT);
                     break;
                 case DSRTypes::VT_Num:
                     line.label = concept;

@@ -47,9 +47,15 @@ public:
 
 private:
     void layoutPass(int pass);
-    double drawTextBox(double left, double top, double width, double height, const QByteArray& text, bool cont,
-                       const QString& fontName, double fontSize, const QString& align, int indent,
-                       bool continuation = false);
+    double drawTextBox(double left, double top, double width, double height, const QString& text, bool cont,
+                       const QString& fontName, double fontSize, const QString& align, int indent);
+    // The text in the encoding of its font: WinAnsi for the standard font
+    // named, UTF-8 for the TrueType font (`unicode`).
+    double drawEncodedBox(double left, double top, double width, double height, const QByteArray& text, bool unicode,
+                          bool cont, const QString& fontName, double fontSize, const QString& align, int indent,
+                          bool continuation);
+    // The document's TrueType font, loaded on first use; null without one.
+    const char* unicodeFont();
     void drawReportBody(double left, double top, double width, double height);
     void drawImage(double left, double top, double width, double height, const QString& imageFile);
     void drawRect(double left, double top, double width, double height, double lineWidth, double dash);
@@ -69,4 +75,6 @@ private:
     std::unique_ptr<DcmFileFormat> m_file;
     bool m_fileLoaded = false;
     QString m_section; // the section being laid out
+    const char* m_unicodeFont = nullptr; // libharu's name of the loaded TrueType font
+    bool m_unicodeFontTried = false;
 };

@@ -330,6 +330,10 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>The birth date &quot;%1&quot; is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to export no birth date.</source>
+        <translation>Das Geburtsdatum &quot;%1&quot; ist kein Datum. Geben Sie es als JJJJMMTT oder TT/MM/JJJJ ein, oder lassen Sie ANONYM stehen, um kein Geburtsdatum zu exportieren.</translation>
+    </message>
+    <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Eine Übertragung an einen PACS-Knoten läuft noch.</translation>
     </message>
@@ -1410,6 +1414,30 @@ Menü</translation>
     <message>
         <source>Shift+G</source>
         <translation>Umschalt+G</translation>
+    </message>
+    <message>
+        <source>Images not exported:</source>
+        <translation>Nicht exportierte Bilder:</translation>
+    </message>
+    <message>
+        <source>frame %1</source>
+        <translation>Einzelbild %1</translation>
+    </message>
+    <message>
+        <source>the image cannot be decoded</source>
+        <translation>das Bild kann nicht dekodiert werden</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Images that cannot be decoded are not printed:</source>
+        <translation>Bilder, die nicht dekodiert werden können, werden nicht gedruckt:</translation>
+    </message>
+    <message>
+        <source>The receiver does not accept %1.</source>
+        <translation>Der Empfänger akzeptiert %1 nicht.</translation>
     </message>
 </context>
 <context>

@@ -330,6 +330,10 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
+        <source>The birth date &quot;%1&quot; is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to export no birth date.</source>
+        <translation>La data di nascita &quot;%1&quot; non è una data. Scriverla come AAAAMMGG o GG/MM/AAAA, oppure lasciare ANONIMO per non esportare la data di nascita.</translation>
+    </message>
+    <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Un trasferimento verso un nodo PACS è ancora in corso.</translation>
     </message>
@@ -1410,6 +1414,30 @@ semplice</translation>
     <message>
         <source>Shift+G</source>
         <translation>Shift+G</translation>
+    </message>
+    <message>
+        <source>Images not exported:</source>
+        <translation>Immagini non esportate:</translation>
+    </message>
+    <message>
+        <source>frame %1</source>
+        <translation>fotogramma %1</translation>
+    </message>
+    <message>
+        <source>the image cannot be decoded</source>
+        <translation>l&apos;immagine non può essere decodificata</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>e altre %1</translation>
+    </message>
+    <message>
+        <source>Images that cannot be decoded are not printed:</source>
+        <translation>Le immagini che non possono essere decodificate non vengono stampate:</translation>
+    </message>
+    <message>
+        <source>The receiver does not accept %1.</source>
+        <translation>Il destinatario non accetta %1.</translation>
     </message>
 </context>
 <context>

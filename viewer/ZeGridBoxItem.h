@@ -104,6 +104,10 @@ public:
     Mode currentMode() const { return m_currentMode; }
     void setCurrentMode(ZeGridBoxItem::Mode mode) { m_currentMode = mode; }
     ZeDicomImage* currentImage() const { return m_currentImage; }
+    // The image the user sees as the current one: in cine the frame on
+    // screen (the loop and its bar move the view, not the selection), null
+    // while that frame waits for its image; otherwise the current image.
+    ZeDicomImage* shownImage();
     // Makes `image` (not owned) the selected image and announces it.
     void setCurrentImage(ZeDicomImage* image);
     bool lowMemory() const { return m_lowMemory; }

@@ -28,6 +28,7 @@
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QStringList>
 #include <QStyle>
 
 namespace {
@@ -532,13 +533,21 @@ void ZeGridBoxItem::updateBoxIdentity()
 
 void ZeGridBoxItem::updateSeriesDescriptionButton(ZeDicomImage* image, int)
 {
-    if (!image || m_seriesList.isEmpty() || !m_seriesDescriptionButton ||
-        m_seriesDescriptionButton->shownSeriesIndex() == m_currentSeries)
+    if (!image || m_seriesList.isEmpty() || !m_seriesDescriptionButton)
         return;
     const ZeDicomDirNode* first = firstNodeOf(m_seriesList, m_currentSeries);
     if (!first)
         return;
+    // Another study opened in the box may bring another series to the same
+    // index: the text follows the series, not only its index.
+    const QString key = QStringList{first->filePath(), first->referencedSopInstanceUid(),
+                                    QString::number(first->frameNumber()), first->directoryRecordType()}
+                            .join(QLatin1Char('|'));
+    if (m_seriesDescriptionButton->shownSeriesIndex() == m_currentSeries &&
+        m_seriesDescriptionButton->shownSeriesKey() == key)
+        return;
     m_seriesDescriptionButton->setShownSeriesIndex(m_currentSeries);
+    m_seriesDescriptionButton->setShownSeriesKey(key);
     const QString name = first->patientName();
     ZeDicom* dicom = image->dicom().data();
     const QString series = dicom ? dicom->stringValue("SeriesDescription") : QString();

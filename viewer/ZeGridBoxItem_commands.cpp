@@ -212,9 +212,11 @@ void ZeGridBoxItem::addPixelSpacingToList(bool series, double pixelSpacing)
     tag_CHANGES values;
     values.mode = tag_CHANGES::Calibration;
     // The spacing measured on screen is a display pixel's; the record keeps
-    // the dataset's, whose rows differ by the aspect correction.
+    // the dataset's, whose rows or columns differ by the aspect correction.
     values.pixelSpacingX = pixelSpacing;
-    values.pixelSpacingY = pixelSpacing * (m_currentImage ? m_currentImage->displayRowsPerRow() : 1.0);
+    values.pixelSpacingY = pixelSpacing;
+    if (m_currentImage)
+        m_currentImage->datasetSpacing(pixelSpacing, pixelSpacing, &values.pixelSpacingX, &values.pixelSpacingY);
     if (series) {
         for (ZeDicomDirNode* node : currentNodes()) {
             removeChanges(node, tag_CHANGES::Calibration);

@@ -69,6 +69,26 @@ QList<ZeDicomImage*> ZeGridBoxItem::getCurrentViewDicomImages(bool all)
     return images;
 }
 
+ZeDicomImage* ZeGridBoxItem::shownImage()
+{
+    if (m_currentMode != Cine || !m_view)
+        return m_currentImage;
+    // One cell fills the view in cine: the frame on screen is the visible
+    // image nearest the view's centre.
+    const QPointF centre = m_view->mapToScene(m_view->viewport()->rect().center());
+    ZeDicomImage* shown = nullptr;
+    double nearest = 0.0;
+    for (ZeDicomImage* image : getCurrentViewDicomImages(false)) {
+        const QPointF c = image->mapToScene(image->boundingRect().center());
+        const double d = std::hypot(c.x() - centre.x(), c.y() - centre.y());
+        if (!shown || d < nearest) {
+            shown = image;
+            nearest = d;
+        }
+    }
+    return shown;
+}
+
 QList<ZeGridItem*> ZeGridBoxItem::getCurrentViewGridItems(ZeGridBoxItem::Mode mode, bool considerLowMemory)
 {
     const QList<ZeGridItem*> cells = allGridItems();

@@ -213,6 +213,7 @@ void ZeGridBoxItem::applyMeasures(ZeDicomImage* image)
             item->setFont(font);
             item->setPos(text.position);
             group->addToGroup(item);
+            item->setRelativeOffset(text.relativeOffset);
         }
 
         if (kind != ZeMeasure::Arrow && kind != ZeMeasure::Text && record->labelTemplate) {
@@ -223,6 +224,7 @@ void ZeGridBoxItem::applyMeasures(ZeDicomImage* image)
             label->setText(t.text);
             record->liveLabel = label;
             group->addToGroup(label);
+            label->setRelativeOffset(t.relativeOffset);
             if (label->connector() && t.hasConnector) {
                 ZeTextSpline* connector = label->connector();
                 group->addToGroup(connector);
@@ -359,8 +361,10 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
         const QRect textBounds = bounds.toRect();
         if (record->labelTemplate) {
             const ZeLabelTemplate& label = *record->labelTemplate;
-            const QPointF position = map(measureHanger, label.position);
             const QSizeF size = QFontMetricsF(label.font).boundingRect(textBounds, 0, label.text).size();
+            const QPointF position = map(measureHanger, label.position) +
+                                     QPointF(label.relativeOffset.x() * size.width(),
+                                             label.relativeOffset.y() * size.height());
             painter.setFont(label.font);
             const QRectF textRect(position, size);
             painter.drawText(textRect, label.text, QTextOption());
@@ -378,8 +382,10 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
         }
         if (record->textTemplate) {
             const ZeTextTemplate& text = *record->textTemplate;
-            const QPointF position = map(noteHanger, text.position);
             const QSizeF size = QFontMetricsF(text.font).boundingRect(textBounds, 0, text.text).size();
+            const QPointF position = map(noteHanger, text.position) +
+                                     QPointF(text.relativeOffset.x() * size.width(),
+                                             text.relativeOffset.y() * size.height());
             painter.setFont(text.font);
             painter.setPen(QPen(text.textColor));
             painter.drawText(QRectF(position, size), text.text, QTextOption());

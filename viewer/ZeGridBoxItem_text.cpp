@@ -42,7 +42,7 @@ void ZeGridBoxItem::storeTextAnnotation(ZeTextItem* item, ZeDicomImage* image)
     ZeMeasureRecord* record = newMeasureRecord(image, ZeMeasure::Text, -1);
     auto* group = new ZeMeasure(m_window && m_window->lineResizerShown(), this, nullptr);
     group->measureType = ZeMeasure::Text;
-    group->addToGroup(shown);
+    zeAddToGroup(group, shown);
     group->setParentItem(image->noteRegion().data());
     record->textTemplate = fromText(shown);
     record->measureId = group->id;

@@ -14,6 +14,7 @@
 #include "ZeToolContext.h"
 
 #include <QGraphicsScene>
+#include <QTextDocument>
 
 namespace {
 
@@ -89,7 +90,11 @@ void ZeGridBoxItem::vertebraSelected(ZeMorphometryDialog::Vertebra vertebra)
         label->setPointSize(measureFontSize());
         label->setText(ZeMorphometryDialog::vertebraName(int(vertebra)));
         const QPointF centre = outline->mapRectToItem(group, outline->boundingRect()).center();
-        label->setPos(centre - QPointF(label->labelWidth() / 2.0, label->labelHeight() / 2.0));
+        // Centred on the outline on screen, at any zoom.
+        label->setPos(centre);
+        const double margin = label->document()->documentMargin();
+        label->setScreenOffset(
+            QPointF(-label->labelWidth() / 2.0 - margin, -label->labelHeight() / 2.0 - margin));
         label->show();
         if (ZeTextSpline* connector = label->connector()) {
             const QPolygonF points = outline->polygon();

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -152,6 +154,59 @@ void enlargedCopies(const QString& path)
     }
 }
 
+// The DX fitted into a 900 x 900 view (black, as a box's), painted through
+// the view's viewport as on screen: window/level updates (a new picture and
+// the paint that shows it) per second, and one more paint of the same picture
+// (what any other change of the cell costs, a text, a marker), with the kept
+// scaled copy off (the earlier paint: the picture smooth-scaled at every
+// paint) and on.
+void viewPaint(const QString& path, int repeat)
+{
+    std::unique_ptr<ZeDicomImage> item = QFileInfo::exists(path) ? makeItem(path, false) : nullptr;
+    if (!item) {
+        std::printf("view: cannot load %s\n", qPrintable(path));
+        return;
+    }
+    QGraphicsScene scene;
+    scene.setBackgroundBrush(Qt::black);
+    QGraphicsView view(&scene);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(900, 900);
+    view.setSceneRect(0, 0, 900, 900);
+    const QRectF bounds = item->boundingRect();
+    const double zoom = qMin(900.0 / bounds.width(), 900.0 / bounds.height());
+    scene.addItem(item.get());
+    item->setTransform(QTransform::fromScale(zoom, zoom));
+    item->setPos((900.0 - bounds.width() * zoom) / 2.0, (900.0 - bounds.height() * zoom) / 2.0);
+    view.show();
+    QCoreApplication::processEvents();
+    double center = 0, width = 0;
+    item->window(&center, &width);
+    for (const bool cached : {false, true}) {
+        ZeDicomImage::setPaintCacheEnabled(cached);
+        view.viewport()->repaint();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < repeat; ++i) {
+            item->setDisplayImage(item->setWindow(center + (i % 20), width + 2 * (i % 20), false));
+            view.viewport()->repaint();
+        }
+        const double update = timer.nsecsElapsed() / 1e6 / repeat;
+        timer.restart();
+        for (int i = 0; i < repeat; ++i)
+            view.viewport()->repaint();
+        const double paint = timer.nsecsElapsed() / 1e6 / repeat;
+        std::printf("view 900 x 900, %d x %d at zoom %.3f, %-14s window/level %6.1f updates/s (%6.2f ms), "
+                    "one more paint %6.2f ms\n",
+                    int(bounds.width()), int(bounds.height()), zoom, cached ? "kept copy:" : "direct paint:",
+                    1000.0 / update, update, paint);
+    }
+    ZeDicomImage::setPaintCacheEnabled(true);
+    scene.removeItem(item.get());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -181,5 +236,6 @@ int main(int argc, char** argv)
     benchmark(QStringLiteral("CT"), options.ct, options.repeat, dir);
     benchmark(QStringLiteral("DX"), options.dx, qMax(1, options.repeat / 10), dir);
     enlargedCopies(options.ct);
+    viewPaint(options.dx, qMax(10, options.repeat / 2));
     return 0;
 }

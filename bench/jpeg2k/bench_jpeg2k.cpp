@@ -184,7 +184,9 @@ int main(int argc, char** argv)
     DJPEG2KDecoderRegistration::registerCodecs();
 
     const Subject subjects[] = {{"CT 512x512 16-bit", 512, 512, 12}, {"DX 2000x2500 16-bit", 2000, 2500, 14}};
-    std::printf("JPEG 2000 decode time per frame (median of %d; OpenJPEG single-threaded)\n", repetitions);
+    std::printf("JPEG 2000 decode time per frame (median of %d; the codec on OpenJPEG's threads, one fewer "
+                "than the processors; opj_decompress single-threaded)\n",
+                repetitions);
     std::printf("%-22s %-9s %9s %12s %14s %14s\n", "image", "stream", "bytes", "codec ms", "opj_dec ms",
                 "opj_dec run ms");
 

@@ -18,6 +18,9 @@
 
 #include <openjpeg.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -380,6 +383,23 @@ OFCondition checkCodestreamHeader(const Uint8* data, size_t length, const ImageL
     return EC_Normal;
 }
 
+/// OpenJPEG's own decode threads: the processors this process may run on, less
+/// one for the GUI thread; none on a single processor.
+int decodeThreads()
+{
+    static const int threads = [] {
+        int cores = 0;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0)
+            cores = CPU_COUNT(&set);
+        if (cores <= 0)
+            cores = opj_get_num_cpus();
+        return opj_has_thread_support() ? std::max(cores - 1, 0) : 0;
+    }();
+    return threads;
+}
+
 struct OpjResources
 {
     opj_stream_t* stream = nullptr;
@@ -472,6 +492,9 @@ OFCondition decodeCodestream(const Uint8* data, size_t length, const ImageLayout
         return EC_CorruptedData;
     // Strict is OpenJPEG's default; a truncated stream must fail, not decode half an image.
     opj_decoder_set_strict_mode(res.codec, OPJ_TRUE);
+    // Code-blocks decode in parallel; the output is the same with any count.
+    if (decodeThreads() > 1)
+        opj_codec_set_threads(res.codec, decodeThreads());
     if (!opj_read_header(res.stream, res.codec, &res.image))
         return EC_CorruptedData;
     // Checked before opj_decode allocates the component planes.

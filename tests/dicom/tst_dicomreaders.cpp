@@ -183,9 +183,16 @@ private slots:
         QTest::newRow("ISO_IR 192 holding Latin-1 bytes")
             << QByteArray("ISO_IR 192") << QByteArray("PatientName") << QByteArray("M\xfcller^Hans")
             << QString::fromUtf8("Müller^Hans");
+        // The escape itself is a control character: it is not shown.
         QTest::newRow("an unknown escape: the bytes as without a set")
             << QByteArray("\\ISO 2022 IR 87") << QByteArray("StudyDescription") << QByteArray("AB\x1b$Zcd")
-            << QString::fromLatin1("AB\x1b$Zcd");
+            << QString::fromLatin1("AB$Zcd");
+        QTest::newRow("shifts and escapes of a set not named, no boxes")
+            << QByteArray() << QByteArray("PatientName") << QByteArray("Kim\x0e\x1b$)C\xb1\xe8\x0f^Ha")
+            << QString::fromLatin1("Kim$)C\xb1\xe8^Ha");
+        QTest::newRow("line breaks of a text stay, other controls go")
+            << QByteArray("ISO_IR 100") << QByteArray("ImageComments") << QByteArray("a\r\nb\tc\x07\x7f\xe9")
+            << QString::fromLatin1("a\r\nb\tc\xe9");
         QTest::newRow("NUL padding after the value")
             << QByteArray("ISO_IR 126") << QByteArray("StudyDescription") << QByteArray("\xc4\xe9\xef\0", 4)
             << QString::fromUtf8("Διο");
@@ -210,6 +217,60 @@ private slots:
         QCOMPARE(value, expected);
         QCOMPARE(dicom.stringValue(keyword.constData()), expected);
         QCOMPARE(dicom.frameStringValue(keyword.constData(), 0), expected);
+    }
+
+    // A text the user typed: in the file's own set when the set holds it,
+    // else the copy's texts all become UTF-8 and still read as before.
+    void typedTextsKeepTheirLetters_data()
+    {
+        QTest::addColumn<QByteArray>("characterSet");
+        QTest::addColumn<QByteArray>("nameBytes");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("writtenSet");
+        QTest::addColumn<QByteArray>("writtenBytes");
+        QTest::addColumn<QString>("nameAfter");
+        QTest::newRow("Greek in ISO_IR 126") << QByteArray("ISO_IR 126") << QByteArray("\xc4\xe9\xef")
+                                             << QString::fromUtf8("Ίδρυμα") << QByteArray("ISO_IR 126")
+                                             << QByteArray("\xba\xe4\xf1\xf5\xec\xe1")
+                                             << QString::fromUtf8("Διο");
+        QTest::newRow("Latin-1 in ISO_IR 126") << QByteArray("ISO_IR 126") << QByteArray("\xc4\xe9\xef")
+                                               << QString::fromUtf8("Müller") << QByteArray("ISO_IR 192")
+                                               << QByteArray("M\xc3\xbcller") << QString::fromUtf8("Διο");
+        QTest::newRow("Greek in ISO_IR 100") << QByteArray("ISO_IR 100") << QByteArray("M\xfcller")
+                                             << QString::fromUtf8("Ίδρυμα") << QByteArray("ISO_IR 192")
+                                             << QString::fromUtf8("Ίδρυμα").toUtf8() << QString::fromUtf8("Müller");
+        QTest::newRow("Cyrillic and CJK in ISO 2022 IR 87")
+            << QByteArray("\\ISO 2022 IR 87") << QByteArray("Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B")
+            << QString::fromUtf8("Инт 病院") << QByteArray("ISO_IR 192") << QString::fromUtf8("Инт 病院").toUtf8()
+            << QString::fromUtf8("Yamada^Tarou=山田^太郎");
+        QTest::newRow("ASCII needs no set") << QByteArray() << QByteArray("DOE^JOHN") << QString("Clinic 7")
+                                            << QByteArray() << QByteArray("Clinic 7") << QString("DOE^JOHN");
+    }
+    void typedTextsKeepTheirLetters()
+    {
+        QFETCH(QByteArray, characterSet);
+        QFETCH(QByteArray, nameBytes);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, writtenSet);
+        QFETCH(QByteArray, writtenBytes);
+        QFETCH(QString, nameAfter);
+        auto* file = new DcmFileFormat;
+        DcmDataset* data = file->getDataset();
+        if (!characterSet.isEmpty())
+            data->putAndInsertString(DCM_SpecificCharacterSet, characterSet.constData());
+        data->putAndInsertString(DCM_PatientName, nameBytes.constData());
+        ZeDicom dicom;
+        dicom.setFileFormat(file);
+        QVERIFY(dicom.setTextValue("InstitutionName", typed));
+        OFString set;
+        data->findAndGetOFStringArray(DCM_SpecificCharacterSet, set);
+        QCOMPARE(QByteArray(set.c_str()), writtenSet);
+        const char* bytes = nullptr;
+        QVERIFY(data->findAndGetString(DCM_InstitutionName, bytes).good());
+        QCOMPARE(QByteArray(bytes), writtenBytes);
+        QCOMPARE(dicom.stringValue("InstitutionName"), typed);
+        // What was already there reads the same in the set it is now in.
+        QCOMPARE(dicom.stringValue("PatientName"), nameAfter);
     }
 
     void unloadedObject()

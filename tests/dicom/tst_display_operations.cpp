@@ -17,6 +17,7 @@
 #include <QGraphicsRectItem>
 #include <QScopedPointer>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <limits>
@@ -39,12 +40,14 @@ QVector<QRgb> greyRamp(bool reversed)
 
 // Where a text is drawn in the scene (texts ignore the image's transforms):
 // the rectangle of its first line from its anchor.
+// Where the first line's letters are drawn: inside the document's margin.
 QRectF textRect(const QGraphicsTextItem* text)
 {
     const QFontMetrics metrics(text->font());
     const QString first = text->toPlainText().split('\n').value(0);
     const QTransform device = text->deviceTransform(QTransform());
-    return device.mapRect(QRectF(0, 0, metrics.boundingRect(first).width(), metrics.height()));
+    const double margin = text->document()->documentMargin();
+    return device.mapRect(QRectF(margin, margin, metrics.boundingRect(first).width(), metrics.height()));
 }
 
 bool near(const QRectF& a, const QRectF& b)

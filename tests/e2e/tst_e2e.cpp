@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTest>
@@ -112,6 +113,19 @@ bool waitForPictures(ZeXSession& session, const QProcess& viewer, const QElapsed
     return false;
 }
 
+// The lines of DCMTK's log ("E: ...", "W: ...", "I: ...") in a program's
+// standard error.
+QStringList dcmtkLines(const QByteArray& errors)
+{
+    static const QRegularExpression logLine(QStringLiteral("^[FEWIDT]: "));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(errors).split(QLatin1Char('\n'))) {
+        if (logLine.match(line).hasMatch())
+            lines << line;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -128,8 +142,10 @@ private slots:
         clock.start();
         QProcess viewer;
         ZeProgramStopper stopper{viewer};
-        // No argument: the medium search finds the DICOMDIR.
-        QVERIFY(session.startProgram(viewer, program, QStringList()));
+        // No argument: the medium search finds the DICOMDIR. Its errors are
+        // kept apart: DCMTK writes nothing on the terminal.
+        QVERIFY(session.startProgram(viewer, program, QStringList(), QProcessEnvironment(),
+                                     QProcess::SeparateChannels));
 
         // The medium holds two patients: the study selection comes first, and
         // Return opens the first patient.
@@ -166,6 +182,51 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(session.findWindows("^ZELVANO$").size(), 1);
         QCOMPARE(viewer.state(), QProcess::Running);
+        ZeProgramStopper::stop(viewer);
+        const QStringList logged = dcmtkLines(viewer.readAllStandardError());
+        QVERIFY2(logged.isEmpty(), qPrintable(logged.join('\n')));
+    }
+
+    // An enhanced MR whose functional groups hold private sequences: DCMTK
+    // reports every frame, but only when the debug setting asks for its log.
+    void enhancedObjectKeepsDcmtkQuiet_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::newRow("default") << QString();
+        QTest::newRow("ZELVANO_DCMTK_LOG=error") << "error";
+    }
+    void enhancedObjectKeepsDcmtkQuiet()
+    {
+        QFETCH(QString, level);
+        ZeXSession session;
+        QVERIFY2(session.start(), "Xvfb did not start");
+        QProcessEnvironment environment = session.environment();
+        if (!level.isEmpty())
+            environment.insert(QStringLiteral("ZELVANO_DCMTK_LOG"), level);
+        QProcess viewer;
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, program, {media + "/enhanced/DICOMDIR"}, environment,
+                                     QProcess::SeparateChannels));
+        const QString id = session.waitForWindow("^ZELVANO$", Guard);
+        QVERIFY2(!id.isEmpty(), "the main window never appeared");
+        const QRect area = session.windowGeometry(id);
+        QImage screen;
+        QElapsedTimer painted;
+        painted.start();
+        do {
+            QTest::qWait(250);
+            screen = session.screenshot();
+        } while ((screen.isNull() || greySpread(screen, area) <= 10) && painted.elapsed() < Guard);
+        QVERIFY2(greySpread(screen, area) > 10, "the main window is not painted");
+        // The frames' groups are read as the cell shows the first of them.
+        QTest::qWait(2000);
+        QCOMPARE(viewer.state(), QProcess::Running);
+        ZeProgramStopper::stop(viewer);
+        const QStringList logged = dcmtkLines(viewer.readAllStandardError());
+        if (level.isEmpty())
+            QVERIFY2(logged.isEmpty(), qPrintable(logged.join('\n')));
+        else
+            QVERIFY2(logged.filter("Cannot create functional group").size() >= 24, qPrintable(logged.join('\n')));
     }
 
     // Three patients: Down and Return in the study selection choose the

@@ -179,7 +179,8 @@ private slots:
 
     // The right-hand texts of an exported 512 x 512 MR end 2 pixels before
     // the right edge, like the left-hand ones start 2 pixels in, and keep
-    // every letter: each is as wide as the same text on the left.
+    // every letter: each is as wide as the text drawn on its own in the
+    // export's font (12 pixels: 512 / 40), and so is the left-hand one.
     void rightHandTextsWhole_data()
     {
         QTest::addColumn<int>("position");
@@ -206,14 +207,30 @@ private slots:
         picture.annotations = {annotation(text, position, 0, Qt::yellow), annotation(text, left, 0, Qt::cyan)};
         const QImage out = zeRenderExportPicture(picture);
         const QRect right = boxOf(out, isYellow);
-        const QRect reference = boxOf(out, isCyan);
-        QVERIFY(!right.isEmpty() && !reference.isEmpty());
-        QVERIFY2(reference.left() >= 2, qPrintable(QString::number(reference.left())));
+        const QRect leftHand = boxOf(out, isCyan);
+        QImage alone(512, 60, QImage::Format_RGB32);
+        alone.fill(Qt::black);
+        {
+            QPainter painter(&alone);
+            QFont font = picture.annotationFont;
+            font.setPixelSize(512 / 40);
+            painter.setFont(font);
+            painter.setPen(Qt::yellow);
+            painter.drawText(QPointF(20, 30), text);
+        }
+        const QRect reference = boxOf(alone, isYellow);
+        QVERIFY(!right.isEmpty() && !leftHand.isEmpty() && !reference.isEmpty());
+        QVERIFY2(leftHand.left() >= 2, qPrintable(QString::number(leftHand.left())));
         QVERIFY2(right.right() <= 512 - 3, qPrintable(QString::number(right.right())));
         QVERIFY2(right.right() >= 512 - 8, qPrintable(QString::number(right.right())));
         // Antialiased edges may differ by a pixel; a lost letter is many.
-        QVERIFY2(std::abs(right.width() - reference.width()) <= 1,
-                 qPrintable(QStringLiteral("%1 against %2").arg(right.width()).arg(reference.width())));
+        for (const QRect& drawn : {right, leftHand})
+            QVERIFY2(std::abs(drawn.width() - reference.width()) <= 1 && std::abs(drawn.height() - reference.height()) <= 1,
+                     qPrintable(QStringLiteral("%1 x %2 against %3 x %4")
+                                    .arg(drawn.width())
+                                    .arg(drawn.height())
+                                    .arg(reference.width())
+                                    .arg(reference.height())));
     }
 
     // Measures of the kinds through the note region and the angle between

@@ -44,8 +44,9 @@ struct Entry
 
 // The window options follow the program's rule for the first window: the
 // file's window when DCMTK accepts it (+Wi 1), else its VOI LUT (+Wl 1), else
-// min-max (+Wm); colour files have none. "+Sxf 1": the pixel aspect is
-// corrected, as the program does.
+// min-max (+Wm); colour files have none. "+Sxf 1", "+Syf 1": the pixel
+// aspect is corrected, as the program does, by more rows where rows lie
+// farther apart than columns and by more columns where they lie closer.
 //
 // Not shown, each with its reason:
 // - no Modality, or one stored as UN (rtdose_rle*): the file does not load,
@@ -112,8 +113,8 @@ const Entry kCorpus[] = {
     {"dicomdirtests/77654033/CT2/17136",                             Match,       "+Wi 1"},
     {"dicomdirtests/77654033/CT2/17166",                             Match,       "+Wi 1"},
     {"dicomdirtests/77654033/CT2/17196",                             Match,       "+Wi 1"},
-    {"dicomdirtests/98892001/CT2N/6293",                             Match,       "+Wi 1 +Sxf 1"},
-    {"dicomdirtests/98892001/CT2N/6924",                             Match,       "+Wi 1 +Sxf 1"},
+    {"dicomdirtests/98892001/CT2N/6293",                             Match,       "+Wi 1 +Syf 1"},
+    {"dicomdirtests/98892001/CT2N/6924",                             Match,       "+Wi 1 +Syf 1"},
     {"dicomdirtests/98892001/CT5N/2062",                             Match,       "+Wi 1"},
     {"dicomdirtests/98892001/CT5N/2392",                             Match,       "+Wi 1"},
     {"dicomdirtests/98892001/CT5N/2693",                             Match,       "+Wi 1"},

@@ -165,6 +165,8 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference_data()
                                      << "jpeg_lossless14.ref.dcm" << 0;
     QTest::newRow("JPEG SV1") << "jpeg_sv1.dcm"
                               << "jpeg_sv1.ref.dcm" << 0;
+    QTest::newRow("JPEG baseline MONOCHROME1") << "jpeg_mono1.dcm"
+                                               << "jpeg_mono1.ref.dcm" << 0;
     QTest::newRow("RLE") << "rle.dcm"
                          << "rle.ref.dcm" << 0;
     QTest::newRow("deflated") << "deflated.dcm"
@@ -204,9 +206,15 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference()
     QFETCH(int, frame);
     QScopedPointer<ZeDicom> compressed(load(file));
     QScopedPointer<ZeDicom> plain(load(reference));
+    const long decodesBefore = ZeCodecs::jpegDecodes();
     std::unique_ptr<DicomImage> a(compressed->dicomImageForFrame(frame));
+    const long decodes = ZeCodecs::jpegDecodes() - decodesBefore;
     std::unique_ptr<DicomImage> b(plain->dicomImageForFrame(frame));
     QVERIFY2(a, qPrintable(compressed->lastFrameError()));
+    // A grey JPEG frame is decoded once: the image's question of the decoded
+    // colour model is answered without decoding.
+    const bool jpeg = file.startsWith("jpeg_") || file.startsWith("mf2_jpeg");
+    QCOMPARE(decodes, jpeg ? 1L : 0L);
     QVERIFY2(b, qPrintable(plain->lastFrameError()));
     QCOMPARE(a->getWidth(), b->getWidth());
     QCOMPARE(a->getHeight(), b->getHeight());
@@ -313,6 +321,17 @@ void tst_FrameAccess::pixelAspect()
     QVERIFY(scaled);
     QCOMPARE(scaled->getWidth(), 80ul);
     QCOMPARE(scaled->getHeight(), 128ul);
+    // Rows closer than columns: the columns are doubled, every row kept.
+    QScopedPointer<ZeDicom> oneToTwo(load("aspect_1_2.dcm"));
+    std::unique_ptr<DicomImage> widened(oneToTwo->dicomImageForFrame(0));
+    QVERIFY(widened);
+    QCOMPARE(widened->getWidth(), 160ul);
+    QCOMPARE(widened->getHeight(), 64ul);
+    // Asked as stored, the frame keeps its size.
+    std::unique_ptr<DicomImage> stored(oneToTwo->dicomImageForFrame(0, false));
+    QVERIFY(stored);
+    QCOMPARE(stored->getWidth(), 80ul);
+    QCOMPARE(stored->getHeight(), 64ul);
 
     // 1\10000 would need 640000 rows: the correction is skipped.
     QScopedPointer<ZeDicom> extreme(load("aspect_huge.dcm"));

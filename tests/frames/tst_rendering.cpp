@@ -10,6 +10,9 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
 
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QScopedPointer>
 #include <QtTest>
 
@@ -60,6 +63,8 @@ private slots:
     void placeholders();
     void renderedCopyOutlivesItsItem();
     void undecodableFrameGetsAPlaceholder();
+    void viewPaintsKeptCopy_data();
+    void viewPaintsKeptCopy();
 
 private:
     ZeCodecScope* codecs = nullptr;
@@ -237,6 +242,86 @@ void tst_Rendering::undecodableFrameGetsAPlaceholder()
         QVERIFY(item->renderImage(true, false).isNull());
         QCOMPARE(item->displayImage(), image);
     }
+}
+
+void tst_Rendering::viewPaintsKeptCopy_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("position");
+    QTest::addColumn<bool>("flipped");
+    // Reductions of both kinds (to a half and beyond), fractional positions
+    // whose edge pixels blend with the background, whole pixels, zooms in.
+    QTest::newRow("8-bit, 0.37 at a fraction") << "mono8_512.dcm" << 0.3713 << QPointF(10.3, 7.71) << false;
+    QTest::newRow("8-bit, 0.5 at whole pixels") << "mono8_512.dcm" << 0.5 << QPointF(12, 9) << false;
+    QTest::newRow("8-bit, 1.73, partly outside") << "mono8_512.dcm" << 1.73 << QPointF(-40.6, -11.25) << false;
+    QTest::newRow("8-bit, 3.1 enlarged copy") << "mono8_512.dcm" << 3.1 << QPointF(-500.5, -300.2) << false;
+    QTest::newRow("16-bit CT, 0.8, flipped") << "ct16.dcm" << 0.8123 << QPointF(3.5, 2.25) << true;
+    QTest::newRow("MONOCHROME1, 1.0 at a fraction") << "mono1.dcm" << 1.0 << QPointF(5.5, 5.5) << false;
+    QTest::newRow("RGB, 0.61") << "rgb.dcm" << 0.61 << QPointF(2.2, 3.3) << false;
+}
+
+// A view paints the kept scaled copy exactly as it painted the image before
+// it kept one, and makes that copy once per picture and scale.
+void tst_Rendering::viewPaintsKeptCopy()
+{
+    QFETCH(QString, file);
+    QFETCH(double, zoom);
+    QFETCH(QPointF, position);
+    QFETCH(bool, flipped);
+    QGraphicsScene scene;
+    scene.setBackgroundBrush(Qt::black); // the box view's
+    // The view lies at an offset in its window, as a box's below the tool bars.
+    QWidget window;
+    window.resize(360, 340);
+    QGraphicsView view(&scene, &window);
+    view.move(17, 43);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(320, 280);
+    view.setSceneRect(0, 0, 320, 280);
+    ZeDicomImage* item = makeItem(file, false);
+    QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
+    if (flipped) {
+        item->setHorizontalFlip(true);
+        item->invert();
+    }
+    scene.addItem(item);
+    item->setPos(position);
+    item->setTransform(QTransform::fromScale(zoom, zoom));
+    item->updateDisplayImage();
+    auto* marker = scene.addRect(QRectF(0, 0, 6, 6), Qt::NoPen, QBrush(Qt::yellow));
+    marker->setPos(200, 200);
+    marker->setZValue(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto grab = [&](bool cached) {
+        ZeDicomImage::setPaintCacheEnabled(cached);
+        // What the window shows, through its backing store.
+        view.viewport()->repaint();
+        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ZeDicomImage::setPaintCacheEnabled(true);
+        return image;
+    };
+    const QImage direct = grab(false);
+    const long builds = ZeDicomImage::paintCacheBuilds(); // the view's first paint made a copy
+    QCOMPARE(grab(true), direct);
+    QCOMPARE(grab(true), direct);
+    QCOMPARE(ZeDicomImage::paintCacheBuilds(), builds); // the same picture at the same scale
+
+    // A window change is a new picture: a new copy, the same pixels as drawn directly.
+    if (item->isMonochrome()) {
+        QVERIFY(item->setDisplayImage(item->setWindow(90, 140, false)));
+        const QImage windowed = grab(false);
+        QVERIFY(windowed != direct);
+        QCOMPARE(grab(true), windowed);
+        QCOMPARE(ZeDicomImage::paintCacheBuilds(), builds + 1);
+    }
+    // Leaving the scene drops the copy; the item is the test's again.
+    scene.removeItem(item);
+    delete item;
 }
 
 QTEST_MAIN(tst_Rendering)

@@ -530,9 +530,10 @@ void TstOverlay::rulersOnCalibratedImage()
         QCOMPARE(base.first()->pen().width(), 1);
         QVERIFY(base.first()->pen().isCosmetic());
         QCOMPARE(ticks.size(), 11);
+        // In the cell's (screen) units whatever the image's scale.
         for (int i = 0; i < ticks.size(); ++i) {
             const bool longTick = i == 0 || i == 5 || i == 10;
-            QCOMPARE(int(ticks.at(i)->line().length()), longTick ? int(6 / s) : int(4 / s));
+            QCOMPARE(ticks.at(i)->line().length(), longTick ? 6.0 : 4.0);
         }
     }
     QCOMPARE(childrenOf<ZeRuleBaseLine>(vertical).first()->line().x1(), 14.0);

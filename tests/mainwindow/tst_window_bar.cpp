@@ -142,6 +142,7 @@ class TestWindowBar : public QObject
     QString manySeries;  // ten series: the dock scrolls
     QString placeholder; // a CT series whose second image has an unsupported syntax
     QString keyObjects;  // axial slices, their scouts and a key object over the slices
+    QString twoStudies;  // one patient: an echocardiogram study and a CT study
     const QString ampersand = QStringLiteral("PS LAX MR & AI");
     const QString longName = QStringLiteral("BARTHOLOMEW-FITZGERALD^MAXIMILIAN ALEXANDER");
 
@@ -198,6 +199,20 @@ private slots:
         QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"ko", "--out", keyObjects + "/KO/KO0001", "--ref",
                                                    keyObjects + "/AX/IM0001", "--ref", keyObjects + "/AX/IM0002"}));
         QVERIFY(makeDicomDir(keyObjects));
+
+        twoStudies = work.path() + "/studies";
+        const QStringList samePatient{"--patient", "TWO^STUDIES", "--patient-id", "TS1"};
+        QVERIFY(makeSeries(twoStudies, "ECHO", 1,
+                           QStringList{"--modality", "US", "--study-uid", kRoot + ".66", "--series-uid", kRoot + ".66.1",
+                                       "--study-description", "ECHO", "--series-description",
+                                       "Transesophageal Echocardiogram"} +
+                               samePatient));
+        QVERIFY(makeSeries(twoStudies, "CT", 2,
+                           QStringList{"--study-uid", kRoot + ".67", "--series-uid", kRoot + ".67.1",
+                                       "--study-description", "CHEST", "--series-description", "CHEST CT",
+                                       "--study-date", "20200101"} +
+                               samePatient));
+        QVERIFY(makeDicomDir(twoStudies));
     }
 
     // The panel of the series description button stays inside its box, in a
@@ -242,6 +257,44 @@ private slots:
         // Wider rows than the box scroll instead of running off.
         if (panel->widget()->width() + 40 > box->width())
             QVERIFY(panel->horizontalScrollBar()->maximum() > 0);
+    }
+
+    // Opening another study of the patient, whose first series has the same
+    // index in the box, names that series on the box's bar and in its
+    // information panel.
+    void titleFollowsAnotherStudy()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
+        auto* window = new ScriptedWindow(1600, 1000);
+        WindowGuard guard{window};
+        QVERIFY(openOnScreen(*window, twoStudies + "/DICOMDIR"));
+        QVERIFY(waitForSettledPage(window->getCurrentBox()));
+        QStringList studies;
+        for (int study : {1, 0}) {
+            const int patient = window->getCurrentBox()->patientIndex();
+            window->dialogAnswer = {patient, study};
+            window->openStudy();
+            QTRY_VERIFY_WITH_TIMEOUT(window->getCurrentBox() && window->getCurrentBox()->currentImage() &&
+                                         window->getCurrentBox()->currentImage()->dicom(),
+                                     30000);
+            ZeGridBoxItem* box = window->getCurrentBox();
+            QVERIFY(waitForSettledPage(box));
+            QCOMPARE(box->currentSeries(), 0);
+            ZeDicomImage* image = box->currentImage();
+            studies << image->studyInstanceUid();
+            const QString series = image->dicom()->stringValue("SeriesDescription");
+            QVERIFY(series == QLatin1String("CHEST CT") || series == QLatin1String("Transesophageal Echocardiogram"));
+            QTRY_COMPARE(box->seriesDescriptionButton()->fullText(), QStringLiteral("TWO STUDIES / ") + series);
+            QPointer<ZeInformationMenu> panel = box->informationMenu();
+            QVERIFY(panel);
+            QStringList texts;
+            for (QLabel* label : panel->findChildren<QLabel*>())
+                texts << label->text();
+            QVERIFY2(texts.contains(series), qPrintable(texts.join(QLatin1String(" | "))));
+        }
+        QCOMPARE(studies.size(), 2);
+        QVERIFY(studies.at(0) != studies.at(1));
     }
 
     // A series description with "&" reads as it stands on the miniature, the

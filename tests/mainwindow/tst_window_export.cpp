@@ -1,6 +1,7 @@
 // Image export through the real window on a generated medium: the export
 // command and its wizard, the current image, the view, the series and the
 // box through the loader, their messages and the folder they open.
+#include "ZeCineButtons.h"
 #include "ZeDicomImage.h"
 #include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
@@ -9,9 +10,12 @@
 #include "ZeWindowTestKit.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -32,6 +36,39 @@ QStringList foldersOf(const QString& parent)
     return QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Frame `frame` (from 1) of `file` as DCMTK renders it (dcm2pnm), in grey.
+QImage dcmtkFrame(const QString& file, int frame, const QString& folder)
+{
+    const QString out = folder + QStringLiteral("/frame%1.pgm").arg(frame);
+    if (!runTool(QStringLiteral("dcm2pnm"), {"+F", QString::number(frame), file, out}))
+        return QImage();
+    return QImage(out).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The mean difference of grey between two pictures, `a` brought to the size of `b`.
+double greyDistance(const QImage& a, const QImage& b)
+{
+    const QImage x = a.scaled(b.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8);
+    const QImage y = b.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0.0;
+    for (int row = 0; row < y.height(); ++row)
+        for (int column = 0; column < y.width(); ++column)
+            sum += std::abs(qGray(x.pixel(column, row)) - qGray(y.pixel(column, row)));
+    return sum / (double(y.width()) * y.height());
+}
+
+// The pictures a PDF holds, as pdfimages gives them back.
+QList<QImage> pdfPictures(const QString& pdf, const QString& folder)
+{
+    QList<QImage> pictures;
+    if (!runTool(QStringLiteral("pdfimages"), {"-png", pdf, folder + "/picture"}))
+        return pictures;
+    for (const QString& name : QDir(folder).entryList({"picture*.png"}, QDir::Files, QDir::Name))
+        pictures << QImage(folder + "/" + name);
+    return pictures;
+}
+
 } // namespace
 
 class TestWindowExport : public QObject
@@ -40,6 +77,8 @@ class TestWindowExport : public QObject
 
     QTemporaryDir work;
     QString medium; // series 1: 10 CT images 64 x 64; series 2: 3 MR images 32 x 48
+    QString cine;   // one XA object of 4 frames 64 x 64, a gradient shifted from frame to frame
+    QString mixed;  // one series of 5 CT images 32 x 32, the second and fourth in JPEG-LS
 
     // A window on the medium with its box showing `rows` x `cols` cells.
     bool open(ScriptedWindow& window, int rows = 1, int cols = 1, WindowShown shown = WindowShown::Exposed)
@@ -78,6 +117,122 @@ private slots:
                                     "32", "--modality", "MR", "--series-number", "2"} +
                             patient));
         QVERIFY(makeDicomDir(medium));
+
+        cine = work.path() + "/cine";
+        QVERIFY(QDir().mkpath(cine + "/XA"));
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        QStringList{"image", "--out", cine + "/XA/IM0001", "--modality", "XA", "--frames", "4",
+                                    "--rows", "64", "--cols", "64", "--pattern", "gradient", "--bits", "8",
+                                    "--bits-allocated", "8", "--unsigned"} +
+                            patient));
+        QVERIFY(makeDicomDir(cine));
+
+        // JPEG-LS: a syntax the viewer has no decoder for.
+        mixed = work.path() + "/mixed";
+        QVERIFY(makeSeries(mixed, "CT", 5, QStringList{"--modality", "CT", "--rows", "32", "--cols", "32"} + patient));
+        for (const char* name : {"IM0002", "IM0004"}) {
+            const QString file = mixed + "/CT/" + QLatin1String(name);
+            QVERIFY(runTool("dcmcjpls", {file, file + ".ls"}));
+            QVERIFY(QFile::remove(file) && QFile::rename(file + ".ls", file));
+        }
+        QVERIFY(runTool("dcmmkdir", {"+id", mixed, "+r", "-Nxc", "+D", mixed + "/DICOMDIR"}));
+    }
+
+    // Frame 4 of 4 on screen after the cine bar's last-frame button: Export >
+    // IMAGE > Current image, and F8 then Ctrl+P, take that frame as DCMTK
+    // renders it, not the first.
+    void cineFrameOnScreen()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup",
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, cine + "/DICOMDIR", WindowShown::Active));
+        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox(), 30000);
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QTRY_COMPARE_WITH_TIMEOUT(box->currentMode(), ZeGridBoxItem::Cine, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(box->cineBar()->isEnabled() && box->cineButton(5)->isEnabled(), 30000);
+        QTest::mouseClick(box->cineButton(5), Qt::LeftButton);
+        auto onScreen = [box]() {
+            const QList<ZeDicomImage*> shown = box->getCurrentViewDicomImages(false);
+            return shown.size() == 1 ? shown.first()->frameNumber() : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(), 3, 30000);
+
+        const QImage first = dcmtkFrame(cine + "/XA/IM0001", 1, root.path());
+        const QImage fourth = dcmtkFrame(cine + "/XA/IM0001", 4, root.path());
+        QVERIFY(!first.isNull() && !fourth.isNull());
+        QVERIFY(greyDistance(first, fourth) > 40);
+
+        window.exportFolder = target(root);
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY2(wizard, "Ctrl+X opened no wizard");
+        wizard->setField(QStringLiteral("bmp"), true);
+        wizard->next();
+        wizard->accept();
+        const QString folder = window.exportFolder + "/" + folderName();
+        QCOMPARE(window.messages, QStringList{success + folder});
+        const QImage exported(folder + "/1.bmp");
+        QCOMPARE(exported.size(), QSize(64, 64));
+        const double toFourth = greyDistance(exported, fourth);
+        QVERIFY2(toFourth < 2 && greyDistance(exported, first) > 40,
+                 qPrintable(QStringLiteral("%1 from frame 4, %2 from frame 1")
+                                .arg(toFourth)
+                                .arg(greyDistance(exported, first))));
+
+        window.printFile = root.filePath(QStringLiteral("printed.pdf"));
+        QTest::keyClick(&window, Qt::Key_F8);
+        QTRY_VERIFY_WITH_TIMEOUT(window.printEntry(ZeWindow::PrintEntry::Print)->isEnabled(), 10000);
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(window.printDialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window.printJobs().isEmpty() && window.runningPrintJobs.isEmpty(), 60000);
+        QTemporaryDir pictures;
+        const QList<QImage> printed = pdfPictures(window.printFile, pictures.path());
+        QCOMPARE(printed.size(), 1);
+        QVERIFY2(greyDistance(printed.first(), fourth) < 6 && greyDistance(printed.first(), first) > 40,
+                 qPrintable(QStringLiteral("%1 from frame 4, %2 from frame 1")
+                                .arg(greyDistance(printed.first(), fourth))
+                                .arg(greyDistance(printed.first(), first))));
+    }
+
+    // A series whose second and fourth images the viewer cannot decode:
+    // those two are not written (no picture of their message), and the
+    // export ends "with errors", naming them.
+    void undecodableImagesAreNotExported()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup", "[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window;
+        QVERIFY(openOnScreen(window, mixed + "/DICOMDIR", WindowShown::Active));
+        QVERIFY(currentBoxShowingGrid(window, 1, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        window.exportFolder = target(root);
+        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY2(wizard, "Ctrl+X opened no wizard");
+        wizard->setField(QStringLiteral("seriesTarget"), true);
+        wizard->setField(QStringLiteral("bmp"), true);
+        wizard->next();
+        wizard->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        const QString folder = window.exportFolder + "/" + folderName();
+        // The two images by their files, each with DCMTK's reason.
+        QCOMPARE(window.messages.size(), 1);
+        const QStringList lines = window.messages.first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.mid(0, 2), (QStringList{withErrors + folder, "Images not exported:"}));
+        const QString reason = QStringLiteral(": File Compression not supported: JPEG-LS lossless");
+        QVERIFY2(lines.at(2) == mixed + "/CT/IM0002" + reason, qPrintable(lines.at(2)));
+        QVERIFY2(lines.at(3) == mixed + "/CT/IM0004" + reason, qPrintable(lines.at(3)));
+        QCOMPARE(window.openedFolders, QStringList{folder});
+        QCOMPARE(filesOf(folder), (QStringList{"1.bmp", "2.bmp", "3.bmp"}));
+        // Each picture is an image of the series at its own size, never the
+        // 400 x 400 picture of a message.
+        for (const QString& file : filesOf(folder))
+            QCOMPARE(QImage(folder + "/" + file).size(), QSize(32, 32));
     }
 
     // The command opens one wizard and brings it back; the analysis reaching

@@ -8,6 +8,7 @@
 #include "ZeWindowTestKit.h"
 
 #include <QRegularExpression>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,7 @@ class TestWindowExportDicom : public QObject
     QString medium;    // SE1 3 CT ISO_IR 100, SE2 40-frame XA, SE3 JPEG CT, SE4 one CT ISO_IR 192
     QString damaged;   // SE1 of 3 (the test spoils the second and removes the third)
     QString multiFrame; // one 40-frame object alone
+    QString sets;       // SE1 CT ISO_IR 126, SE2 CT ISO_IR 100, SE3 CT ISO 2022 IR 87, names in their set
 
     bool open(ScriptedWindow& window, const QString& path)
     {
@@ -158,10 +160,27 @@ private slots:
         QVERIFY(runTool(gen, QStringList{"image", "--out", multiFrame + "/SE1/IM0001", "--modality", "XA",
                                          "--frames", "40", "--rows", "16", "--cols", "16"} + patient));
         QVERIFY(makeDicomDir(multiFrame));
+
+        sets = work.path() + "/sets";
+        const struct
+        {
+            const char* set;
+            const char* name;
+        } files[] = {{"ISO_IR 126", "Διονυσιος"}, {"ISO_IR 100", "Müller^Jürgen"},
+                     {"\\ISO 2022 IR 87", "Yamada^Tarou=山田^太郎"}};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(runTool(gen, {"series", "--out-dir", sets + QStringLiteral("/SE%1").arg(i + 1), "--count", "1",
+                                  "--rows", "16", "--cols", "16", "--modality", "CT", "--charset", files[i].set,
+                                  "--encode", "--patient", QString::fromUtf8(files[i].name), "--patient-id", "P7",
+                                  "--study-description", QString::fromUtf8(files[i].name), "--study-uid",
+                                  "1.2.826.0.9.24.7", "--series-number", QString::number(i + 1)}));
+        }
+        QVERIFY(makeDicomDir(sets));
     }
 
-    // The wizard's defaults: four "ANONIMOUS" (an invalid date on purpose),
-    // the folder named from them, everything else untouched.
+    // The wizard's defaults: "ANONIMOUS" for the name, the ID and the
+    // institution, no birth date (a DA element holds dates only), the folder
+    // named from them, everything else untouched.
     void currentImageWithTheDefaults()
     {
         QTemporaryDir root;
@@ -173,8 +192,9 @@ private slots:
         QCOMPARE(window.openedFolders, QStringList{folder});
         QCOMPARE(filesOf(folder), QStringList{"1"});
         const QString copy = folder + "/1";
-        for (const DcmTagKey& tag : {DCM_PatientName, DCM_PatientID, DCM_PatientBirthDate, DCM_InstitutionName})
+        for (const DcmTagKey& tag : {DCM_PatientName, DCM_PatientID, DCM_InstitutionName})
             QCOMPARE(rawValue(copy, tag), QByteArray("ANONIMOUS"));
+        QCOMPARE(rawValue(copy, DCM_PatientBirthDate), QByteArray());
         QCOMPARE(datasetDump(copy), datasetDump(sourceOf("SE1", 1)));
         QVERIFY(!datasetDump(copy).isEmpty());
         QCOMPARE(transferSyntax(copy), transferSyntax(sourceOf("SE1", 1)));
@@ -244,6 +264,100 @@ private slots:
         QCOMPARE(rawValue(folder + "/1", DCM_InstitutionName), QByteArray("Klinik S\xFC" "d"));
         QCOMPARE(rawValue(folder + "/6", DCM_PatientName), QString::fromUtf8("Müller").toUtf8());
         QCOMPARE(rawValue(folder + "/6", DCM_InstitutionName), QString::fromUtf8("Klinik Süd").toUtf8());
+    }
+
+    // Typed Greek and Latin-1 names: each file keeps its own set when the set
+    // holds the text, else becomes UTF-8 (ISO_IR 192); DCMTK reads every
+    // copy, by the set it declares, as the user typed it and its other texts
+    // as they were.
+    void typedTextsInTheFilesSet_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("institution");
+        QTest::addColumn<QStringList>("writtenSets");
+        QTest::newRow("Greek") << QString::fromUtf8("Παπαδόπουλος^Γιάννης") << QString::fromUtf8("Νοσοκομείο")
+                               << QStringList{"ISO_IR 126", "ISO_IR 192", "ISO_IR 192"};
+        QTest::newRow("Latin-1 and CJK") << QString::fromUtf8("Müller") << QString::fromUtf8("Инт 病院")
+                                         << QStringList{"ISO_IR 192", "ISO_IR 192", "ISO_IR 192"};
+        QTest::newRow("Latin-1") << QString::fromUtf8("Müller") << QString::fromUtf8("Klinik Süd")
+                                 << QStringList{"ISO_IR 192", "ISO_IR 100", "ISO_IR 192"};
+    }
+    void typedTextsInTheFilesSet()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, institution);
+        QFETCH(QStringList, writtenSets);
+        const QStringList studies{QString::fromUtf8("Διονυσιος"), QString::fromUtf8("Müller^Jürgen"),
+                                  QString::fromUtf8("Yamada^Tarou=山田^太郎")};
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window, sets));
+        QMap<QString, QString> map = anonymous();
+        map["PatientsName"] = name;
+        map["InstitutionName"] = institution;
+        window.exportDicom(map, root.path(), 3, false);
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY2(window.messages.first().startsWith(success), qPrintable(window.messages.first()));
+        const QString folder = window.messages.first().mid(success.size());
+        QCOMPARE(filesOf(folder).size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString copy = folder + "/" + QString::number(i + 1);
+            QCOMPARE(QString::fromLatin1(rawValue(copy, DCM_SpecificCharacterSet)), writtenSets.at(i));
+            // dcmdump converts by the declared set.
+            QProcess dump;
+            dump.start("dcmdump", {"-q", "+U8", "+P", "PatientName", "+P", "InstitutionName", "+P",
+                                   "StudyDescription", copy});
+            QVERIFY(dump.waitForFinished(60000));
+            const QString text = QString::fromUtf8(dump.readAllStandardOutput());
+            QVERIFY2(text.contains("[" + name + "]"), qPrintable(text));
+            QVERIFY2(text.contains("[" + institution + "]"), qPrintable(text));
+            QVERIFY2(text.contains("[" + studies.at(i) + "]"), qPrintable(text));
+        }
+    }
+
+    // The birth date is a date or nothing: the default writes none, a typed
+    // date is written as DICOM writes dates, any other text is refused with
+    // a word to the user and nothing is written.
+    void birthDates_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("default") << "ANONIMOUS" << QByteArray();
+        QTest::newRow("Italian default") << QString::fromUtf8("ANONIMO") << QByteArray();
+        QTest::newRow("DICOM date") << "19800131" << QByteArray("19800131");
+        QTest::newRow("shown date") << "31/01/1980" << QByteArray("19800131");
+        QTest::newRow("no such day") << "19800231" << QByteArray("<refused>");
+        QTest::newRow("words") << "yesterday" << QByteArray("<refused>");
+    }
+    void birthDates()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, written);
+        QTemporaryDir root;
+        ScriptedWindow window;
+        QVERIFY(open(window, medium));
+        QMap<QString, QString> map = anonymous();
+        map["PatientsBirthDate"] = typed;
+        const bool italian = typed == QString::fromUtf8("ANONIMO");
+        QTranslator translator;
+        if (italian) {
+            QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_it")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        window.exportDicom(map, root.path(), 0, false);
+        if (italian)
+            QCoreApplication::removeTranslator(&translator);
+        if (written == "<refused>") {
+            QCOMPARE(window.messages.size(), 1);
+            QVERIFY2(window.messages.first().startsWith("EXPORT: The birth date \"" + typed + "\" is not a date"),
+                     qPrintable(window.messages.first()));
+            QVERIFY(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+            return;
+        }
+        const QString folder = root.path() + "/ANONIMOUSANONIMOUS" + stamp;
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY2(window.messages.first().endsWith(folder), qPrintable(window.messages.first()));
+        QCOMPARE(rawValue(folder + "/1", DCM_PatientBirthDate), written);
     }
 
     void multiFrameSeriesIsOneFile()

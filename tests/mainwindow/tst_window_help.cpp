@@ -8,10 +8,13 @@
 #include "ZeResources.h"
 #include "ZeWindowTestKit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
@@ -67,6 +70,7 @@ private slots:
     void releaseNotesWidth_data();
     void releaseNotesWidth();
     void byteOrderMarkDecidesTheCodec();
+    void helpListsEveryKey();
 };
 
 void TstWindowHelp::actionsFollowTheFiles_data()
@@ -257,4 +261,45 @@ void TstWindowHelp::byteOrderMarkDecidesTheCodec()
 }
 
 QTEST_MAIN(TstWindowHelp)
+
+// The help that the build ships lists every key the window binds: the keys
+// of its actions and buttons, and those its key handler takes itself.
+void TstWindowHelp::helpListsEveryKey()
+{
+    QProcess text;
+    // As laid out: a key ending in "-" at the end of a line would be read as hyphenated.
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QStringLiteral(ZE_APP_DIR "/res/help.pdf"), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
+    const QString help = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY(help.contains(QStringLiteral("Keys")));
+
+    ScriptedWindow window;
+    window.addAdvancedMenu();
+    QStringList keys = {"Ctrl+T", "Space", "Delete", "Escape", "Ctrl++", "Ctrl+-"};
+    auto take = [&keys](const QList<QKeySequence>& sequences) {
+        for (const QKeySequence& sequence : sequences)
+            if (!sequence.isEmpty())
+                keys << sequence.toString(QKeySequence::PortableText);
+    };
+    for (QAction* action : window.findChildren<QAction*>())
+        take(action->shortcuts());
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        take({button->shortcut()});
+    keys.removeDuplicates();
+    QVERIFY(keys.contains(QStringLiteral("F8")) && keys.contains(QStringLiteral("Ctrl+S")));
+    QStringList missing;
+    for (QString key : keys) {
+        key.replace(QStringLiteral("PgUp"), QStringLiteral("Page Up"));
+        key.replace(QStringLiteral("PgDown"), QStringLiteral("Page Down"));
+        // A key on its own: "Ctrl+S" is not found inside "Ctrl+Shift+S".
+        QString pattern = QRegularExpression::escape(key);
+        pattern.replace(QStringLiteral("\\ "), QStringLiteral("\\s+"));
+        const QRegularExpression alone(QStringLiteral("(^|[\\s,])") + pattern + QStringLiteral("($|[\\s,])"));
+        if (!help.contains(alone))
+            missing << key;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+}
+
 #include "tst_window_help.moc"

@@ -20,6 +20,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -193,29 +195,88 @@ private slots:
         window.print();
         QTRY_VERIFY_WITH_TIMEOUT(window.printJobs().isEmpty() && window.runningPrintJobs.isEmpty(), 60000);
         QCOMPARE(window.printedFiles.size(), 1);
+        // The words where the text layer puts them, on one line, and their
+        // glyphs on paper in the label's colour (a clipped or hidden glyph
+        // keeps its place in the text layer all the same).
+        const QString pdf = window.printedFiles.first();
         QProcess text;
-        text.start(QStringLiteral("pdftotext"), {window.printedFiles.first(), QStringLiteral("-")});
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-        QVERIFY2(printed.contains(shown), qPrintable(printed));
-
-        // Exported: the picture equals one drawn with the number written out,
-        // and differs from one with another number.
-        auto exported = [&](const QString& name) {
-            const QString folder = out.filePath(name);
-            QDir().mkpath(folder);
-            window.exportImage(folder, QStringLiteral("bmp"), 0, true, false, 90, false);
-            QDirIterator files(folder, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
-            return files.hasNext() ? QImage(files.next()) : QImage();
+        const QString html = QString::fromUtf8(text.readAllStandardOutput());
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\"")).match(html);
+        QVERIFY(size.hasMatch());
+        QVERIFY(runTool(QStringLiteral("pdftoppm"),
+                        {"-r", "150", "-singlefile", "-png", pdf, out.filePath(QStringLiteral("page"))}));
+        const QImage page(out.filePath(QStringLiteral("page.png")));
+        QVERIFY(!page.isNull());
+        const QColor colour = record->labelTemplate->textColor;
+        auto isLabelInk = [&colour](QRgb p) {
+            return std::abs(qRed(p) - colour.red()) < 70 && std::abs(qGreen(p) - colour.green()) < 70 &&
+                   std::abs(qBlue(p) - colour.blue()) < 70;
         };
-        const QImage first = exported(QStringLiteral("screen"));
-        QVERIFY(!first.isNull());
-        const QString screenText = record->labelTemplate->text;
-        record->labelTemplate->text = QStringLiteral("40.00 mm");
-        QCOMPARE(exported(QStringLiteral("written")), first);
-        record->labelTemplate->text = QStringLiteral("41.00 mm");
-        QVERIFY(exported(QStringLiteral("other")) != first);
-        record->labelTemplate->text = screenText;
+        QList<QRectF> boxes;
+        for (const QString& word : shown.split(QLatin1Char(' '))) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                                                  "yMax=\"([\\d.]+)\">") +
+                                   QRegularExpression::escape(word) + QStringLiteral("</word>"))
+                    .match(html);
+            QVERIFY2(m.hasMatch(), qPrintable(word));
+            const double sx = page.width() / size.captured(1).toDouble();
+            const double sy = page.height() / size.captured(2).toDouble();
+            const QRectF box(QPointF(m.captured(1).toDouble() * sx, m.captured(2).toDouble() * sy),
+                             QPointF(m.captured(3).toDouble() * sx, m.captured(4).toDouble() * sy));
+            int ink = 0;
+            const QRect area = box.toAlignedRect();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ink += isLabelInk(page.pixel(x, y)) ? 1 : 0;
+            QVERIFY2(ink > box.width() * box.height() / 20, qPrintable(QStringLiteral("%1: %2").arg(word).arg(ink)));
+            boxes << box;
+        }
+        QVERIFY(std::abs(boxes.at(0).top() - boxes.at(1).top()) < 2 && boxes.at(0).right() < boxes.at(1).left());
+
+        // Exported: the label's glyphs as wide and as high as the text drawn
+        // on its own in its font, on one line (apart from the distance's line,
+        // the column of the label's colour that runs far above and below it).
+        const QString folder = out.filePath(QStringLiteral("exported"));
+        QDir().mkpath(folder);
+        window.exportImage(folder, QStringLiteral("bmp"), 0, true, false, 90, false);
+        QDirIterator files(folder, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(files.hasNext());
+        const QImage exported = QImage(files.next()).convertToFormat(QImage::Format_RGB32);
+        QImage alone(400, 100, QImage::Format_RGB32);
+        alone.fill(Qt::black);
+        {
+            QPainter painter(&alone);
+            painter.setFont(record->labelTemplate->font);
+            painter.setPen(colour);
+            painter.drawText(QPointF(10, 60), shown);
+        }
+        auto inkBox = [&](const QImage& picture, int minimumRun) {
+            QRect bounds;
+            for (int x = 0; x < picture.width(); ++x) {
+                int count = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    count += isLabelInk(picture.pixel(x, y)) ? 1 : 0;
+                if (count == 0 || (minimumRun > 0 && count >= minimumRun))
+                    continue;
+                for (int y = 0; y < picture.height(); ++y)
+                    if (isLabelInk(picture.pixel(x, y)))
+                        bounds |= QRect(x, y, 1, 1);
+            }
+            return bounds;
+        };
+        const QRect reference = inkBox(alone, 0);
+        const QRect label = inkBox(exported, 3 * reference.height());
+        QVERIFY(!reference.isEmpty() && !label.isEmpty());
+        QVERIFY2(std::abs(label.width() - reference.width()) <= 3 && std::abs(label.height() - reference.height()) <= 2,
+                 qPrintable(QStringLiteral("%1 x %2 against %3 x %4")
+                                .arg(label.width())
+                                .arg(label.height())
+                                .arg(reference.width())
+                                .arg(reference.height())));
     }
 };
 

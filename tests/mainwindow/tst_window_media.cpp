@@ -9,6 +9,7 @@
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZePatientDialog.h"
+#include "ZePdfInternalViewer.h"
 #include "ZeResources.h"
 #include "ZeSeriesDescriptionButton.h"
 #include "ZeView.h"
@@ -16,11 +17,14 @@
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcdicdir.h"
+#include "dcmtk/dcmdata/dcdirrec.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
 
 #include <QAction>
 #include <QDirIterator>
+#include <QProcess>
 #include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,17 +99,18 @@ struct CharsetRow
     const char* name;
     const char* study;
     const char* series;
+    const char* report; // the title of the patient's structured report
 };
 
 // Names after the examples of DICOM's own character-set annexes.
 const CharsetRow kCharsetRows[] = {
-    {"ISO_IR 100", "Müller^Jürgen", "Schädel nativ", "Kopf ä"},
-    {"ISO_IR 126", "Διονυσιος", "Εγκέφαλος χωρίς", "Κεφάλι"},
-    {"ISO_IR 144", "Люкceмбypг^Иван", "Головной мозг", "Голова"},
-    {"ISO_IR 192", "Wang^XiaoDong=王^小東", "头部 CT 平扫", "Kopf 王"},
-    {"GB18030", "Wang^XiaoDong=王^小东", "头部平扫", "头部"},
-    {"\\ISO 2022 IR 87", "Yamada^Tarou=山田^太郎=やまだ^たろう", "頭部 単純", "頭部"},
-    {"\\ISO 2022 IR 149", "Hong^Gildong=洪^吉洞=홍^길동", "뇌 검사", "머리"},
+    {"ISO_IR 100", "Müller^Jürgen", "Schädel nativ", "Kopf ä", "Befund Schädel"},
+    {"ISO_IR 126", "Διονυσιος", "Εγκέφαλος χωρίς", "Κεφάλι", "Ακτινολογική έκθεση"},
+    {"ISO_IR 144", "Люкceмбypг^Иван", "Головной мозг", "Голова", "Рентгеновский отчёт"},
+    {"ISO_IR 192", "Wang^XiaoDong=王^小東", "头部 CT 平扫", "Kopf 王", "放射学报告"},
+    {"GB18030", "Wang^XiaoDong=王^小东", "头部平扫", "头部", "放射学报告"},
+    {"\\ISO 2022 IR 87", "Yamada^Tarou=山田^太郎=やまだ^たろう", "頭部 単純", "頭部", "放射線科報告"},
+    {"\\ISO 2022 IR 149", "Hong^Gildong=洪^吉洞=홍^길동", "뇌 검사", "머리", "영상의학 판독"},
 };
 
 // The dialog's rows as the user sees them, and the patient chosen by its ID.
@@ -165,6 +170,35 @@ QStringList filesUnder(const QString& folder)
     return files;
 }
 
+bool copyTree(const QString& from, const QString& to)
+{
+    for (const QString& file : filesUnder(from)) {
+        const QString target = to + file.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+// The DICOMDIR as other toolkits write it: no SpecificCharacterSet in its
+// header or in any record, while the files keep theirs.
+int stripCharacterSets(const QString& path)
+{
+    DcmDicomDir dicomDir(path.toLocal8Bit().constData());
+    int left = 0;
+    std::function<void(DcmDirectoryRecord*)> strip = [&](DcmDirectoryRecord* record) {
+        record->findAndDeleteElement(DCM_SpecificCharacterSet);
+        left += record->tagExists(DCM_SpecificCharacterSet) ? 1 : 0;
+        for (DcmDirectoryRecord* sub = record->nextSub(nullptr); sub; sub = record->nextSub(sub))
+            strip(sub);
+    };
+    strip(&dicomDir.getRootRecord());
+    dicomDir.getDirFileFormat().getDataset()->findAndDeleteElement(DCM_SpecificCharacterSet);
+    if (dicomDir.write(DICOMDIR_DEFAULT_TRANSFERSYNTAX, EET_UndefinedLength, EGL_noChange).bad())
+        return -1;
+    return left;
+}
+
 } // namespace
 
 class TstWindowMedia : public QObject
@@ -173,6 +207,7 @@ class TstWindowMedia : public QObject
 
     QTemporaryDir work;
     QString charsets; // one patient per character set
+    QString bare;     // the same files under a DICOMDIR that names no character set
     QString enhanced; // an enhanced CT of two frames per patient: groups shared, groups per frame
     QString stated;   // a CT with a presentation state of another window
 
@@ -206,7 +241,21 @@ private slots:
                 }));
             }
         }
+        // Each patient's report, its title and finding in the patient's set.
+        index = 0;
+        for (const CharsetRow& row : kCharsetRows) {
+            ++index;
+            const QString folder = charsets + QStringLiteral("/P%1").arg(index);
+            QDir().mkpath(folder + "/SR");
+            QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                            {"sr", "--out", folder + "/SR/SR1", "--ref", filesUnder(folder).value(0), "--encode",
+                             "--concept", QString::fromUtf8(row.report), "--text", QString::fromUtf8(row.study),
+                             "--series-number", "9"}));
+        }
         QVERIFY(makeDicomDir(charsets));
+        bare = work.path() + "/bare";
+        QVERIFY(copyTree(charsets, bare));
+        QCOMPARE(stripCharacterSets(bare + "/DICOMDIR"), 0);
 
         // Rescale and window in the functional groups only: shared by both
         // frames, or one pair per frame.
@@ -303,6 +352,74 @@ private slots:
         QCOMPARE(plain(textAt(shownCell(box), 2, 2)), study);
         // The series button: patient and series.
         QTRY_COMPARE(box->seriesDescriptionButton()->fullText(), name + " / " + series);
+    }
+
+    // A DICOMDIR that names no character set: the study dialog, the box's
+    // bar and the report's caption take the set of the files below each
+    // record, and the report's PDF reads as its file was written.
+    void namesFromDicomDirWithoutCharacterSet_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(sizeof(kCharsetRows) / sizeof(kCharsetRows[0])); ++i) {
+#if defined(__SANITIZE_ADDRESS__)
+            // Sanitized, a single-byte set and a code extension stand for the others.
+            if (i != 1 && i != 6)
+                continue;
+#endif
+            QTest::newRow(kCharsetRows[i].characterSet) << i;
+        }
+    }
+    void namesFromDicomDirWithoutCharacterSet()
+    {
+        QFETCH(int, row);
+        const CharsetRow& expected = kCharsetRows[row];
+        const QString name = QString::fromUtf8(expected.name).replace(QLatin1Char('^'), QLatin1Char(' '));
+        const QString study = QString::fromUtf8(expected.study);
+        const QString series = QString::fromUtf8(expected.series);
+        const QString report = QString::fromUtf8(expected.report);
+
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=1\n");
+        auto* window = new DialogWindow;
+        QPointer<DialogWindow> guard = window;
+        struct Close
+        {
+            QPointer<DialogWindow>& w;
+            ~Close() { delete w.data(); }
+        } close{guard};
+        window->wantedId = QStringLiteral("CS%1").arg(row + 1);
+        QVERIFY(openOnScreen(*window, bare + "/DICOMDIR"));
+
+        QStringList shown;
+        for (const QStringList& texts : window->rows) {
+            if (texts.contains(window->wantedId))
+                shown = texts;
+        }
+        QVERIFY2(shown.contains(name), qPrintable(shown.join(" | ")));
+        QVERIFY2(shown.contains(study), qPrintable(shown.join(" | ")));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QVERIFY(box);
+        QVERIFY(waitForSettledPage(box));
+        QTRY_COMPARE(box->seriesDescriptionButton()->fullText(), name + " / " + series);
+
+        // The report panel: its caption, and its PDF read back.
+        QTRY_VERIFY(window->reportPanel());
+        QStringList captions;
+        for (QAction* action : window->reportPanel()->findChildren<QAction*>()) {
+            if (action->data().toString().endsWith(QLatin1String("/SR/SR1")))
+                captions << action->text().trimmed();
+        }
+        QVERIFY2(captions.size() == 1 && captions.first().endsWith(report), qPrintable(captions.join(" | ")));
+        const QString pdf = window->reportPanel()->currentFile();
+        QVERIFY2(pdf.endsWith(QLatin1String(".pdf")), qPrintable(pdf));
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+        QVERIFY(pdftotext.waitForFinished(60000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        // The layout's patient line is 9 cm wide: the longest names are cut after their second group.
+        QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + name.section(QLatin1Char('='), 0, 1)), qPrintable(text));
+        QVERIFY2(text.contains(report), qPrintable(text));
+        QVERIFY2(text.contains(study), qPrintable(text));
     }
 
     void enhancedCtThroughItsGroups_data()

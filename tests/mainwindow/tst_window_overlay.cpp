@@ -3,6 +3,7 @@
 // and after switching it off and on, and the spinner of cells that wait.
 #include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
+#include "ZeButtonGroup.h"
 #include "ZeCacheHandler.h"
 #include "ZeColorTable.h"
 #include "ZeDicomImage.h"
@@ -16,7 +17,9 @@
 #include "ZeWindowTestKit.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +125,7 @@ class TestWindowOverlay : public QObject
     QTemporaryDir work;
     QString medium; // one CT series of 12 slices, 512 x 512 at 0.5 mm
     QString planes; // <plane>/DICOMDIR: an axial CT, a coronal CT and a sagittal MR
+    QString twoSeries; // two CT series of one image each, 128 x 128 at 1 mm
 
 private slots:
     void initTestCase()
@@ -146,6 +150,86 @@ private slots:
                              "--study-uid", "1.2.826.0.9.18.2." + QString::number(i), "--jobs", "2"}));
             QVERIFY(makeDicomDir(dir));
         }
+        twoSeries = work.path() + "/two";
+        for (int k = 1; k <= 2; ++k)
+            QVERIFY(makeSeries(twoSeries, QStringLiteral("SE%1").arg(k), 1,
+                               {"--modality", "CT", "--rows", "128", "--cols", "128", "--pixel-spacing", "1\\1",
+                                "--patient", "RULER^TICKS", "--patient-id", "RT1", "--study-uid", "1.2.826.0.9.18.3",
+                                "--series-number", QString::number(k), "--series-uid",
+                                "1.2.826.0.9.18.3." + QString::number(k)}));
+        QVERIFY(makeDicomDir(twoSeries));
+    }
+
+    // The ticks of both rulers of the shown image are 6 viewport pixels long
+    // (the first, middle and last) or 4, at the fitted zoom, zoomed in and
+    // zoomed out with the zoom keys, and after another series and back to
+    // the zoomed image.
+    void rulerTicksKeepTheirLengthOnScreen()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, twoSeries + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QVERIFY(box && waitForSettledPage(box));
+        auto tickLengths = [&box]() {
+            QStringList wrong;
+            ZeDicomImage* image = box ? box->currentImage() : nullptr;
+            if (!image || !image->firstRuler() || !image->secondRuler())
+                return QStringLiteral("no rulers");
+            const QTransform viewport = box->view()->viewportTransform();
+            for (ZeRules* ruler : {image->firstRuler().data(), image->secondRuler().data()}) {
+                QList<QLineF> ticks;
+                for (QGraphicsItem* child : ruler->childItems()) {
+                    if (auto* tick = dynamic_cast<ZeRuleInternalLine*>(child))
+                        ticks << QLineF(viewport.map(tick->mapToScene(tick->line().p1())),
+                                        viewport.map(tick->mapToScene(tick->line().p2())));
+                }
+                const int n = (ticks.size() - 1) / 2;
+                if (ticks.size() != 11)
+                    wrong << QStringLiteral("%1 ticks").arg(ticks.size());
+                for (int i = 0; i < ticks.size(); ++i) {
+                    const double expected = (i == 0 || i == n || i == 2 * n) ? 6.0 : 4.0;
+                    if (std::fabs(ticks.at(i).length() - expected) > 0.01)
+                        wrong << QStringLiteral("tick %1: %2 px").arg(i).arg(ticks.at(i).length());
+                }
+            }
+            return wrong.join(QStringLiteral(", "));
+        };
+        auto press = [&window](QKeySequence::StandardKey standard) {
+            const int combined = QKeySequence::keyBindings(standard).value(0)[0];
+            QTest::keyClick(&window, Qt::Key(combined & ~int(Qt::KeyboardModifierMask)),
+                            Qt::KeyboardModifiers(combined & int(Qt::KeyboardModifierMask)));
+        };
+        QList<double> zooms;
+        // Fitted, one step in, two steps out (below the fit).
+        for (const QList<QKeySequence::StandardKey>& keys :
+             QList<QList<QKeySequence::StandardKey>>{{}, {QKeySequence::ZoomIn}, {QKeySequence::ZoomOut, QKeySequence::ZoomOut}}) {
+            for (QKeySequence::StandardKey k : keys)
+                press(k);
+            QVERIFY(box && box->currentImage());
+            zooms << box->currentImage()->displayedZoom();
+            QVERIFY2(tickLengths().isEmpty(),
+                     qPrintable(QStringLiteral("zoom %1: %2").arg(zooms.last()).arg(tickLengths())));
+        }
+        QVERIFY2(zooms.at(1) > zooms.at(0) * 5 && zooms.at(2) < zooms.at(0) / 5,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(zooms.at(0)).arg(zooms.at(1)).arg(zooms.at(2))));
+        press(QKeySequence::ZoomIn);
+        press(QKeySequence::ZoomIn);
+        const double zoomedIn = box->currentImage()->displayedZoom();
+        QVERIFY(zoomedIn > zooms.at(0) * 4);
+        // The other series through its miniature, and back.
+        QTRY_VERIFY_WITH_TIMEOUT(window.getButtonGroup(0) && window.getButtonGroup(0)->buttons().size() == 2, 30000);
+        for (int series : {1, 0}) {
+            QAbstractButton* miniature = window.getButtonGroup(0)->button(series);
+            QVERIFY(miniature);
+            QTest::mouseClick(miniature, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(box && box->currentImage() && box->currentSeries() == series, 30000);
+            QVERIFY(waitForSettledPage(box));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage()->firstRuler(), 30000);
+        QVERIFY(std::fabs(box->currentImage()->displayedZoom() - zoomedIn) < 0.01);
+        QVERIFY2(tickLengths().isEmpty(), qPrintable(tickLengths()));
     }
 
     // The letters at the four edges of images the loader built, from the

@@ -189,6 +189,7 @@ class TestWindowPacs : public QObject
     QString sendable;  // 5 CT images, one .70 file, one 30-frame object
     QString syntaxes;  // one file each of .57, .70 and .50; 4 CT images
     QString four;      // one series of 4 CT images
+    QString rle;       // one RLE US cine of 4 frames
     QMap<QString, QString> sendableIds;
 
     void prepareWindow(ScriptedWindow& window, const QString& medium)
@@ -253,6 +254,11 @@ private slots:
         four = work.path() + "/four";
         QVERIFY(makeSeries(four, "SE1", 4, QStringList{"--modality", "CT", "--rows", "32", "--cols", "32"} + patient));
         QVERIFY(makeDicomDir(four));
+
+        rle = work.path() + "/rle";
+        QDir().mkpath(rle + "/SE1");
+        QVERIFY(runTool("dcmcrle", {work.path() + "/us.dcm", rle + "/SE1/RLECINE"}));
+        QVERIFY(makeCompressedDicomDir(rle));
     }
 
     // One table of the sender's runs through a recording stand-in.
@@ -453,8 +459,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
         QCOMPARE(window.messages,
                  QStringList{sendingError(syntaxes + "/SE2/P14",
+                                          "The receiver does not accept JPEG Lossless, Non-hierarchical, Process 14.\n"
                                           "The sender ended with exit code 1: F: No Acceptable Presentation Contexts")});
         QVERIFY(!identities(received.path()).contains(identity(syntaxes + "/SE2/P14").first));
+    }
+
+    // A peer that takes the uncompressed syntaxes only refuses an RLE file:
+    // the warning says so by the syntax's name, with the sender's line that
+    // names it (its last line is only "Store SCU Failed").
+    void refusedSyntaxIsNamed()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir received;
+        ZeLoopbackServer server;
+        const quint16 port = ZeLoopbackServer::freePort();
+        QVERIFY(server.start("storescp", {"+x=", "-aet", "RECEIVER1", "-od", received.path(), QString::number(port)},
+                             {port}));
+        ScriptedWindow window(900, 700);
+        window.pacsProgram = QStringLiteral("/usr/bin/storescu");
+        window.pacsDictionary = kDictionary;
+        prepareWindow(window, rle);
+        QVERIFY(exportThroughWizard(window, "SENDER1", "RECEIVER1", "127.0.0.1", port, "imageTarget"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QCOMPARE(window.messages.size(), 1);
+        const QStringList lines = window.messages.first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.mid(0, 3), (QStringList{kError, "File: " + rle + "/SE1/RLECINE",
+                                               "The receiver does not accept RLE Lossless."}));
+        QVERIFY2(lines.at(3).startsWith("The sender ended with exit code 1: ") &&
+                     lines.at(3).contains("unable to convert dataset from 'RLE Lossless'"),
+                 qPrintable(lines.at(3)));
+        QVERIFY(identities(received.path()).isEmpty());
     }
 
     void realSenderToOrthanc()

@@ -169,8 +169,9 @@ QList<PdfWord> pdfWords(const QString& path)
     if (!page.hasMatch())
         return words;
     const double w = page.captured(1).toDouble(), h = page.captured(2).toDouble();
-    QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                                           "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    // A word may start left of the page (a text that ran over its cell).
+    QRegularExpression word(QStringLiteral("<word xMin=\"(-?[\\d.]+)\" yMin=\"(-?[\\d.]+)\" xMax=\"(-?[\\d.]+)\" "
+                                           "yMax=\"(-?[\\d.]+)\">([^<]*)</word>"));
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         words << PdfWord{m.captured(5), QRectF(QPointF(m.captured(1).toDouble() / w, m.captured(2).toDouble() / h),
@@ -190,6 +191,10 @@ class TestWindowPrint : public QObject
     // not on the medium: the key object's series holds an image that only
     // stands for the absent file.
     QString gapMedium;
+    // Three CT images, the second in JPEG-LS, a syntax the viewer cannot decode.
+    QString mixedMedium;
+    // One CT image whose patient and institution names are one long word each.
+    QString longNameMedium;
 
     // A window on the medium with its box showing six images on a 2 x 3 grid.
     struct Opened
@@ -233,6 +238,131 @@ private slots:
                      gapMedium + "/CT/IM0002", "--ref", gapMedium + "/CT/IM0003", "--series-number", "2"}));
         QVERIFY(QFile::remove(gapMedium + "/CT/IM0002"));
         QVERIFY(makeDicomDir(gapMedium));
+
+        mixedMedium = work.path() + "/mixed";
+        QVERIFY(makeSeries(mixedMedium, "CT", 3, {"--modality", "CT"}));
+        const QString undecodable = mixedMedium + "/CT/IM0002";
+        QVERIFY(runTool("dcmcjpls", {undecodable, undecodable + ".ls"}));
+        QVERIFY(QFile::remove(undecodable) && QFile::rename(undecodable + ".ls", undecodable));
+        QVERIFY(runTool("dcmmkdir", {"+id", mixedMedium, "+r", "-Nxc", "+D", mixedMedium + "/DICOMDIR"}));
+
+        longNameMedium = work.path() + "/longname";
+        QVERIFY(makeSeries(longNameMedium, "CT", 1,
+                           {"--modality", "CT", "--rows", "64", "--cols", "64", "--patient",
+                            QString(60, QLatin1Char('N')), "--institution", QString(60, QLatin1Char('H'))}));
+        QVERIFY(makeDicomDir(longNameMedium));
+    }
+
+    // A series printed with the apply-to choice Series over a medium whose
+    // second image cannot be decoded: the two others are queued, the third
+    // is named in a warning, and the dock's "Clear queue" follows the queue
+    // that the loader filled.
+    void seriesPrintLeavesOutUndecodable()
+    {
+        TestSetup setup(work.path() + QStringLiteral("/setupMixed"),
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow w(1000, 800);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(w, mixedMedium + "/DICOMDIR", WindowShown::Active));
+        QVERIFY(currentBoxShowingGrid(w, 1, 1));
+        QVERIFY(!w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->isEnabled());
+        QAction* series = windowCommand(&w, QStringLiteral("Apply to Series"));
+        QVERIFY(series);
+        series->trigger();
+        w.yes = true; // all images of the series
+        QTest::keyClick(&w, Qt::Key_F8);
+        QTRY_COMPARE_WITH_TIMEOUT(queuedImages(w).size(), 2, 30000);
+        QCOMPARE(w.messages, QStringList{"WARNING: Images that cannot be decoded are not printed:\n" + mixedMedium +
+                                         "/CT/IM0002: File Compression not supported: JPEG-LS lossless"});
+        for (ZeDicomImage* image : queuedImages(w))
+            QVERIFY(!image->isPlaceholder());
+        QVERIFY(w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->isEnabled());
+        QVERIFY(w.printEntry(ZeWindow::PrintEntry::MenuClearQueue)->isEnabled());
+        w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->trigger();
+        QCOMPARE(pageSizes(w), QList<int>({0}));
+        QVERIFY(!w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->isEnabled());
+        w.close();
+    }
+
+    // A patient name and an institution too long for their halves of the
+    // cell, printed and read back as pixels: on the first line of the cell
+    // the name, the top orientation letter and the institution stand apart,
+    // each ending before the next begins.
+    void longNamesKeepCornerTextsApart()
+    {
+        TestSetup setup(work.path() + QStringLiteral("/setupLong"),
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow w(1000, 800);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(w, longNameMedium + "/DICOMDIR", WindowShown::Active));
+        QVERIFY(currentBoxShowingGrid(w, 1, 1));
+        QTemporaryDir out;
+        w.printFile = out.filePath(QStringLiteral("long.pdf"));
+        w.setPrintOption(2, 2, QPrinter::Portrait, true, false, false);
+        QTest::keyClick(&w, Qt::Key_F8);
+        QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(w.printDialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(w.printJobs().isEmpty() && w.runningPrintJobs.isEmpty(), 60000);
+        // Where the text layer puts the three words of the first line ...
+        const QList<PdfWord> words = pdfWords(w.printFile);
+        PdfWord name, letter, institution;
+        for (const PdfWord& word : words) {
+            if (word.text.startsWith(QStringLiteral("NNN")) && name.text.isEmpty())
+                name = word;
+            else if (word.text.contains(QStringLiteral("HHH")) && institution.text.isEmpty())
+                institution = word;
+        }
+        QVERIFY2(!name.text.isEmpty() && !institution.text.isEmpty(), "the names are not on the page");
+        for (const PdfWord& word : words)
+            if (word.text.size() == 1 && word.box.center().y() > name.box.top() &&
+                word.box.center().y() < name.box.bottom() && letter.text.isEmpty())
+                letter = word;
+        QVERIFY2(!letter.text.isEmpty(), "no orientation letter on the names' line");
+        const QString boxes = QStringLiteral("%1 [%2, %3], %4 [%5, %6], %7 [%8, %9]")
+                                  .arg(name.text)
+                                  .arg(name.box.left())
+                                  .arg(name.box.right())
+                                  .arg(letter.text)
+                                  .arg(letter.box.left())
+                                  .arg(letter.box.right())
+                                  .arg(institution.text)
+                                  .arg(institution.box.left())
+                                  .arg(institution.box.right());
+        QVERIFY2(name.box.right() < letter.box.left() && letter.box.right() < institution.box.left(),
+                 qPrintable(boxes));
+        // ... and the ink on the page: each word's box is drawn, and no ink
+        // of the line runs outside them (a glyph clipped, overprinted or
+        // lost keeps its place in the text layer all the same).
+        QVERIFY(runTool(QStringLiteral("pdftoppm"), {"-r", "100", "-gray", "-singlefile", w.printFile,
+                                                      out.filePath(QStringLiteral("page"))}));
+        const QImage page(out.filePath(QStringLiteral("page.pgm")));
+        QVERIFY(!page.isNull());
+        auto pixels = [&page](const QRectF& fraction) {
+            return QRectF(fraction.left() * page.width(), fraction.top() * page.height(),
+                          fraction.width() * page.width(), fraction.height() * page.height())
+                .toAlignedRect();
+        };
+        const QRect line = pixels(name.box.united(letter.box).united(institution.box));
+        const QList<QRect> drawn = {pixels(name.box).adjusted(-2, -2, 2, 2), pixels(letter.box).adjusted(-2, -2, 2, 2),
+                                    pixels(institution.box).adjusted(-2, -2, 2, 2)};
+        int outside = 0;
+        QList<int> inside = {0, 0, 0};
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x) {
+                if (qGray(page.pixel(x, y)) >= 160)
+                    continue;
+                bool within = false;
+                for (int i = 0; i < 3; ++i)
+                    if (drawn.at(i).contains(x, y)) {
+                        ++inside[i];
+                        within = true;
+                    }
+                outside += within ? 0 : 1;
+            }
+        QVERIFY2(outside == 0, qPrintable(QStringLiteral("%1 pixels outside %2").arg(outside).arg(boxes)));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(inside.at(i) > 10, qPrintable(QStringLiteral("%1: %2").arg(i).arg(inside.at(i))));
+        w.close();
     }
 
     // The queue's paths, one window per case.
@@ -659,6 +789,33 @@ private slots:
         const double cellWidth = (1.0 - 0.06 - 2 * 0.02) / 3;
         const QList<PdfWord> words = pdfWords(pdf);
         QVERIFY(!words.isEmpty());
+        // A letter of the text layer must show on paper too: its box holds
+        // glyph pixels that stand out from the ground around it.
+        QTemporaryDir rendered;
+        QVERIFY(runTool(QStringLiteral("pdftoppm"), {"-r", "150", "-gray", "-singlefile", pdf,
+                                                      rendered.filePath(QStringLiteral("page"))}));
+        const QImage paper(rendered.filePath(QStringLiteral("page.pgm")));
+        QVERIFY(!paper.isNull());
+        auto drawn = [&paper](const QRectF& fraction) {
+            const QRect box = QRectF(fraction.left() * paper.width(), fraction.top() * paper.height(),
+                                     fraction.width() * paper.width(), fraction.height() * paper.height())
+                                  .toAlignedRect();
+            QList<int> ground;
+            const QRect ring = box.adjusted(-2, -2, 2, 2).intersected(paper.rect());
+            for (int y = ring.top(); y <= ring.bottom(); ++y)
+                for (int x = ring.left(); x <= ring.right(); ++x)
+                    if (!box.contains(x, y))
+                        ground << qGray(paper.pixel(x, y));
+            if (ground.isEmpty())
+                return false;
+            std::sort(ground.begin(), ground.end());
+            const int median = ground.at(ground.size() / 2);
+            int glyph = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    glyph += std::abs(qGray(paper.pixel(x, y)) - median) > 48 ? 1 : 0;
+            return glyph > box.width() * box.height() / 20;
+        };
         const QStringList expected[] = {{"R", "L", "A", "P"}, {"P", "A", "R", "L"}, {"L", "R", "A", "P"}};
         for (int i = 0; i < 3; ++i) {
             // Widened by half a gap: the paper's own margins shift the page a little.
@@ -675,7 +832,7 @@ private slots:
                                        c.x() > cell.right() - cell.width() * 0.15 && middleY,
                                        c.y() < cell.top() + cell.height() * 0.15 && middleX,
                                        c.y() > cell.bottom() - cell.height() * 0.15 && middleX};
-                    if (at[edge])
+                    if (at[edge] && drawn(word.box))
                         return true;
                 }
                 return false;

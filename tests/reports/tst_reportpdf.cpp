@@ -188,6 +188,12 @@ private slots:
                                 << QStringList{} << QStringList{} << 60;
         QTest::newRow("long word") << "[T]\nText=" + QString(3000, 'W') + "\nLeft=1\nTop=3\nWidth=2\nHeight=20\n"
                                    << QStringList{} << QStringList{} << 3;
+        // Chinese, Japanese and Korean lines break between any two
+        // characters: a long text without spaces fills the box to its end.
+        QTest::newRow("long text without spaces")
+            << "[T]\nText=" + QString(299, QChar(0x5C71)) + QChar(0x7D42) + "\nLeft=1\nTop=3\nWidth=5\nHeight=20\n"
+            << QStringList{QString(10, QChar(0x5C71)), QString(QChar(0x7D42)), "WenQuanYiZenHei"}
+            << QStringList{} << 1;
         QTest::newRow("no sections") << "; nothing\n" << QStringList{} << QStringList{"History"} << 1;
     }
 
@@ -481,6 +487,91 @@ private slots:
         const QRectF box(5 * px, 1 * px, 16 * px, 3.5 * px);
         QVERIFY2(box.adjusted(-2, -2, 2, 2).contains(QRectF(ink)),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+    }
+
+    // A report in each character set becomes a PDF that reads as the file
+    // was written: pdftotext gives back the patient, the title and the
+    // finding, and the glyphs are there on the rendered page (libharu drops
+    // the parts of composite glyphs, such as the Hangul of large CJK fonts,
+    // unless they are marked). Latin texts keep the layout's standard fonts.
+    void reportsInEveryCharacterSet_data()
+    {
+        QTest::addColumn<QString>("characterSet");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("finding");
+        QTest::newRow("ISO_IR 100") << "ISO_IR 100" << QString::fromUtf8("Müller^Jürgen")
+                                    << QString::fromUtf8("Befund Schädel") << QString::fromUtf8("Keine Auffälligkeiten");
+        QTest::newRow("ISO_IR 126") << "ISO_IR 126" << QString::fromUtf8("Διονυσιος")
+                                    << QString::fromUtf8("Ακτινολογική έκθεση") << QString::fromUtf8("Χωρίς ευρήματα");
+        QTest::newRow("ISO_IR 144") << "ISO_IR 144" << QString::fromUtf8("Люкceмбypг^Иван")
+                                    << QString::fromUtf8("Рентгеновский отчёт") << QString::fromUtf8("Без патологии");
+        QTest::newRow("ISO_IR 192") << "ISO_IR 192" << QString::fromUtf8("Wang^XiaoDong=王^小東")
+                                    << QString::fromUtf8("放射学报告") << QString::fromUtf8("未见异常 Ελληνικά");
+        QTest::newRow("GB18030") << "GB18030" << QString::fromUtf8("Wang^XiaoDong=王^小东")
+                                 << QString::fromUtf8("放射学报告") << QString::fromUtf8("未见异常");
+        // The patient's line is a fixed box of 9 cm: a name that fills it is cut.
+        QTest::newRow("ISO 2022 IR 87") << "\\ISO 2022 IR 87" << QString::fromUtf8("Yamada^Tarou=山田^太郎")
+                                        << QString::fromUtf8("放射線科報告") << QString::fromUtf8("異常なし");
+        QTest::newRow("ISO 2022 IR 149") << "\\ISO 2022 IR 149" << QString::fromUtf8("Hong^Gildong=洪^吉洞=홍^길동")
+                                         << QString::fromUtf8("영상의학 판독") << QString::fromUtf8("이상 소견 없음");
+    }
+    void reportsInEveryCharacterSet()
+    {
+        QFETCH(QString, characterSet);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QFETCH(QString, finding);
+        const QString image = m_dir.filePath(QStringLiteral("cs%1.dcm").arg(++m_serial));
+        QVERIFY(run(Zegen, {"image", "--out", image, "--modality", "CT", "--rows", "16", "--cols", "16", "--charset",
+                            characterSet, "--encode", "--patient", name, "--patient-id", "CS-PDF"}));
+        const QString sr = m_dir.filePath(QStringLiteral("cs%1.sr").arg(++m_serial));
+        QVERIFY(run(Zegen, {"sr", "--out", sr, "--ref", image, "--encode", "--concept", title, "--title", title,
+                            "--text", finding}));
+        ZeReportEntry entry = entryFor(sr);
+        QVERIFY(ZePdfCreator::readStructuredReport(entry));
+        const QString shownName = QString(name).replace(QLatin1Char('^'), QLatin1Char(' '));
+        QCOMPARE(entry.patientName, shownName);
+        ZePdfCreator creator(entry, "pdf.ini", QString());
+        creator.create();
+        QVERIFY(QFileInfo::exists(entry.pdfPath));
+
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-enc", "UTF-8", entry.pdfPath, "-"});
+        QVERIFY(pdftotext.waitForFinished(60000));
+        QCOMPARE(pdftotext.exitCode(), 0);
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + shownName), qPrintable(text));
+        QVERIFY2(text.contains(title + QLatin1Char('\n')), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Finding : ") + finding), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1Char('?')));
+
+        QScopedPointer<Poppler::Document> doc(Poppler::Document::load(entry.pdfPath));
+        QVERIFY(doc);
+        QStringList fonts;
+        for (const Poppler::FontInfo& f : doc->fonts())
+            fonts << f.name();
+        const bool latin = characterSet == QLatin1String("ISO_IR 100");
+        QVERIFY2(fonts.filter("WenQuanYi").isEmpty() == latin, qPrintable(fonts.join(", ")));
+        // The finding's last word, drawn: dark pixels inside its box.
+        QScopedPointer<Poppler::Page> page(doc->page(0));
+        QVERIFY(page);
+        const QString word = finding.split(QLatin1Char(' ')).last();
+        QRectF box;
+        for (Poppler::TextBox* t : page->textList()) {
+            if (t->text() == word && box.isNull())
+                box = t->boundingBox();
+            delete t;
+        }
+        QVERIFY2(!box.isNull(), qPrintable(word));
+        const QImage rendered = page->renderToImage(144, 144);
+        const QRect pixels(QPoint(int(box.left() * 2), int(box.top() * 2)),
+                           QPoint(int(box.right() * 2), int(box.bottom() * 2)));
+        int dark = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                dark += qGray(rendered.pixel(x, y)) < 128 ? 1 : 0;
+        QVERIFY2(dark > pixels.width() * pixels.height() / 20, qPrintable(QString::number(dark)));
     }
 };
 

@@ -88,6 +88,44 @@ private slots:
         }
     }
 
+    // The GL integration is chosen when the application object is made: with
+    // OpenGL off in the setup it is turned off before, unless the environment
+    // (the start-up settings' own section among it) already chose one.
+    void glIntegration_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no setup file: the compiled-in one, OpenGL off") << QString() << QString() << "none";
+        QTest::newRow("opengl=0") << "[OPENGL]\nopengl=0\n" << QString() << "none";
+        QTest::newRow("opengl=2 is not on") << "[OPENGL]\nopengl=2\n" << QString() << "none";
+        QTest::newRow("opengl=1") << "[OPENGL]\nopengl=1\n" << QString() << QString();
+        QTest::newRow("opengl=1 keeps the environment's") << "[OPENGL]\nopengl=1\n" << "xcb_egl" << "xcb_egl";
+        QTest::newRow("opengl=0 keeps the environment's") << "[OPENGL]\nopengl=0\n" << "xcb_glx" << "xcb_glx";
+    }
+
+    void glIntegration()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, preset);
+        QFETCH(QString, expected);
+        QTemporaryDir medium;
+        QVERIFY(QDir(medium.path()).mkpath("app/bin") && QDir(medium.path()).mkpath("app/config"));
+        if (!setup.isEmpty()) {
+            QFile file(medium.path() + "/app/config/setup.ini");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(setup.toLatin1());
+        }
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        if (!preset.isEmpty())
+            qputenv("QT_XCB_GL_INTEGRATION", preset.toLatin1());
+        const bool turnedOff = ZeStartup::avoidGlIntegration(medium.path() + "/app/bin");
+        QCOMPARE(turnedOff, expected == "none" && preset.isEmpty());
+        QCOMPARE(qEnvironmentVariable("QT_XCB_GL_INTEGRATION"), expected);
+        QCOMPARE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"), !expected.isEmpty());
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+    }
+
     void environment()
     {
         qunsetenv("ZE_TEST_A");

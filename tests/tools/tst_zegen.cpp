@@ -45,6 +45,8 @@ private slots:
     void reports();
     void pnmAndPdf();
     void blockBarCode();
+    void encodedTexts_data();
+    void encodedTexts();
 
 private:
     int run(const QStringList& args, QString* err = nullptr);
@@ -256,6 +258,11 @@ void TstZegen::badArguments_data()
         "image", "--modality", "SC", "--rows", "1024", "--cols", "1024", "--bits", "16", "--frames", "2100"};
     QTest::newRow("classic multi-frame CT") << QStringList{"image", "--frames", "2"};
     QTest::newRow("bad edit path") << QStringList{"image", "--set", "NoSuchKeyword=1"};
+    QTest::newRow("marker outside") << QStringList{"image", "--rows", "8", "--cols", "8", "--marker", "8\\0\\5"};
+    QTest::newRow("grey marker on colour")
+        << QStringList{"image", "--modality", "US", "--marker", "1\\1\\5"};
+    QTest::newRow("a name the set cannot hold") << QStringList{"image", "--charset", "ISO_IR 126", "--encode",
+                                                               "--patient", QString::fromUtf8("山田")};
 }
 
 void TstZegen::badArguments()
@@ -450,3 +457,40 @@ void TstZegen::blockBarCode()
 
 QTEST_GUILESS_MAIN(TstZegen)
 #include "tst_zegen.moc"
+
+void TstZegen::encodedTexts_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ISO_IR 126") << "ISO_IR 126" << QString::fromUtf8("Διονυσιος")
+                                << QByteArray("\xc4\xe9\xef\xed\xf5\xf3\xe9\xef\xf2");
+    QTest::newRow("ISO_IR 192") << "ISO_IR 192" << QString::fromUtf8("Wang^XiaoDong=王^小東")
+                                << QString::fromUtf8("Wang^XiaoDong=王^小東").toUtf8();
+    QTest::newRow("GB18030") << "GB18030" << QString::fromUtf8("Wang^XiaoDong=王^小东")
+                             << QByteArray("Wang^XiaoDong=\xcd\xf5^\xd0\xa1\xb6\xab");
+    // The standard's own examples: JIS X 0208 by its escapes, each run back
+    // to ASCII; KS X 1001 in the 8-bit form, its escape after every delimiter.
+    QTest::newRow("ISO 2022 IR 87") << "\\ISO 2022 IR 87" << QString::fromUtf8("Yamada^Tarou=山田^太郎")
+                                    << QByteArray("Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B");
+    QTest::newRow("ISO 2022 IR 149") << "\\ISO 2022 IR 149" << QString::fromUtf8("Hong^Gildong=洪^吉洞=홍^길동")
+                                     << QByteArray("Hong^Gildong=\x1b$)C\xfb\xf3^\x1b$)C\xd1\xce\xd4\xd7=\x1b$)C"
+                                                   "\xc8\xab^\x1b$)C\xb1\xe6\xb5\xbf");
+}
+
+void TstZegen::encodedTexts()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString out = path("encoded");
+    QCOMPARE(run({"image", "--rows", "8", "--cols", "8", "--charset", charset, "--encode", "--patient", name,
+                  "--out", out}),
+             0);
+    std::unique_ptr<DcmFileFormat> f = load(out);
+    QVERIFY(f);
+    const char* value = nullptr;
+    QVERIFY(f->getDataset()->findAndGetString(DCM_PatientName, value).good());
+    QCOMPARE(QByteArray(value), bytes);
+    QCOMPARE(text(f->getDataset(), DCM_SpecificCharacterSet), charset);
+}

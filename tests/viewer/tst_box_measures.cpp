@@ -151,7 +151,7 @@ void TstBoxMeasures::restoreKinds()
     ellipse->firstLineTemplate = lineTemplate(QLineF(10, 10, 30, 30));
     ellipse->ellipseWidth = 8;
     ZeMeasureRecord* text = recordFor(image, ZeMeasure::Text, -1);
-    text->textTemplate = ZeTextTemplate{QPointF(3, 4), QFont(), QStringLiteral("note"), Qt::yellow, Qt::red, Qt::yellow};
+    text->textTemplate = ZeTextTemplate{QPointF(3, 4), QFont(), QStringLiteral("note"), Qt::yellow, Qt::red, Qt::yellow, QPointF()};
     ZeMeasureRecord* outline = recordFor(image, ZeMeasure::Morphometry);
     outline->polygonTemplate = ZeMisurePolygon(true, QPolygonF(QVector<QPointF>{QPointF(1, 1), QPointF(1, 9)}), Qt::blue, Qt::red);
     outline->vertebra = 9;
@@ -292,7 +292,7 @@ void TstBoxMeasures::restoreTwiceLeaksNothing()
         record->polygonTemplate = ZeMisurePolygon(false, QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(9, 0), QPointF(0, 9)}),
                                                   Qt::yellow, Qt::red);
         record->pointTemplate = ZePointTemplate{QRectF(2, 2, 3, 3), Qt::yellow, Qt::red};
-        record->textTemplate = ZeTextTemplate{QPointF(1, 1), QFont(), QStringLiteral("t"), Qt::yellow, Qt::red, Qt::yellow};
+        record->textTemplate = ZeTextTemplate{QPointF(1, 1), QFont(), QStringLiteral("t"), Qt::yellow, Qt::red, Qt::yellow, QPointF()};
         record->labelTemplate = labelTemplate(QString::number(i), QPointF(3, 3));
         box->measureRecords << record;
     }
@@ -397,7 +397,7 @@ void TstBoxMeasures::removeAll()
         record->firstLineTemplate = lineTemplate(QLineF(1, 1, 30, 30));
         record->labelTemplate = labelTemplate(QStringLiteral("1 mm"), QPointF(31, 31));
         ZeMeasureRecord* note = recordFor(image, ZeMeasure::Text, -1);
-        note->textTemplate = ZeTextTemplate{QPointF(1, 1), QFont(), QStringLiteral("t"), Qt::yellow, Qt::red, Qt::yellow};
+        note->textTemplate = ZeTextTemplate{QPointF(1, 1), QFont(), QStringLiteral("t"), Qt::yellow, Qt::red, Qt::yellow, QPointF()};
         box->measureRecords << record << note;
     }
     box->manageImages(delivered);

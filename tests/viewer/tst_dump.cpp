@@ -99,6 +99,9 @@ private slots:
     void styleFollowsTheScreen_data();
     void styleFollowsTheScreen();
     void boxKeepsOneDialog();
+    void patientRowsInTheirCharacterSet_data();
+    void patientRowsInTheirCharacterSet();
+    void itemOfItsOwnCharacterSet();
 };
 
 void TstDump::rows_data()
@@ -352,3 +355,55 @@ void TstDump::boxKeepsOneDialog()
 
 QTEST_MAIN(TstDump)
 #include "tst_dump.moc"
+
+void TstDump::patientRowsInTheirCharacterSet_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("studyDescription");
+    QTest::newRow("ISO_IR 126") << "charset-0.dcm" << QString::fromUtf8("Διονυσιος") << QString::fromUtf8("Εγκέφαλος");
+    QTest::newRow("ISO_IR 144") << "charset-1.dcm" << QString::fromUtf8("Люкceмбypг^Иван")
+                                << QString::fromUtf8("Головной мозг");
+    QTest::newRow("ISO_IR 192") << "charset-2.dcm" << QString::fromUtf8("Wang^XiaoDong=王^小東")
+                                << QString::fromUtf8("头部 CT");
+    QTest::newRow("GB18030") << "charset-3.dcm" << QString::fromUtf8("Wang^XiaoDong=王^小东")
+                             << QString::fromUtf8("头部平扫");
+    QTest::newRow("ISO 2022 IR 87") << "charset-4.dcm" << QString::fromUtf8("Yamada^Tarou=山田^太郎=やまだ^たろう")
+                                    << QString::fromUtf8("頭部 単純");
+    QTest::newRow("ISO 2022 IR 149") << "charset-5.dcm" << QString::fromUtf8("Hong^Gildong=洪^吉洞=홍^길동")
+                                     << QString::fromUtf8("뇌 검사");
+}
+
+// The Patient and Study tabs name the patient the image's corners name: each
+// value in the file's own character set, no escape bytes left.
+void TstDump::patientRowsInTheirCharacterSet()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QFETCH(QString, studyDescription);
+    auto dicom = loaded(fixture(QStringLiteral("dump/") + file));
+    const QList<ZeDumpRow> all = zeDumpRows(dicom.get());
+    const QList<ZeDumpRow> patient = zeDumpRowsWithTags(all, zeDumpPatientTags());
+    const ZeDumpRow* nameRow = rowWithTag(patient, QStringLiteral("(0010,0010)"));
+    QVERIFY(nameRow);
+    QCOMPARE(nameRow->value, name);
+    QCOMPARE(nameRow->value, dicom->stringValue("PatientName"));
+    const QList<ZeDumpRow> study = zeDumpRowsWithTags(all, zeDumpStudyTags());
+    const ZeDumpRow* studyRow = rowWithTag(study, QStringLiteral("(0008,1030)"));
+    QVERIFY(studyRow);
+    QCOMPARE(studyRow->value, studyDescription);
+}
+
+// A sequence item that names its own set is read in it; the dataset's set
+// goes on outside it.
+void TstDump::itemOfItsOwnCharacterSet()
+{
+    auto dicom = loaded(fixture(QStringLiteral("dump/charset-item.dcm")));
+    const QList<ZeDumpRow> rows = zeDumpRows(dicom.get());
+    const ZeDumpRow* name = rowWithTag(rows, QStringLiteral("(0010,0010)"));
+    QVERIFY(name);
+    QCOMPARE(name->value, QString::fromUtf8("Müller^Hans"));
+    const ZeDumpRow* itemId = rowWithTag(rows, QStringLiteral("(0010,0020)"), 1);
+    QVERIFY(itemId);
+    QCOMPARE(itemId->value, QString::fromUtf8("Иван"));
+}

@@ -729,7 +729,7 @@ private slots:
         ZeMeasureRecord* distance = distanceOn(image, region->id, QLineF(20, 30, 60, 30));
         ZeMeasureRecord* text = recordOn(image, ZeMeasure::Text, -1);
         text->textTemplate = ZeTextTemplate{QPointF(10, 10), QFont(), QStringLiteral("note"), Qt::yellow, Qt::red,
-                                            Qt::yellow};
+                                            Qt::yellow, QPointF()};
         s.box->measureRecords << distance << text;
         s.box->applyMeasures(image);
         ZeTextItem* note = nullptr;

@@ -21,13 +21,17 @@
 #include "ZeSceneText.h"
 #include "ZeToolContext.h"
 #include "ZeUtilities.h"
+#include "ZeView.h"
+#include "ZeWorkerImage.h"
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <cmath>
@@ -88,7 +92,8 @@ struct Board
     ChooserBox* box = nullptr;
     QList<ZeDicomImage*> images;
 
-    Board(const QStringList& files, int action, int precision = 2, bool spline = false)
+    // `worker`: the images are built as the cache worker builds them.
+    Board(const QStringList& files, int action, int precision = 2, bool spline = false, bool worker = false)
     {
         host.user = 1;
         host.action = action;
@@ -108,7 +113,7 @@ struct Board
         box->setGridLayouts({{1, cols, (v.width() - (cols + 1) * s) / cols, v.height() - 2 * s}});
         box->resetView(1);
         for (const QString& file : files)
-            images << displayImage(file);
+            images << (worker ? zeWorkerImage(displayFixture(file)) : displayImage(file));
         box->manageImages(images);
         box->initDistanceBool();
         box->initAngleBool();
@@ -187,6 +192,21 @@ bool near(QPointF a, QPointF b, double eps = 0.01)
     return std::fabs(a.x() - b.x()) < eps && std::fabs(a.y() - b.y()) < eps;
 }
 
+// Where a label stands on screen against its shape: the box of its first
+// line, or of all its lines (the text item's document margin in), in
+// viewport pixels, less the shape's anchor (a line's midpoint, a circle's
+// centre).
+QRectF labelOnScreen(Board& b, ZeSceneText* label, QPointF anchor, bool allLines)
+{
+    const QTransform viewport = b.box->view()->viewportTransform();
+    const QFontMetricsF metrics(label->font());
+    const QSizeF glyphs = allLines ? metrics.boundingRect(QRectF(), 0, label->toPlainText()).size()
+                                   : metrics.boundingRect(label->toPlainText().section(QLatin1Char('\n'), 0, 0)).size();
+    const double margin = label->document()->documentMargin();
+    const QRectF box = label->deviceTransform(viewport).mapRect(QRectF(QPointF(margin, margin), glyphs));
+    return box.translated(-viewport.map(anchor));
+}
+
 } // namespace
 
 class TstMeasureTools : public QObject
@@ -211,6 +231,10 @@ private slots:
     void physicalMeasures_data();
     void physicalMeasures();
     void probeOnNonSquarePixels();
+    void measuresOnUnequalSpacing_data();
+    void measuresOnUnequalSpacing();
+    void labelsKeepTheirPlaceOnScreen_data();
+    void labelsKeepTheirPlaceOnScreen();
     void valueProbe_data();
     void valueProbe();
     void valueProbeCrossesImages();
@@ -468,9 +492,10 @@ void TstMeasureTools::angleTools()
     }
 }
 
+// A circle drawn on a flipped image has its label centred on it on screen,
+// as on the unflipped one.
 void TstMeasureTools::circleOnFlippedImage()
 {
-    double offset[2] = {0, 0};
     for (bool flipped : {false, true}) {
         Board b({"ct-unit.dcm"}, 4);
         if (flipped)
@@ -478,12 +503,16 @@ void TstMeasureTools::circleOnFlippedImage()
         b.twoClicks(QPointF(60, 60), QPointF(70, 60));
         QCOMPARE(b.records().size(), 1);
         const ZeMeasureRecord* record = b.records().first();
-        // In the region's coordinates, which the flip mirrors.
-        const QPoint centre = record->firstLineTemplate->line.p1().toPoint();
-        offset[flipped] = record->labelTemplate->position.x() - centre.x();
+        ZeSceneText* label = record->liveLabel;
+        QVERIFY(label && label->parentItem());
+        const QPointF centre = label->parentItem()->mapToScene(QPointF(record->firstLineTemplate->line.p1().toPoint()));
+        const QRectF shown = labelOnScreen(b, label, centre, false);
+        QVERIFY2(std::fabs(shown.center().x()) <= 1.5 && std::fabs(shown.center().y()) <= 1.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(shown.center().x()).arg(shown.center().y())));
+        // The record keeps the centre and the offset in the label's own size.
+        QVERIFY(near(record->labelTemplate->position, QPointF(record->firstLineTemplate->line.p1().toPoint())));
+        QVERIFY(record->labelTemplate->relativeOffset.x() < -0.2 && record->labelTemplate->relativeOffset.y() < 0);
     }
-    QVERIFY2(offset[0] < 0 && offset[1] > 0, qPrintable(QStringLiteral("%1 %2").arg(offset[0]).arg(offset[1])));
-    QVERIFY(std::fabs(offset[1] + offset[0]) < 0.01);
 }
 
 void TstMeasureTools::areaSteps()
@@ -631,37 +660,236 @@ qint64 fileValue(const QString& name, int column, int row)
     return qRound64(stored * slope + intercept);
 }
 
-// The probe names the file's column and row of the pixel that contains the
-// pointer and gives that pixel's value, in the pixel's lower-right quarter
-// too. On non-square pixels the value is read from the corrected picture,
-// which DCMTK's resampling gives to within one unit.
+// The three samples of pixel (column, row) of an 8-bit colour file.
+QString fileColour(const QString& name, int column, int row)
+{
+    DcmFileFormat file;
+    if (file.loadFile(displayFixture(name).toLocal8Bit().constData()).bad())
+        return QString();
+    DcmDataset* data = file.getDataset();
+    const Uint8* pixels = nullptr;
+    unsigned long count = 0;
+    Uint16 columns = 0, planar = 0;
+    if (data->findAndGetUint8Array(DCM_PixelData, pixels, &count).bad() || !pixels ||
+        data->findAndGetUint16(DCM_Columns, columns).bad())
+        return QString();
+    data->findAndGetUint16(DCM_PlanarConfiguration, planar);
+    const unsigned long i = static_cast<unsigned long>(row) * columns + column;
+    const unsigned long plane = count / 3;
+    auto sample = [&](int k) { return planar ? pixels[k * plane + i] : pixels[3 * i + k]; };
+    return QStringLiteral("R:%1 G:%2 B:%3").arg(sample(0)).arg(sample(1)).arg(sample(2));
+}
+
+// The probe on images the worker built and a cell shows, the pointer
+// moved over marker pixels of known values: it names the file's column and
+// row of the pixel that contains the pointer (near each of its corners) and
+// gives that stored pixel's value, whether the aspect correction stretched
+// the rows (2 : 1, 4 : 3) or added columns (rows closer than columns), and
+// on a flipped picture. On screen no stored row is lost: two rows of
+// different values stay two rows of different greys.
 void TstMeasureTools::probeOnNonSquarePixels()
 {
     struct Probe
     {
         const char* file;
-        QPointF at; // display pixels
         int column;
         int row;
-        int tolerance;
+        const char* value; // what the file holds there (grey in HU, or "R:.. G:.. B:..")
     };
-    const Probe probes[] = {{"ct.dcm", {12.8, 9.7}, 12, 9, 0},
-                            {"ct.dcm", {63.9, 47.9}, 63, 47, 0},
-                            // Display rows 200 and 201 are the file's row 100.
-                            {"ct-aspect.dcm", {123.8, 201.7}, 123, 100, 1},
-                            {"ct-aspect.dcm", {123.2, 200.2}, 123, 100, 1},
-                            {"ct-aspect.dcm", {10.9, 3.9}, 10, 1, 1},
-                            {"ct-aspect.dcm", {399.6, 399.6}, 399, 199, 1}};
+    const Probe probes[] = {{"ct.dcm", 12, 9, nullptr},
+                            {"ct.dcm", 63, 47, nullptr},
+                            // 400 x 200 at 0.8\0.4: shown with twice its rows.
+                            {"ct-aspect.dcm", 123, 100, nullptr},
+                            {"ct-aspect.dcm", 399, 199, nullptr},
+                            // 100 x 200 at 0.5\1.0: shown with twice its columns.
+                            {"ct-rows-fine.dcm", 40, 100, "700"},
+                            {"ct-rows-fine.dcm", 40, 99, "1500"},
+                            {"ct-rows-fine.dcm", 41, 101, "300"},
+                            {"ct-rows-fine.dcm", 99, 199, "1200"},
+                            {"ct-rows-fine.dcm", 0, 0, "-1000"},
+                            // 200 x 100 at 1.0\0.5: shown with twice its rows.
+                            {"ct-rows-coarse.dcm", 100, 40, "700"},
+                            {"ct-rows-coarse.dcm", 100, 41, "1500"},
+                            {"ct-rows-coarse.dcm", 101, 39, "300"},
+                            {"ct-rows-coarse.dcm", 199, 99, "1200"},
+                            // A colour ultrasound of 4 : 3 pixels, and one not corrected.
+                            {"us-aspect.dcm", 10, 20, "R:144 G:152 B:152"},
+                            {"us-aspect.dcm", 11, 20, "R:10 G:200 B:30"},
+                            {"us-aspect.dcm", 10, 21, "R:250 G:0 B:90"},
+                            {"us-aspect.dcm", 79, 59, "R:1 G:2 B:3"},
+                            {"us-unequal.dcm", 10, 20, "R:144 G:152 B:152"}};
+    // One box per file; its probes unflipped, then flipped.
+    QStringList files;
     for (const Probe& probe : probes) {
-        Board b({QString::fromLatin1(probe.file)}, 8);
-        b.move(probe.at, probe.at);
-        const qint64 expected = fileValue(QString::fromLatin1(probe.file), probe.column, probe.row);
-        const QString label = b.label();
-        const QString position = QStringLiteral("X: %1 px Y: %2 px\nValue: ").arg(probe.column).arg(probe.row);
-        QVERIFY2(label.startsWith(position) && label.endsWith(QLatin1String(" HU")), qPrintable(label));
-        const qint64 shown = label.mid(position.size()).chopped(3).toLongLong();
-        QVERIFY2(std::llabs(shown - expected) <= probe.tolerance,
-                 qPrintable(QStringLiteral("%1: %2 against %3").arg(label).arg(shown).arg(expected)));
+        if (!files.contains(QString::fromLatin1(probe.file)))
+            files << QString::fromLatin1(probe.file);
+    }
+    for (const QString& file : qAsConst(files)) {
+        Board b({file}, 8, 2, false, true);
+        ZeDicomImage* image = b.image();
+        // Every stored row and column is on screen.
+        QVERIFY(image->displayRowsPerRow() >= 1.0 && image->displayColumnsPerColumn() >= 1.0);
+        const bool colour = !image->isMonochrome();
+        for (bool flipped : {false, true}) {
+            if (flipped)
+                b.box->addHorizontalFlip(true);
+            for (const Probe& probe : probes) {
+                if (file != QLatin1String(probe.file))
+                    continue;
+                QString value = colour ? fileColour(file, probe.column, probe.row)
+                                       : QString::number(fileValue(file, probe.column, probe.row));
+                if (probe.value)
+                    QCOMPARE(value, QString::fromLatin1(probe.value)); // the fixture's marker
+                const QString expected = QStringLiteral("X: %1 px Y: %2 px\nValue: %3%4")
+                                             .arg(probe.column)
+                                             .arg(probe.row)
+                                             .arg(value, colour ? QString() : QStringLiteral(" HU"));
+                for (const QPointF& corner :
+                     {QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.1, 0.9), QPointF(0.9, 0.9)}) {
+                    // The note region's coordinates are the stored picture's,
+                    // mirrored with the shown one.
+                    const QPointF at = image->toDisplayPixel(QPointF(probe.column, probe.row) + corner);
+                    b.moveScene(image->noteRegion()->mapToScene(at));
+                    QVERIFY2(b.label() == expected,
+                             qPrintable(QStringLiteral("%1%2 at %3,%4: \"%5\", not \"%6\"")
+                                            .arg(file, flipped ? " flipped" : "")
+                                            .arg(at.x())
+                                            .arg(at.y())
+                                            .arg(b.label(), expected)));
+                }
+            }
+        }
+    }
+    // Rows 99 and 100 of the fine-row CT (1500 and 700 HU) stay apart on screen.
+    Board b({QStringLiteral("ct-rows-fine.dcm")}, 8, 2, false, true);
+    ZeDicomImage* image = b.image();
+    QCOMPARE(image->boundingRect().size(), QSizeF(200, 200));
+    auto grey = [image](int row) {
+        return qGray(image->displayPixelAt(image->toDisplayPixel(QPointF(40.5, row + 0.5)).toPoint()));
+    };
+    QVERIFY2(grey(99) > grey(100) + 40, qPrintable(QStringLiteral("%1 %2").arg(grey(99)).arg(grey(100))));
+}
+
+// A region whose pixels are 0.2 mm across and 0.3 mm down, not corrected on
+// screen (the spacing is an ultrasound region's): angles, circles and
+// ellipses give the body's values, the shapes drawn on screen scaled by the
+// two spacings. 45 degrees on screen are atan(15 / 10) = 56.31 in the body;
+// a circle of 50 pixels is an ellipse of 10 by 15 mm.
+void TstMeasureTools::measuresOnUnequalSpacing_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QPolygonF>("points");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("angle") << 5 << points({{100, 150}, {150, 150}, {150, 100}}) << QStringLiteral("56.31\u00B0");
+    QTest::newRow("angle between lines") << 6 << points({{50, 150}, {100, 150}, {50, 150}, {100, 100}})
+                                         << QStringLiteral("56.31\u00B0 (303.69\u00B0)");
+    // P by Ramanujan for semi-axes 10 and 15, A = 10 x 15 x 3.14159.
+    QTest::newRow("circle") << 4 << points({{100, 100}, {150, 100}})
+                            << QStringLiteral("R: 10.00 mm\nP: 79.33 mm\nA: 471.24 mm2");
+    // A vertical axis of 50 pixels (15 mm, a = 7.5) widened to 35 pixels
+    // across (b = 17.5 x 0.2 = 3.5 mm); the points a hair past the pixels, as
+    // the ellipse's rectangle is taken on the integer grid.
+    QTest::newRow("ellipse on a vertical axis")
+        << 1 << points({{100.000001, 50.000001}, {100.000001, 100.000002}})
+        << QStringLiteral("P = 35.71 mm\nA = 82.47 mm2");
+}
+
+void TstMeasureTools::measuresOnUnequalSpacing()
+{
+    QFETCH(int, action);
+    QFETCH(QPolygonF, points);
+    QFETCH(QString, label);
+    Board b({"us-unequal.dcm"}, action, 2, false, true);
+    QCOMPARE(b.image()->displayRowsPerRow(), 1.0);
+    if (action == 1) {
+        b.click(points.at(0));
+        b.move(points.at(0), points.at(1));
+        b.click(points.at(1));
+        b.move(points.at(1), points.at(1) + QPointF(1, 0)); // one step wider
+        b.click(points.at(1) + QPointF(1, 0));
+    } else {
+        for (int k = 0; k < points.size(); ++k) {
+            if (k > 0)
+                b.move(points.at(k - 1), points.at(k));
+            b.click(points.at(k));
+        }
+    }
+    QCOMPARE(b.host.questions.size(), 0);
+    QCOMPARE(b.records().size(), 1);
+    QCOMPARE(b.records().first()->labelTemplate->text, label);
+}
+
+// A label keeps its place beside its shape on screen, at any zoom and
+// through the flips, which mirror it about the shape: a distance's label
+// sets off from the line's midpoint (to the other side after a flip), a
+// circle's stays centred on the circle across. The zoom is the box's zoom
+// key, the flips its menu's.
+void TstMeasureTools::labelsKeepTheirPlaceOnScreen_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("horizontal");
+    QTest::newRow("distance, horizontal flip") << 0 << true;
+    QTest::newRow("distance, vertical flip") << 0 << false;
+    QTest::newRow("circle, horizontal flip") << 4 << true;
+    QTest::newRow("circle, vertical flip") << 4 << false;
+}
+
+void TstMeasureTools::labelsKeepTheirPlaceOnScreen()
+{
+    QFETCH(int, action);
+    QFETCH(bool, horizontal);
+    Board b({"ct-unit.dcm"}, action, 2, false, true);
+    b.twoClicks(QPointF(60, 60), QPointF(70, 60));
+    QCOMPARE(b.records().size(), 1);
+    ZeSceneText* label = b.records().first()->liveLabel;
+    QVERIFY(label && label->parentItem());
+    ZeMeasureLine* line = nullptr;
+    for (QGraphicsItem* item : label->parentItem()->childItems())
+        line = line ? line : dynamic_cast<ZeMeasureLine*>(item);
+    QVERIFY(line);
+    auto anchor = [&]() {
+        const QLineF l = line->line();
+        return line->mapToScene(action == 0 ? l.center() : l.p1());
+    };
+    auto flip = [&](bool on) {
+        if (horizontal)
+            b.box->addHorizontalFlip(on);
+        else
+            b.box->addVerticalFlip(on);
+    };
+    // The mirror acts across the flip's axis on the box of the lines it moves.
+    const bool all = !horizontal;
+    const QRectF first = labelOnScreen(b, label, anchor(), all);
+    for (int zoom = 0; zoom < 2; ++zoom) {
+        if (zoom == 1)
+            b.box->zoomIn();
+        const QRectF shown = labelOnScreen(b, label, anchor(), all);
+        flip(true);
+        const QRectF flipped = labelOnScreen(b, label, anchor(), all);
+        flip(false);
+        const QRectF back = labelOnScreen(b, label, anchor(), all);
+        const QString where = QStringLiteral("zoom %1: %2,%3 %4,%5 %6,%7")
+                                  .arg(b.image()->displayedZoom())
+                                  .arg(shown.left())
+                                  .arg(shown.top())
+                                  .arg(flipped.left())
+                                  .arg(flipped.top())
+                                  .arg(back.left())
+                                  .arg(back.top());
+        // The same place at every zoom, and again after the second flip.
+        QVERIFY2(near(shown.topLeft(), first.topLeft(), 1.5) && near(back.topLeft(), shown.topLeft(), 0.5),
+                 qPrintable(where));
+        if (horizontal)
+            QVERIFY2(std::fabs(flipped.right() + shown.left()) <= 1.5 && std::fabs(flipped.top() - shown.top()) <= 1.5,
+                     qPrintable(where));
+        else
+            QVERIFY2(std::fabs(flipped.bottom() + shown.top()) <= 1.5 &&
+                         std::fabs(flipped.left() - shown.left()) <= 1.5,
+                     qPrintable(where));
+        // A circle's label is centred on it across.
+        if (action == 4 && horizontal)
+            QVERIFY2(std::fabs(shown.center().x()) <= 1.5 && std::fabs(flipped.center().x()) <= 1.5,
+                     qPrintable(where));
     }
 }
 
@@ -687,8 +915,8 @@ void TstMeasureTools::valueProbe()
     b.move(p, p);
     QString second;
     if (unit == QLatin1String("RGB")) {
-        const QColor c(image->displayPixelAt(p.toPoint()));
-        second = QStringLiteral("Value: R:%1 G:%2 B:%3").arg(c.red()).arg(c.green()).arg(c.blue());
+        // The file's samples, not the shown picture's.
+        second = QStringLiteral("Value: ") + fileColour(file, 12, 9);
     } else {
         second = QStringLiteral("Value: %1").arg(image->pixelValue(p));
         if (!unit.isEmpty())

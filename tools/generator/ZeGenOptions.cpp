@@ -1,4 +1,5 @@
 #include "ZeGenOptions.h"
+#include "ZeGenText.h"
 
 #include <cstdlib>
 #include <functional>
@@ -85,6 +86,27 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, 
         {"--pattern", str(s.pattern)},
         {"--value", real(s.value)},
         {"--noise", real(s.noise)},
+        {"--marker",
+         [&s](const std::string& v) {
+             // COLUMN\ROW\VALUE or COLUMN\ROW\R\G\B, stored values.
+             double n[5] = {0, 0, 0, 0, 0};
+             const int count = parseNumbers(v, n, 3) ? 3 : parseNumbers(v, n, 5) ? 5 : 0;
+             if (count == 0)
+                 return false;
+             ZeGenRequest::Marker m;
+             m.column = static_cast<int>(n[0]);
+             m.row = static_cast<int>(n[1]);
+             m.count = count - 2;
+             for (int k = 0; k < m.count; ++k) {
+                 if (n[2 + k] != static_cast<int>(n[2 + k]))
+                     return false;
+                 m.values[k] = static_cast<int>(n[2 + k]);
+             }
+             if (n[0] != m.column || n[1] != m.row || m.column < 0 || m.row < 0)
+                 return false;
+             s.markers.push_back(m);
+             return true;
+         }},
         {"--plane", str(s.plane)},
         {"--position",
          [&s](const std::string& v) { return s.havePosition = parseNumbers(v, s.position, 3); }},
@@ -162,6 +184,7 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, 
         {"--enhanced", [&s] { s.enhanced = true; }},
         {"--no-geometry", [&s] { s.geometry = false; }},
         {"--voi-lut", [&s] { s.voiLut = true; }},
+        {"--encode", [&s] { s.encode = true; }},
     };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -291,6 +314,16 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
         error = "PALETTE COLOR images are 8-bit unsigned (256-entry tables of 16-bit entries)";
         return false;
     }
+    for (const ZeGenRequest::Marker& m : s.markers) {
+        if (m.column >= s.cols || m.row >= s.rows) {
+            error = "a marker lies outside the image";
+            return false;
+        }
+        if (m.count != s.samples || s.photometric == "YBR_FULL_422") {
+            error = "a marker gives one value a sample (not for YBR_FULL_422)";
+            return false;
+        }
+    }
     if (s.voiLut && (s.samples != 1 || s.photometric == "PALETTE COLOR")) {
         error = "--voi-lut needs a monochrome image";
         return false;
@@ -324,6 +357,16 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
         error = "prefix plus digits must make a file name of at most 8 characters";
         return false;
     }
+    if (s.encode) {
+        // The identity texts, given in UTF-8, in the bytes of --charset.
+        for (std::string* text : {&s.patientName, &s.patientId, &s.studyDescription, &s.seriesDescription,
+                                  &s.institution, &s.referringPhysician, &s.manufacturer, &s.accession}) {
+            std::string coded;
+            if (!zeGenEncode(*text, s.charset, coded, error))
+                return false;
+            *text = coded;
+        }
+    }
     return true;
 }
 
@@ -345,6 +388,8 @@ const char* ZeGenOptions::imageHelp()
   --frames N             NumberOfFrames (multi-frame when N > 1 or --enhanced)
   --pattern phantom|gradient|checker|bars|block|spine|constant   (phantom); --value V for constant
   --noise A              deterministic noise of amplitude A
+  --marker C\R\V  --marker C\R\R\G\B   one pixel (column C, row R) of the given stored
+                         value(s) in every frame, over the pattern (repeatable)
   --plane axial|coronal|sagittal   plane through the phantom (axial)
   --slice-offset MM      offset of the (centre) slice along the plane normal (0)
   --position X\Y\Z  --orientation R1\R2\R3\C1\C2\C3   explicit geometry of the (first) slice
@@ -355,6 +400,8 @@ const char* ZeGenOptions::imageHelp()
   --study-uid --series-uid --sop-uid --for-uid UID   (generated when absent)
   --study-id --accession --study-date --study-time --study-description
   --series-description --series-number N --instance N --body-part --charset
+  --encode               the texts above, given in UTF-8, written in the bytes of --charset
+                         (ISO_IR 100...203, GB18030, GBK, \ISO 2022 IR 87, IR 149, IR 58)
   --manufacturer --institution --referring
   --set PATH=VALUE       set any attribute, DCMTK path syntax, e.g.
                          --set "PixelAspectRatio=2\1"

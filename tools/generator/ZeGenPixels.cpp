@@ -215,4 +215,14 @@ void ZeGenPixels::fill(const ZeGenGeometry& g, int frame, uint8_t* dest) const
                 put(s.planar == 1 ? k * plane + i : 3 * i + k, rgb[k]);
         }
     }
+    // Markers: stored values as given, over whatever the pattern put there.
+    for (const ZeGenRequest::Marker& m : s.markers) {
+        const size_t i = static_cast<size_t>(m.row) * s.cols + m.column;
+        if (s.samples == 1) {
+            put(i, clampStored(m.values[0]));
+            continue;
+        }
+        for (int k = 0; k < 3; ++k)
+            put(s.planar == 1 ? k * plane + i : 3 * i + k, clampStored(m.values[k]));
+    }
 }

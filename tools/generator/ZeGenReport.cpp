@@ -1,4 +1,5 @@
 #include "ZeGenReport.h"
+#include "ZeGenText.h"
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -24,6 +25,10 @@ bool ZeGenReport::parse(const std::vector<std::string>& args, Options& o, std::s
             o.verified = true;
             continue;
         }
+        if (a == "--encode") {
+            o.encode = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = "missing value after " + a;
             return false;
@@ -37,6 +42,8 @@ bool ZeGenReport::parse(const std::vector<std::string>& args, Options& o, std::s
             o.title = v;
         else if (a == "--text")
             o.texts.push_back(v);
+        else if (a == "--concept")
+            o.concept = v;
         else if (a == "--series-uid")
             o.seriesUid = v;
         else if (a == "--series-description")
@@ -82,14 +89,32 @@ bool ZeGenReport::write(const Options& o, bool keyObjects, std::string& error)
     DcmDataset* first = refs.front()->getDataset();
     OFString studyUid;
     first->findAndGetOFString(DCM_StudyInstanceUID, studyUid);
+    // The report's texts in the character set it takes from the image.
+    OFString characterSet;
+    first->findAndGetOFStringArray(DCM_SpecificCharacterSet, characterSet);
+    auto coded = [&](const std::string& text, std::string& out) {
+        if (!o.encode) {
+            out = text;
+            return true;
+        }
+        return zeGenEncode(text, characterSet.c_str(), out, error);
+    };
+    std::string title, concept, seriesDescription;
+    std::vector<std::string> texts(o.texts.size());
+    if (!coded(o.title, title) || !coded(o.concept, concept) || !coded(o.seriesDescription, seriesDescription))
+        return false;
+    for (size_t i = 0; i < o.texts.size(); ++i) {
+        if (!coded(o.texts[i], texts[i]))
+            return false;
+    }
 
     DSRDocument doc(keyObjects ? DSRTypes::DT_KeyObjectSelectionDocument : DSRTypes::DT_BasicTextSR);
     doc.createNewSeriesInStudy(studyUid);
     doc.setSeriesNumber(std::to_string(o.seriesNumber).c_str());
     doc.setInstanceNumber(std::to_string(o.instanceNumber).c_str());
     doc.setManufacturer("Zelvano Phantom Works");
-    if (!o.seriesDescription.empty())
-        doc.setSeriesDescription(o.seriesDescription.c_str());
+    if (!seriesDescription.empty())
+        doc.setSeriesDescription(seriesDescription.c_str(), OFFalse);
     if (!keyObjects) {
         if (o.completed)
             doc.completeDocument();
@@ -102,15 +127,18 @@ bool ZeGenReport::write(const Options& o, bool keyObjects, std::string& error)
     if (keyObjects)
         tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("113000", "DCM", "Of Interest"));
     else
-        tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("11528-7", "LN", "Radiology Report"));
+        tree.getCurrentContentItem().setConceptName(
+            DSRCodedEntryValue("11528-7", "LN", concept.empty() ? "Radiology Report" : concept.c_str(),
+                               DSRTypes::CVT_auto, OFExplicitBool(OFFalse)),
+            OFFalse);
     DSRTypes::E_AddMode mode = DSRTypes::AM_belowCurrent;
     if (!keyObjects) {
         tree.addContentItem(DSRTypes::RT_contains, DSRTypes::VT_Text, mode);
         mode = DSRTypes::AM_afterCurrent;
         tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("121060", "DCM", "History"));
-        tree.getCurrentContentItem().setStringValue(o.title.c_str());
+        tree.getCurrentContentItem().setStringValue(title.c_str(), OFFalse);
     }
-    for (const std::string& text : o.texts) {
+    for (const std::string& text : texts) {
         tree.addContentItem(DSRTypes::RT_contains, DSRTypes::VT_Text, mode);
         mode = DSRTypes::AM_afterCurrent;
         if (keyObjects)
@@ -118,7 +146,7 @@ bool ZeGenReport::write(const Options& o, bool keyObjects, std::string& error)
                 DSRCodedEntryValue("113012", "DCM", "Key Object Description"));
         else
             tree.getCurrentContentItem().setConceptName(DSRCodedEntryValue("121071", "DCM", "Finding"));
-        tree.getCurrentContentItem().setStringValue(text.c_str());
+        tree.getCurrentContentItem().setStringValue(text.c_str(), OFFalse);
     }
     for (const auto& f : refs) {
         DcmDataset* ds = f->getDataset();

@@ -19,8 +19,10 @@ public:
         std::string seriesDescription;
         int seriesNumber = 100;
         int instanceNumber = 1;
+        std::string concept; // the meaning of the document's title (the root container's concept name)
         bool completed = true;
         bool verified = false;
+        bool encode = false; // texts given in UTF-8, written in the set of the first referenced image
     };
 
     static bool parse(const std::vector<std::string>& args, Options& options, std::string& error);

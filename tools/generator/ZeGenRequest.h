@@ -32,6 +32,16 @@ struct ZeGenRequest
     std::string pattern = "phantom"; // phantom | gradient | checker | bars | constant
     double value = 0;                // constant pattern value (stored value)
     double noise = 0;                // deterministic noise amplitude (HU / stored units)
+    // Single pixels of given stored values written over the pattern, in every
+    // frame: column, row and one value (grey) or three (colour samples).
+    struct Marker
+    {
+        int column = 0;
+        int row = 0;
+        int values[3] = {0, 0, 0};
+        int count = 0;
+    };
+    std::vector<Marker> markers;
 
     // Geometry (millimetres, LPS)
     std::string plane = "axial"; // axial | coronal | sagittal
@@ -69,6 +79,7 @@ struct ZeGenRequest
     int instanceNumber = 1;
     std::string bodyPart = "HEAD";
     std::string charset = "ISO_IR 100";
+    bool encode = false; // the identity texts are UTF-8 and written in the bytes of `charset`
     std::string manufacturer = "Zelvano Phantom Works";
     std::string institution = "Phantom Hospital";
     std::string referringPhysician = "REFERRING^DOCTOR";

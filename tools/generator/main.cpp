@@ -37,7 +37,7 @@ commands:
                                          the same pixels as a binary PGM (grey) or PPM (RGB)
                                          file, e.g. as input for opj_compress (unsigned only)
   pdf    --out FILE [--title T] [--line TEXT]...   a small one-page PDF document
-  sr     --out FILE --ref IMAGE... [--title T] [--text T]... [--series-number N]
+  sr     --out FILE --ref IMAGE... [--title T] [--text T]... [--concept MEANING] [--encode] [--series-number N]
          [--series-uid UID] [--series-description D] [--instance N] [--partial] [--verified]
                                          a Basic Text SR in the study of the first image,
                                          referencing the images

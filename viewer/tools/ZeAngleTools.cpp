@@ -21,6 +21,20 @@ QRectF arcRect(QPointF vertex)
     return QRectF(vertex.x() - 80, vertex.y() - 80, 160, 160);
 }
 
+// The angle from `first` to `second` (QLineF::angleTo, counter-clockwise on
+// screen) in the body: on pixels whose two spacings differ the screen's
+// angle is not the patient's, so both lines are scaled by the spacings
+// first. The screen's angle where no spacing is in force.
+double physicalAngle(const ZeToolContext* c, const QLineF& first, const QLineF& second)
+{
+    double sx = 0.0;
+    double sy = 0.0;
+    if (!c->startRegionSpacing(&sx, &sy) || sx == sy)
+        return first.angleTo(second);
+    auto scaled = [sx, sy](const QLineF& l) { return QLineF(0, 0, l.dx() * sx, l.dy() * sy); };
+    return scaled(first).angleTo(scaled(second));
+}
+
 } // namespace
 
 // ---- Angle ----------------------------------------------------------------------------------
@@ -118,11 +132,12 @@ void ZeAngleTool::move(QGraphicsSceneMouseEvent* event)
     if (m_second)
         m_second->setLine(QLineF(m_second->line().p1(), pointer));
     if (m_arc && m_second) {
+        // The arc and the label's place follow the screen; the value is the body's.
         const double a = first->line().angleTo(m_second->line());
         m_arc->setSpanAngle(int(a * 16));
         if (ZeSceneText* label = c->currentLabel) {
             const QPointF vertex = first->line().p1();
-            label->setText(c->number(a) + Degree);
+            label->setText(c->number(physicalAngle(c, first->line(), m_second->line())) + Degree);
             // On the bisector, 80 units from the vertex.
             QLineF bisector(vertex, QPointF(vertex.x(), vertex.y() + 80));
             bisector.setAngle(first->line().angle() + a * 0.5);
@@ -236,8 +251,8 @@ void ZeLineAngleTool::move(QGraphicsSceneMouseEvent* event)
     if (m_step != ZeAngleStep::SecondLine || !m_second)
         return;
     m_second->setLine(QLineF(m_second->line().p1(), pointer));
-    const double a1 = m_first->line().angleTo(m_second->line());
-    const double a2 = m_second->line().angleTo(m_first->line());
+    const double a1 = physicalAngle(c, m_first->line(), m_second->line());
+    const double a2 = physicalAngle(c, m_second->line(), m_first->line());
     if (ZeSceneText* label = c->currentLabel) {
         label->setText(QStringLiteral("%1%2 (%3%4)").arg(c->number(a1), Degree, c->number(a2), Degree));
         label->setPos(integerMidPoint(m_first->line().p1(), m_second->line().p2()));

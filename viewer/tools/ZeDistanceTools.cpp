@@ -13,7 +13,9 @@
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +36,22 @@ ZeMeasureLine* newLine(ZeToolContext* context, QPointF point)
 double ellipsePerimeter(double a, double b)
 {
     return (3 * (a + b) - std::sqrt((3 * a + b) * (a + 3 * b))) * Pi5;
+}
+
+// The semi-axes in mm of the ellipse whose semi-axes on screen are the
+// display-pixel vectors u and v (at right angles), on pixels of sx by sy mm.
+// Where the spacings differ the body's ellipse is another one than the
+// screen's (a screen circle is an ellipse of r sx by r sy): its semi-axes are
+// the singular values of the spacing applied to (u v).
+void physicalSemiAxes(QPointF u, QPointF v, double sx, double sy, double* a, double* b)
+{
+    const double m11 = u.x() * sx, m12 = v.x() * sx;
+    const double m21 = u.y() * sy, m22 = v.y() * sy;
+    const double sum = m11 * m11 + m12 * m12 + m21 * m21 + m22 * m22;
+    const double det = std::fabs(m11 * m22 - m12 * m21);
+    const double root = std::sqrt(std::max(0.0, sum * sum - 4 * det * det));
+    *a = std::sqrt(std::max(0.0, (sum + root) / 2));
+    *b = std::sqrt(std::max(0.0, (sum - root) / 2));
 }
 
 } // namespace
@@ -168,17 +186,28 @@ static bool labelCircle(ZeToolContext* c, QPointF centre, QPointF end)
     if (!label || !c->calibratedDistance(c->pressRegionPos, end, &r))
         return false;
     label->setRadius(r);
-    const QString text = QStringLiteral("R: ") + c->number(r) + QStringLiteral(" mm\nP: ") +
-                         c->number(2 * r * Pi5) + QStringLiteral(" mm\nA: ") + c->number(r * r * Pi5) +
-                         QStringLiteral(" mm2");
+    // The radius is the one drawn; perimeter and area are those of the body's
+    // shape, an ellipse where the pixel's spacings differ.
+    double perimeter = 2 * r * Pi5;
+    double area = r * r * Pi5;
+    double sx = 0.0;
+    double sy = 0.0;
+    if (c->startRegionSpacing(&sx, &sy) && sx != sy) {
+        const double radius = QLineF(c->pressRegionPos, end).length();
+        const double a = radius * sx;
+        const double b = radius * sy;
+        perimeter = ellipsePerimeter(a, b);
+        area = a * b * Pi5;
+    }
+    const QString text = QStringLiteral("R: ") + c->number(r) + QStringLiteral(" mm\nP: ") + c->number(perimeter) +
+                         QStringLiteral(" mm\nA: ") + c->number(area) + QStringLiteral(" mm2");
     label->setText(text);
-    // Centred on the circle by its first line; a flipped image mirrors the
-    // region's axes, not the label, which keeps its screen size.
+    // Centred on the circle by its first line, on screen: the label keeps
+    // its screen size at any zoom and reads left to right on a flipped image.
     const QRectF first = QFontMetricsF(label->labelFont()).boundingRect(text.section(QLatin1Char('\n'), 0, 0));
-    ZeDicomImage* image = c->image();
-    const double x = image->horizontalFlip() ? centre.x() + first.width() / 2 : centre.x() - first.width() / 2;
-    const double y = image->verticalFlip() ? centre.y() + first.height() / 2 : centre.y() - first.height() / 2;
-    label->setPos(x, y);
+    label->setPos(centre);
+    const double margin = label->document()->documentMargin();
+    label->setScreenOffset(QPointF(-first.width() / 2 - margin, -first.height() / 2 - margin));
     label->update();
     label->show();
     c->placeConnector(centre);
@@ -371,7 +400,17 @@ void ZeEllipseTool::move(QGraphicsSceneMouseEvent* event)
         double b = 0.0;
         if (c->calibratedDistance(next.topLeft(), QPointF(next.x(), next.y() + next.height()), &b)) {
             b /= 2;
-            const double a = m_ellipse->majorAxis / 2;
+            double a = m_ellipse->majorAxis / 2;
+            double sx = 0.0;
+            double sy = 0.0;
+            if (m_axis && c->startRegionSpacing(&sx, &sy) && sx != sy) {
+                // The axes of the turned ellipse, in the region's pixels.
+                const QLineF axis = m_axis->line();
+                const double length = axis.length();
+                const QPointF along = length > 0 ? QPointF(axis.dx(), axis.dy()) / length : QPointF(1, 0);
+                const QPointF across(-along.y(), along.x());
+                physicalSemiAxes(along * (length / 2), across * (std::fabs(next.height()) / 2), sx, sy, &a, &b);
+            }
             const QString perimeter = QStringLiteral("P = ") + c->number(ellipsePerimeter(a, b)) + QStringLiteral(" mm");
             const QString area =
                 QStringLiteral("\nA = ") + c->number(a * 3.14159265 * b) + QStringLiteral(" mm2");

@@ -143,12 +143,11 @@ void ZeValueTool::move(QGraphicsSceneMouseEvent* event)
         else
             value = QStringLiteral("%1 %2").arg(tr("Value:")).arg(v);
     } else {
-        const QColor colour(image->displayPixelAt(QPoint(int(std::floor(p.x())), int(std::floor(p.y())))));
-        value = QStringLiteral("%1 R:%2 G:%3 B:%4")
-                    .arg(tr("Value:"))
-                    .arg(colour.red())
-                    .arg(colour.green())
-                    .arg(colour.blue());
+        // The file's samples, as the pixel is stored: neither the aspect
+        // correction's resampling nor a flip of the shown picture.
+        qint64 red = 0, green = 0, blue = 0;
+        image->pixelColour(p, &red, &green, &blue);
+        value = QStringLiteral("%1 R:%2 G:%3 B:%4").arg(tr("Value:")).arg(red).arg(green).arg(blue);
     }
     label->setText(QStringLiteral("%1\n%2").arg(position, value));
     label->setPos(p.x(), p.y() + 4);

@@ -10,6 +10,7 @@
 #include "ZeToolContext.h"
 
 #include <QFontMetricsF>
+#include <QTextDocument>
 #include <QGraphicsSceneMouseEvent>
 
 ZeMeasureRegion* outlineVertexRegion(ZeToolContext* c, QPointF scenePos, bool first)
@@ -108,8 +109,11 @@ void ZeAreaTool::doubleClick(QPointF scenePos)
         QStringLiteral("A: ") + c->number(m_polygon->area(sx, sy, 1.0)) + QStringLiteral(" mm2");
     label->setText(text);
     const QPointF centre = m_polygon->polygon().boundingRect().center();
+    // Centred on the outline on screen, at any zoom.
     const QSizeF size = QFontMetricsF(label->labelFont()).boundingRect(text).size();
-    label->setPos(centre - QPointF(size.width() / 2, size.height() / 2));
+    label->setPos(centre);
+    const double margin = label->document()->documentMargin();
+    label->setScreenOffset(QPointF(-size.width() / 2 - margin, -size.height() / 2 - margin));
     label->show();
     c->placeConnector(c->vertexList.isEmpty() ? centre : c->vertexList.first());
 

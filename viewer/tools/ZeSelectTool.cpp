@@ -254,7 +254,7 @@ void ZeSelectTool::rebuildDraggedGroup()
     rebuilt->measureType = old->measureType;
     rebuilt->id = old->id;
     for (QGraphicsItem* child : children)
-        rebuilt->addToGroup(child);
+        zeAddToGroup(rebuilt, child);
     old->setSelected(false);
     box->removeFromScene(old);
     delete old;

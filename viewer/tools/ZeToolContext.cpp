@@ -134,7 +134,7 @@ void ZeToolContext::addToMeasure(QGraphicsItem* item)
     // keeps its place in the scene.
     if (!item->parentItem() && currentMeasure->parentItem())
         item->setParentItem(currentMeasure->parentItem());
-    currentMeasure->addToGroup(item);
+    zeAddToGroup(currentMeasure, item);
 }
 
 ZeSceneText* ZeToolContext::makeLabel(QColor colour, QColor selectedColour)
@@ -236,7 +236,7 @@ ZeMeasure* ZeToolContext::finishMeasure(ZeMeasureRecord* record, QGraphicsItem* 
     group->setParentItem(hanger);
     const QList<QGraphicsItem*> children = old->childItems();
     for (QGraphicsItem* child : children)
-        group->addToGroup(child);
+        zeAddToGroup(group, child);
     if (QGraphicsScene* scene = old->scene())
         scene->removeItem(old);
     delete old;

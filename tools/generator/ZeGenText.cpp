@@ -1,0 +1,119 @@
+#include "ZeGenText.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool convert(const std::string& in, const char* to, std::string& out)
+{
+    iconv_t cd = iconv_open(to, "UTF-8");
+    if (cd == iconv_t(-1))
+        return false;
+    std::vector<char> buffer(in.size() * 4 + 16);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = buffer.data();
+    size_t dstLeft = buffer.size();
+    bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
+    // Shift states (ISO-2022-JP) return to ASCII at the end.
+    ok = ok && iconv(cd, nullptr, nullptr, &dst, &dstLeft) != size_t(-1);
+    iconv_close(cd);
+    if (ok)
+        out.assign(buffer.data(), buffer.size() - dstLeft);
+    return ok;
+}
+
+bool ascii(const std::string& text)
+{
+    for (const unsigned char c : text) {
+        if (c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+bool zeGenEncode(const std::string& utf8, const std::string& characterSet, std::string& out, std::string& error)
+{
+    const std::string set = trimmed(characterSet);
+    if (set.empty() || set == "ISO_IR 6" || set == "ISO_IR 192" || ascii(utf8)) {
+        out = utf8;
+        return true;
+    }
+    static const struct
+    {
+        const char* term;
+        const char* iconvName;
+    } single[] = {{"ISO_IR 100", "ISO-8859-1"}, {"ISO_IR 101", "ISO-8859-2"}, {"ISO_IR 109", "ISO-8859-3"},
+                  {"ISO_IR 110", "ISO-8859-4"}, {"ISO_IR 144", "ISO-8859-5"}, {"ISO_IR 127", "ISO-8859-6"},
+                  {"ISO_IR 126", "ISO-8859-7"}, {"ISO_IR 138", "ISO-8859-8"}, {"ISO_IR 148", "ISO-8859-9"},
+                  {"ISO_IR 203", "ISO-8859-15"}, {"ISO_IR 166", "TIS-620"},  {"GB18030", "GB18030"},
+                  {"GBK", "GBK"}};
+    for (const auto& entry : single) {
+        if (set == entry.term) {
+            if (convert(utf8, entry.iconvName, out))
+                return true;
+            error = "the text cannot be written in " + set;
+            return false;
+        }
+    }
+    // Code extensions: the last named set codes what is not ASCII.
+    const std::string last = trimmed(set.substr(set.find_last_of('\\') + 1));
+    const char* iconvName = nullptr;
+    const char* designation = "";
+    if (last == "ISO 2022 IR 87") {
+        iconvName = "ISO-2022-JP";
+    } else if (last == "ISO 2022 IR 149") {
+        iconvName = "EUC-KR";
+        designation = "\x1b$)C";
+    } else if (last == "ISO 2022 IR 58") {
+        iconvName = "EUC-CN";
+        designation = "\x1b$)A";
+    } else {
+        error = "unknown character set " + set;
+        return false;
+    }
+    out.clear();
+    std::string run;
+    auto flush = [&]() {
+        if (ascii(run)) {
+            out += run;
+        } else {
+            std::string coded;
+            if (!convert(run, iconvName, coded))
+                return false;
+            out += designation + coded;
+        }
+        run.clear();
+        return true;
+    };
+    for (const char c : utf8) {
+        if (c == '\\' || c == '^' || c == '=' || c == '\r' || c == '\n') {
+            if (!flush()) {
+                error = "the text cannot be written in " + set;
+                return false;
+            }
+            out += c;
+        } else {
+            run += c;
+        }
+    }
+    if (!flush()) {
+        error = "the text cannot be written in " + set;
+        return false;
+    }
+    return true;
+}
