@@ -687,7 +687,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!second->loadingOtherBox() && waitForSettledPage(second), 30000);
 
         QList<bool> heldWhileLoading;
-        connect(second, &ZeGridBoxItem::isLoadingImagesOnOtherBox, this, [&](bool on, int) {
+        QObject watcher; // goes before the list it fills
+        connect(second, &ZeGridBoxItem::isLoadingImagesOnOtherBox, &watcher, [&](bool on, int) {
             if (on && second->linkButton())
                 heldWhileLoading << second->linkButton()->isEnabled();
         });
