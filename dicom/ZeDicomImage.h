@@ -219,6 +219,8 @@ public:
     QPointer<ZeAnnotationText> rotationText();
     QPointer<ZeAnnotationText> zoomText();
     void updateRotationText(int degrees);
+    // No angle shown: the image stands as it came, no turn recorded for it.
+    void clearRotationText();
     void updateZoomText();
     void setDisplayedZoom(double zoom);
     double displayedZoom() const { return m_displayedZoom; }

@@ -148,10 +148,13 @@ ZeDicomImage* ZeGridItem::addDicomImage(ZeDicomImage* image)
     const double halfImageWidth = bounds.width() / 2.0;
     const double halfImageHeight = bounds.height() / 2.0;
 
+    // Upright again; a recorded turn that the box replays afterwards writes
+    // its angle again.
     if (image->rotationAngle() != 0.0) {
         image->rotateBy(-image->rotationAngle());
         image->setRotationAngle(0.0);
     }
+    image->clearRotationText();
     ZeDicomImage* placed = image;
     if (image->parentItem() && image->parentItem() != this) {
         // One item has one parent: the other cell keeps the image, this one

@@ -149,6 +149,7 @@ public:
     void placeVoiLutText();
     // Moves a status mark that would cover the colour bar or its labels.
     void keepClearOfColorBar(ZeAnnotationText* mark);
+    void keepCornerTextsClearOf(const QRectF& letter);
     void placeCalibratedText();
     void placePixelSpacingXText();
     void placePixelSpacingYText();

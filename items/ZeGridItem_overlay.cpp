@@ -19,6 +19,7 @@
 #include <QGraphicsScene>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -484,10 +485,54 @@ void ZeGridItem::placeOrientationTexts()
             if (at.x() + tw > right)
                 at.setX(int(std::floor(right)) - tw);
         }
+        if (letter.position == 6) {
+            // The bottom letter stands above the horizontal ruler it would cross.
+            ZeRules* ruler = image->firstRuler().data();
+            if (ruler && ruler->parentItem() == this && ruler->isVisible()) {
+                const QRectF line = ruler->mapRectToParent(ruler->childrenBoundingRect());
+                const QRectF own(at, letter.text->boundingRect().size());
+                if (own.intersects(line))
+                    at.setY(int(std::floor(line.top() - own.height())));
+            }
+        }
         letter.text->setPos(at);
         letter.text->setPosition(letter.position);
         letter.text->setLine(1);
         letter.text->setParentItem(this);
+        if (letter.position == 1)
+            keepCornerTextsClearOf(letter.text->mapRectToParent(letter.text->boundingRect()));
+    }
+}
+
+// The top corners' texts on the top letter's lines end a blank short of it,
+// elided further where they would run into it: the letter never reads as
+// part of a long name.
+void ZeGridItem::keepCornerTextsClearOf(const QRectF& letter)
+{
+    const QFontMetrics metrics(annotationFont());
+    const double gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (QGraphicsItem* child : childItems()) {
+        auto* text = dynamic_cast<ZeAnnotationText*>(child);
+        if (!text || dynamic_cast<ZeAnnotationFixedText*>(child) || (text->position() != 0 && text->position() != 2))
+            continue;
+        const QRectF box = text->mapRectToParent(text->boundingRect());
+        if (box.bottom() <= letter.top() || box.top() >= letter.bottom())
+            continue;
+        const double margins = 2.0 * text->document()->documentMargin();
+        const QString shown = text->toPlainText();
+        if (text->position() == 0) {
+            const double end = letter.left() - gap;
+            if (box.right() <= end)
+                continue;
+            text->setPlainText(metrics.elidedText(shown, Qt::ElideRight, qMax(0, int(end - box.left() - margins))));
+        } else {
+            const double start = letter.right() + gap;
+            if (box.left() >= start)
+                continue;
+            text->setPlainText(metrics.elidedText(shown, Qt::ElideLeft, qMax(0, int(box.right() - start - margins))));
+            // Right-aligned: the right edge stays where it was.
+            text->setX(text->x() + box.width() - text->mapRectToParent(text->boundingRect()).width());
+        }
     }
 }
 

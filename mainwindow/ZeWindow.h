@@ -449,6 +449,8 @@ public slots:
     void hideOrShowLocalizer(bool show);
     void hideOrShowAnnotation(bool show);
     void hideOrShowRules(bool show);
+    // The measurement grid over the current image of the current box.
+    void showGrid(bool show);
     void hideOrShowColorTable(bool show);
     // "Flip Image Horizontal" follows the current image.
     void updateActions();
@@ -859,6 +861,7 @@ private:
     QPointer<QAction> showLocalizerAction;
     QPointer<QAction> showAnnotationsAction;
     QPointer<QAction> showRulesAction;
+    QPointer<QAction> measurementGridAction;
     QPointer<QAction> colorLutBarAction;
     QPointer<QAction> homeAction;
     QPointer<QAction> nextImageAction;

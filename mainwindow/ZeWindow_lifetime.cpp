@@ -202,11 +202,18 @@ void ZeWindow::resizeDesktop(int screen)
     const QRect area = ZeScreens::geometry(screen);
     if (area.isEmpty())
         return;
+    // The width fixed for the screen before is no bound on this one.
+    setMinimumWidth(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    setMaximumHeight(QWIDGETSIZE_MAX);
     resize(area.size());
     screenWidth = area.width();
     screenHeight = area.height();
     computeStyleSheet();
     adjustFromResize(screen);
+    // Fixed again, frame included, to the new screen (as it was to the first).
+    if (!openGlOption && frameFitted)
+        fitFrameToScreen();
 }
 
 void ZeWindow::writeSettings()

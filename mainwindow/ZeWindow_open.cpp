@@ -304,6 +304,12 @@ void ZeWindow::startPatient(int patientIndex)
         box->setLoadingFirstTime(true);
         box->updateBoxIdentity();
     }
+    // Until the first images of the patient show, the boxes that got series
+    // take neither navigation nor another opening.
+    for (ZeGridBoxItem* box : gridBoxList) {
+        if (box && !box->seriesList().isEmpty())
+            box->setLoadingNewPatient(true);
+    }
     if (coreController)
         coreController->fillPreviews(true);
     if (layoutModeValue == 1) {

@@ -235,7 +235,7 @@ ZePdfCreator::ZePdfCreator(const ZeReportEntry& entry, const QString& layoutFile
     if (m_layout)
         m_sections = m_layout->childGroups();
     m_file = std::make_unique<DcmFileFormat>();
-    m_fileLoaded = ZeDicomNesting::loadFile(*m_file, m_entry.sourcePath).good();
+    m_fileLoaded = ZeDicomNesting::loadFile(*m_file, m_entry.sourcePath, ZeDicomNesting::Use::Document).good();
 }
 
 ZePdfCreator::~ZePdfCreator()
@@ -742,7 +742,7 @@ bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry, QString* reason)
         return false;
     };
     try {
-        const OFCondition loaded = ZeDicomNesting::loadFile(file, entry.sourcePath);
+        const OFCondition loaded = ZeDicomNesting::loadFile(file, entry.sourcePath, ZeDicomNesting::Use::Document);
         if (loaded.bad())
             return fail(loaded, false);
         DcmDataset* ds = file.getDataset();

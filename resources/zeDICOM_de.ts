@@ -1404,6 +1404,18 @@ Menü</translation>
         <translation>Alle Seiten löschen</translation>
     </message>
     <message>
+        <source>Measurement grid</source>
+        <translation>Messraster</translation>
+    </message>
+    <message>
+        <source>Show/hide the measurement grid</source>
+        <translation>Messraster ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Shift+G</source>
+        <translation>Umschalt+G</translation>
+    </message>
+    <message>
         <source>Images not exported:</source>
         <translation>Nicht exportierte Bilder:</translation>
     </message>

@@ -1404,6 +1404,18 @@ semplice</translation>
         <translation>Elimina tutte le pagine</translation>
     </message>
     <message>
+        <source>Measurement grid</source>
+        <translation>Griglia di misura</translation>
+    </message>
+    <message>
+        <source>Show/hide the measurement grid</source>
+        <translation>Mostra/nascondi la griglia di misura</translation>
+    </message>
+    <message>
+        <source>Shift+G</source>
+        <translation>Shift+G</translation>
+    </message>
+    <message>
         <source>Images not exported:</source>
         <translation>Immagini non esportate:</translation>
     </message>

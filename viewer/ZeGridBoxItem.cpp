@@ -253,6 +253,23 @@ void ZeGridBoxItem::setLoadingSeriesForPrint(bool on)
     emit isLoadingSeriesForPrint(on, boxNumber());
 }
 
+// The waits of the box end together, once every cell of its page has its
+// image (or the page needs none): a new patient, a series loaded on the box,
+// a page that another box made it show, a slow load. The window's commands
+// come back with them, in the state its current image asks for.
+void ZeGridBoxItem::endLoadingStates()
+{
+    const bool waited = m_loadingImages || m_loadingNewPatient || m_loadingSeriesOnBox || m_loadingOtherBox;
+    if (!waited)
+        return;
+    setLoading(false);
+    setLoadingNewPatient(false);
+    setLoadingSeriesOnBox(false);
+    setLoadingOtherBox(false);
+    if (m_window && m_currentImage)
+        m_window->updateMenus(m_currentImage, boxNumber());
+}
+
 void ZeGridBoxItem::setAskingInformation(bool on)
 {
     if (m_askingInformation == on)

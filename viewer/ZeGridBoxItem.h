@@ -476,6 +476,10 @@ public:
     // The bar's buttons for the window's simple (false) or advanced (true) level.
     void showAdvancedBar(bool advanced);
     QPointer<QAction> allSeriesAction() const { return m_allSeriesAction; }
+    // The all-series entry checked and disabled while the box shows all
+    // series, unchecked and offered otherwise.
+    void updateAllSeriesEntry();
+    bool showsAllSeries() const;
     QPointer<QAction> displayModeAction(Mode mode) const { return mode == Cine ? m_cineAction : m_stillAction; }
     QPointer<QToolButton> displayModeButton() const { return m_displayModeButton; }
     QPointer<QToolButton> previewsButton() const { return m_previewsButton; }
@@ -668,6 +672,9 @@ public slots:
     void setRefreshing(bool on);
     void setLoadingSeriesOnBox(bool on);
     void setLoadingSeriesForPrint(bool on);
+    void endLoadingStates();
+    // Cells on screen (not the margins loaded ahead) still without their image.
+    bool shownCellsWait();
     bool loadingNewPatient() const { return m_loadingNewPatient; }
     bool loadingOtherBox() const { return m_loadingOtherBox; }
     bool loadingSeriesOnBox() const { return m_loadingSeriesOnBox; }

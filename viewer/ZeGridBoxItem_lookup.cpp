@@ -136,6 +136,16 @@ QList<ZeGridItem*> ZeGridBoxItem::getCurrentViewGridItems(ZeGridBoxItem::Mode mo
     return taken;
 }
 
+bool ZeGridBoxItem::shownCellsWait()
+{
+    const QRectF v = visibleArea(m_view);
+    for (ZeGridItem* cell : allGridItems()) {
+        if (!cell->dicomImage() && containsCentre(v, cell))
+            return true;
+    }
+    return false;
+}
+
 QRectF ZeGridBoxItem::getCurrentViewGeometry(QString sopInstanceUid, int frameNumber, QString recordType)
 {
     const QList<ZeGridItem*> cells = allGridItems();

@@ -217,12 +217,15 @@ void tst_DisplayOperations::unusablePresentationStates()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(132, 'x'));
     }
-    // A FIFO nobody writes to, and a deflated state nesting 20,000 levels:
-    // neither may block or overflow the reading thread.
+    // A FIFO nobody writes to, and states nesting 20,000 levels (deflated,
+    // through an unknown VR, behind a VR that is none): neither may block or
+    // overflow the reading thread.
     const QString fifo = dir.filePath("fifo.dcm");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QStringList states = {QString(), dir.filePath("missing.dcm"), corrupt, fixture("ct-air.dcm"), fifo,
-                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_nested.dcm")};
+                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_nested.dcm"),
+                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_unknownvr_nested.dcm"),
+                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/badvr_nested.dcm")};
     // A blocking open would never come back, an overflow would end the test.
     for (const QString& state : states) {
         QScopedPointer<ZeDicomImage> item(makeItem("ct.dcm", 0, false, state, true));

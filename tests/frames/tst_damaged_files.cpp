@@ -15,6 +15,7 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
 #include "ZeDicomImage.h"
+#include "ZeFaultyMount.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,6 +96,8 @@ const Entry kCases[] = {
     {"native-dims-half-of-data.dcm",        Shown,       Shown,       ""},
     {"j2k-truncated-message.dcm",           Placeholder, Placeholder, ""},
     {"j2k-frames-claimed-max.dcm",          Shown,       Placeholder, ""},
+    {"deflated-unknown-vr-nest-20000.dcm",  LoadError,   LoadError,   ""},
+    {"bad-vr-text-nest-20000.dcm.gz",       LoadError,   LoadError,   ""},
 
     // Our own fixture maker's, one of each kind.
     {"good1.dcm",                           Shown,       Shown,       ""},
@@ -121,6 +124,9 @@ const Entry kCases[] = {
     {"deflated_nested.dcm",                 LoadError,   LoadError,   ""},
     {"jpip_deflated_nested.dcm",            LoadError,   LoadError,   ""},
     {"sr_nested.dcm",                       LoadError,   LoadError,   ""},
+    {"unknownvr_nested.dcm",                LoadError,   LoadError,   ""},
+    {"deflated_unknownvr_nested.dcm",       LoadError,   LoadError,   ""},
+    {"badvr_nested.dcm",                    LoadError,   LoadError,   ""},
 };
 // clang-format on
 
@@ -166,6 +172,7 @@ private slots:
     void ownFixtures_data();
     void ownFixtures();
     void writerLeavesOutTheDamagedFile();
+    void unreadableMedium();
 
 private:
     void addRows(const QString& folder);
@@ -334,6 +341,68 @@ void tst_DamagedFiles::writerLeavesOutTheDamagedFile()
     DicomTest::deleteTree(tree);
     files.sort();
     QCOMPARE(files, QStringList({"GOOD1", "GOOD2"}));
+}
+
+// A medium whose reads fail where a disc is scratched (EIO), and a file that
+// claims more bytes than it holds, served through a real file system: each
+// is an unreadable file with the system's reason and its name, in every
+// reader; the medium's sound files read as ever.
+void tst_DamagedFiles::unreadableMedium()
+{
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    // 512 x 512 pixels: DCMTK reads them when the frame is made, not at the load.
+    const QString image = QStringLiteral(ZE_FIXTURES_DIR "/frames/mono8_512.dcm");
+    for (const char* name : {"GOOD", "HEAD", "PIXELS", "LIAR", "LIAR2"})
+        QVERIFY(QFile::copy(image, source.filePath(name)));
+    QVERIFY(QFile::copy(QStringLiteral(ZE_FIXTURES_DIR "/dicomdir/std/DICOMDIR"), source.filePath("DICOMDIR")));
+    const qint64 size = QFileInfo(image).size();
+    // HEAD fails within its element headers, PIXELS only in its pixel data.
+    ZeFaultyMount medium(source.path(), {"--eio", "HEAD:256", "--eio", QStringLiteral("PIXELS:%1").arg(size - 256),
+                                         "--eio", "DICOMDIR:1024", "--lie", "LIAR:100000", "--lie", "LIAR2:100000"});
+    QVERIFY2(medium.mounted(), qPrintable(medium.error()));
+
+    auto loadError = [](const QString& path) {
+        QString error;
+        ZeDicom dicom(path);
+        try {
+            dicom.load(&error);
+        } catch (const QString& thrown) {
+            return thrown;
+        }
+        return QString();
+    };
+    QCOMPARE(loadError(medium.filePath("GOOD")), QString());
+    QCOMPARE(loadError(medium.filePath("HEAD")), "Input/output error FILE: " + medium.filePath("HEAD"));
+    QCOMPARE(loadError(medium.filePath("LIAR")), "File shrank while being read FILE: " + medium.filePath("LIAR"));
+
+    // The headers read, the pixels do not: the placeholder says why.
+    QScopedPointer<ZeDicom> pixels(new ZeDicom(medium.filePath("PIXELS")));
+    QVERIFY(pixels->load());
+    checkFrame(pixels.data(), 0, Placeholder, QStringLiteral("Input/output error"));
+
+    ZeDicom dir(medium.filePath("DICOMDIR"));
+    QString thrown;
+    try {
+        DicomTest::Tree tree = dir.readDicomDir(medium.path() + QLatin1Char('/'));
+        DicomTest::deleteTree(tree);
+    } catch (const QString& text) {
+        thrown = text;
+    }
+    QCOMPARE(thrown, QStringLiteral("DICOMDIR is not valid: Input/output error"));
+
+    // Loose files: the writer leaves the unreadable ones out and names them.
+    // (Once read to its real end, a file that lied has its true size: the
+    // writer is given one not read yet.)
+    QTemporaryDir loose;
+    QVERIFY(loose.isValid());
+    for (const char* name : {"GOOD", "HEAD", "LIAR2"})
+        QVERIFY(QFile::link(medium.filePath(name), loose.filePath(name)));
+    QString error;
+    QVERIFY2(createDicomDirForFolder(loose.path(), "DICOMDIR", &error), qPrintable(error));
+    QStringList lines = error.split(QLatin1Char('\n'));
+    lines.sort();
+    QCOMPARE(lines, (QStringList{"File shrank while being read FILE: LIAR2", "Input/output error FILE: HEAD"}));
 }
 
 QTEST_MAIN(tst_DamagedFiles)
