@@ -234,7 +234,7 @@ ZeAnnotationText* ZeGridItem::overlayText(int position, const QString& text)
     if (item) {
         item->setPosition(position);
         item->setLine(0);
-        item->setZValue(0);
+        item->setZValue(ZeOverlayZ);
         item->show();
     } else {
         item = new ZeAnnotationText(position, nullptr);

@@ -707,6 +707,7 @@ void TstBoxZoom::stepsShowOverlayTextsAgain()
                 if (text && text->position() == 7 && text->line() == 10) {
                     QCOMPARE(text->toPlainText(), QStringLiteral("%1/12").arg(image->imageNumber() + 1));
                     QVERIFY(text->isVisible());
+                    QCOMPARE(text->zValue(), ZeOverlayZ); // over the image, as a new text
                     ++numbers;
                 }
             }
