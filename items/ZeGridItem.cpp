@@ -1,6 +1,7 @@
 #include "ZeGridItem.h"
 
 #include "ZeAnnotationFixedText.h"
+#include "ZeAnnotationText.h"
 #include "ZeDicomImage.h"
 #include "ZeLocalizerImage.h"
 #include "ZeMeasureRegion.h"
@@ -262,11 +263,17 @@ void ZeGridItem::removeItems()
     for (QGraphicsItem* child : collected) {
         takeOutOfScene(child);
         child->setParentItem(nullptr);
-        if (auto* image = dynamic_cast<ZeDicomImage*>(child))
+        if (auto* image = dynamic_cast<ZeDicomImage*>(child)) {
             images.append(image);
-        else
-            delete child;
+            continue;
+        }
+        // The cell's own overlay texts go to the owner's spares.
+        auto* text = dynamic_cast<ZeAnnotationText*>(child);
+        if (text && m_owner && m_overlayTexts.contains(text) && m_owner->keepSpareText(text))
+            continue;
+        delete child;
     }
+    m_overlayTexts.clear();
     for (ZeDicomImage* image : images)
         giveBack(image);
 }

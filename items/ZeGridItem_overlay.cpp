@@ -218,17 +218,35 @@ void ZeGridItem::addAnnotationTexts(QList<tag_Annotation>& list, ZeDicomImage* i
         QString text = entry.templateText;
         expandPlaceholders(text, image, entry.position, entry.line, lineCount);
         entry.text = text;
-        auto* item = new ZeAnnotationText(0, nullptr);
-        item->setFont(font);
-        item->setDefaultTextColor(annotationColor());
         const QString elided = metrics.elidedText(text, elision(entry.position), qMax(0, maxWidth));
-        item->setPlainText(elided);
+        ZeAnnotationText* item = overlayText(0, elided);
         item->setPos(annotationPosition(entry.position, entry.line, metrics.boundingRect(elided), lineCount,
                                         localizerImage()));
         item->setPosition(entry.position);
         item->setLine(entry.line);
         item->setParentItem(this);
     }
+}
+
+ZeAnnotationText* ZeGridItem::overlayText(int position, const QString& text)
+{
+    ZeAnnotationText* item = m_owner ? m_owner->takeSpareText() : nullptr;
+    if (item) {
+        item->setPosition(position);
+        item->setLine(0);
+        item->setZValue(ZeOverlayZ);
+        item->show();
+    } else {
+        item = new ZeAnnotationText(position, nullptr);
+    }
+    // A spare mostly has the font already; setting it again lays it out again.
+    if (item->font() != annotationFont())
+        item->setFont(annotationFont());
+    item->setDefaultTextColor(annotationColor());
+    if (item->toPlainText() != text)
+        item->setPlainText(text);
+    m_overlayTexts.append(item);
+    return item;
 }
 
 void ZeGridItem::placeFixedText(ZeAnnotationText* text, int line, bool styled)
@@ -390,11 +408,8 @@ void ZeGridItem::addFixedTexts()
     }
     if (image->isMpegVideo())
         return;
-    auto* number = new ZeAnnotationText(7, nullptr);
-    number->setFont(annotationFont());
-    number->setDefaultTextColor(annotationColor());
-    number->setPlainText(QString::number(image->imageNumber() + 1) + QLatin1Char('/') +
-                         QString::number(m_seriesImageCount));
+    ZeAnnotationText* number = overlayText(7, QString::number(image->imageNumber() + 1) + QLatin1Char('/') +
+                                                  QString::number(m_seriesImageCount));
     number->setPos(
         annotationPosition(7, 10, textRect(annotationFont(), number->toPlainText()), 10, localizerImage()));
     number->setLine(10);

@@ -746,6 +746,8 @@ private:
     void setPatient(int patientIndex, int seriesIndex);
     void startPatient(int patientIndex);
     void initBoxes();
+    // Runs the layouts of a window never shown yet at its own size.
+    void layOutUnshown();
     void initBox(ZeGridBoxItem* box);
     void initKeyObjectBox(PatientSeries& series, int patient, int seriesIndex);
 

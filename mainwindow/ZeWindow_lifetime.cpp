@@ -39,6 +39,17 @@ QMargins ZeWindow::windowFrameMargins() const
 
 void ZeWindow::showWindow()
 {
+    // What changed in the hidden window since the patient was opened (the
+    // boxes' bars show their buttons and texts once the first images are
+    // in) is laid out before the window maps, so that its first paint shows
+    // the final page.
+    if (!isVisible()) {
+        layOutUnshown();
+        for (ZeGridBoxItem* box : qAsConst(gridBoxList)) {
+            if (box)
+                box->viewResized();
+        }
+    }
     if (openGlOption) {
         if (readSettings()) {
             if (fixedGeometry || layoutIsOpenGL())

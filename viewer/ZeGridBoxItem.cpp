@@ -1,5 +1,6 @@
 #include "ZeGridBoxItem.h"
 
+#include "ZeAnnotationText.h"
 #include "ZeBaseItem.h"
 #include "ZeBoxHost.h"
 #include "ZeDicomDirNode.h"
@@ -124,6 +125,8 @@ ZeGridBoxItem::~ZeGridBoxItem()
     cleanChildItems();
     blockSignals(false);
     delete m_scene.data();
+    qDeleteAll(m_spareTexts);
+    m_spareTexts.clear();
     delete m_view.data();
     delete m_scrollBar.data();
     delete m_cineBar.data();
@@ -369,3 +372,26 @@ int ZeGridBoxItem::multiframeLevelAnnotations() const
 }
 
 
+
+// ---- Spare overlay texts -----------------------------------------------------------------
+
+namespace {
+// About a 4 x 4 page with its margin rows: every cell's overlay at most.
+const int kMaxSpareTexts = 1200;
+} // namespace
+
+ZeAnnotationText* ZeGridBoxItem::takeSpareText()
+{
+    if (m_spareTexts.isEmpty())
+        return nullptr;
+    return m_spareTexts.takeLast();
+}
+
+bool ZeGridBoxItem::keepSpareText(ZeAnnotationText* text)
+{
+    if (!text || m_spareTexts.size() >= kMaxSpareTexts || text->thread() != thread())
+        return false;
+    text->hide();
+    m_spareTexts.append(text);
+    return true;
+}
