@@ -1,12 +1,13 @@
 #include "ZeSingleApplication.h"
 
+#include "ZeInstanceLock.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -32,29 +33,65 @@ QString lockFolder()
 
 } // namespace
 
-QString ZeSingleApplication::instanceKey(const QString& path, uint userId)
+QString ZeSingleApplication::instanceKey(const QString& path, uint userId, const QString& display)
 {
-    const QByteArray seed = path.toUtf8() + '\0' + QByteArray::number(userId);
+    QByteArray seed = path.toUtf8() + '\0' + QByteArray::number(userId);
+    if (!display.isEmpty())
+        seed += '\0' + display.toUtf8();
     const QByteArray hash = QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("zelvano-") + QString::fromLatin1(hash);
 }
 
+QString ZeSingleApplication::displayName()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        // ":0" and ":0.0" are one display: the screen number goes.
+        QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+        const int colon = display.lastIndexOf(QLatin1Char(':'));
+        const int dot = display.indexOf(QLatin1Char('.'), colon + 1);
+        if (colon >= 0 && dot > colon)
+            display.truncate(dot);
+        return display;
+    }
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        const QString display = QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY"));
+        return display.isEmpty() ? QStringLiteral("wayland-0") : display;
+    }
+    return QString();
+}
+
 ZeSingleApplication::ZeSingleApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    key = instanceKey(executablePath(), uint(::getuid()));
-    lock.reset(new QLockFile(lockFolder() + QLatin1Char('/') + key + QStringLiteral(".lock")));
-    // A lock left behind by a crashed instance is recognised by its dead process id.
-    lock->setStaleLockTime(0);
+    key = instanceKey(executablePath(), uint(::getuid()), displayName());
+    lock.reset(new ZeInstanceLock(lockFolder() + QLatin1Char('/') + key + QStringLiteral(".lock")));
     if (!lock->tryLock(0)) {
         otherInstance = true;
         return;
     }
-    // We own the lock, so any socket of that name is a leftover of a crash.
+    listen();
+}
+
+void ZeSingleApplication::listen()
+{
+    // We hold the lock, so any socket of that name is a leftover of an
+    // instance that ended without closing it.
     QLocalServer::removeServer(key);
     server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server, &QLocalServer::newConnection, this, &ZeSingleApplication::receiveConnection);
     server->listen(key);
+}
+
+bool ZeSingleApplication::takeOverFromEndingInstance(int timeout)
+{
+    if (!otherInstance)
+        return true;
+    if (!lock->tryLock(timeout))
+        return false;
+    otherInstance = false;
+    listen();
+    return true;
 }
 
 ZeSingleApplication::~ZeSingleApplication()

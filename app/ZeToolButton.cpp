@@ -31,7 +31,15 @@ ZeToolButton::ZeToolButton(QWidget* ownerWindow, bool showText, const QString& t
 
 QSize ZeToolButton::minimumSizeHint() const
 {
-    return QSize(MinimumSide, MinimumSide);
+    return QSize(m_compact ? IconOnlySide : MinimumSide, MinimumSide);
+}
+
+void ZeToolButton::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
 }
 
 void ZeToolButton::updateStyleSheet()
@@ -61,7 +69,15 @@ ZeListButton::ZeListButton(QWidget* ownerWindow, bool showText, const QIcon& ico
 
 QSize ZeListButton::minimumSizeHint() const
 {
-    return QSize(MinimumSide, MinimumSide);
+    return QSize(m_compact ? IconOnlySide : MinimumSide, MinimumSide);
+}
+
+void ZeListButton::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
 }
 
 void ZeListButton::updateStyleSheet()

@@ -23,8 +23,14 @@ public:
 
     QWidget* ownerWindow() const { return m_ownerWindow; }
 
+    // A compact button is as narrow as an icon-only one (its height stays),
+    // for tool bars that would not hold every button otherwise.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+
 private:
     QPointer<QWidget> m_ownerWindow;
+    bool m_compact = false;
 };
 
 // A tool button with a drop-down of tools: a click repeats the tool last
@@ -44,9 +50,14 @@ public:
     QAction* currentAction() const;
     QWidget* ownerWindow() const { return m_ownerWindow; }
 
+    // As ZeToolButton::setCompact.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+
 private:
     QPointer<QAction> m_currentAction;
     QPointer<QWidget> m_ownerWindow;
+    bool m_compact = false;
 };
 
 // The page buttons of the print preview: icon only, auto-raise, no style sheet.

@@ -25,10 +25,8 @@ int main(int argc, char** argv)
     ZeDicomLog::configureFromEnvironment();
 
     ZeSingleApplication app(argc, argv);
-    if (app.isRunning()) {
-        app.sendMessage(QStringLiteral("SHOW"), 5000);
+    if (app.isRunning() && (app.sendMessage(QStringLiteral("SHOW"), 5000) || !app.takeOverFromEndingInstance(5000)))
         return 0;
-    }
     QCoreApplication::setApplicationName(QStringLiteral("Zelvano"));
     ZeResources::init();
 

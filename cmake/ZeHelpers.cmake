@@ -158,7 +158,8 @@ function(ze_add_fixture_set name)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
-    COMMAND ${CMAKE_COMMAND} -E env ZE_OUT=${out} DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic LANG=C.UTF-8 ${ARG_COMMAND}
+    COMMAND ${CMAKE_COMMAND} -E env ZE_OUT=${out} DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic LANG=C.UTF-8 ${ZE_TOOL_ENV}
+            ${ARG_COMMAND}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     WORKING_DIRECTORY ${ZE_FIXTURES_DIR}
     DEPENDS ${ARG_DEPENDS}

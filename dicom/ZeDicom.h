@@ -86,7 +86,9 @@ public:
     // Reads fileName() as a DICOMDIR into patients -> series -> nodes. `folder`
     // is the DICOMDIR's folder on the medium (with its trailing separator);
     // file references resolve inside it only. Throws the QString
-    // "DICOMDIR is not valid" when nothing usable is found. Never writes to
+    // "DICOMDIR is not valid" when nothing usable is found (followed by ": "
+    // and the reason when the file is refused before DCMTK reads it: nested
+    // too deeply, too large once inflated, a read error). Never writes to
     // the file. The caller owns the returned lists and nodes.
     QList<QList<QList<ZeDicomDirNode*>*>*> readDicomDir(const QString& folder, QString* error = nullptr);
     QList<ZeReportEntry> reports() const;
@@ -185,6 +187,10 @@ private:
     // The frame's rescale from its groups when the top level has none.
     bool groupRescale(int frame, float* slope, float* intercept);
     QString m_lastFrameError;
+    // Whether the file was read through after a frame failed, and the read
+    // error that it met (with the file), if any.
+    bool m_readChecked = false;
+    QString m_readFailure;
     QVector<FrameGroups> m_frameGroups;
     quint64 m_frameGroupsGeneration = 0;
     bool m_frameGroupsRead = false;

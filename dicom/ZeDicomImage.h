@@ -240,6 +240,8 @@ public:
     QPointer<ZeAnnotationText> rotationText();
     QPointer<ZeAnnotationText> zoomText();
     void updateRotationText(int degrees);
+    // No angle shown: the image stands as it came, no turn recorded for it.
+    void clearRotationText();
     void updateZoomText();
     void setDisplayedZoom(double zoom);
     double displayedZoom() const { return m_displayedZoom; }
@@ -372,6 +374,7 @@ protected:
 private:
     void paintTenBit(QPainter* painter);
     bool paintFromCache(QPainter* painter);
+    bool paintReduced(QPainter* painter, const QRectF& mapped, const QTransform& toDevice);
     void drawDisplayImage(QPainter* painter) const;
     // The frame as stored (no aspect correction), made on demand and dropped
     // with the shown frame's image; the shown one when they are the same.
@@ -432,6 +435,8 @@ private:
     QImage m_paintCache;
     qint64 m_paintCacheKey = 0;
     QTransform m_paintCacheTransform;
+    // The copy is a reduction by area averaging (placed at whole device pixels).
+    bool m_paintCacheReduced = false;
     DicomImage* m_dicomImage = nullptr;
     bool m_multiFrame = false;
     bool m_structuredReport = false;

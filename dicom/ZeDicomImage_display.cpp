@@ -187,7 +187,7 @@ bool ZeDicomImage::renderPresentationState(uchar* buffer, int size, int* width, 
         return false;
     DcmFileFormat stateFile;
     DVPresentationState state;
-    if (ZeDicomNesting::loadFile(stateFile, m_presentationStatePath).bad())
+    if (ZeDicomNesting::loadFile(stateFile, m_presentationStatePath, ZeDicomNesting::Use::Document).bad())
         return false;
     try {
         if (state.read(*stateFile.getDataset()).bad())

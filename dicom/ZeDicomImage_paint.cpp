@@ -8,12 +8,176 @@
 #include <QPainter>
 #include <QPaintDevice>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 std::atomic<bool> paintCacheEnabled{true};
 std::atomic<long> paintCacheBuildCount{0};
+
+// A reduction is painted from a copy made by area averaging (every source
+// pixel counts by the part of it that a device pixel covers: no aliasing of
+// fine lines, unlike a bilinear fetch), once per picture and size.
+
+// The source pixels one destination pixel covers, and their weights (summing
+// to 256), for a reduction of `source` pixels to `target`.
+struct AreaTaps
+{
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<quint16> weights;
+};
+
+AreaTaps areaTaps(int source, int target)
+{
+    AreaTaps taps;
+    const double step = double(source) / target;
+    taps.first.resize(size_t(target));
+    taps.count.resize(size_t(target));
+    taps.weights.reserve(size_t(target) * size_t(std::ceil(step) + 1));
+    for (int i = 0; i < target; ++i) {
+        const double from = i * step;
+        const double to = std::min(double(source), (i + 1) * step);
+        const int first = int(std::floor(from));
+        const int last = std::max(first, int(std::ceil(to)) - 1);
+        // Cumulative rounding: the weights sum to 256 exactly and none is negative.
+        int given = 0;
+        for (int k = first; k <= last; ++k) {
+            const double covered = (std::min(to, k + 1.0) - from) / step;
+            const int upTo = k == last ? 256 : int(std::lround(covered * 256.0));
+            taps.weights.push_back(quint16(std::max(0, upTo - given)));
+            given = std::max(given, upTo);
+        }
+        taps.first[size_t(i)] = first;
+        taps.count[size_t(i)] = last - first + 1;
+    }
+    return taps;
+}
+
+// The grey colour table of an 8-bit picture, as one value per index, when
+// it is grey and affine in the index (plain or inverted): averaging indices
+// is then averaging colours.
+bool affineGreyTable(const QImage& image)
+{
+    const QVector<QRgb> table = image.colorTable();
+    if (table.size() != 256)
+        return false;
+    const int first = qRed(table.at(0)), last = qRed(table.at(255));
+    if (std::abs(last - first) != 255)
+        return false;
+    const int sign = last > first ? 1 : -1;
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = table.at(i);
+        if (qAlpha(c) != 255 || qRed(c) != first + sign * i || qGreen(c) != qRed(c) || qBlue(c) != qRed(c))
+            return false;
+    }
+    return true;
+}
+
+// The taps of every destination pixel made `width` long (zero weights after
+// them, or before them at the far edge), so that the sums run a fixed length.
+void padTaps(AreaTaps& taps, int source, int width)
+{
+    std::vector<quint16> weights;
+    weights.reserve(taps.first.size() * size_t(width));
+    size_t at = 0;
+    for (size_t i = 0; i < taps.first.size(); ++i) {
+        const int count = taps.count[i];
+        const int first = std::max(0, std::min(taps.first[i], source - width));
+        for (int k = first; k < first + width; ++k) {
+            const int own = k - taps.first[i];
+            weights.push_back(own >= 0 && own < count ? taps.weights[at + size_t(own)] : 0);
+        }
+        at += size_t(count);
+        taps.first[i] = first;
+        taps.count[i] = width;
+    }
+    taps.weights.swap(weights);
+}
+
+template <int Width>
+void averageColumns(const quint16* sum, const AreaTaps& columns, const QRgb* table, QRgb* out, int count)
+{
+    const quint16* w = columns.weights.data();
+    for (int i = 0; i < count; ++i, w += Width) {
+        const quint16* v = sum + columns.first[size_t(i)];
+        quint32 total = 0;
+        for (int k = 0; k < Width; ++k)
+            total += quint32(w[k]) * v[k];
+        out[i] = table[(total + 32768) >> 16];
+    }
+}
+
+// Area average of an 8-bit grey picture into `out` (RGB32, kept buffer):
+// rows first, in 8.8 fixed point, then columns; the colour table maps the result.
+void reduceGrey(const QImage& source, QImage& out)
+{
+    const int sw = source.width(), sh = source.height();
+    const int dw = out.width(), dh = out.height();
+    AreaTaps columns = areaTaps(sw, dw);
+    const AreaTaps rows = areaTaps(sh, dh);
+    int widest = 1;
+    for (const int count : columns.count)
+        widest = std::max(widest, count);
+    widest = std::min(widest, sw);
+    padTaps(columns, sw, widest);
+    const QVector<QRgb> colours = source.colorTable();
+    const QRgb* table = colours.constData();
+    std::vector<quint16> line(static_cast<size_t>(sw));
+    quint16* sum = line.data();
+    size_t rowWeight = 0;
+    for (int j = 0; j < dh; ++j) {
+        for (int k = 0; k < rows.count[size_t(j)]; ++k) {
+            const quint16 w = rows.weights[rowWeight + size_t(k)];
+            const uchar* in = source.constScanLine(rows.first[size_t(j)] + k);
+            int x = 0;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i weight = _mm_set1_epi16(short(w));
+            for (; x + 16 <= sw; x += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                __m128i low = _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), weight);
+                __m128i high = _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), weight);
+                if (k > 0) {
+                    low = _mm_add_epi16(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + x)));
+                    high = _mm_add_epi16(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + x + 8)));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + x), low);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + x + 8), high);
+            }
+#endif
+            for (; x < sw; ++x)
+                sum[x] = quint16((k > 0 ? sum[x] : 0) + in[x] * w);
+        }
+        rowWeight += size_t(rows.count[size_t(j)]);
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(j));
+        switch (widest) {
+        case 1: averageColumns<1>(sum, columns, table, o, dw); break;
+        case 2: averageColumns<2>(sum, columns, table, o, dw); break;
+        case 3: averageColumns<3>(sum, columns, table, o, dw); break;
+        case 4: averageColumns<4>(sum, columns, table, o, dw); break;
+        case 5: averageColumns<5>(sum, columns, table, o, dw); break;
+        case 6: averageColumns<6>(sum, columns, table, o, dw); break;
+        default: {
+            const quint16* w = columns.weights.data();
+            for (int i = 0; i < dw; ++i, w += widest) {
+                const quint16* v = sum + columns.first[size_t(i)];
+                quint32 total = 0;
+                for (int k = 0; k < widest; ++k)
+                    total += quint32(w[k]) * v[k];
+                o[i] = table[(total + 32768) >> 16];
+            }
+        }
+        }
+    }
+}
+
 } // namespace
 
 void ZeDicomImage::setPaintCacheEnabled(bool enabled)
@@ -44,7 +208,8 @@ void ZeDicomImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         return;
     }
     // On a view's raster viewport the smooth scaling is done once per
-    // picture and scale; other devices (prints, exports) draw directly.
+    // picture and scale (an area average for a reduction); other devices
+    // (prints, exports) draw directly.
     if (widget && engine && engine->type() == QPaintEngine::Raster && paintCacheEnabled && paintFromCache(painter))
         return;
     drawDisplayImage(painter);
@@ -72,24 +237,31 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
         m_displayImage.hasAlphaChannel())
         return false;
     const QRectF mapped = device.mapRect(m_boundingRectangle);
+    // The painter's world transform of device coordinates (the device may be a
+    // window's backing store in which the painted widget lies at an offset).
+    const QTransform world = painter->worldTransform();
+    const QTransform toDevice = device.inverted() * world;
+    // A reduction by at least a whole pixel each way (an enlarged copy shown
+    // at about its own size is painted as any 1:1 picture).
+    if (qRound(mapped.right()) - qRound(mapped.left()) < m_displayImage.width() &&
+        qRound(mapped.bottom()) - qRound(mapped.top()) < m_displayImage.height())
+        return paintReduced(painter, mapped, toDevice);
     const QRect covered(QPoint(int(std::floor(mapped.left())), int(std::floor(mapped.top()))),
                         QPoint(int(std::ceil(mapped.right())) - 1, int(std::ceil(mapped.bottom())) - 1));
-    // The device may be a window's backing store in which the painted widget
-    // lies at an offset: its bounds are the widget's, mapped to the device.
-    const QTransform world = painter->worldTransform();
-    const QTransform toDevice = device.inverted() * world; // world transform of device coordinates
+    // The widget's bounds, mapped to the device.
     const QRect targetArea = toDevice.inverted().mapRect(QRectF(0, 0, target->width(), target->height())).toAlignedRect();
     const QRect area = covered & targetArea;
     if (area.isEmpty())
         return true;
     const QTransform local = device * QTransform::fromTranslate(-area.left(), -area.top());
-    if (m_paintCache.size() != area.size() || m_paintCacheKey != m_displayImage.cacheKey() ||
+    if (m_paintCacheReduced || m_paintCache.size() != area.size() || m_paintCacheKey != m_displayImage.cacheKey() ||
         m_paintCacheTransform != local) {
         // A window drag makes a new picture at every step: the copy keeps its
         // buffer. Pixels inside the border are covered in full by the opaque
         // picture; only the border may be covered in part.
-        if (m_paintCache.size() != area.size())
+        if (m_paintCache.size() != area.size() || m_paintCache.format() != QImage::Format_ARGB32_Premultiplied)
             m_paintCache = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        m_paintCacheReduced = false;
         if (m_paintCache.isNull())
             return false;
         QPainter cachePainter(&m_paintCache);
@@ -144,6 +316,41 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
         drawDisplayImage(painter);
         painter->restore();
     }
+    return true;
+}
+
+// A reduction: the picture averaged over the whole device pixels nearest to
+// the rectangle it covers, then copied there.
+bool ZeDicomImage::paintReduced(QPainter* painter, const QRectF& mapped, const QTransform& toDevice)
+{
+    const QRect target(QPoint(qRound(mapped.left()), qRound(mapped.top())),
+                       QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
+    if (target.isEmpty())
+        return true;
+    if (!m_paintCacheReduced || m_paintCache.size() != target.size() ||
+        m_paintCacheKey != m_displayImage.cacheKey()) {
+        if (m_displayImage.format() == QImage::Format_Indexed8 && affineGreyTable(m_displayImage)) {
+            // A window drag makes a new picture at every step: the copy keeps its buffer.
+            if (m_paintCache.size() != target.size() || m_paintCache.format() != QImage::Format_RGB32)
+                m_paintCache = QImage(target.size(), QImage::Format_RGB32);
+            if (m_paintCache.isNull())
+                return false;
+            reduceGrey(m_displayImage, m_paintCache);
+        } else {
+            // Colour pictures and colour tables: Qt's area averaging of the colours.
+            m_paintCache = m_displayImage.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (m_paintCache.isNull())
+                return false;
+        }
+        m_paintCacheKey = m_displayImage.cacheKey();
+        m_paintCacheReduced = true;
+        ++paintCacheBuildCount;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->setWorldTransform(toDevice);
+    painter->drawImage(target.topLeft(), m_paintCache);
+    painter->restore();
     return true;
 }
 

@@ -196,6 +196,14 @@ void ZeDicomImage::updateRotationText(int degrees)
     updateZoomText();
 }
 
+void ZeDicomImage::clearRotationText()
+{
+    if (!m_rotationText || m_rotationText->toPlainText().isEmpty())
+        return;
+    m_rotationText->setPlainText(QString());
+    placeZoomText();
+}
+
 void ZeDicomImage::placeRotationText()
 {
     if (!m_rotationText || !parentItem())

@@ -31,7 +31,9 @@ const QString InvalidDicomDir = QStringLiteral("DICOMDIR is not valid");
 QByteArray fileCharacterSet(const QString& path, bool* readable)
 {
     *readable = false;
-    if (path.isEmpty() || ZeDicomNesting::checkFile(path).bad())
+    // Read on the GUI thread while the splash shows: a deflated file is
+    // bounded as a document.
+    if (path.isEmpty() || ZeDicomNesting::checkFile(path, ZeDicomNesting::Use::Document).bad())
         return QByteArray();
     try {
         DcmFileFormat file;
@@ -234,7 +236,10 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
     // DCMTK parses recursively and throws on some damaged values: a file
     // that nests too deeply is not handed to it, and a throw counts as a
     // damaged DICOMDIR.
-    m_status = ZeDicomNesting::checkFile(m_fileName);
+    m_status = ZeDicomNesting::checkFile(m_fileName, ZeDicomNesting::Use::Directory);
+    // Why the check refused the file (too deep, too large once inflated, a
+    // read error of the medium) goes with the message.
+    const QString refusal = m_status.bad() ? dicomText(m_status.text()) : QString();
     if (m_status.good()) {
         try {
             // Nothing below marks the DICOMDIR modified, so its destructor never
@@ -393,9 +398,10 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
         deleteTree(result);
         m_reports.clear();
         m_presentationReferences.clear();
+        const QString text = refusal.isEmpty() ? InvalidDicomDir : InvalidDicomDir + QStringLiteral(": ") + refusal;
         if (error)
-            *error = InvalidDicomDir;
-        throw InvalidDicomDir;
+            *error = text;
+        throw text;
     }
 
     // Presentation states: the last one naming an image wins.

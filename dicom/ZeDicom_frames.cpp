@@ -2,6 +2,7 @@
 // overlays, the first window, the pixel aspect, and the encapsulated stream
 // of video objects.
 #include "ZeDicom.h"
+#include "ZeDicomNesting.h"
 #include "ZeSopClassUids.h"
 
 #include "ZeDicomLocker.h"
@@ -1042,9 +1043,23 @@ DicomImage* ZeDicom::dicomImageForFrame(int frame, bool correctAspect)
         return nullptr;
     DcmDataset* data = dataset();
     const int frames = numberOfFrames();
-    if (frames < 2)
-        return createSingleFrameImage(data, 0, correctAspect);
-    return createMultiFrameImage(data, frame, correctAspect);
+    DicomImage* image = frames < 2 ? createSingleFrameImage(data, 0, correctAspect)
+                                   : createMultiFrameImage(data, frame, correctAspect);
+    if (!image) {
+        // DCMTK reads the pixels only now and tells a read error of the
+        // medium from damaged data no better than "Invalid DICOM image": the
+        // file says, once.
+        if (!m_readChecked) {
+            m_readChecked = true;
+            const OFCondition readable = ZeDicomNesting::checkReadable(fileName());
+            if (readable.bad())
+                m_readFailure = dicomText(readable.text()) + QStringLiteral(" FILE: ") +
+                                (sourcePath().isEmpty() ? fileName() : sourcePath());
+        }
+        if (!m_readFailure.isEmpty())
+            m_lastFrameError = m_readFailure;
+    }
+    return image;
 }
 
 // --- Video stream ---------------------------------------------------------------

@@ -34,4 +34,7 @@ struct ZeReportEntry
     QString description;
     bool pdfFile = false;      // a PDF file found in a report folder
     bool encapsulated = false; // the record was an "ENCAP DOC"
+    // Why the report cannot be shown (its file cannot be read), in the
+    // user's words; empty when it can.
+    QString problem;
 };

@@ -5,4 +5,5 @@ ZeAnnotationText::ZeAnnotationText(int position, QGraphicsItem* parent)
 {
     setDefaultTextColor(Qt::white);
     setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
+    setZValue(ZeOverlayZ);
 }

@@ -2,6 +2,11 @@
 
 #include <QGraphicsTextItem>
 
+// The stacking order of what a cell lays over its picture: texts, letters,
+// rulers and the colour bar stand above the image, whatever order they
+// became the cell's children in.
+constexpr qreal ZeOverlayZ = 2.0;
+
 // A text laid over an image: white by default and always drawn at its own
 // size, whatever the view's zoom. The position code tells the cell where the
 // text belongs (0 for the image's own texts, 7 for its status marks).

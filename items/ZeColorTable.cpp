@@ -1,5 +1,7 @@
 #include "ZeColorTable.h"
 
+#include "ZeAnnotationText.h"
+
 #include <QBrush>
 #include <QLinearGradient>
 #include <QPen>
@@ -10,6 +12,7 @@ ZeColorTable::ZeColorTable(const QRectF& rect, QGraphicsItem* parent)
     QPen pen(QBrush(Qt::gray), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     setPen(pen);
+    setZValue(ZeOverlayZ);
 }
 
 void ZeColorTable::setTable(const QVector<QRgb>& table)

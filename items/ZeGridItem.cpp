@@ -1,6 +1,7 @@
 #include "ZeGridItem.h"
 
 #include "ZeAnnotationFixedText.h"
+#include "ZeAnnotationText.h"
 #include "ZeDicomImage.h"
 #include "ZeLocalizerImage.h"
 #include "ZeMeasureRegion.h"
@@ -147,10 +148,13 @@ ZeDicomImage* ZeGridItem::addDicomImage(ZeDicomImage* image)
     const double halfImageWidth = bounds.width() / 2.0;
     const double halfImageHeight = bounds.height() / 2.0;
 
+    // Upright again; a recorded turn that the box replays afterwards writes
+    // its angle again.
     if (image->rotationAngle() != 0.0) {
         image->rotateBy(-image->rotationAngle());
         image->setRotationAngle(0.0);
     }
+    image->clearRotationText();
     ZeDicomImage* placed = image;
     if (image->parentItem() && image->parentItem() != this) {
         // One item has one parent: the other cell keeps the image, this one
@@ -259,11 +263,17 @@ void ZeGridItem::removeItems()
     for (QGraphicsItem* child : collected) {
         takeOutOfScene(child);
         child->setParentItem(nullptr);
-        if (auto* image = dynamic_cast<ZeDicomImage*>(child))
+        if (auto* image = dynamic_cast<ZeDicomImage*>(child)) {
             images.append(image);
-        else
-            delete child;
+            continue;
+        }
+        // The cell's own overlay texts go to the owner's spares.
+        auto* text = dynamic_cast<ZeAnnotationText*>(child);
+        if (text && m_owner && m_overlayTexts.contains(text) && m_owner->keepSpareText(text))
+            continue;
+        delete child;
     }
+    m_overlayTexts.clear();
     for (ZeDicomImage* image : images)
         giveBack(image);
 }

@@ -49,6 +49,13 @@ public:
         virtual int multiframeLevelAnnotations() const { return 100; }
         // The window's current mouse tool (ZeWindow::Action); -1 when unknown.
         virtual int currentAction() const { return -1; }
+        // Overlay texts that cells no longer show, kept for the next cell
+        // that shows one (changing a text item costs less than making one).
+        // Null when none is kept.
+        virtual ZeAnnotationText* takeSpareText() { return nullptr; }
+        // Takes `text` (in no scene, without parent) into the spares; false
+        // when no more are kept, and the cell deletes it.
+        virtual bool keepSpareText(ZeAnnotationText*) { return false; }
     };
 
     ZeGridItem(const QRectF& rect, int seriesImageCount, Owner* owner, bool annotationMode,
@@ -142,6 +149,7 @@ public:
     void placeVoiLutText();
     // Moves a status mark that would cover the colour bar or its labels.
     void keepClearOfColorBar(ZeAnnotationText* mark);
+    void keepCornerTextsClearOf(const QRectF& letter);
     void placeCalibratedText();
     void placePixelSpacingXText();
     void placePixelSpacingYText();
@@ -165,6 +173,9 @@ private:
     void giveBack(ZeDicomImage* image);
     // Styles, places at `line` of the bottom-right column and adopts one of the image's texts.
     void placeFixedText(ZeAnnotationText* text, int line, bool styled);
+    // A text of the cell's own overlay (a spare of the owner's, else a new one),
+    // styled in the annotation font and colour and showing `text`.
+    ZeAnnotationText* overlayText(int position, const QString& text);
 
     tag_BUFFER_ELEMENT m_element;
     int m_imageNumber = 0;
@@ -185,4 +196,6 @@ private:
     // The copy shown when the image handed over belonged to another item.
     QPointer<ZeDicomImage> m_ownCopy;
     QPointer<ZeProgressIndicatorItem> m_progressIndicator;
+    // The texts of the cell's own overlay (not the image's).
+    QList<QPointer<ZeAnnotationText>> m_overlayTexts;
 };

@@ -19,6 +19,7 @@
 #include <QGraphicsScene>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -217,17 +218,35 @@ void ZeGridItem::addAnnotationTexts(QList<tag_Annotation>& list, ZeDicomImage* i
         QString text = entry.templateText;
         expandPlaceholders(text, image, entry.position, entry.line, lineCount);
         entry.text = text;
-        auto* item = new ZeAnnotationText(0, nullptr);
-        item->setFont(font);
-        item->setDefaultTextColor(annotationColor());
         const QString elided = metrics.elidedText(text, elision(entry.position), qMax(0, maxWidth));
-        item->setPlainText(elided);
+        ZeAnnotationText* item = overlayText(0, elided);
         item->setPos(annotationPosition(entry.position, entry.line, metrics.boundingRect(elided), lineCount,
                                         localizerImage()));
         item->setPosition(entry.position);
         item->setLine(entry.line);
         item->setParentItem(this);
     }
+}
+
+ZeAnnotationText* ZeGridItem::overlayText(int position, const QString& text)
+{
+    ZeAnnotationText* item = m_owner ? m_owner->takeSpareText() : nullptr;
+    if (item) {
+        item->setPosition(position);
+        item->setLine(0);
+        item->setZValue(ZeOverlayZ);
+        item->show();
+    } else {
+        item = new ZeAnnotationText(position, nullptr);
+    }
+    // A spare mostly has the font already; setting it again lays it out again.
+    if (item->font() != annotationFont())
+        item->setFont(annotationFont());
+    item->setDefaultTextColor(annotationColor());
+    if (item->toPlainText() != text)
+        item->setPlainText(text);
+    m_overlayTexts.append(item);
+    return item;
 }
 
 void ZeGridItem::placeFixedText(ZeAnnotationText* text, int line, bool styled)
@@ -389,11 +408,8 @@ void ZeGridItem::addFixedTexts()
     }
     if (image->isMpegVideo())
         return;
-    auto* number = new ZeAnnotationText(7, nullptr);
-    number->setFont(annotationFont());
-    number->setDefaultTextColor(annotationColor());
-    number->setPlainText(QString::number(image->imageNumber() + 1) + QLatin1Char('/') +
-                         QString::number(m_seriesImageCount));
+    ZeAnnotationText* number = overlayText(7, QString::number(image->imageNumber() + 1) + QLatin1Char('/') +
+                                                  QString::number(m_seriesImageCount));
     number->setPos(
         annotationPosition(7, 10, textRect(annotationFont(), number->toPlainText()), 10, localizerImage()));
     number->setLine(10);
@@ -469,10 +485,54 @@ void ZeGridItem::placeOrientationTexts()
             if (at.x() + tw > right)
                 at.setX(int(std::floor(right)) - tw);
         }
+        if (letter.position == 6) {
+            // The bottom letter stands above the horizontal ruler it would cross.
+            ZeRules* ruler = image->firstRuler().data();
+            if (ruler && ruler->parentItem() == this && ruler->isVisible()) {
+                const QRectF line = ruler->mapRectToParent(ruler->childrenBoundingRect());
+                const QRectF own(at, letter.text->boundingRect().size());
+                if (own.intersects(line))
+                    at.setY(int(std::floor(line.top() - own.height())));
+            }
+        }
         letter.text->setPos(at);
         letter.text->setPosition(letter.position);
         letter.text->setLine(1);
         letter.text->setParentItem(this);
+        if (letter.position == 1)
+            keepCornerTextsClearOf(letter.text->mapRectToParent(letter.text->boundingRect()));
+    }
+}
+
+// The top corners' texts on the top letter's lines end a blank short of it,
+// elided further where they would run into it: the letter never reads as
+// part of a long name.
+void ZeGridItem::keepCornerTextsClearOf(const QRectF& letter)
+{
+    const QFontMetrics metrics(annotationFont());
+    const double gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (QGraphicsItem* child : childItems()) {
+        auto* text = dynamic_cast<ZeAnnotationText*>(child);
+        if (!text || dynamic_cast<ZeAnnotationFixedText*>(child) || (text->position() != 0 && text->position() != 2))
+            continue;
+        const QRectF box = text->mapRectToParent(text->boundingRect());
+        if (box.bottom() <= letter.top() || box.top() >= letter.bottom())
+            continue;
+        const double margins = 2.0 * text->document()->documentMargin();
+        const QString shown = text->toPlainText();
+        if (text->position() == 0) {
+            const double end = letter.left() - gap;
+            if (box.right() <= end)
+                continue;
+            text->setPlainText(metrics.elidedText(shown, Qt::ElideRight, qMax(0, int(end - box.left() - margins))));
+        } else {
+            const double start = letter.right() + gap;
+            if (box.left() >= start)
+                continue;
+            text->setPlainText(metrics.elidedText(shown, Qt::ElideLeft, qMax(0, int(box.right() - start - margins))));
+            // Right-aligned: the right edge stays where it was.
+            text->setX(text->x() + box.width() - text->mapRectToParent(text->boundingRect()).width());
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ZeLocalizerImage.h"
 
+#include "ZeAnnotationText.h"
+
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -53,7 +55,10 @@ QImage drawLocalizerOutline(const ZeLocalizerOutline& o)
     return canvas;
 }
 
-ZeLocalizerImage::ZeLocalizerImage(QGraphicsItem* parent) : QGraphicsObject(parent) {}
+ZeLocalizerImage::ZeLocalizerImage(QGraphicsItem* parent) : QGraphicsObject(parent)
+{
+    setZValue(ZeOverlayZ);
+}
 
 ZeLocalizerImage::ZeLocalizerImage(QImage thumbnail, QString sop, int frame, QString recordType, int sourceWidth,
                                    int sourceHeight, const int rows[4], const int columns[4], int rowA,
@@ -64,6 +69,7 @@ ZeLocalizerImage::ZeLocalizerImage(QImage thumbnail, QString sop, int frame, QSt
       m_sourceHeight(sourceHeight), m_thumbWidth(thumbnail.width()), m_thumbHeight(thumbnail.height()),
       m_cellWidth(cellWidth), m_cellHeight(cellHeight), m_lineWidth(lineWidth)
 {
+    setZValue(ZeOverlayZ);
     for (int i = 0; i < 4; ++i) {
         m_cornerRows[i] = rows[i];
         m_cornerColumns[i] = columns[i];

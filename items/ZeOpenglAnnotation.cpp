@@ -1,5 +1,7 @@
 #include "ZeOpenglAnnotation.h"
 
+#include "ZeAnnotationText.h"
+
 #include <QFontMetrics>
 #include <QGLFormat>
 #include <QGLWidget>
@@ -9,6 +11,7 @@ ZeOpenglAnnotation::ZeOpenglAnnotation(const QString& text, const QFont& font, i
                                        QGraphicsItem* parent)
     : QGraphicsItem(parent), m_bitsStored(bitsStored), m_text(text), m_font(font)
 {
+    setZValue(ZeOverlayZ);
 }
 
 bool ZeOpenglAnnotation::hasTenBitBuffers(const QGLFormat& format)

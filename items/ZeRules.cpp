@@ -1,3 +1,8 @@
 #include "ZeRules.h"
 
-ZeRules::ZeRules(QGraphicsItem* parent) : QObject(nullptr), QGraphicsItemGroup(parent) {}
+#include "ZeAnnotationText.h"
+
+ZeRules::ZeRules(QGraphicsItem* parent) : QObject(nullptr), QGraphicsItemGroup(parent)
+{
+    setZValue(ZeOverlayZ);
+}

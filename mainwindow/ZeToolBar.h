@@ -8,11 +8,14 @@ class ZeWindow;
 // docked at the top or the bottom only.
 //
 // Every command stays on the bar when its buttons are wider than the window
-// (long labels of the Italian and German catalogues, a measure button that
-// reads "Morphometry"): labels of several words go on two lines, widest
-// first, and only then do the widest buttons show their icon alone, with
-// their label as tool tip. The bar fits itself again whenever a label or its
-// width changes.
+// (laptop screens, long labels of the Italian and German catalogues, a
+// measure button that reads "Morphometry"). Step by step, each step only
+// when the one before was not enough: the buttons become as narrow as their
+// content allows, labels of several words go on two lines (widest first),
+// the widest buttons show their icon alone (their label kept as tool tip),
+// and last the localizer check box drops its label. The bar fits itself
+// again from the full labels whenever its width, a label or the set of
+// buttons changes, so it also grows back when the window grows.
 class ZeToolBar : public QToolBar
 {
     Q_OBJECT
@@ -20,7 +23,7 @@ class ZeToolBar : public QToolBar
 public:
     ZeToolBar(const QString& title, ZeWindow* parent);
 
-    // The width the bar's buttons ask for, all of them at full size.
+    // The width the bar's widgets ask for as they are now.
     int neededWidth() const;
     // The width the bar has: its window's.
     int availableWidth() const;
@@ -30,8 +33,13 @@ protected:
 
 private:
     void fitToWidth();
+    QList<class QAbstractButton*> shownButtons() const;
+    QString signature() const;
+    bool meantToShow(const QWidget* widget) const;
     bool fitPending = false;
     bool fitting = false;
-    // Margins, handle and spacing of the bar's layout (-1: not measured yet).
-    mutable int overhead = -1;
+    // The state the last fit left behind; a fit with nothing changed since
+    // does nothing.
+    QString fitted;
+    int refits = 0;
 };

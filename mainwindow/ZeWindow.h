@@ -450,6 +450,8 @@ public slots:
     void hideOrShowLocalizer(bool show);
     void hideOrShowAnnotation(bool show);
     void hideOrShowRules(bool show);
+    // The measurement grid over the current image of the current box.
+    void showGrid(bool show);
     void hideOrShowColorTable(bool show);
     // "Flip Image Horizontal" follows the current image.
     void updateActions();
@@ -748,6 +750,8 @@ private:
     void setPatient(int patientIndex, int seriesIndex);
     void startPatient(int patientIndex);
     void initBoxes();
+    // Runs the layouts of a window never shown yet at its own size.
+    void layOutUnshown();
     void initBox(ZeGridBoxItem* box);
     void initKeyObjectBox(PatientSeries& series, int patient, int seriesIndex);
 
@@ -861,6 +865,7 @@ private:
     QPointer<QAction> showLocalizerAction;
     QPointer<QAction> showAnnotationsAction;
     QPointer<QAction> showRulesAction;
+    QPointer<QAction> measurementGridAction;
     QPointer<QAction> colorLutBarAction;
     QPointer<QAction> homeAction;
     QPointer<QAction> nextImageAction;
@@ -1123,6 +1128,8 @@ private:
     // showWindow's report steps: the panel's minimum width, and the study box
     // hidden when the patient holds only structured reports.
     void showWindowReportSteps();
+    // The report panel is never narrower than its share of the window.
+    void applyReportPanelMinimumWidth();
     double smoothingRatio = 2.5;
 
     // ---- Export ---------------------------------------------------------------------

@@ -159,6 +159,11 @@ void ZeWindow::createActions()
     showRulesAction->setCheckable(true);
     showRulesAction->setChecked(showRules);
     connect(showRulesAction.data(), &QAction::triggered, this, &ZeWindow::hideOrShowRules);
+    measurementGridAction =
+        newAction(tr("Measurement grid"), QT_TR_NOOP("Shift+G"), nullptr, tr("Show/hide the measurement grid"));
+    measurementGridAction->setCheckable(true);
+    measurementGridAction->setChecked(false);
+    connect(measurementGridAction.data(), &QAction::triggered, this, &ZeWindow::showGrid);
     colorLutBarAction = newAction(tr("Color LUT Bar"), QT_TR_NOOP("Shift+C"), nullptr, tr("Show/hide Color LUT Bar"));
     colorLutBarAction->setCheckable(true);
     colorLutBarAction->setChecked(showColorTable);

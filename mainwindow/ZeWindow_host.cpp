@@ -44,8 +44,11 @@ void ZeWindow::linkedBox(QAction* action)
         auto* box = qobject_cast<ZeGridBoxItem*>(owner);
         if (!box)
             continue;
-        if (gridBoxList.contains(box))
+        if (gridBoxList.contains(box)) {
             box->linkBoxWith(action);
+            // Its "Sync with" menu and this submenu say the new link.
+            box->updateLinkButton();
+        }
         return;
     }
 }

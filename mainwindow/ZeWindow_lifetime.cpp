@@ -39,6 +39,17 @@ QMargins ZeWindow::windowFrameMargins() const
 
 void ZeWindow::showWindow()
 {
+    // What changed in the hidden window since the patient was opened (the
+    // boxes' bars show their buttons and texts once the first images are
+    // in) is laid out before the window maps, so that its first paint shows
+    // the final page.
+    if (!isVisible()) {
+        layOutUnshown();
+        for (ZeGridBoxItem* box : qAsConst(gridBoxList)) {
+            if (box)
+                box->viewResized();
+        }
+    }
     if (openGlOption) {
         if (readSettings()) {
             if (fixedGeometry || layoutIsOpenGL())
@@ -191,11 +202,18 @@ void ZeWindow::resizeDesktop(int screen)
     const QRect area = ZeScreens::geometry(screen);
     if (area.isEmpty())
         return;
+    // The width fixed for the screen before is no bound on this one.
+    setMinimumWidth(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    setMaximumHeight(QWIDGETSIZE_MAX);
     resize(area.size());
     screenWidth = area.width();
     screenHeight = area.height();
     computeStyleSheet();
     adjustFromResize(screen);
+    // Fixed again, frame included, to the new screen (as it was to the first).
+    if (!openGlOption && frameFitted)
+        fitFrameToScreen();
 }
 
 void ZeWindow::writeSettings()

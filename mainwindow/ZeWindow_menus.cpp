@@ -319,7 +319,7 @@ void ZeWindow::createMenus()
     view->addSeparator();
     for (QAction* action : {toolbarAction.data(), statusBarAction.data(), scrollBarAction.data(),
                             showLocalizerAction.data(), showAnnotationsAction.data(), showRulesAction.data(),
-                            colorLutBarAction.data()})
+                            measurementGridAction.data(), colorLutBarAction.data()})
         addIfPresent(view, action);
     if (!openGl) {
         view->addSeparator();
@@ -416,6 +416,17 @@ void ZeWindow::hideOrShowRules(bool show)
         box->enableRules(show);
 }
 
+void ZeWindow::showGrid(bool show)
+{
+    ZeGridBoxItem* box = getCurrentBox();
+    ZeDicomImage* image = box ? box->currentImage() : nullptr;
+    if (!image)
+        return;
+    image->setRuleGridVisible(show);
+    if (QGraphicsItem* cell = image->parentItem())
+        cell->update();
+}
+
 void ZeWindow::hideOrShowColorTable(bool show)
 {
     if (ZeGridBoxItem* box = getCurrentBox())
@@ -455,6 +466,16 @@ bool calibratable(ZeDicomImage* image)
     return first.physicalDeltaX == -1 && first.physicalDeltaY == -1;
 }
 
+// An image can show the measurement grid when it has exactly one calibrated
+// region (several ultrasound regions, or none, give no grid).
+bool hasGridScale(ZeDicomImage* image)
+{
+    if (!image)
+        return false;
+    const QList<ZeCalibrationRegion> regions = image->measurementRegions();
+    return regions.size() == 1 && regions.first().physicalDeltaX > 0 && regions.first().physicalDeltaY > 0;
+}
+
 } // namespace
 
 void ZeWindow::updateMenuActions()
@@ -464,7 +485,8 @@ void ZeWindow::updateMenuActions()
                                    exportAction, lensSettingsAction, gridThicknessAction, backgroundColorAction,
                                    selectionColorAction, rulesColorAction, annotationsFontAction,
                                    annotationsColorAction, resetFontAction, resetColorAction, showLocalizerAction,
-                                   showAnnotationsAction, showRulesAction, colorLutBarAction, cursorAction,
+                                   showAnnotationsAction, showRulesAction, measurementGridAction,
+                                   colorLutBarAction, cursorAction,
                                    selectAction, lensAction, zoomAction, fitAction, normalAction, distanceAction,
                                    ellipseAction, areaAction, circleAction, angleAction, angleBetweenLinesAction,
                                    morphometryAction, textAction, rotatePlusAction, rotateMinusAction,
@@ -479,6 +501,8 @@ void ZeWindow::updateMenuActions()
     setShownAndEnabled(sortMenu.data(), advanced);
 
     ZeGridBoxItem* box = getCurrentBox();
+    if (measurementGridAction && advanced)
+        measurementGridAction->setEnabled(box && hasGridScale(box->currentImage()));
     if (box) {
         setShownAndEnabled(box->displayModeAction(ZeGridBoxItem::Still).data(), advanced);
         setShownAndEnabled(box->displayModeAction(ZeGridBoxItem::Cine).data(), advanced);
@@ -563,6 +587,12 @@ void ZeWindow::updateMenus(ZeDicomImage* image, int boxNumber)
         calibrateAction->setEnabled(can);
         if (can)
             calibrateAction->setVisible(true);
+    }
+    // The grid entry says whether this image shows its grid; it is offered
+    // where the image has the one calibration that gives it a scale.
+    if (measurementGridAction) {
+        measurementGridAction->setChecked(image->isRuleGridVisible());
+        measurementGridAction->setEnabled(userLevel == Advanced && hasGridScale(image));
     }
 
     const bool ordinary = !image->isMpegVideo() && !image->isNotOnMedium();
@@ -667,6 +697,8 @@ void ZeWindow::resetMenus()
         showAnnotationsAction->setChecked(showAnnotations);
     if (showRulesAction)
         showRulesAction->setChecked(showRules);
+    if (measurementGridAction)
+        measurementGridAction->setChecked(false);
     if (colorLutBarAction)
         colorLutBarAction->setChecked(showColorTable);
     if (cursorAction)

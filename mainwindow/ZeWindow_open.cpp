@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
+#include <QResizeEvent>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeWidget>
 
@@ -289,6 +292,7 @@ void ZeWindow::startPatient(int patientIndex)
     updateLoadingBar(copy);
     createCacheHandler(copy);
     createPreviewsBarListMenuActions();
+    layOutUnshown();
     initBoxes();
     createPreviewsToolbox(true);
     if (layoutModeValue == 1) {
@@ -300,6 +304,12 @@ void ZeWindow::startPatient(int patientIndex)
         box->setLoadingFirstTime(true);
         box->updateBoxIdentity();
     }
+    // Until the first images of the patient show, the boxes that got series
+    // take neither navigation nor another opening.
+    for (ZeGridBoxItem* box : gridBoxList) {
+        if (box && !box->seriesList().isEmpty())
+            box->setLoadingNewPatient(true);
+    }
     if (coreController)
         coreController->fillPreviews(true);
     if (layoutModeValue == 1) {
@@ -308,6 +318,62 @@ void ZeWindow::startPatient(int patientIndex)
     }
     if (expert == 1 && userLevel != 1)
         addAdvancedMenu();
+    // What the steps above changed in a hidden window (the boxes' bars got
+    // their texts) is laid out too, before any image has arrived.
+    if (!isVisible()) {
+        layOutUnshown();
+        for (ZeGridBoxItem* box : qAsConst(gridBoxList)) {
+            if (box)
+                box->viewResized();
+        }
+    }
+}
+
+// A window that was never shown keeps its widgets at their default sizes until
+// it is: its boxes would lay their cells out for those sizes, and again, with
+// their images asked for anew, once it shows. Its layouts run now at the
+// window's own size, outermost first, and each widget gets the resize event
+// that it would get when shown (splitters and scroll areas place their
+// children there), so that the boxes lay out for the size they will have.
+void ZeWindow::layOutUnshown()
+{
+    if (isVisible())
+        return;
+    // Outermost first; every layout forgets the sizes it was given before
+    // (a text set since changes a bar's height) before any runs again. A
+    // resize can change what a widget asks for (a button elides its text to
+    // its width): the passes go on until no size changes.
+    for (int pass = 0; pass < 4; ++pass) {
+        QList<QWidget*> widgets{this};
+        for (int i = 0; i < widgets.size(); ++i) {
+            QWidget* widget = widgets.at(i);
+            widget->ensurePolished();
+            widget->updateGeometry(); // its parent's layout asks its size again
+            if (QLayout* layout = widget->layout())
+                layout->invalidate();
+            for (QObject* child : widget->children()) {
+                auto* inner = qobject_cast<QWidget*>(child);
+                if (inner && !inner->isWindow() && !inner->isHidden())
+                    widgets.append(inner);
+            }
+        }
+        bool resized = false;
+        for (QWidget* widget : qAsConst(widgets)) {
+            if (QLayout* layout = widget->layout())
+                layout->activate();
+            // A splitter hides its first handle when first shown.
+            if (auto* splitter = qobject_cast<QSplitter*>(widget))
+                splitter->refresh();
+            if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+                widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+                QResizeEvent event(widget->size(), QSize());
+                QCoreApplication::sendEvent(widget, &event);
+                resized = true;
+            }
+        }
+        if (!resized)
+            break;
+    }
 }
 
 void ZeWindow::initBox(ZeGridBoxItem* box)

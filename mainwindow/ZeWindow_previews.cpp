@@ -35,6 +35,7 @@ const QString craniofacialClass = QStringLiteral("1.2.840.10008.5.1.4.1.1.13.1.2
 // A panel's study labels are as wide as the window times this factor.
 constexpr double StudyLabelScale = 0.06;
 constexpr int MiniaturesWidth = 160;
+constexpr int StudyLabelMaximumWidth = 120;
 constexpr int MiniatureSide = 120;
 
 tag_BUFFER_ELEMENT elementOf(const ZeDicomDirNode* node)
@@ -137,12 +138,13 @@ QWidget* ZeWindow::createMiniaturesArea()
         connect(miniaturesArea.data(), &ZeScrollArea::scrollAreaMoved, this,
                 qOverload<>(&ZeWindow::updateCurrentStudyLabel));
     }
-    // Narrow side margins: the scroll area keeps room for the miniatures and
-    // for its vertical scroll bar beside them.
+    // Narrow side margins: the scroll area takes the whole width, so that it
+    // keeps room for the miniatures and for its vertical scroll bar beside
+    // them (a patient with several studies needs it).
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(currentStudyLabel, 0, Qt::AlignHCenter);
-    layout->addWidget(miniaturesArea, 0, Qt::AlignHCenter);
+    layout->addWidget(miniaturesArea, 0);
     container->setLayout(layout);
     connect(this, &ZeWindow::centerScrollArea, miniaturesArea.data(), &ZeScrollArea::centerOnClick);
     connect(this, &ZeWindow::previewChanged, this, qOverload<QAbstractButton*>(&ZeWindow::updateCurrentStudyLabel));
@@ -414,7 +416,8 @@ void ZeWindow::createPreviewsWidget(ZeGridBoxItem* box)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(4);
     int height = 6;
-    const int labelWidth = int(width() * StudyLabelScale);
+    // A study's label is never wider than its miniatures.
+    const int labelWidth = qMin(int(width() * StudyLabelScale), StudyLabelMaximumWidth);
     for (int a = all.size() - 1; a >= 0 && !remaining.isEmpty(); --a) {
         ZePreview* anchor = all.at(a);
         if (!remaining.contains(anchor))
@@ -433,6 +436,9 @@ void ZeWindow::createPreviewsWidget(ZeGridBoxItem* box)
         font.setPixelSize(12);
         label->setFont(font);
         label->setMaximumHeight(14);
+        // Elided to its width, the label may grow to show more, never wider
+        // than the miniatures: the panel keeps to the scroll area's width.
+        label->setMaximumWidth(StudyLabelMaximumWidth);
         layout->insertWidget(0, label, 0, Qt::AlignHCenter);
         height += 4;
     }
@@ -521,6 +527,8 @@ QList<tag_BUFFER_ELEMENT> ZeWindow::getPreviewsOfBox(ZeGridBoxItem* box)
             }
         }
     }
+    // The box's miniatures are loading while some still wait for their picture.
+    box->setLoadingPreviews(!list.isEmpty());
     return list;
 }
 

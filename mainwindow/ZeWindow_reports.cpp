@@ -194,6 +194,10 @@ void ZeWindow::updateReportViewer()
         connect(reportViewer.data(), &ZePdfInternalViewer::showReportFullScreen, this,
                 &ZeWindow::showReportFullScreen);
         connect(reportViewer.data(), &ZePdfInternalViewer::linkClicked, this, &ZeWindow::imageLinkOnReportClicked);
+        // Each patient's panel takes the same share of the window as the
+        // first one's: the dock keeps one width from patient to patient.
+        if (isVisible())
+            applyReportPanelMinimumWidth();
         if (reportsDock) {
             reportsDock->setWidget(reportViewer);
             reportViewer->show();
@@ -251,10 +255,7 @@ void ZeWindow::showWindowReportSteps()
 {
     if (!layoutModeOneOrTwo())
         return;
-    if (reportViewer) {
-        const int percent = (pdfViewerMinWidth < 10 || pdfViewerMinWidth > 40) ? 40 : pdfViewerMinWidth;
-        reportViewer->setMinimumWidth(width() * percent / 100);
-    }
+    applyReportPanelMinimumWidth();
     if (onlySrDocuments()) {
         // The study box gives way to the reports.
         QTimer::singleShot(0, this, [this]() {
@@ -264,6 +265,14 @@ void ZeWindow::showWindowReportSteps()
                 studyAction->setChecked(false);
         });
     }
+}
+
+void ZeWindow::applyReportPanelMinimumWidth()
+{
+    if (!reportViewer || !layoutModeOneOrTwo())
+        return;
+    const int percent = (pdfViewerMinWidth < 10 || pdfViewerMinWidth > 40) ? 40 : pdfViewerMinWidth;
+    reportViewer->setMinimumWidth(width() * percent / 100);
 }
 
 void ZeWindow::showReport()

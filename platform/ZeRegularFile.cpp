@@ -44,6 +44,28 @@ ZeRegularFile::~ZeRegularFile()
         ::close(m_fd);
 }
 
+qint64 ZeRegularFile::readAt(qint64 offset, void* buffer, qint64 count) const
+{
+    if (m_fd < 0 || offset < 0 || count < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    auto* bytes = static_cast<char*>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, bytes + done, size_t(count - done), off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 bool ZeRegularFile::isRegular(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -25,6 +25,11 @@ public:
     // Size in bytes of the opened file, else 0.
     qint64 size() const { return m_size; }
 
+    // Reads up to `count` bytes at `offset` with pread (interrupted reads go
+    // on): the number read, fewer only at the end of the file, or -1 on a read
+    // error with errno set (EIO from a damaged disc).
+    qint64 readAt(qint64 offset, void* buffer, qint64 count) const;
+
     // True when `path` names a regular file (following symbolic links); asks
     // without opening it.
     static bool isRegular(const QString& path);

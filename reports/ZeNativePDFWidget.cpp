@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -11,7 +13,9 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +60,18 @@ QUrl linkUrl(const QString& address)
     return opaque.isValid() ? opaque : url;
 }
 
+// A page size as the layout takes it: a side that is not a positive
+// number becomes the fallback's, and a side is at most this many points.
+constexpr double kLargestPageSide = 200000.0;
+
+QSizeF usableSize(const QSizeF& size, const QSizeF& fallback)
+{
+    const auto side = [](double v, double other) {
+        return std::isfinite(v) && v > 0.0 ? std::min(v, kLargestPageSide) : other;
+    };
+    return QSizeF(side(size.width(), fallback.width()), side(size.height(), fallback.height()));
+}
+
 } // namespace
 
 void ZeNativePDFWidget::setLibraryFactory(std::function<ZePdfLibrary*()> factory)
@@ -77,6 +93,7 @@ ZeNativePDFWidget::ZeNativePDFWidget(QWidget* parent)
     setWidgetResizable(false);
     setBackgroundRole(QPalette::Dark);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setMouseTracking(true);
     if (m_pdfLibrary->libraryLoaded())
         m_pdfLibrary->setRenderScale(2.0);
     m_renderWatchdog.setSingleShot(true);
@@ -84,6 +101,9 @@ ZeNativePDFWidget::ZeNativePDFWidget(QWidget* parent)
     // does not come back.
     m_renderWatchdog.setInterval(ZePdfLibrary::kRenderTimeLimitMs + 2000);
     connect(&m_renderWatchdog, &QTimer::timeout, this, &ZeNativePDFWidget::renderTimedOut);
+    m_sizeReader.setSingleShot(true);
+    m_sizeReader.setInterval(0);
+    connect(&m_sizeReader, &QTimer::timeout, this, &ZeNativePDFWidget::readPageSizes);
 }
 
 ZeNativePDFWidget::~ZeNativePDFWidget()
@@ -98,19 +118,21 @@ void ZeNativePDFWidget::unload()
     m_pdfLibrary->cancelRenders();
     ++m_renderGeneration;
     m_renderWatchdog.stop();
+    m_sizeReader.stop();
     m_renderQueue.clear();
     m_renderingPage = 0;
+    m_rendersStarted = 0;
+    m_largestSizePass = 0;
     m_pageProblems.clear();
     m_reducedPages.clear();
     m_cacheOrder.clear();
     m_cacheBytes = 0;
     m_textRead = false;
     m_fileName.clear();
+    m_message.clear();
+    m_links.clear();
     if (m_pdfLibrary->libraryLoaded()) {
         if (m_documentId > 0) {
-            m_container = nullptr;
-            m_pages.clear();
-            delete takeWidget();
             m_pdfLibrary->removeDocument(m_documentId);
             m_totalHeight = 0;
             m_maxWidth = 0;
@@ -118,9 +140,23 @@ void ZeNativePDFWidget::unload()
             m_pageCount = 0;
             qDeleteAll(m_pageCache);
             m_pageCache.clear();
+            m_pageSizes.clear();
+            m_pageTops.clear();
+            m_sizesRead = 0;
+            m_contentWidth = 0;
+            m_laidOut = false;
         }
     }
     m_documentText.clear();
+    updateScrollBars();
+    viewport()->update();
+}
+
+void ZeNativePDFWidget::showMessage(const QString& text)
+{
+    unload();
+    m_message = text;
+    viewport()->update();
 }
 
 void ZeNativePDFWidget::loadFile(const QString& fileName)
@@ -128,77 +164,356 @@ void ZeNativePDFWidget::loadFile(const QString& fileName)
     unload();
     if (!m_pdfLibrary->libraryLoaded())
         return;
-    if (m_pdfLibrary->loadFromFile(fileName, QString()) != 1)
+    const QString name = QFileInfo(fileName).fileName();
+    if (m_pdfLibrary->loadFromFile(fileName, QString()) != 1) {
+        m_message = QFileInfo::exists(fileName)
+                        ? tr("The document %1 cannot be shown: it is damaged, locked or not a PDF file.").arg(name)
+                        : tr("The document %1 cannot be found.").arg(name);
+        viewport()->update();
         return;
+    }
     m_documentId = m_pdfLibrary->selectedDocument();
     if (m_documentId == 0)
         return;
-    m_pageCount = m_pdfLibrary->pageCount();
-    if (m_pageCount < 1) {
+    const int pages = m_pdfLibrary->pageCount();
+    if (pages < 1 || pages > kMaxPages) {
         m_pdfLibrary->removeDocument(m_documentId);
         m_documentId = 0;
         m_pageCount = 0;
+        if (pages > kMaxPages)
+            m_message = tr("The document %1 has %2 pages: documents of more than %3 pages are not shown.")
+                            .arg(name)
+                            .arg(pages)
+                            .arg(kMaxPages);
+        viewport()->update();
         return;
     }
+    m_pageCount = pages;
     m_fitToWidth = false;
     m_manualZoom = false;
     m_fileName = fileName;
 
-    auto* container = new QWidget;
-    container->setBackgroundRole(QPalette::Dark);
-    auto* layout = new QVBoxLayout(container);
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->setSpacing(5);
-    m_container = container;
-    m_maxWidth = 0;
+    // The first page gives the size of the pages not read yet (A4 when it has
+    // none of its own); the rest is read in passes.
+    m_estimate = usableSize(m_pdfLibrary->pageSizeOf(1), QSizeF(595.0, 842.0));
+    m_pageSizes = QVector<QSizeF>(m_pageCount, m_estimate);
+    m_pageCache = QVector<QPixmap*>(m_pageCount, nullptr);
+    m_sizesRead = 0;
+    m_maxWidth = int(m_estimate.width()) + 10;
     m_totalHeight = 5;
-
-    // Only the page sizes are read here: a long document opens at once. The
-    // text, the links and the pictures of a page are read when first needed.
-    for (int n = 1; n <= m_pageCount; ++n) {
-        m_pageCache.append(nullptr);
-        const QSizeF size = m_pdfLibrary->pageSizeOf(n);
-        const double w = size.width();
-        const double h = size.height();
-        if (w > m_maxWidth)
-            m_maxWidth = int(w);
-        m_totalHeight = int(h + 5 + m_totalHeight);
-        auto* page = new ZeNativePageWidget(this, n, w, h, container);
-        connect(page, &ZeNativePageWidget::linkClicked, this, &ZeNativePDFWidget::linkClicked);
-        // Each page keeps its own proportions, centred in the content width.
-        layout->addWidget(page, 0, Qt::AlignHCenter);
-        m_pages.append(page);
-    }
-    layout->addStretch(1);
-    m_maxWidth += 10;
+    for (int n = 0; n < m_pageCount; ++n)
+        m_totalHeight = int(m_estimate.height() + 5 + m_totalHeight);
+    readPageSizes();
+    m_laidOut = false;
     scaleToSize(width(), height());
-    setWidget(container);
+}
+
+bool ZeNativePDFWidget::readPageSize(int pageNumber)
+{
+    const QSizeF before = m_pageSizes.at(pageNumber - 1);
+    const QSizeF size = usableSize(m_pdfLibrary->pageSizeOf(pageNumber), m_estimate);
+    m_pageSizes[pageNumber - 1] = size;
+    if (size == before)
+        return false;
+    m_totalHeight += int(size.height()) - int(before.height());
+    return true;
+}
+
+// One pass: the sizes of the next pages, as many as the bounds allow; the
+// layout follows when a size differs from the one taken for it.
+void ZeNativePDFWidget::readPageSizes()
+{
+    if (m_documentId == 0 || m_sizesRead >= m_pageCount)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    bool changed = false;
+    int read = 0;
+    while (m_sizesRead < m_pageCount && read < kPageSizesPerPass &&
+           (read == 0 || clock.elapsed() < kPageSizesPassMs)) {
+        ++m_sizesRead;
+        ++read;
+        if (readPageSize(m_sizesRead))
+            changed = true;
+        const int w = int(m_pageSizes.at(m_sizesRead - 1).width()) + 10;
+        if (w > m_maxWidth) {
+            m_maxWidth = w;
+            changed = true;
+        }
+    }
+    m_largestSizePass = std::max(m_largestSizePass, read);
+    if (changed && m_laidOut)
+        scaleToSize(width(), height());
+    if (m_sizesRead < m_pageCount)
+        m_sizeReader.start();
+}
+
+QSize ZeNativePDFWidget::pageSize(int pageNumber) const
+{
+    if (pageNumber < 1 || pageNumber > m_pageSizes.size())
+        return QSize();
+    const QSizeF size = m_pageSizes.at(pageNumber - 1);
+    return QSize(int(size.width()), int(size.height()));
+}
+
+int ZeNativePDFWidget::pagePixelWidth(int index) const
+{
+    return std::max(1, int(int(m_pageSizes.at(index).width()) * m_layoutZoom));
+}
+
+int ZeNativePDFWidget::pagePixelHeight(int index) const
+{
+    return std::max(1, int(int(m_pageSizes.at(index).height()) * m_layoutZoom));
 }
 
 void ZeNativePDFWidget::scaleToSize(int width, int height)
 {
-    if (!m_container || m_maxWidth <= 0 || m_totalHeight <= 0)
+    Q_UNUSED(height);
+    if (m_documentId == 0 || m_pageCount == 0 || m_maxWidth <= 0 || m_totalHeight <= 0)
         return;
+    // The pages are seen in the viewport: the frame and the vertical scroll
+    // bar (always shown) are not room for them.
+    const int room = std::max(1, width - 2 * frameWidth() - verticalScrollBar()->sizeHint().width());
     if (m_fitToWidth)
-        m_zoomLevel = double(width) / m_maxWidth;
+        m_zoomLevel = double(room) / m_maxWidth;
     else if (!m_manualZoom)
-        m_zoomLevel = qMin(double(width) / m_maxWidth, double(height) / m_totalHeight);
+        m_zoomLevel = double(room) / (int(m_pageSizes.first().width()) + 10);
+    // The laid-out document stays within its bound of pixels.
+    double points = 0.0;
+    for (const QSizeF& size : qAsConst(m_pageSizes))
+        points += int(size.height());
+    const double spare = double(kMaxContentPixels) - 6.0 * m_pageCount - 10.0;
+    const double largest = std::min(spare / std::max(1.0, points), double(kMaxContentPixels) / m_maxWidth);
+    if (m_zoomLevel > largest)
+        m_zoomLevel = largest;
     const int cw = int(m_maxWidth * m_zoomLevel);
     const int ch = int(m_totalHeight * m_zoomLevel);
     if (cw < 10 || ch < 10)
         return;
-    const int ox = qMax(0, int((width - cw) * 0.5));
-    const int oy = qMax(0, int((height - ch) * 0.5));
-    for (ZeNativePageWidget* page : qAsConst(m_pages))
-        page->setFixedSize(int(page->pageWidth() * m_zoomLevel), int(page->pageHeight() * m_zoomLevel));
-    m_container->layout()->setContentsMargins(ox, oy, 0, 0);
-    m_container->resize(cw + ox, ch + oy);
+    layoutPages();
 }
 
+// The page places at the current scale. The page at the top of the view
+// stays there, at the same share of its height.
+void ZeNativePDFWidget::layoutPages()
+{
+    if (m_inLayout || m_pageCount == 0)
+        return;
+    m_inLayout = true;
+    const bool first = !m_laidOut;
+    int anchor = -1;
+    double share = 0.0;
+    double across = 0.5;
+    if (m_laidOut && !m_pageTops.isEmpty()) {
+        const int y = verticalScrollBar()->value() - m_offsetY;
+        anchor = pageIndexAt(y);
+        if (anchor >= 0) {
+            const int span = m_pageTops.at(anchor + 1) - m_pageTops.at(anchor);
+            share = span > 0 ? double(y - m_pageTops.at(anchor)) / span : 0.0;
+        }
+        if (m_contentWidth > 0)
+            across = (horizontalScrollBar()->value() + viewport()->width() / 2.0) / m_contentWidth;
+    }
+    m_layoutZoom = m_zoomLevel;
+    m_pageTops.resize(m_pageCount + 1);
+    int top = 5;
+    int widest = 0;
+    for (int i = 0; i < m_pageCount; ++i) {
+        m_pageTops[i] = top;
+        top += pagePixelHeight(i) + 5;
+        widest = std::max(widest, pagePixelWidth(i));
+    }
+    m_pageTops[m_pageCount] = top;
+    m_contentWidth = std::max(int(m_maxWidth * m_layoutZoom), widest);
+    m_laidOut = true;
+    updateScrollBars();
+    if (anchor >= 0) {
+        const int span = m_pageTops.at(anchor + 1) - m_pageTops.at(anchor);
+        verticalScrollBar()->setValue(m_offsetY + m_pageTops.at(anchor) + int(share * span));
+    }
+    // Pages are centred in the content: centred in the view at first, so a
+    // first page narrower than others is seen whole.
+    if (anchor >= 0 || first)
+        horizontalScrollBar()->setValue(int(across * m_contentWidth - viewport()->width() / 2.0));
+    m_inLayout = false;
+    forgetProblemsOutOfView();
+    viewport()->update();
+}
+
+void ZeNativePDFWidget::updateScrollBars()
+{
+    if (!m_laidOut || m_pageTops.isEmpty()) {
+        horizontalScrollBar()->setRange(0, 0);
+        verticalScrollBar()->setRange(0, 0);
+        return;
+    }
+    const QSize room = viewport()->size();
+    const int contentHeight = m_pageTops.last();
+    m_offsetX = std::max(0, (room.width() - m_contentWidth) / 2);
+    m_offsetY = std::max(0, (room.height() - contentHeight) / 2);
+    horizontalScrollBar()->setRange(0, std::max(0, m_contentWidth - room.width()));
+    horizontalScrollBar()->setPageStep(room.width());
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight - room.height()));
+    verticalScrollBar()->setPageStep(room.height());
+    verticalScrollBar()->setSingleStep(20);
+}
+
+int ZeNativePDFWidget::pageIndexAt(qint64 contentY) const
+{
+    if (m_pageTops.size() < 2)
+        return -1;
+    // The last page whose top is at or above the point.
+    const auto end = m_pageTops.constEnd() - 1;
+    auto it = std::upper_bound(m_pageTops.constBegin(), end, contentY);
+    if (it == m_pageTops.constBegin())
+        return 0;
+    return int(it - m_pageTops.constBegin()) - 1;
+}
+
+QRect ZeNativePDFWidget::pageRect(int pageNumber) const
+{
+    if (!m_laidOut || pageNumber < 1 || pageNumber > m_pageCount || m_pageTops.size() != m_pageCount + 1)
+        return QRect();
+    const int i = pageNumber - 1;
+    const int w = pagePixelWidth(i);
+    const int x = m_offsetX + (m_contentWidth - w) / 2 - horizontalScrollBar()->value();
+    const int y = m_offsetY + m_pageTops.at(i) - verticalScrollBar()->value();
+    return QRect(x, y, w, pagePixelHeight(i));
+}
+
+int ZeNativePDFWidget::pageAt(const QPoint& pos) const
+{
+    if (!m_laidOut)
+        return 0;
+    const int i = pageIndexAt(qint64(pos.y()) + verticalScrollBar()->value() - m_offsetY);
+    if (i < 0)
+        return 0;
+    return pageRect(i + 1).contains(pos) ? i + 1 : 0;
+}
+
+void ZeNativePDFWidget::showPage(int pageNumber)
+{
+    if (!m_laidOut || pageNumber < 1 || pageNumber > m_pageCount)
+        return;
+    verticalScrollBar()->setValue(m_offsetY + m_pageTops.at(pageNumber - 1));
+}
+
+// The scroll area passes the viewport's resizes here.
 void ZeNativePDFWidget::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
-    scaleToSize(width(), height());
+    // A scroll bar shown or hidden by the layout itself changes only the room
+    // around the pages, not their scale.
+    if (m_inLayout)
+        updateScrollBars();
+    else
+        scaleToSize(width(), height());
+}
+
+void ZeNativePDFWidget::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    forgetProblemsOutOfView();
+}
+
+void ZeNativePDFWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, palette().dark());
+    if (m_pageCount == 0 || !m_laidOut) {
+        if (m_message.isEmpty())
+            return;
+        // The reason no document is shown, on a card in the middle of the view.
+        const QRect area = viewport()->rect().adjusted(12, 12, -12, -12);
+        const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+        QRect text = painter.fontMetrics().boundingRect(area.adjusted(12, 12, -12, -12), flags, m_message);
+        const QRect card = text.adjusted(-12, -12, 12, 12).intersected(area);
+        painter.fillRect(card, QColor(0xF0, 0xF0, 0xF0));
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.drawRect(card.adjusted(0, 0, -1, -1));
+        painter.setPen(Qt::black);
+        painter.drawText(card.adjusted(12, 12, -12, -12), flags, m_message);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const int scrollY = verticalScrollBar()->value();
+    int i = std::max(0, pageIndexAt(qint64(exposed.top()) + scrollY - m_offsetY));
+    for (; i < m_pageCount; ++i) {
+        const QRect rect = pageRect(i + 1);
+        if (rect.top() > exposed.bottom())
+            break;
+        if (rect.intersects(exposed))
+            paintPage(painter, i + 1, rect);
+    }
+}
+
+void ZeNativePDFWidget::paintPage(QPainter& painter, int pageNumber, const QRect& rect)
+{
+    const QString problem = pageProblem(pageNumber);
+    if (QPixmap* pixmap = getPagePixmap(pageNumber)) {
+        painter.drawPixmap(rect, *pixmap);
+    } else if (!problem.isEmpty()) {
+        // A page that cannot be rendered within the bounds: a placeholder saying why.
+        painter.fillRect(rect, QColor(0xE0, 0xE0, 0xE0));
+        painter.setPen(Qt::black);
+        painter.drawText(rect.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                         tr("Page %1 cannot be shown:\n%2").arg(pageNumber).arg(problem));
+    } else {
+        painter.fillRect(rect, Qt::white);
+    }
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.x(), rect.y(), rect.width() - 1, rect.height() - 1);
+}
+
+const QList<ZePdfLink>& ZeNativePDFWidget::links(int pageNumber)
+{
+    auto it = m_links.find(pageNumber);
+    if (it == m_links.end())
+        it = m_links.insert(pageNumber, pageLinks(pageNumber));
+    return it.value();
+}
+
+const ZePdfLink* ZeNativePDFWidget::linkAt(const QPoint& pos)
+{
+    const int n = pageAt(pos);
+    if (n == 0)
+        return nullptr;
+    const QRect rect = pageRect(n);
+    const QSize points = pageSize(n);
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return nullptr;
+    const QPointF point(double(pos.x() - rect.x()) * points.width() / rect.width(),
+                        double(pos.y() - rect.y()) * points.height() / rect.height());
+    for (const ZePdfLink& link : links(n)) {
+        if (link.rect.contains(point))
+            return &link;
+    }
+    return nullptr;
+}
+
+void ZeNativePDFWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    viewport()->setCursor(linkAt(event->pos()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QScrollArea::mouseMoveEvent(event);
+}
+
+void ZeNativePDFWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click on a link follows it again.
+    mousePressEvent(event);
+}
+
+void ZeNativePDFWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (const ZePdfLink* link = linkAt(event->pos()))
+            emit linkClicked(link->url);
+    }
+    // Not taken: a double click still reaches the owner.
+    QScrollArea::mousePressEvent(event);
 }
 
 QList<ZePdfLink> ZeNativePDFWidget::pageLinks(int pageNumber)
@@ -253,21 +568,44 @@ QString ZeNativePDFWidget::pageProblem(int pageNumber) const
     return m_pageProblems.value(pageNumber);
 }
 
+void ZeNativePDFWidget::forgetProblemsOutOfView()
+{
+    for (auto it = m_pageProblems.begin(); it != m_pageProblems.end();) {
+        if (pageOutOfView(it.key()))
+            it = m_pageProblems.erase(it);
+        else
+            ++it;
+    }
+}
+
+void ZeNativePDFWidget::retryPages()
+{
+    m_pageProblems.clear();
+    viewport()->update();
+}
+
 // The full resolution (72 dpi at the render scale), or less for a page shown at
 // under a quarter of its size in points: four pixels a shown pixel are enough
-// there, and a long document fitted whole does not render every page in full.
+// there, and a long document seen small does not render every page in full.
 double ZeNativePDFWidget::renderDpi(int pageNumber) const
 {
-    const ZeNativePageWidget* page = m_pages.value(pageNumber - 1);
-    if (!page || page->pageWidth() <= 0 || page->width() * 4 >= page->pageWidth())
+    if (pageNumber < 1 || pageNumber > m_pageCount)
         return 72.0;
-    return 72.0 * qMax(32, 4 * page->width()) / (page->pageWidth() * m_pdfLibrary->renderScale());
+    const int points = pageSize(pageNumber).width();
+    const int shown = pagePixelWidth(pageNumber - 1);
+    if (points <= 0 || shown * 4 >= points)
+        return 72.0;
+    return 72.0 * std::max(32, 4 * shown) / (points * m_pdfLibrary->renderScale());
+}
+
+bool ZeNativePDFWidget::pageInView(int pageNumber) const
+{
+    return isVisible() && pageRect(pageNumber).intersects(viewport()->rect());
 }
 
 bool ZeNativePDFWidget::pageOutOfView(int pageNumber) const
 {
-    const ZeNativePageWidget* page = m_pages.value(pageNumber - 1);
-    return page && page->isVisible() && page->visibleRegion().isEmpty();
+    return isVisible() && m_laidOut && !pageRect(pageNumber).intersects(viewport()->rect());
 }
 
 // One page at a time, the first asked for that is still in view.
@@ -275,9 +613,10 @@ void ZeNativePDFWidget::renderNextPage()
 {
     while (m_renderingPage == 0 && !m_renderQueue.isEmpty()) {
         const int n = m_renderQueue.takeFirst();
-        const bool finer = m_pageCache.value(n - 1) && m_reducedPages.contains(n);
-        if (n < 1 || n > m_pageCache.size() || (m_pageCache.at(n - 1) && !finer) || m_pageProblems.contains(n) ||
-            pageOutOfView(n))
+        if (n < 1 || n > m_pageCache.size())
+            continue;
+        const bool finer = m_pageCache.at(n - 1) && m_reducedPages.contains(n);
+        if ((m_pageCache.at(n - 1) && !finer) || m_pageProblems.contains(n) || pageOutOfView(n))
             continue;
         const double dpi = renderDpi(n);
         const int generation = m_renderGeneration;
@@ -286,6 +625,7 @@ void ZeNativePDFWidget::renderNextPage()
                     pageRendered(generation, page, image, reason, dpi);
                 }))
             continue;
+        ++m_rendersStarted;
         m_renderingPage = n;
         m_renderWatchdog.start();
     }
@@ -340,8 +680,7 @@ void ZeNativePDFWidget::keepInCache(int pageNumber, QPixmap* pixmap)
     // The pages shown least recently go first; those still in view stay.
     for (int i = 0; i < m_cacheOrder.size() && m_cacheBytes > kPageCacheBytes;) {
         const int n = m_cacheOrder.at(i);
-        const ZeNativePageWidget* page = m_pages.value(n - 1);
-        if (n == pageNumber || (page && !page->visibleRegion().isEmpty())) {
+        if (n == pageNumber || pageInView(n)) {
             ++i;
             continue;
         }
@@ -356,8 +695,9 @@ void ZeNativePDFWidget::keepInCache(int pageNumber, QPixmap* pixmap)
 
 void ZeNativePDFWidget::repaintPage(int pageNumber)
 {
-    if (ZeNativePageWidget* page = m_pages.value(pageNumber - 1))
-        page->update();
+    const QRect rect = pageRect(pageNumber);
+    if (!rect.isEmpty())
+        viewport()->update(rect);
 }
 
 void ZeNativePDFWidget::copyTextToClipboard()
@@ -387,72 +727,4 @@ void ZeNativePDFWidget::print()
     // Only the printer is taken from the dialog: every page is printed.
     const int options = m_pdfLibrary->printOptions(1, 0, QStringLiteral("PDF"));
     m_pdfLibrary->printDocument(printer.printerName(), 1, m_pageCount, options);
-}
-
-ZeNativePageWidget::ZeNativePageWidget(ZeNativePDFWidget* owner, int pageNumber, double pageWidth,
-                                       double pageHeight, QWidget* parent)
-    : QWidget(parent)
-    , m_owner(owner)
-    , m_pageNumber(pageNumber)
-    , m_pageWidth(int(pageWidth))
-    , m_pageHeight(int(pageHeight))
-{
-    setMouseTracking(true);
-}
-
-const QList<ZePdfLink>& ZeNativePageWidget::links() const
-{
-    if (!m_linksRead && m_owner) {
-        m_links = m_owner->pageLinks(m_pageNumber);
-        m_linksRead = true;
-    }
-    return m_links;
-}
-
-const ZePdfLink* ZeNativePageWidget::linkAt(const QPoint& pos) const
-{
-    if (width() <= 0 || height() <= 0)
-        return nullptr;
-    const QPointF point(double(pos.x()) * m_pageWidth / width(), double(pos.y()) * m_pageHeight / height());
-    for (const ZePdfLink& link : links()) {
-        if (link.rect.contains(point))
-            return &link;
-    }
-    return nullptr;
-}
-
-void ZeNativePageWidget::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QString problem = m_owner->pageProblem(m_pageNumber);
-    if (QPixmap* pixmap = m_owner->getPagePixmap(m_pageNumber)) {
-        painter.drawPixmap(rect(), *pixmap);
-    } else if (!problem.isEmpty()) {
-        // A page that cannot be rendered within the bounds: a placeholder saying why.
-        painter.fillRect(rect(), QColor(0xE0, 0xE0, 0xE0));
-        painter.setPen(Qt::black);
-        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
-                         tr("Page %1 cannot be shown:\n%2").arg(m_pageNumber).arg(problem));
-    } else {
-        painter.fillRect(rect(), Qt::white);
-    }
-    painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(0, 0, width() - 1, height() - 1);
-}
-
-void ZeNativePageWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    setCursor(linkAt(event->pos()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    QWidget::mouseMoveEvent(event);
-}
-
-void ZeNativePageWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        if (const ZePdfLink* link = linkAt(event->pos()))
-            emit linkClicked(link->url);
-    }
-    QWidget::mousePressEvent(event);
 }

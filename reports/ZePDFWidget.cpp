@@ -13,6 +13,15 @@ void ZePDFChildWidget::killProcess()
 {
 }
 
+void ZePDFChildWidget::showMessage(const QString&)
+{
+}
+
+QString ZePDFChildWidget::message() const
+{
+    return QString();
+}
+
 ZeNativeWidget::ZeNativeWidget(QWidget* parent)
     : ZePDFChildWidget(parent)
     , m_view(new ZeNativePDFWidget(this))
@@ -37,6 +46,7 @@ void ZeNativeWidget::zoomIn()
         m_view->m_manualZoom = true;
         m_view->m_zoomLevel *= 1.2;
         m_view->scaleToSize(m_view->width(), m_view->height());
+        m_view->retryPages();
     }
 }
 
@@ -47,6 +57,7 @@ void ZeNativeWidget::zoomOut()
         m_view->m_manualZoom = true;
         m_view->m_zoomLevel /= 1.2;
         m_view->scaleToSize(m_view->width(), m_view->height());
+        m_view->retryPages();
     }
 }
 
@@ -55,11 +66,22 @@ void ZeNativeWidget::fitToWidth()
     m_view->m_fitToWidth = true;
     m_view->m_manualZoom = false;
     m_view->scaleToSize(m_view->width(), m_view->height());
+    m_view->retryPages();
 }
 
 void ZeNativeWidget::copyTextToClipboard()
 {
     m_view->copyTextToClipboard();
+}
+
+void ZeNativeWidget::showMessage(const QString& text)
+{
+    m_view->showMessage(text);
+}
+
+QString ZeNativeWidget::message() const
+{
+    return m_view->message();
 }
 
 void ZeNativeWidget::resizeEvent(QResizeEvent* event)
@@ -111,6 +133,16 @@ void ZePDFWidget::loadFile(const QString& fileName)
 void ZePDFWidget::copyTextToClipboard()
 {
     m_child->copyTextToClipboard();
+}
+
+void ZePDFWidget::showMessage(const QString& text)
+{
+    m_child->showMessage(text);
+}
+
+QString ZePDFWidget::message() const
+{
+    return m_child->message();
 }
 
 void ZePDFWidget::resizeEvent(QResizeEvent* event)

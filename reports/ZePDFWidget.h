@@ -18,6 +18,10 @@ public:
     virtual void fitToWidth() = 0;
     virtual void linkClicked(const QUrl& link) = 0;
     virtual void copyTextToClipboard() = 0;
+    // A text in place of a document (the document shown goes), and the text
+    // shown so; the base shows nothing.
+    virtual void showMessage(const QString& text);
+    virtual QString message() const;
 
 signals:
     void doubleClicked();
@@ -39,6 +43,8 @@ public:
     void zoomOut() override;
     void fitToWidth() override;
     void copyTextToClipboard() override;
+    void showMessage(const QString& text) override;
+    QString message() const override;
 
     ZeNativePDFWidget* view() const { return m_view; }
 
@@ -61,6 +67,9 @@ public:
     explicit ZePDFWidget(QWidget* parent = nullptr);
 
     ZePDFChildWidget* renderer() const { return m_child; }
+    // Why no document is shown (a refused or failed load, or the text given
+    // to showMessage); empty while one is.
+    QString message() const;
 
 public slots:
     void killProcess();
@@ -70,6 +79,8 @@ public slots:
     void fitToWidth();
     void loadFile(const QString& fileName);
     void copyTextToClipboard();
+    // Shows a text in place of a document.
+    void showMessage(const QString& text);
 
 signals:
     void doubleClicked();

@@ -235,7 +235,7 @@ ZePdfCreator::ZePdfCreator(const ZeReportEntry& entry, const QString& layoutFile
     if (m_layout)
         m_sections = m_layout->childGroups();
     m_file = std::make_unique<DcmFileFormat>();
-    m_fileLoaded = ZeDicomNesting::loadFile(*m_file, m_entry.sourcePath).good();
+    m_fileLoaded = ZeDicomNesting::loadFile(*m_file, m_entry.sourcePath, ZeDicomNesting::Use::Document).good();
 }
 
 ZePdfCreator::~ZePdfCreator()
@@ -730,20 +730,28 @@ QString ZePdfCreator::htmlToText(const QString& text, int longestLine)
     return t;
 }
 
-bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry)
+bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry, QString* reason)
 {
     if (entry.prepared)
         return true;
     DcmFileFormat file;
     DSRDocument doc;
+    const auto fail = [&](const OFCondition& condition, bool fileRead) {
+        if (reason && (!fileRead || !entry.encapsulated))
+            *reason = QString::fromLatin1(condition.text());
+        return false;
+    };
     try {
-        if (ZeDicomNesting::loadFile(file, entry.sourcePath).bad())
-            return false;
+        const OFCondition loaded = ZeDicomNesting::loadFile(file, entry.sourcePath, ZeDicomNesting::Use::Document);
+        if (loaded.bad())
+            return fail(loaded, false);
         DcmDataset* ds = file.getDataset();
         if (!ds)
-            return false;
-        if (doc.read(*ds, DSRTypes::RF_skipInvalidContentItems | DSRTypes::RF_acceptInvalidContentItemValue).bad())
-            return false;
+            return fail(EC_CorruptedData, false);
+        const OFCondition read =
+            doc.read(*ds, DSRTypes::RF_skipInvalidContentItems | DSRTypes::RF_acceptInvalidContentItemValue);
+        if (read.bad())
+            return fail(read, true);
         const QString name = datasetText(ds, DCM_PatientName);
         if (!name.isEmpty())
             entry.patientName = QString(name).replace('^', ' ');
@@ -806,7 +814,7 @@ bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry)
         }
         entry.contentLines = lines;
     } catch (...) {
-        return false;
+        return fail(EC_CorruptedData, false);
     }
     return true;
 }

@@ -33,8 +33,10 @@ public:
     const ZeReportEntry& entry() const { return m_entry; }
 
     // Fills the patient name, verification texts and content lines of a
-    // record that is not prepared from its structured report.
-    static bool readStructuredReport(ZeReportEntry& entry);
+    // record that is not prepared from its structured report. On a failure
+    // `reason` (when given) says why the file cannot be shown; it stays empty
+    // for an encapsulated document, whose file is no structured report.
+    static bool readStructuredReport(ZeReportEntry& entry, QString* reason = nullptr);
 
     static QString standardFontName(const QString& name);
     static QString htmlToText(const QString& text, int longestLine);

@@ -25,8 +25,8 @@
 namespace {
 
 // Pixels kept free beside the caption so that rounding in the styles never
-// pushes the last button out of the row.
-constexpr int kCaptionSlack = 8;
+// pushes the text under the menu arrow.
+constexpr int kCaptionSlack = 4;
 
 } // namespace
 
@@ -46,9 +46,25 @@ QString zeReportFile(const ZeReportEntry& entry)
     return entry.pdfPath.isEmpty() ? entry.sourcePath : entry.pdfPath;
 }
 
+void zeShowReport(ZePDFWidget* view, const ZeReportEntry& entry)
+{
+    if (entry.problem.isEmpty())
+        view->loadFile(zeReportFile(entry));
+    else
+        view->showMessage(entry.problem);
+}
+
 ZePdfCreator* zePrepareReport(ZeReportEntry& entry, const QString& layoutFolder)
 {
-    ZePdfCreator::readStructuredReport(entry);
+    QString reason;
+    if (!ZePdfCreator::readStructuredReport(entry, &reason) && !reason.isEmpty()) {
+        // A file that cannot be read gets no page of empty fields: the view
+        // says why it cannot be shown.
+        entry.problem = ZePdfInternalViewer::tr("The report %1 cannot be shown:\n%2")
+                            .arg(QFileInfo(entry.sourcePath).fileName(), reason);
+        entry.prepared = true;
+        return nullptr;
+    }
     auto* creator = new ZePdfCreator(entry, QStringLiteral("pdf.ini"), layoutFolder);
     creator->create();
     entry.prepared = true;
@@ -91,6 +107,7 @@ ZePdfInternalViewer::ZePdfInternalViewer(const QList<ZeReportEntry>& reports, co
     layout->setSpacing(0);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(createToolBar());
+    layout->addWidget(createCaptionRow());
     layout->addSpacing(6);
     m_pdfWidget = new ZePDFWidget;
     layout->addWidget(m_pdfWidget);
@@ -153,39 +170,42 @@ QToolBar* ZePdfInternalViewer::createToolBar()
     connect(open, &QToolButton::clicked, this, &ZePdfInternalViewer::openWithExternalProgram);
     spacer();
 
-    const bool bothTypes = !m_typeActions.isEmpty();
-    if (bothTypes) {
-        m_typeLabel = new QLabel(tr("Type") + QStringLiteral(": "));
+    // The type choice, or the room it would take: the row needs the same
+    // width for every patient, and a type button keeps its width whichever
+    // type it shows.
+    auto* typeLabel = new QLabel(tr("Type") + QStringLiteral(": "));
+    auto* typeButton = new ZePdfToolbarButton;
+    typeButton->setAutoRaise(true);
+    typeButton->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu; // without parent: the destructor deletes it
+    typeButton->setMenu(menu);
+    int widest = 0;
+    for (const QString& type : {tr("PDF"), tr("SR DOC")}) {
+        typeButton->setText(type + QStringLiteral("  "));
+        widest = std::max(widest, typeButton->sizeHint().width());
+    }
+    typeButton->setMinimumWidth(widest);
+    if (!m_typeActions.isEmpty()) {
+        m_typeLabel = typeLabel;
         row->addWidget(m_typeLabel);
-        m_typeButton = new ZePdfToolbarButton;
-        m_typeButton->setAutoRaise(true);
-        m_typeButton->setPopupMode(QToolButton::InstantPopup);
+        m_typeButton = typeButton;
         m_typeButton->setText(m_typeActions.first()->text() + QStringLiteral("  "));
         auto* group = new QActionGroup(this);
         connect(group, &QActionGroup::triggered, this, &ZePdfInternalViewer::changeReportTypeChoice);
-        auto* menu = new QMenu;
         for (QAction* action : qAsConst(m_typeActions)) {
             group->addAction(action);
             menu->addAction(action);
         }
-        m_typeButton->setMenu(menu); // without parent: the destructor deletes it
         row->addWidget(m_typeButton);
         spacer();
+    } else {
+        const int room = typeLabel->sizeHint().width() + widest + 2 * row->spacing();
+        row->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+        spacer();
+        delete typeLabel;
+        delete typeButton;
+        delete menu;
     }
-
-    m_reportLabel = new QLabel(tr("Report") + QStringLiteral(": "));
-    row->addWidget(m_reportLabel);
-    m_reportButton = new ZePdfToolbarButton;
-    m_reportButton->setAutoRaise(true);
-    m_reportButton->setPopupMode(QToolButton::InstantPopup);
-    if (!bothTypes) {
-        const QList<QAction*>& actions = m_pdfActions.isEmpty() ? m_srActions : m_pdfActions;
-        if (!actions.isEmpty())
-            setReportCaption(actions.first()->text());
-        m_reportButton->setMenu(reportMenu());
-    }
-    row->addWidget(m_reportButton);
-    spacer();
 
     ZePdfToolbarButton* in = button(QString(), QStringLiteral(":/resources/zoom_in_24.png"));
     connect(in, &QToolButton::clicked, this, &ZePdfInternalViewer::zoomIn);
@@ -198,12 +218,41 @@ QToolBar* ZePdfInternalViewer::createToolBar()
 
     holder->setLayout(row);
     bar->addWidget(holder);
-    m_toolRow = row;
-    // The tool bar's own handle and margins around the row, measured while
-    // the report button still has no text.
-    m_toolBarChrome = std::max(0, bar->sizeHint().width() - holder->sizeHint().width());
-    fitReportCaption();
     return bar;
+}
+
+// The row of the report shown: "Report: " and the report choice, whose
+// caption takes the row's whole width, cut only when that is too narrow.
+QWidget* ZePdfInternalViewer::createCaptionRow()
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->setContentsMargins(2, 2, 2, 2);
+    m_reportLabel = new QLabel(tr("Report") + QStringLiteral(": "));
+    row->addWidget(m_reportLabel);
+    m_reportButton = new ZePdfToolbarButton;
+    m_reportButton->setAutoRaise(true);
+    m_reportButton->setPopupMode(QToolButton::InstantPopup);
+    m_reportButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The caption's length never widens the panel: the dock keeps its width
+    // from report to report and from patient to patient.
+    m_reportButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_reportButton->installEventFilter(this);
+    // The button's frame and menu arrow around its text.
+    m_reportButton->setText(QStringLiteral("x"));
+    m_captionChrome =
+        m_reportButton->sizeHint().width() - m_reportButton->fontMetrics().horizontalAdvance(QStringLiteral("x"));
+    m_reportButton->setText(QString());
+    row->addWidget(m_reportButton, 1);
+    holder->setLayout(row);
+    if (m_typeActions.isEmpty()) {
+        const QList<QAction*>& actions = m_pdfActions.isEmpty() ? m_srActions : m_pdfActions;
+        if (!actions.isEmpty())
+            setReportCaption(actions.first()->text());
+        m_reportButton->setMenu(reportMenu());
+    }
+    return holder;
 }
 
 QMenu* ZePdfInternalViewer::reportMenu()
@@ -224,7 +273,7 @@ QMenu* ZePdfInternalViewer::reportMenu()
 QString ZePdfInternalViewer::currentFile() const
 {
     const QList<ZeReportEntry>& list = m_reportType != 0 ? m_srReports : m_pdfReports;
-    if (m_current < 0 || m_current >= list.size())
+    if (m_current < 0 || m_current >= list.size() || !list.at(m_current).problem.isEmpty())
         return QString();
     return zeReportFile(list.at(m_current));
 }
@@ -266,7 +315,7 @@ void ZePdfInternalViewer::changeReportChoice(QAction* action)
         }
         m_current = i;
         if (m_pdfWidget)
-            m_pdfWidget->loadFile(zeReportFile(list.at(i)));
+            zeShowReport(m_pdfWidget, list.at(i));
     }
 }
 
@@ -294,26 +343,21 @@ void ZePdfInternalViewer::setReportCaption(const QString& caption)
 
 void ZePdfInternalViewer::fitReportCaption()
 {
-    if (!m_reportButton || !m_toolRow)
+    if (!m_reportButton)
         return;
     const QString full = m_reportCaption + QStringLiteral("  ");
-    // What the row needs besides the caption's text: the other widgets, the
-    // spacing and margins, the button's own frame and arrow, and the tool
-    // bar's handle and margins around the row.
-    m_reportButton->setText(QString());
-    const int others = m_toolRow->sizeHint().width();
-    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-    const int room = width() - margins.left() - margins.right() - m_toolBarChrome - others - kCaptionSlack;
+    const int room = m_reportButton->width() - m_captionChrome - kCaptionSlack;
     const QFontMetrics metrics(m_reportButton->font());
     m_reportButton->setText(metrics.horizontalAdvance(full) <= room
                                 ? full
                                 : metrics.elidedText(m_reportCaption, Qt::ElideRight, std::max(0, room)));
 }
 
-void ZePdfInternalViewer::resizeEvent(QResizeEvent* event)
+bool ZePdfInternalViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    QFrame::resizeEvent(event);
-    fitReportCaption();
+    if (watched == m_reportButton && event->type() == QEvent::Resize)
+        fitReportCaption();
+    return QFrame::eventFilter(watched, event);
 }
 
 void ZePdfInternalViewer::mouseDoubleClickEvent(QMouseEvent* event)

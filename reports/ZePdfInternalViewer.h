@@ -39,7 +39,8 @@ public:
     QList<QAction*> srActions() const { return m_srActions; }
     ZePdfToolbarButton* typeButton() const { return m_typeButton; }
     ZePdfToolbarButton* reportButton() const { return m_reportButton; }
-    // The file shown for the current report (empty when there is none).
+    // The file shown for the current report (empty when there is none, or
+    // when the report cannot be shown).
     QString currentFile() const;
 
     // Read and inverted by the main window only.
@@ -63,14 +64,16 @@ public slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QToolBar* createToolBar();
+    QWidget* createCaptionRow();
     QMenu* reportMenu();
     QAction* newReportAction(const ZeReportEntry& entry);
-    // The report button shows the caption, elided so that the whole tool
-    // bar fits the panel's width; the full caption is its tool tip.
+    // The report button, on a row of its own under the tool bar, shows the
+    // caption, elided only when the row is too narrow for it; the full
+    // caption is its tool tip.
     void setReportCaption(const QString& caption);
     void fitReportCaption();
 
@@ -91,8 +94,7 @@ private:
     QPointer<QMenu> m_srMenu;
     QPointer<QMenu> m_pdfMenu;
     QString m_reportCaption;
-    QHBoxLayout* m_toolRow = nullptr;
-    int m_toolBarChrome = 0;
+    int m_captionChrome = 0;
 };
 
 // The name shown for a report in the panel and the dialog: the record's
@@ -101,6 +103,10 @@ private:
 QString zeReportCaption(const ZeReportEntry& entry);
 // The file shown for a report: its PDF form, or the source itself.
 QString zeReportFile(const ZeReportEntry& entry);
+// Shows a prepared report in the view: its file, or why it cannot be shown.
+void zeShowReport(ZePDFWidget* view, const ZeReportEntry& entry);
 // Reads a record that is not prepared and writes its PDF form; the record
 // comes back prepared. The creator made is returned (owned by the caller).
+// A record whose file cannot be read comes back with its problem and no
+// creator.
 ZePdfCreator* zePrepareReport(ZeReportEntry& entry, const QString& layoutFolder);

@@ -108,7 +108,7 @@ ZePdfViewer::ZePdfViewer(const QList<ZeReportEntry>& reports, const QString& lay
     else
         resize(700, 800);
     if (!m_reports.isEmpty())
-        m_pdfWidget->loadFile(zeReportFile(m_reports.first()));
+        zeShowReport(m_pdfWidget, m_reports.first());
     show();
 }
 
@@ -133,6 +133,6 @@ void ZePdfViewer::changeReport(QTreeWidgetItem* item, int)
             m_creator = zePrepareReport(m_reports[i], m_layoutFolder);
         }
         m_current = i;
-        m_pdfWidget->loadFile(zeReportFile(m_reports.at(i)));
+        zeShowReport(m_pdfWidget, m_reports.at(i));
     }
 }

@@ -1411,6 +1411,18 @@ Menü</translation>
         <translation>Alle Seiten löschen</translation>
     </message>
     <message>
+        <source>Measurement grid</source>
+        <translation>Messraster</translation>
+    </message>
+    <message>
+        <source>Show/hide the measurement grid</source>
+        <translation>Messraster ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Shift+G</source>
+        <translation>Umschalt+G</translation>
+    </message>
+    <message>
         <source>Images not exported:</source>
         <translation>Nicht exportierte Bilder:</translation>
     </message>
@@ -1747,6 +1759,12 @@ with</source>
     <message>
         <source>SR DOC</source>
         <translation>SR DOC</translation>
+    </message>
+    <message>
+        <source>The report %1 cannot be shown:
+%2</source>
+        <translation>Der Befund %1 kann nicht angezeigt werden:
+%2</translation>
     </message>
 </context>
 <context>
@@ -2097,9 +2115,18 @@ with</source>
         <source>rendering takes longer than %1 s</source>
         <translation>das Rendern dauert länger als %1 s</translation>
     </message>
-</context>
-<context>
-    <name>ZeNativePageWidget</name>
+    <message>
+        <source>The document %1 cannot be shown: it is damaged, locked or not a PDF file.</source>
+        <translation>Das Dokument %1 kann nicht angezeigt werden: Es ist beschädigt, geschützt oder keine PDF-Datei.</translation>
+    </message>
+    <message>
+        <source>The document %1 cannot be found.</source>
+        <translation>Das Dokument %1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The document %1 has %2 pages: documents of more than %3 pages are not shown.</source>
+        <translation>Das Dokument %1 hat %2 Seiten: Dokumente mit mehr als %3 Seiten werden nicht angezeigt.</translation>
+    </message>
     <message>
         <source>Page %1 cannot be shown:
 %2</source>

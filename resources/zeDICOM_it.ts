@@ -1411,6 +1411,18 @@ semplice</translation>
         <translation>Elimina tutte le pagine</translation>
     </message>
     <message>
+        <source>Measurement grid</source>
+        <translation>Griglia di misura</translation>
+    </message>
+    <message>
+        <source>Show/hide the measurement grid</source>
+        <translation>Mostra/nascondi la griglia di misura</translation>
+    </message>
+    <message>
+        <source>Shift+G</source>
+        <translation>Shift+G</translation>
+    </message>
+    <message>
         <source>Images not exported:</source>
         <translation>Immagini non esportate:</translation>
     </message>
@@ -1747,6 +1759,12 @@ with</source>
     <message>
         <source>SR DOC</source>
         <translation>SR DOC</translation>
+    </message>
+    <message>
+        <source>The report %1 cannot be shown:
+%2</source>
+        <translation>Il referto %1 non può essere mostrato:
+%2</translation>
     </message>
 </context>
 <context>
@@ -2097,9 +2115,18 @@ with</source>
         <source>rendering takes longer than %1 s</source>
         <translation>il rendering richiede più di %1 s</translation>
     </message>
-</context>
-<context>
-    <name>ZeNativePageWidget</name>
+    <message>
+        <source>The document %1 cannot be shown: it is damaged, locked or not a PDF file.</source>
+        <translation>Il documento %1 non può essere mostrato: è danneggiato, protetto o non è un file PDF.</translation>
+    </message>
+    <message>
+        <source>The document %1 cannot be found.</source>
+        <translation>Il documento %1 non è stato trovato.</translation>
+    </message>
+    <message>
+        <source>The document %1 has %2 pages: documents of more than %3 pages are not shown.</source>
+        <translation>Il documento %1 ha %2 pagine: i documenti di più di %3 pagine non vengono mostrati.</translation>
+    </message>
     <message>
         <source>Page %1 cannot be shown:
 %2</source>

@@ -16,4 +16,5 @@ $SUDO apt-get install -y --no-install-recommends \
   xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-wqy-zenhei libgl1-mesa-dri \
   python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n \
   cups printer-driver-cups-pdf \
-  orthanc xdg-utils unzip mold openbox
+  orthanc xdg-utils unzip mold openbox \
+  fuse3 python3-fusepy

@@ -1,5 +1,6 @@
 #include "ZeGridBoxItem.h"
 
+#include "ZeAnnotationText.h"
 #include "ZeBaseItem.h"
 #include "ZeBoxHost.h"
 #include "ZeDicomDirNode.h"
@@ -124,6 +125,8 @@ ZeGridBoxItem::~ZeGridBoxItem()
     cleanChildItems();
     blockSignals(false);
     delete m_scene.data();
+    qDeleteAll(m_spareTexts);
+    m_spareTexts.clear();
     delete m_view.data();
     delete m_scrollBar.data();
     delete m_cineBar.data();
@@ -250,6 +253,23 @@ void ZeGridBoxItem::setLoadingSeriesForPrint(bool on)
     emit isLoadingSeriesForPrint(on, boxNumber());
 }
 
+// The waits of the box end together, once every cell of its page has its
+// image (or the page needs none): a new patient, a series loaded on the box,
+// a page that another box made it show, a slow load. The window's commands
+// come back with them, in the state its current image asks for.
+void ZeGridBoxItem::endLoadingStates()
+{
+    const bool waited = m_loadingImages || m_loadingNewPatient || m_loadingSeriesOnBox || m_loadingOtherBox;
+    if (!waited)
+        return;
+    setLoading(false);
+    setLoadingNewPatient(false);
+    setLoadingSeriesOnBox(false);
+    setLoadingOtherBox(false);
+    if (m_window && m_currentImage)
+        m_window->updateMenus(m_currentImage, boxNumber());
+}
+
 void ZeGridBoxItem::setAskingInformation(bool on)
 {
     if (m_askingInformation == on)
@@ -352,3 +372,26 @@ int ZeGridBoxItem::multiframeLevelAnnotations() const
 }
 
 
+
+// ---- Spare overlay texts -----------------------------------------------------------------
+
+namespace {
+// About a 4 x 4 page with its margin rows: every cell's overlay at most.
+const int kMaxSpareTexts = 1200;
+} // namespace
+
+ZeAnnotationText* ZeGridBoxItem::takeSpareText()
+{
+    if (m_spareTexts.isEmpty())
+        return nullptr;
+    return m_spareTexts.takeLast();
+}
+
+bool ZeGridBoxItem::keepSpareText(ZeAnnotationText* text)
+{
+    if (!text || m_spareTexts.size() >= kMaxSpareTexts || text->thread() != thread())
+        return false;
+    text->hide();
+    m_spareTexts.append(text);
+    return true;
+}

@@ -166,6 +166,8 @@ public:
     int multiframeLevelAnnotations() const override;
     // The window's mouse tool, which gates the selection of measurements.
     int currentAction() const override;
+    ZeAnnotationText* takeSpareText() override;
+    bool keepSpareText(ZeAnnotationText* text) override;
 
     // ---- Stored measures -------------------------------------------------------
     // The measure font size; 0 or less becomes 20 (and is kept).
@@ -206,7 +208,11 @@ public:
     QVector<ZeGridLayout> savedLayouts() const { return m_savedLayouts; }
     QVector<ZeGridLayout> previousLayouts() const { return m_previousLayouts; }
     QVector<ZeGridLayout> gridLayoutCopy() const { return m_currentLayouts; }
-    void setGridLayouts(QVector<ZeGridLayout> layouts) { m_currentLayouts = layouts; }
+    void setGridLayouts(QVector<ZeGridLayout> layouts)
+    {
+        m_currentLayouts = layouts;
+        m_laidOutSize = QSize(); // made by the caller, for a size of its own
+    }
     void setPreviousLayouts(QVector<ZeGridLayout> layouts) { m_previousLayouts = layouts; }
     void setSavedLayouts(QVector<ZeGridLayout> layouts) { m_savedLayouts = layouts; }
 
@@ -229,7 +235,13 @@ public:
     QPointer<ZeScrollBar> createScrollBar();
     void setBaseItem(ZeBaseItem* base) { m_baseItem = base; }
     void centerOn(QPointF point);
-    void detachImages();
+    // Takes every image out of the scene; the images `kept` (when given) are
+    // those the box goes on holding, with its reference, to place again; the
+    // rest are given back.
+    void detachImages(QList<ZeDicomImage*>* kept = nullptr);
+    // Places the images kept by detachImages in the cells of their elements
+    // on the new page, and gives back those that have no cell there.
+    void placeAgain(const QList<ZeDicomImage*>& kept);
     void resetView(int setCurrent);
     void removeChildItems(QList<ZeGridItem*> keep, bool onlyImages);
     void removeSceneItem(QGraphicsItem* item);
@@ -464,6 +476,10 @@ public:
     // The bar's buttons for the window's simple (false) or advanced (true) level.
     void showAdvancedBar(bool advanced);
     QPointer<QAction> allSeriesAction() const { return m_allSeriesAction; }
+    // The all-series entry checked and disabled while the box shows all
+    // series, unchecked and offered otherwise.
+    void updateAllSeriesEntry();
+    bool showsAllSeries() const;
     QPointer<QAction> displayModeAction(Mode mode) const { return mode == Cine ? m_cineAction : m_stillAction; }
     QPointer<QToolButton> displayModeButton() const { return m_displayModeButton; }
     QPointer<QToolButton> previewsButton() const { return m_previewsButton; }
@@ -656,6 +672,9 @@ public slots:
     void setRefreshing(bool on);
     void setLoadingSeriesOnBox(bool on);
     void setLoadingSeriesForPrint(bool on);
+    void endLoadingStates();
+    // Cells on screen (not the margins loaded ahead) still without their image.
+    bool shownCellsWait();
     bool loadingNewPatient() const { return m_loadingNewPatient; }
     bool loadingOtherBox() const { return m_loadingOtherBox; }
     bool loadingSeriesOnBox() const { return m_loadingSeriesOnBox; }
@@ -666,6 +685,9 @@ public slots:
     void setClose(bool close) { m_closing = close; }
     void aboutToClose();
     void resizeScene();
+    // The view's size settled: the cells are laid out again unless they
+    // already are for this size.
+    void viewResized();
     void updateSeriesDescriptionButton(ZeDicomImage* image, int boxNumber);
     void imageSelection(tag_BUFFER_ELEMENT element, bool selected);
     void filterScrollEvent(int delta);
@@ -868,6 +890,14 @@ private:
     QPointer<ZeTimer> m_cineTimer;
     QPointer<QWidget> m_boxIdentityLabel;
     QPointer<ZeBaseItem> m_baseItem;
+    // The cells of the page, in stacking order, as allGridItems last found
+    // them under m_cellsBase (the page's base item: a page's cells stay
+    // with it from its making to its end).
+    mutable QVector<QPointer<ZeGridItem>> m_cells;
+    // Overlay texts of emptied cells, for the cells that show images next
+    // (GUI thread, in no scene; the box deletes them).
+    QVector<ZeAnnotationText*> m_spareTexts;
+    mutable QPointer<ZeBaseItem> m_cellsBase;
     ZeGrid* m_grid = nullptr; // child item of the base item
     QPointer<ZeSelectionCell> m_selectionCell;
     QPointer<QToolButton> m_linkButton;
@@ -884,6 +914,8 @@ private:
     QList<QPointer<ZeLocalizer>> m_localizers;
     QString m_exportDir;
     QVector<ZeGridLayout> m_computedLayouts;
+    // The viewport size the cell layouts were last made for.
+    QSize m_laidOutSize;
     QVector<ZeGridLayout> m_currentLayouts;
     QVector<ZeGridLayout> m_savedLayouts;
     QVector<ZeGridLayout> m_previousLayouts;

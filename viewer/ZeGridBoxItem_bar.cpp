@@ -342,23 +342,20 @@ QMenu* ZeGridBoxItem::createPreviewsMenu()
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
 
-    if (boxNumber() == 0 || (bookmarks && boxNumber() == 1)) {
-        delete m_allSeriesAction.data();
-        auto* all = new ZePreviewsBarListMenuAction(this);
-        all->setCheckable(true);
-        all->setData(-1);
-        all->setText(bookmarks && boxNumber() == 0 ? tr("All bookmarks series") : tr("All series"));
-        all->setChecked(true);
-        all->setEnabled(false);
-        group->addAction(all);
-        menu->addAction(all);
-        m_allSeriesAction = all;
-    } else if (bookmarks) {
-        auto* all = new ZePreviewsBarListMenuAction(this);
-        all->setText(tr("All series"));
-        all->setEnabled(false);
-        menu->addAction(all);
-    }
+    // Every box can go back to the whole study (the key-object box in layout
+    // mode 1: to all its bookmarks). The main box starts with it; a box that
+    // a layout change added starts with one series and offers it.
+    delete m_allSeriesAction.data();
+    auto* all = new ZePreviewsBarListMenuAction(this);
+    all->setCheckable(true);
+    all->setData(-1);
+    all->setText(bookmarks && boxNumber() == 0 ? tr("All bookmarks series") : tr("All series"));
+    const bool showsAll = showsAllSeries();
+    all->setChecked(showsAll);
+    all->setEnabled(!showsAll);
+    group->addAction(all);
+    menu->addAction(all);
+    m_allSeriesAction = all;
 
     const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
     for (const QPointer<ZePreviewsBarListMenuAction>& entry : entries) {
@@ -503,6 +500,8 @@ void ZeGridBoxItem::updateLinkButton()
     m_linkButton->setMenu(menu);
     // The button shows only at the advanced level.
     m_linkButton->setVisible(menu && m_window && m_window->currentUserLevel() == 1);
+    // Beside "Sync with", the series menu's "Link with" offers the same boxes.
+    updateLinkMenu();
 }
 
 // ---- Identity and series description ------------------------------------------------------

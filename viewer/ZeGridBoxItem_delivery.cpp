@@ -69,10 +69,12 @@ void ZeGridBoxItem::manageImages(QList<ZeDicomImage*> list)
     }
     // An answer that fills nothing ends the wait as well: the loader has
     // nothing more for the cells still empty.
-    if (placedAny)
+    if (placedAny) {
         followLoadingProgress();
-    else
+    } else {
         m_progressTimer.stop();
+        endLoadingStates();
+    }
     if (m_currentMode == Cine) {
         enablePlayCinebar(true);
         if (!allCineCellsLoaded())

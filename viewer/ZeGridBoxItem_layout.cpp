@@ -13,8 +13,12 @@ void ZeGridBoxItem::initLayout()
     double w = width();
     double h = height();
     if (m_view) {
-        w = m_view->viewport()->width();
-        h = m_view->viewport()->height();
+        // Before its window is first shown a view's viewport keeps its
+        // default size; the size it will have is the view's less its frame.
+        const QSize size = m_view->isVisible() ? m_view->viewport()->size() : m_view->maximumViewportSize();
+        w = size.width();
+        h = size.height();
+        m_laidOutSize = size;
     }
     initCellLayouts(w, h);
     m_currentLayouts = m_computedLayouts;

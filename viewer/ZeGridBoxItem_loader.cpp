@@ -69,8 +69,13 @@ QList<tag_BUFFER_ELEMENT> ZeGridBoxItem::getImages()
 
 // While cells of the view wait for their images, the progress timer shows
 // the window's busy indicator each second; it stops once they have them.
+// The loading states of the box end as soon as the cells on screen have
+// theirs (what loads ahead in the margins, or the rest of a cine loop, keeps
+// loading without them).
 void ZeGridBoxItem::followLoadingProgress()
 {
+    if (!shownCellsWait())
+        endLoadingStates();
     if (getImages().isEmpty())
         m_progressTimer.stop();
     else if (!m_progressTimer.isActive())
@@ -148,6 +153,7 @@ void ZeGridBoxItem::listOfDicomLoad(QList<QList<ZeDicomDirNode*>*> lists)
     const QVector<ZeGridLayout> layouts = leader->currentLayouts();
     if (m_window && !layouts.isEmpty())
         m_window->changeGridOnBox(follower, layouts.first().rows, layouts.first().cols);
+    follower->setLoadingOtherBox(true);
     emit follower->layoutChanged();
 }
 
@@ -183,6 +189,7 @@ void ZeGridBoxItem::linkBoxWith(QAction* action)
         const QVector<ZeGridLayout> layouts = chosen->currentLayouts();
         if (!layouts.isEmpty())
             m_window->changeGridOnBox(this, layouts.first().rows, layouts.first().cols);
+        setLoadingOtherBox(true);
         emit layoutChanged();
     }
 }
@@ -217,6 +224,9 @@ void ZeGridBoxItem::loadSeriesOnBox(QAction* action)
         if (box)
             box->updateCurrentMenuActions();
     }
+    // Until the new series shows, navigation and opening wait: they would
+    // act on series being replaced.
+    setLoadingSeriesOnBox(true);
     reloadAll(m_patientIndex, m_seriesNumber, false);
 }
 

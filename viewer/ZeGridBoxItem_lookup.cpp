@@ -43,6 +43,25 @@ QList<ZeGridItem*> ZeGridBoxItem::allGridItems() const
     QList<ZeGridItem*> cells;
     if (!m_scene)
         return cells;
+    // The page's cells are its base item's children: they are found once a
+    // page, not by sorting every item of the scene (the cells' texts, the
+    // grid lines) at each lookup.
+    if (m_baseItem && m_baseItem->scene() == m_scene) {
+        if (m_cellsBase != m_baseItem) {
+            m_cells.clear();
+            for (QGraphicsItem* child : m_baseItem->childItems()) {
+                if (auto* cell = dynamic_cast<ZeGridItem*>(child))
+                    m_cells.append(cell);
+            }
+            m_cellsBase = m_baseItem;
+        }
+        cells.reserve(m_cells.size());
+        for (const QPointer<ZeGridItem>& cell : qAsConst(m_cells)) {
+            if (cell && cell->parentItem() == m_baseItem.data())
+                cells.append(cell.data());
+        }
+        return cells;
+    }
     const QList<QGraphicsItem*> items = m_scene->items(Qt::AscendingOrder);
     for (QGraphicsItem* item : items) {
         if (auto* cell = dynamic_cast<ZeGridItem*>(item))
@@ -57,6 +76,16 @@ QList<ZeDicomImage*> ZeGridBoxItem::getCurrentViewDicomImages(bool all)
     if (!m_scene)
         return images;
     const QRectF area = visibleArea(m_view);
+    // The images of a page are its cells' (an image shown lies in a cell).
+    if (m_baseItem && m_baseItem->scene() == m_scene) {
+        for (ZeGridItem* cell : allGridItems()) {
+            ZeDicomImage* image = cell->dicomImage();
+            if (image && (all || containsCentre(area, image)))
+                images.append(image);
+        }
+        sortByOriginalNumber(images);
+        return images;
+    }
     const QList<QGraphicsItem*> items = m_scene->items(Qt::AscendingOrder);
     for (QGraphicsItem* item : items) {
         auto* image = dynamic_cast<ZeDicomImage*>(item);
@@ -105,6 +134,16 @@ QList<ZeGridItem*> ZeGridBoxItem::getCurrentViewGridItems(ZeGridBoxItem::Mode mo
             taken.append(cell);
     }
     return taken;
+}
+
+bool ZeGridBoxItem::shownCellsWait()
+{
+    const QRectF v = visibleArea(m_view);
+    for (ZeGridItem* cell : allGridItems()) {
+        if (!cell->dicomImage() && containsCentre(v, cell))
+            return true;
+    }
+    return false;
 }
 
 QRectF ZeGridBoxItem::getCurrentViewGeometry(QString sopInstanceUid, int frameNumber, QString recordType)

@@ -579,9 +579,14 @@ void ZeGridBoxItem::syncBoxTo(ZeGridBoxItem* box, ZeDicomDirNode* node)
     box->scrollToCurrentElement();
     box->removeChildItems(box->getCurrentViewGridItems(box->m_currentMode, true), false);
     box->m_syncing = false;
+    // The other box shows what this one asked for: until it has it, its own
+    // navigation waits.
+    box->setLoadingOtherBox(true);
     emit box->layoutChanged();
 }
 
+// The "Link with" submenu of the series menu: one entry per other box that
+// shows series (as the "Sync with" menu offers them), the linked one checked.
 QMenu* ZeGridBoxItem::createLinkWithMenu()
 {
     auto* menu = new QMenu(tr("Link with"), this);
@@ -589,10 +594,12 @@ QMenu* ZeGridBoxItem::createLinkWithMenu()
         return menu;
     const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
     for (ZeGridBoxItem* box : boxes) {
-        if (!box || box == this)
+        if (!box || box == this || box->m_seriesList.isEmpty() || box == m_linkingBox)
             continue;
         QAction* action = menu->addAction(tr("Box %1").arg(box->boxNumber() + 1));
         action->setData(box->boxNumber());
+        action->setCheckable(true);
+        action->setChecked(m_linkedBox == box);
     }
     ZeBoxHost* w = m_window;
     connect(menu, &QMenu::triggered, this, [w](QAction* action) { w->linkedBox(action); });
@@ -601,10 +608,23 @@ QMenu* ZeGridBoxItem::createLinkWithMenu()
 
 void ZeGridBoxItem::updateLinkMenu()
 {
-    delete m_linkWithMenu.data();
-    m_linkWithMenu = createLinkWithMenu();
-    if (m_seriesMenu)
-        m_seriesMenu->addMenu(m_linkWithMenu.data());
+    // The old submenu may be the one whose entry is being handled: it goes
+    // from the event loop.
+    if (QMenu* old = m_linkWithMenu.data()) {
+        if (m_seriesMenu)
+            m_seriesMenu->removeAction(old->menuAction());
+        old->deleteLater();
+    }
+    m_linkWithMenu = nullptr;
+    if (!m_seriesMenu || m_seriesList.isEmpty())
+        return;
+    QMenu* menu = createLinkWithMenu();
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    m_linkWithMenu = menu;
+    m_seriesMenu->addMenu(menu);
 }
 
 void ZeGridBoxItem::resetLink()
@@ -616,4 +636,5 @@ void ZeGridBoxItem::resetLink()
     delete m_linkMenu.data();
     m_linkedBox = nullptr;
     m_linkingBox = nullptr;
+    updateLinkMenu();
 }

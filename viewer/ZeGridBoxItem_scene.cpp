@@ -187,7 +187,7 @@ QPointer<ZeView> ZeGridBoxItem::createView(QWidget* viewport)
 {
     m_view = new ZeView(m_scene, m_window, this, viewport, this);
     connect(m_view, &ZeView::scrollEvent, this, &ZeGridBoxItem::filterScrollEvent);
-    connect(m_view, &ZeView::resizeView, this, &ZeGridBoxItem::resizeScene);
+    connect(m_view, &ZeView::resizeView, this, &ZeGridBoxItem::viewResized);
     return m_view;
 }
 
@@ -244,7 +244,7 @@ void takeOutOf(QGraphicsScene* scene, QGraphicsItem* item)
 
 } // namespace
 
-void ZeGridBoxItem::detachImages()
+void ZeGridBoxItem::detachImages(QList<ZeDicomImage*>* kept)
 {
     if (m_selectionCell) {
         ZeSelectionCell* frame = m_selectionCell;
@@ -283,13 +283,34 @@ void ZeGridBoxItem::detachImages()
             takeOutOf(m_scene, text);
         bool ownCopy = false;
         cell->takeImage(&ownCopy);
-        giveBackImage(this, image, ownCopy);
+        // A cell's own copy is the cell's alone: it goes with the cell.
+        if (kept && !ownCopy)
+            kept->append(image);
+        else
+            giveBackImage(this, image, ownCopy);
     }
     // Texts that the images keep at the top of the scene go the same way.
     const QList<QGraphicsItem*> items = m_scene->items();
     for (QGraphicsItem* item : items) {
         if (!item->parentItem() && item != m_baseItem.data() && dynamic_cast<ZeAnnotationText*>(item))
             m_scene->removeItem(item);
+    }
+}
+
+void ZeGridBoxItem::placeAgain(const QList<ZeDicomImage*>& kept)
+{
+    for (ZeDicomImage* image : kept) {
+        ZeGridItem* cell = getGridItem(image);
+        ZeDicomImage* placed = cell && !cell->dicomImage() ? placeImage(image, cell) : nullptr;
+        if (placed == image)
+            image->release(); // placing took a reference of its own
+        else
+            giveBackImage(this, image, false);
+    }
+    if (m_selectionCell) {
+        ZeDicomImage* selected = getImageAt(m_selectionCell.data());
+        if (selected != m_currentImage)
+            setCurrentImage(selected);
     }
 }
 

@@ -139,20 +139,15 @@ void ZeGridBoxItem::reloadAll(int patientIndex, int seriesNumber, bool keep)
         updateBarButtons();
     }
 
+    // The all-series entry of every box can be chosen, but in the box that
+    // shows all series already (the key-object box of layout mode 1 keeps its own).
     if (m_window) {
-        const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
-        if (boxes.size() == m_window->numberOfMainBoxes()) {
-            const QList<QAction*> entries = seriesEntries();
-            if (!entries.isEmpty())
-                entries.first()->setVisible(true);
-        } else {
-            for (ZeGridBoxItem* box : boxes) {
-                if (!box || (mode == 1 && box->boxNumber() == 0))
-                    continue;
-                const QList<QAction*> entries = box->seriesEntries();
-                if (!entries.isEmpty())
-                    entries.first()->setEnabled(false);
-            }
+        const QList<QAction*> entries = seriesEntries();
+        if (!entries.isEmpty())
+            entries.first()->setVisible(true);
+        for (ZeGridBoxItem* box : m_window->gridBoxes()) {
+            if (box && !(mode == 1 && box->boxNumber() == 0))
+                box->updateAllSeriesEntry();
         }
     }
 
@@ -342,9 +337,10 @@ void ZeGridBoxItem::resetBox()
 
 void ZeGridBoxItem::resetFlags()
 {
-    m_loadingImages = false;
+    // Through the setters: the window's commands that a state held come back.
+    setLoading(false);
     m_loadingSeriesForPrint = false;
-    m_loadingOtherBox = false;
+    setLoadingOtherBox(false);
     m_singleCellView = false;
 }
 
@@ -375,6 +371,7 @@ void ZeGridBoxItem::ensureSeriesMenu()
     setSeriesMenu(menu);
     if (m_previewsButton)
         m_previewsButton->setMenu(menu);
+    updateLinkMenu();
     update();
 }
 
@@ -429,15 +426,26 @@ void ZeGridBoxItem::updateCurrentMenuActions()
             }
         }
     }
-    const int mainBoxes = m_window->numberOfMainBoxes();
-    if (boxes.size() > mainBoxes) {
-        ZeGridBoxItem* last = boxes.value(mainBoxes - 1);
-        if (last) {
-            const QList<QAction*> lastEntries = last->seriesEntries();
-            if (!lastEntries.isEmpty())
-                lastEntries.first()->setEnabled(false);
-        }
-    }
+    updateAllSeriesEntry();
+}
+
+void ZeGridBoxItem::updateAllSeriesEntry()
+{
+    QAction* all = m_allSeriesAction.data();
+    if (!all || !seriesEntries().contains(all))
+        return;
+    const bool showsAll = showsAllSeries();
+    all->setChecked(showsAll);
+    all->setEnabled(!showsAll);
+}
+
+bool ZeGridBoxItem::showsAllSeries() const
+{
+    if (m_seriesNumber == -1)
+        return !m_seriesList.isEmpty();
+    // Not loaded yet: the main box will show the whole study.
+    const bool bookmarks = m_window && m_window->layoutMode() == 1;
+    return m_seriesNumber == -2 && (boxNumber() == 0 || (bookmarks && boxNumber() == 1));
 }
 
 void ZeGridBoxItem::updatePreviewsMenu(int index)
@@ -452,6 +460,8 @@ void ZeGridBoxItem::updatePreviewsMenu(int index)
     const QList<QAction*> others = box->seriesEntries();
     for (int i = 0; i < entries.size() && i < others.size(); ++i)
         entries.at(i)->setEnabled(others.at(i)->isEnabled());
+    // Whether the whole study can come back depends on this box alone.
+    updateAllSeriesEntry();
 }
 
 void ZeGridBoxItem::updateFirstGridBox()
@@ -460,7 +470,6 @@ void ZeGridBoxItem::updateFirstGridBox()
     if (entries.isEmpty())
         return;
     QAction* all = entries.first();
-    all->setEnabled(false);
     QAction* checked = nullptr;
     for (QAction* entry : entries) {
         if (entry->isChecked()) {

@@ -49,6 +49,10 @@ void ZeGridBoxItem::showMorphometryMessage(QString text)
 
 void ZeGridBoxItem::showProgressIndicator()
 {
+    // A second's wait for the cells on screen: the images are loading, the
+    // image commands wait with them.
+    if (shownCellsWait())
+        setLoading(true);
     if (m_window)
         m_window->showProgressIndicator(boxNumber(), tr("Loading images") + QStringLiteral("..."));
 }

@@ -426,6 +426,15 @@ void ZeGridBoxItem::moveReset()
 
 // ---- A new view size ----------------------------------------------------------------------
 
+void ZeGridBoxItem::viewResized()
+{
+    // The first show of a window laid out beforehand at its size resizes
+    // the views to the size their cells have already.
+    if (m_view && m_view->viewport()->size() == m_laidOutSize && !m_currentLayouts.isEmpty())
+        return;
+    resizeScene();
+}
+
 void ZeGridBoxItem::resizeScene()
 {
     if (!m_view || m_currentLayouts.isEmpty())
@@ -435,6 +444,7 @@ void ZeGridBoxItem::resizeScene()
     if (m_scrollBar)
         m_scrollBar->setViewHeight(m_view->height());
     resizeLayouts(size.width(), size.height());
+    m_laidOutSize = size;
     // The box lays itself out again around the framed element (else the
     // current image) and its page.
     if (m_selectionCell)
@@ -442,7 +452,12 @@ void ZeGridBoxItem::resizeScene()
     else if (m_currentImage)
         setViewElement(m_currentImage->element());
     scrollToCurrentElement();
+    // The images shown go back into the cells of their elements at the new
+    // size at once, rather than being asked of the loader again.
+    QList<ZeDicomImage*> kept;
+    detachImages(&kept);
     resetView(0);
+    placeAgain(kept);
     const QRectF page = getCurrentViewGeometry(m_currentElement.sSOP, m_currentElement.iFrameNumber,
                                                m_currentElement.sType);
     centerOn(QPointF(page.x() + page.width() * 0.5, page.y() + page.height() * 0.5));

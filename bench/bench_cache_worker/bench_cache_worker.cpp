@@ -26,6 +26,10 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
+#include "dcmtk/dcmdata/dcpxitem.h"
+#include "dcmtk/dcmdata/dcxfer.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
 
 #include <QDateTime>
@@ -33,6 +37,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -99,6 +105,67 @@ Baseline decodeWithDcmtk(const QStringList& files)
     result.ms = clock.elapsed();
     result.cpu = cpuSeconds() - cpu;
     ZeCodecs::release();
+    return result;
+}
+
+// CPU seconds of the finished children (user + system).
+double childCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// OpenJPEG alone: the files' JPEG 2000 code-streams (one frame each) decoded by
+// opj_decompress in one process, on as many threads as the program's codec
+// uses (the processors less one). done is 0 when the files hold no JPEG 2000.
+Baseline decodeWithOpenJpeg(const QStringList& files)
+{
+    Baseline result;
+    QTemporaryDir dir;
+    int streams = 0;
+    for (const QString& file : files) {
+        DcmFileFormat format;
+        if (format.loadFile(toDcmtkPath(file).constData()).bad())
+            continue;
+        DcmDataset* data = format.getDataset();
+        const E_TransferSyntax syntax = data->getOriginalXfer();
+        if (syntax != EXS_JPEG2000LosslessOnly && syntax != EXS_JPEG2000)
+            return result;
+        DcmElement* element = nullptr;
+        DcmPixelSequence* sequence = nullptr;
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        if (data->findAndGetElement(DCM_PixelData, element).bad() || !element ||
+            static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(syntax, nullptr, sequence).bad() ||
+            !sequence || sequence->getItem(item, 1).bad() || !item || item->getUint8Array(bytes).bad() || !bytes)
+            continue;
+        QFile out(dir.filePath(QStringLiteral("f%1.j2k").arg(streams, 5, 10, QLatin1Char('0'))));
+        if (!out.open(QIODevice::WriteOnly))
+            continue;
+        out.write(reinterpret_cast<const char*>(bytes), qint64(item->getLength()));
+        ++streams;
+    }
+    if (streams == 0)
+        return result;
+    const QString outDir = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(outDir);
+    QProcess opj;
+    opj.setWorkingDirectory(outDir);
+    const double cpu = childCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    opj.start(QStringLiteral("opj_decompress"),
+              {"-ImgDir", dir.path(), "-OutFor", "RAWL", "-quiet", "-threads",
+               QString::number(qMax(1, QThread::idealThreadCount() - 1))});
+    if (!opj.waitForFinished(600000) || opj.exitCode() != 0) {
+        std::fprintf(stderr, "opj_decompress failed: %s\n", opj.readAllStandardError().constData());
+        return result;
+    }
+    result.ms = clock.elapsed();
+    result.cpu = childCpuSeconds() - cpu;
+    result.done = streams;
     return result;
 }
 
@@ -359,8 +426,13 @@ int runPreload(const ZeSeriesLists& lists, const QStringList& files)
         std::printf("  the waits of the loop: preload timer %d ms + %d passes x %d ms = %.0f ms\n",
                     timings.preloadMs, n, timings.passSleepMs, waitsMs);
         std::printf("  DCMTK alone, same files: %lld ms, CPU %.2f s\n", static_cast<long long>(alone.ms), alone.cpu);
+        const Baseline opj = decodeWithOpenJpeg(files);
+        if (opj.done > 0)
+            std::printf("  OpenJPEG alone (opj_decompress, %d code-streams, one process): %lld ms, CPU %.2f s\n",
+                        opj.done, static_cast<long long>(opj.ms), opj.cpu);
         std::printf("  wall: %.2f x (waits + DCMTK) [goal 1.10: %.0f ms]\n", wall / (waitsMs + double(alone.ms)),
                     goal);
+        std::printf("  wall: %.2f x the waits alone\n", wall / waitsMs);
         std::printf("  CPU: %.2f s, %.2f x DCMTK alone [goal 1.30]\n", cpu, alone.cpu > 0 ? cpu / alone.cpu : 0.0);
     }
     std::printf("peak RSS (VmHWM): %.1f MiB\n", mib(peak));

@@ -1,7 +1,9 @@
-// Figures for the reports: an SR of N content items to PDF (ms, pages), and
-// the PDF view on a 100-page document: load, first paint, and the page cache
-// after every page was painted, next to pdftoppm at 144 dpi for the same pages.
-//   bench_reports [--items N] [--pdf FILE]
+// Figures for the reports: an SR of N content items to PDF (ms, pages); the
+// PDF view on a 100-page document: load, first paint, and the page cache
+// after every page was shown in turn, next to pdftoppm at 144 dpi for the
+// same pages; and a 20,000-page document: its load, the event loop's longest
+// pause while the rest of its page sizes is read, and the widgets made.
+//   bench_reports [--items N] [--pdf FILE] [--long FILE]
 #include "ZeNativePDFWidget.h"
 #include "ZePDFWidget.h"
 #include "ZePdfCreator.h"
@@ -24,16 +26,9 @@
 class TestPdfView // the view's fields, read for the cache figure
 {
 public:
-    static qint64 cacheBytes(ZeNativePDFWidget* v)
-    {
-        qint64 bytes = 0;
-        for (int n = 1; n <= v->m_pageCount; ++n) {
-            if (QPixmap* p = v->getPagePixmap(n))
-                bytes += qint64(p->width()) * p->height() * p->depth() / 8;
-        }
-        return bytes;
-    }
+    static qint64 cacheBytes(ZeNativePDFWidget* v) { return v->m_cacheBytes; }
     static int pages(ZeNativePDFWidget* v) { return v->m_pageCount; }
+    static int sizesRead(ZeNativePDFWidget* v) { return v->m_sizesRead; }
 };
 
 static bool writeSr(const QString& path, int items)
@@ -67,12 +62,15 @@ int main(int argc, char** argv)
     ZeResources::init();
     int items = 2000;
     QString pdf = QStringLiteral(ZE_BENCH_FIXTURES "/pages100.pdf");
+    QString longPdf = QStringLiteral(ZE_BENCH_FIXTURES "/pages20000.pdf");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == "--items")
             items = args.at(++i).toInt();
         else if (args.at(i) == "--pdf")
             pdf = args.at(++i);
+        else if (args.at(i) == "--long")
+            longPdf = args.at(++i);
     }
     QTemporaryDir dir;
 
@@ -105,24 +103,54 @@ int main(int argc, char** argv)
     t.restart();
     w.loadFile(pdf);
     const qint64 loadMs = t.elapsed();
+    // The document opens at its first page's width: the first paint asks for
+    // the pages in view, rendered in the background.
     t.restart();
     w.grab();
     const qint64 paintMs = t.elapsed();
-    // The whole 100-page document fitted is under 10 pixels wide; the first
-    // paint that renders pages is the one at fit to width.
-    w.fitToWidth();
-    t.restart();
-    w.grab();
-    const qint64 widthPaintMs = t.elapsed();
     auto* view = static_cast<ZeNativeWidget*>(w.renderer())->view();
     t.restart();
-    const qint64 bytes = TestPdfView::cacheBytes(view);
+    while (!view->getPagePixmap(1) && view->pageProblem(1).isEmpty() && t.elapsed() < 60000)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const qint64 firstPageMs = t.elapsed();
+    // Read through from the first page to the last, each shown until it is rendered.
+    t.restart();
+    for (int n = 1; n <= TestPdfView::pages(view); ++n) {
+        view->showPage(n);
+        while (!view->getPagePixmap(n) && view->pageProblem(n).isEmpty() && t.elapsed() < 600000)
+            app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     const qint64 allMs = t.elapsed();
-    std::printf("PDF view: %d pages, load %lld ms, first paint %lld ms (fitted whole), %lld ms (fit to width), "
-                "rendering every page %lld ms, page cache %.1f MiB\n",
+    const qint64 bytes = TestPdfView::cacheBytes(view);
+    std::printf("PDF view: %d pages, load %lld ms, first paint %lld ms, first page rendered %lld ms later, "
+                "every page shown in turn %lld ms, page cache %.1f MiB\n",
                 TestPdfView::pages(view), static_cast<long long>(loadMs), static_cast<long long>(paintMs),
-                static_cast<long long>(widthPaintMs),
-                static_cast<long long>(allMs), bytes / 1048576.0);
+                static_cast<long long>(firstPageMs), static_cast<long long>(allMs), bytes / 1048576.0);
+
+    // A long document: opened at once, the rest of its sizes read in passes.
+    {
+        ZePDFWidget lw;
+        lw.resize(800, 1000);
+        lw.show();
+        app.processEvents();
+        auto* lv = static_cast<ZeNativeWidget*>(lw.renderer())->view();
+        t.restart();
+        lw.loadFile(longPdf);
+        const qint64 openMs = t.elapsed();
+        const int atOpen = TestPdfView::sizesRead(lv);
+        QElapsedTimer gap;
+        gap.start();
+        qint64 longestGap = 0;
+        t.restart();
+        while (TestPdfView::sizesRead(lv) < TestPdfView::pages(lv) && t.elapsed() < 600000) {
+            app.processEvents();
+            longestGap = qMax(longestGap, gap.restart());
+        }
+        std::printf("long PDF: %d pages, open %lld ms (%d sizes read), the rest read in %lld ms, event loop held "
+                    "at most %lld ms, %d widgets in the view\n",
+                    TestPdfView::pages(lv), static_cast<long long>(openMs), atOpen, static_cast<long long>(t.elapsed()),
+                    static_cast<long long>(longestGap), int(lv->findChildren<QWidget*>().size()));
+    }
 
     const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
     if (pdftoppm.isEmpty()) {

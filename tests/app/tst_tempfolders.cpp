@@ -242,13 +242,12 @@ void TstTempFolders::copyStopsWhenFolderCannotBeWritten()
     QVERIFY(copyFilesToFolder(files, tmp.path() + QStringLiteral("/file/ZELVANO_TMP"), &error).isEmpty());
     QVERIFY(!error.isEmpty());
 
-    // The parent exists but no folder can be made in it (even by the super-user).
+    // The parent exists but no folder can be made in it (even by the super-user):
+    // the copy gives up at the first number it cannot make, not after trying
+    // every number ("Too many folders").
     error.clear();
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(copyFilesToFolder(files, QStringLiteral("/proc/self"), &error).isEmpty());
-    QVERIFY(!error.isEmpty());
-    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(error, QStringLiteral("Cannot write in the folder /proc/self"));
 }
 
 void TstTempFolders::findDicomDirTwoLevelsUp_data()

@@ -8,6 +8,7 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
+#include "ZeDicomNesting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,8 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "ZeDamagedFiles.h"
+#include "ZeDeflatedBomb.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 using DicomTest::Tree;
 
@@ -34,6 +37,59 @@ QString damaged(const QString& name)
 QString shared(const QString& name)
 {
     return QStringLiteral(ZE_SHARED_DAMAGED_DIR "/") + name;
+}
+
+QByteArray le16(quint16 v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char(v >> 8);
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(quint16(v)) + le16(quint16(v >> 16));
+}
+
+// A DICOMDIR of `count` PATIENT records. Chained: each is the lower level of
+// the one before (nested `count` levels). Else one level, linked from the
+// last record of the sequence to the first, the opposite of their order.
+QByteArray linkedDicomDir(int count, bool chained)
+{
+    auto element = [](quint16 group, quint16 tag, const char* vr, const QByteArray& value) {
+        return le16(group) + le16(tag) + vr + le16(quint16(value.size())) + value;
+    };
+    const QByteArray syntax = QByteArrayLiteral("1.2.840.10008.1.2.1");
+    const QByteArray meta = QByteArray(128, '\0') + "DICM" + element(0x0002, 0x0010, "UI", syntax + '\0');
+    auto record = [&](quint32 next, quint32 lower) {
+        const QByteArray body = element(0x0004, 0x1400, "UL", le32(next)) + element(0x0004, 0x1410, "US", le16(0xFFFF)) +
+                                element(0x0004, 0x1420, "UL", le32(lower)) +
+                                element(0x0004, 0x1430, "CS", "PATIENT ");
+        return le16(0xFFFE) + le16(0xE000) + le32(quint32(body.size())) + body;
+    };
+    // One record made, the others its copies with their offsets written in
+    // (few allocations: the sanitizer build records each).
+    const QByteArray pattern = record(0, 0);
+    const int recordSize = pattern.size();
+    const int nextAt = 8 + 8;                    // value of (0004,1400) in the record
+    const int lowerAt = nextAt + 4 + 8 + 2 + 8; // value of (0004,1420)
+    const int headSize = element(0x0004, 0x1130, "CS", "TEST").size() + 2 * 12 + 10 + 12;
+    const quint32 start = quint32(meta.size() + headSize);
+    auto offset = [&](int i) { return start + quint32(i * recordSize); };
+    QByteArray records = pattern.repeated(count);
+    auto put = [&](int at, quint32 value) {
+        for (int b = 0; b < 4; ++b)
+            records[at + b] = char((value >> (8 * b)) & 0xFF);
+    };
+    for (int i = 0; i < count; ++i) {
+        if (chained)
+            put(i * recordSize + lowerAt, i + 1 < count ? offset(i + 1) : 0);
+        else
+            put(i * recordSize + nextAt, i > 0 ? offset(i - 1) : 0);
+    }
+    const quint32 first = chained ? offset(0) : offset(count - 1);
+    const QByteArray head = element(0x0004, 0x1130, "CS", "TEST") + element(0x0004, 0x1200, "UL", le32(first)) +
+                            element(0x0004, 0x1202, "UL", le32(first)) + element(0x0004, 0x1212, "US", le16(0)) +
+                            le16(0x0004) + le16(0x1220) + "SQ" + QByteArray(2, '\0') + le32(quint32(records.size()));
+    return meta + head + records;
 }
 
 // 20,000 nested undefined-length sequences behind a meta header.
@@ -154,6 +210,17 @@ private slots:
                                                  << "deflated_nested.dcm" << tooDeep;
         QTest::newRow("JPIP deflated, 20,000 levels") << "made"
                                                       << "jpip_deflated_nested.dcm" << tooDeep;
+        // Where a reading of the element headers parts from DCMTK's.
+        QTest::newRow("unknown VR, 20,000 levels") << "made"
+                                                   << "unknownvr_nested.dcm" << tooDeep;
+        QTest::newRow("deflated, unknown VR, 20,000 levels") << "made"
+                                                             << "deflated_unknownvr_nested.dcm" << tooDeep;
+        QTest::newRow("bad VR text, 20,000 levels") << "made"
+                                                    << "badvr_nested.dcm" << tooDeep;
+        QTest::newRow("shared: deflated, unknown VR") << "shared"
+                                                      << "deflated-unknown-vr-nest-20000.dcm" << tooDeep;
+        QTest::newRow("shared: bad VR text") << "shared"
+                                             << "bad-vr-text-nest-20000.dcm.gz" << tooDeep;
         QTest::newRow("FIFO") << "fifo"
                               << "" << QStringLiteral("Not a regular file");
         QTest::newRow("folder") << "made"
@@ -167,11 +234,9 @@ private slots:
         QFETCH(QString, reason);
         const QString path = caseFile(origin, name);
         QVERIFY2(QFile::exists(path), qPrintable(path));
-        QElapsedTimer timer;
-        timer.start();
+        // A blocking open would never come back, an overflow would end the test.
         const QString error = loadError(path);
         QCOMPARE(error, reason + QStringLiteral(" FILE: ") + path);
-        QVERIFY(timer.elapsed() < 5000);
     }
 
     // The bound leaves every real object alone, deflated ones too.
@@ -187,28 +252,43 @@ private slots:
     {
         QTest::addColumn<QString>("origin");
         QTest::addColumn<QString>("name");
+        // What the check refused the file for; none when DCMTK read it and
+        // found it damaged.
+        QTest::addColumn<QString>("reason");
+        const QString tooDeep = QStringLiteral("Sequences nested too deeply");
         QTest::newRow("record type of 0xFF bytes") << "made"
-                                                   << "baddir.dcm";
+                                                   << "baddir.dcm" << "";
         QTest::newRow("20,000 levels") << "deep"
-                                       << "";
+                                       << "" << tooDeep;
         QTest::newRow("shared: record type") << "shared"
-                                             << "dicomdir-recordtype-ff.dcm";
+                                             << "dicomdir-recordtype-ff.dcm" << "";
         QTest::newRow("shared: mutated record type") << "shared"
-                                                     << "dicomdir-recordtype-mutated.dcm";
+                                                     << "dicomdir-recordtype-mutated.dcm" << "";
         QTest::newRow("shared: 20,000 levels") << "shared"
-                                               << "nested-sq-20000.dcm.gz";
+                                               << "nested-sq-20000.dcm.gz" << tooDeep;
         QTest::newRow("deflated, 20,000 levels") << "made"
-                                                 << "deflated_nested.dcm";
+                                                 << "deflated_nested.dcm" << tooDeep;
         QTest::newRow("JPIP deflated, 20,000 levels") << "made"
-                                                      << "jpip_deflated_nested.dcm";
+                                                      << "jpip_deflated_nested.dcm" << tooDeep;
+        QTest::newRow("unknown VR, 20,000 levels") << "made"
+                                                   << "unknownvr_nested.dcm" << tooDeep;
+        QTest::newRow("deflated, unknown VR, 20,000 levels") << "made"
+                                                             << "deflated_unknownvr_nested.dcm" << tooDeep;
+        QTest::newRow("bad VR text, 20,000 levels") << "made"
+                                                    << "badvr_nested.dcm" << tooDeep;
+        QTest::newRow("shared: deflated, unknown VR") << "shared"
+                                                      << "deflated-unknown-vr-nest-20000.dcm" << tooDeep;
+        QTest::newRow("shared: bad VR text") << "shared"
+                                             << "bad-vr-text-nest-20000.dcm.gz" << tooDeep;
         QTest::newRow("FIFO") << "fifo"
-                              << "";
+                              << "" << "Not a regular file";
     }
 
     void readDicomDir()
     {
         QFETCH(QString, origin);
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         const QString path = caseFile(origin, name);
         QVERIFY2(QFile::exists(path), qPrintable(path));
         // The reader takes the file as the medium's DICOMDIR.
@@ -218,10 +298,69 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(dicomDir).constData(), 0600), 0);
         else
             QVERIFY(QFile::copy(path, dicomDir));
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir);
-        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(readDicomDirError(dicomDir), reason.isEmpty() ? InvalidDicomDir : InvalidDicomDir + ": " + reason);
+    }
+
+    // DCMTK links a DICOMDIR's records recursively along their lower levels
+    // (50,000 records chained overflow the GUI thread's stack) and takes each
+    // out of the sequence by a search from its start (50,000 linked in the
+    // opposite order cost it 15 s): the reader refuses such records before.
+    void dicomDirRecordLinks_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("chained");
+        QTest::addColumn<QString>("thrown"); // none: a tree was read
+        QTest::newRow("chained, 64 levels") << 64 << true << "";
+        QTest::newRow("chained, 65 levels") << 65 << true << InvalidDicomDir + ": Directory records nested too deeply";
+        // Patients alone, without images: DCMTK reads them, the reader finds nothing to show.
+        QTest::newRow("200 in the opposite order") << 200 << false << InvalidDicomDir;
+        QTest::newRow("7,000 in the opposite order") << 7000 << false << InvalidDicomDir + ": Damaged element structure";
+    }
+
+    void dicomDirRecordLinks()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, chained);
+        QFETCH(QString, thrown);
+        QTemporaryDir medium;
+        const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));
+        QVERIFY(writeFile(dicomDir, linkedDicomDir(count, chained)));
+        QCOMPARE(readDicomDirError(dicomDir), thrown);
+    }
+
+    // A DICOMDIR that inflates far past what a medium's directory can be is
+    // refused before DCMTK inflates it (on the GUI thread, while the splash
+    // shows); the same bytes as an image object stay within the image bound.
+    void deflatedDicomDirBomb()
+    {
+        const QByteArray bomb = zeDeflatedBomb(ZeDicomNesting::MaximumInflatedDirectorySize + (1u << 20));
+        QTemporaryDir medium;
+        const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));
+        QVERIFY(writeFile(dicomDir, bomb));
+        QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir + ": Deflated dataset too large");
+        QCOMPARE(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Document),
+                 OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
+        QVERIFY(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Image).good());
+
+        // A few hundred KB that inflate to more elements than a DICOMDIR of
+        // 30,000 files holds (the same empty element over and over, which
+        // DCMTK reads one by one).
+        QByteArray element = QByteArray::fromHex("11001010") + "SH" + QByteArray(2, '\0');
+        const QByteArray many = element.repeated(int(ZeDicomNesting::MaximumInflatedDocumentElements) + 1);
+        z_stream stream{};
+        QVERIFY(deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+        QByteArray packed(int(deflateBound(&stream, uLong(many.size()))), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(many.constData()));
+        stream.avail_in = uInt(many.size());
+        stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+        stream.avail_out = uInt(packed.size());
+        QCOMPARE(::deflate(&stream, Z_FINISH), Z_STREAM_END);
+        packed.resize(packed.size() - int(stream.avail_out));
+        deflateEnd(&stream);
+        const QByteArray syntax = QByteArrayLiteral("1.2.840.10008.1.2.1.99");
+        QVERIFY(writeFile(dicomDir, QByteArray(128, '\0') + "DICM" + QByteArray::fromHex("02001000") + "UI" +
+                                        char(syntax.size()) + '\0' + syntax + packed));
+        QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir + ": Deflated dataset too large");
     }
 
     // Loose files: the damaged ones are left out and named, the good one is listed.
@@ -238,6 +377,9 @@ private slots:
         QVERIFY(QFile::copy(damaged(QStringLiteral("deflated_nested.dcm")), dir.filePath(QStringLiteral("DEFL20K"))));
         QVERIFY(QFile::copy(damaged(QStringLiteral("jpip_deflated_nested.dcm")),
                             dir.filePath(QStringLiteral("JPIP20K"))));
+        QVERIFY(QFile::copy(damaged(QStringLiteral("deflated_unknownvr_nested.dcm")),
+                            dir.filePath(QStringLiteral("ZZ20K"))));
+        QVERIFY(QFile::copy(damaged(QStringLiteral("badvr_nested.dcm")), dir.filePath(QStringLiteral("CP20K"))));
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("FIFO"))).constData(), 0600), 0);
         QString error;
         QVERIFY2(createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error), qPrintable(error));
@@ -245,9 +387,10 @@ private slots:
         lines.sort();
         // The FIFO is no file of the folder: it is not even tried.
         QCOMPARE(lines,
-                 (QStringList{"Corrupted data FILE: BADREC", "Sequences nested too deeply FILE: DEEP20K",
-                              "Sequences nested too deeply FILE: DEEP65", "Sequences nested too deeply FILE: DEFL20K",
-                              "Sequences nested too deeply FILE: JPIP20K"}));
+                 (QStringList{"Corrupted data FILE: BADREC", "Sequences nested too deeply FILE: CP20K",
+                              "Sequences nested too deeply FILE: DEEP20K", "Sequences nested too deeply FILE: DEEP65",
+                              "Sequences nested too deeply FILE: DEFL20K", "Sequences nested too deeply FILE: JPIP20K",
+                              "Sequences nested too deeply FILE: ZZ20K"}));
 
         ZeDicom reader(dir.filePath(QStringLiteral("DICOMDIR")));
         Tree tree = reader.readDicomDir(dir.path() + QLatin1Char('/'));

@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include "ZeTimeBound.h"
+
 namespace {
 
 constexpr quint32 Undefined = 0xFFFFFFFFu;
@@ -122,6 +124,58 @@ QByteArray modality(Syntax s)
     return shortElement(0x0008, 0x0060, "CS", "CT", s);
 }
 
+// Implicit VR: `depth` levels of the private element (0029,1000), each after
+// its private creator (0029,0010) in its item. With a private dictionary
+// that knows the creator DCMTK reads them as sequences, without one as values.
+// With `innermostValue` the deepest item holds one more, of 4 bytes that are
+// no item.
+QByteArray privateNested(int depth, bool undefinedLengths, bool innermostValue = false)
+{
+    const Syntax s{false, false};
+    const QByteArray creator = shortElement(0x0029, 0x0010, "LO", "CARDIO-D.R. 1.0 ", s);
+    QByteArray inner = shortElement(0x0008, 0x0100, "SH", "X ", s);
+    if (innermostValue)
+        inner += longHeader(0x0029, 0x1000, "", 4, s) + "ABCD";
+    for (int level = 0; level < depth; ++level) {
+        const QByteArray content = creator + inner;
+        if (undefinedLengths) {
+            const QByteArray item = itemHeader(Undefined, false) + content + delimiter(0xE00D, false);
+            inner = longHeader(0x0029, 0x1000, "", Undefined, s) + item + delimiter(0xE0DD, false);
+        } else {
+            const QByteArray item = itemHeader(quint32(content.size()), false) + content;
+            inner = longHeader(0x0029, 0x1000, "", quint32(item.size()), s) + item;
+        }
+    }
+    return modality(s) + creator + inner;
+}
+
+// The shortest start of the deflated bytes that inflates to fewer than
+// `bytes` bytes, and to `bytes` or more with one zero byte added (as DCMTK's
+// inflating stream adds at the end of its input).
+QByteArray cutBeforePadding(const QByteArray& packed, int bytes)
+{
+    auto inflatedSize = [](const QByteArray& data) {
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return 0;
+        QByteArray out(1 << 20, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        stream.avail_in = uInt(data.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        ::inflate(&stream, Z_NO_FLUSH);
+        const int size = out.size() - int(stream.avail_out);
+        inflateEnd(&stream);
+        return size;
+    };
+    for (int n = 1; n < packed.size(); ++n) {
+        const QByteArray cut = packed.left(n);
+        if (inflatedSize(cut) < bytes && inflatedSize(cut + '\0') >= bytes)
+            return cut;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 class TestDicomNesting : public QObject
@@ -222,11 +276,11 @@ private slots:
                             longHeader(0x0040, 0xA730, "SQ", 0, el) + modality(el),
                         ExplicitLE)
             << true;
-        // Out of place delimiters are stepped over, not taken as the end.
+        // A delimiter out of place ends DCMTK's read: what follows never nests.
         QTest::newRow("stray delimiters before 65")
             << withMeta(delimiter(0xE0DD, false) + delimiter(0xE00D, false) + nested(65, el, true, true),
                         ExplicitLE)
-            << false;
+            << true;
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("not DICOM") << QByteArray("This is not a DICOM file at all.\n") << true;
     }
@@ -240,21 +294,156 @@ private slots:
                  within);
     }
 
-    // 20,000 levels in one pass, quickly; the limit can be lowered.
+    // Where a reading of the elements may part from DCMTK's: the pass reads
+    // them as DCMTK does, and refuses where it cannot tell.
+    void dcmtkReading_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("verdict"); // the condition's text
+
+        const QString within = QStringLiteral("Normal");
+        const QString deep = QStringLiteral("Sequences nested too deeply");
+        const QString damaged = QStringLiteral("Damaged element structure");
+        const Syntax el = ExplicitLittle;
+        const Syntax il = ImplicitLittle;
+
+        // An unknown upper-case VR of undefined length is, to DCMTK, a
+        // sequence whose items are implicit VR little endian.
+        for (int depth : {64, 65}) {
+            const QByteArray unknown = longHeader(0x0009, 0x1010, "ZZ", Undefined, el) + itemHeader(Undefined, false) +
+                                       nested(depth - 1, il, true, true) + delimiter(0xE00D, false) +
+                                       delimiter(0xE0DD, false);
+            const QString verdict = depth > ZeDicomNesting::MaximumDepth ? deep : within;
+            QTest::newRow("unknown VR ZZ around implicit VR, " + QByteArray::number(depth))
+                << withMeta(modality(el) + unknown, ExplicitLE) << verdict;
+            QTest::newRow("deflated, unknown VR ZZ around implicit VR, " + QByteArray::number(depth))
+                << withMeta(deflated(modality(el) + unknown), Deflated) << verdict;
+        }
+        // A VR that is not two upper-case letters has a 2-byte length; read
+        // as 4 bytes, "ISO_" would step over the whole file.
+        for (const char* vr : {"Cp", "cs", "\x01\x02", "??"}) {
+            const QByteArray badVr = tag(0x0008, 0x0005, false) + QByteArray(vr, 2) + u16(10, false) + "ISO_IR 100";
+            QTest::newRow("VR " + QByteArray(vr, 2).toHex() + " with a 2-byte length, then 65")
+                << withMeta(modality(el) + badVr + nested(65, el, true, true), ExplicitLE) << deep;
+        }
+        // The meta header is read like a dataset, sequences and all.
+        const QByteArray metaSequence = longHeader(0x0002, 0x0102, "SQ", Undefined, el) +
+                                        itemHeader(Undefined, false) + nested(64, el, true, true) +
+                                        delimiter(0xE00D, false) + delimiter(0xE0DD, false);
+        QTest::newRow("a sequence of 65 levels in the meta header")
+            << QByteArray(128, '\0') + "DICM" + shortElement(0x0002, 0x0010, "UI", ExplicitLE + '\0', el) +
+                   metaSequence + modality(el)
+            << deep;
+        // DCMTK drops spaces anywhere in the transfer syntax UID.
+        QTest::newRow("deflated syntax UID with a leading space, 65")
+            << withMeta(deflated(modality(el) + nested(65, el, true, true)), " " + Deflated) << deep;
+        // At the end of a cut stream DCMTK inflates one zero byte more, which
+        // here decodes the 65th level.
+        const QByteArray opening = longHeader(0x0040, 0xA730, "SQ", Undefined, el) + itemHeader(Undefined, false);
+        const QByteArray cut =
+            cutBeforePadding(deflated(modality(el) + opening.repeated(70)), modality(el).size() + 64 * opening.size() + 12);
+        QVERIFY(!cut.isEmpty());
+        QTest::newRow("deflated stream cut before the 65th level") << withMeta(cut, Deflated) << deep;
+        // Implicit VR private elements take the VR of their creator's private
+        // dictionary: without a creator DCMTK reads them as values ...
+        const QByteArray items = itemHeader(quint32(nested(70, il, false, false).size()), false) +
+                                 nested(70, il, false, false);
+        QTest::newRow("private value of 70 levels of items without a creator")
+            << withMeta(modality(il) + longHeader(0x0029, 0x1000, "", quint32(items.size()), il) + items, ImplicitLE)
+            << within;
+        // ... after one, as sequences when a dictionary says so.
+        QTest::newRow("private sequences after their creator, 65") << withMeta(privateNested(65, false), ImplicitLE)
+                                                                   << deep;
+        QTest::newRow("private sequences after their creator, 64") << withMeta(privateNested(64, false), ImplicitLE)
+                                                                   << within;
+        QTest::newRow("undefined-length private sequences, 65") << withMeta(privateNested(65, true), ImplicitLE)
+                                                                << deep;
+        // DCMTK enters a 65th sequence even when its first bytes are no item.
+        QTest::newRow("private sequences, 64, and a 65th that holds no item")
+            << withMeta(privateNested(64, false, true), ImplicitLE) << deep;
+        // As a sequence it ends at once and DCMTK reads its content as the
+        // item's elements, as a value it steps over it: the readings part.
+        const QByteArray hidden = delimiter(0xE0DD, false) + nested(65, il, true, true);
+        QTest::newRow("private value that starts with a sequence delimiter")
+            << withMeta(modality(il) + shortElement(0x0029, 0x0010, "LO", "CARDIO-D.R. 1.0 ", il) +
+                            longHeader(0x0029, 0x1000, "", quint32(hidden.size()), il) + hidden,
+                        ImplicitLE)
+            << damaged;
+    }
+
+    void dcmtkReading()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, verdict);
+        const OFCondition result =
+            ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
+        QCOMPARE(QString::fromLatin1(result.text()), verdict);
+    }
+
+    // DCMTK inserts each element in tag order, searching back from the
+    // greatest, and looks a private element's creator up in a list: elements
+    // in the opposite order, or private elements after thousands of
+    // creators, cost it the square of their number (the fuzzer's find: 15 KB
+    // that took it seconds). Past 20 million steps the file is refused.
+    void dcmtkCostIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("verdict");
+        const Syntax el = ExplicitLittle;
+        auto descending = [&](int count) {
+            QByteArray dataset;
+            for (int i = count; i > 0; --i)
+                dataset += shortElement(0x0011, quint16(0x1000 + i), "SH", QByteArray(), el);
+            return withMeta(dataset, ExplicitLE);
+        };
+        // 5,040 creators in 21 groups, then private elements of a group of none.
+        auto afterCreators = [&](int count) {
+            QByteArray dataset;
+            for (quint16 group = 0x0009; group <= 0x0031; group += 2)
+                for (quint16 element = 0x0010; element <= 0x00FF; ++element)
+                    dataset += shortElement(group, element, "LO", "CREATOR ", el);
+            for (int i = 0; i < count; ++i)
+                dataset += shortElement(0x0033, quint16(0x1000 + i), "SH", QByteArray(), el);
+            return withMeta(dataset, ExplicitLE);
+        };
+        QTest::newRow("6,000 elements in descending order") << descending(6000) << "Normal";
+        QTest::newRow("7,000 elements in descending order") << descending(7000) << "Damaged element structure";
+        QTest::newRow("3,000 private elements after 5,040 creators") << afterCreators(3000) << "Normal";
+        QTest::newRow("5,000 private elements after 5,040 creators") << afterCreators(5000)
+                                                                      << "Damaged element structure";
+    }
+
+    void dcmtkCostIsBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, verdict);
+        const OFCondition result =
+            ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
+        QCOMPARE(QString::fromLatin1(result.text()), verdict);
+    }
+
+    // 20,000 levels refused in one pass, at no more than the cost of the same
+    // headers side by side (measured in the same run); the limit can be lowered.
     void deepAndLimit()
     {
         // Built front to back: headers, the innermost value, then the delimiters.
         const Syntax s = ExplicitLittle;
         const QByteArray open = longHeader(0x0040, 0xA730, "SQ", Undefined, s) + itemHeader(Undefined, false);
         const QByteArray close = delimiter(0xE00D, false) + delimiter(0xE0DD, false);
-        const QByteArray deep = withMeta(open.repeated(20000) + shortElement(0x0008, 0x0100, "SH", "X ", s) +
-                                             close.repeated(20000),
-                                         ExplicitLE);
+        const QByteArray value = shortElement(0x0008, 0x0100, "SH", "X ", s);
+        const QByteArray deep = withMeta(open.repeated(20000) + value + close.repeated(20000), ExplicitLE);
+        const QByteArray flat = withMeta((open + close).repeated(20000) + value, ExplicitLE);
         const auto* data = reinterpret_cast<const unsigned char*>(deep.constData());
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(!ZeDicomNesting::withinDepth(data, std::size_t(deep.size())));
-        QVERIFY(timer.elapsed() < 1000);
+        const auto* flatData = reinterpret_cast<const unsigned char*>(flat.constData());
+        bool within = false;
+        const qint64 flatMs =
+            ZeTimeBound::referenceMs([&]() { within = ZeDicomNesting::withinDepth(flatData, std::size_t(flat.size())); });
+        QVERIFY(within);
+        const qint64 deepMs =
+            ZeTimeBound::referenceMs([&]() { within = ZeDicomNesting::withinDepth(data, std::size_t(deep.size())); });
+        QVERIFY(!within);
+        QVERIFY2(deepMs <= ZeTimeBound::bound(flatMs, 20, 1000),
+                 qPrintable(QString("%1 ms nested, %2 ms side by side").arg(deepMs).arg(flatMs)));
 
         const QByteArray five = withMeta(nested(5, ExplicitLittle, false, true), ExplicitLE);
         const auto* fiveData = reinterpret_cast<const unsigned char*>(five.constData());
@@ -291,13 +480,64 @@ private slots:
         deflateEnd(&stream);
 
         const QByteArray bomb = withMeta(packed, Deflated);
-        QElapsedTimer timer;
-        timer.start();
-        const OFCondition verdict =
-            ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bomb.constData()), std::size_t(bomb.size()));
+        // The bound on the work: what inflating the whole stream costs by
+        // itself, measured in the same run.
+        const qint64 inflateMs = ZeTimeBound::referenceMs(
+            [&]() {
+                z_stream in{};
+                QCOMPARE(inflateInit2(&in, -MAX_WBITS), Z_OK);
+                in.next_in = reinterpret_cast<Bytef*>(packed.data());
+                in.avail_in = uInt(packed.size());
+                int status = Z_OK;
+                while (status == Z_OK) {
+                    in.next_out = reinterpret_cast<Bytef*>(chunk.data());
+                    in.avail_out = uInt(chunk.size());
+                    status = ::inflate(&in, Z_NO_FLUSH);
+                }
+                inflateEnd(&in);
+                QCOMPARE(status, Z_STREAM_END);
+            },
+            1);
+        OFCondition verdict;
+        const qint64 scanMs = ZeTimeBound::referenceMs(
+            [&]() {
+                verdict = ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bomb.constData()),
+                                                     std::size_t(bomb.size()));
+            },
+            1);
         QCOMPARE(verdict, OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
-        QVERIFY(timer.elapsed() < 30000);
+        QVERIFY2(scanMs <= ZeTimeBound::bound(inflateMs, 4, 2000),
+                 qPrintable(QString("%1 ms scanned, %2 ms inflated").arg(scanMs).arg(inflateMs)));
         QCOMPARE(QString(verdict.text()), QStringLiteral("Deflated dataset too large"));
+    }
+
+    // Its cost is in its elements too: a deflated dataset of tiny elements
+    // past the element bound is refused as well; a plain one is not, its
+    // size on the medium being its cost.
+    void inflatedElementsAreBounded_data()
+    {
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<bool>("deflate");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("deflated, at the bound") << 1000 << true << "Normal";
+        QTest::newRow("deflated, past the bound") << 1001 << true << "Deflated dataset too large";
+        QTest::newRow("plain, past the bound") << 2000 << false << "Normal";
+    }
+
+    void inflatedElementsAreBounded()
+    {
+        QFETCH(int, elements);
+        QFETCH(bool, deflate);
+        QFETCH(QString, verdict);
+        // Empty private elements in ascending order.
+        QByteArray dataset;
+        for (int i = 0; i < elements; ++i)
+            dataset += shortElement(0x0011, quint16(0x1000 + i), "SH", QByteArray(), ExplicitLittle);
+        const QByteArray bytes = deflate ? withMeta(deflated(dataset), Deflated) : withMeta(dataset, ExplicitLE);
+        const OFCondition result = ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                              std::size_t(bytes.size()), ZeDicomNesting::MaximumDepth,
+                                                              ZeDicomNesting::MaximumInflatedSize, 1000);
+        QCOMPARE(QString::fromLatin1(result.text()), verdict);
     }
 };
 

@@ -11,7 +11,6 @@
 #include "ZeTextItem.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGraphicsRectItem>
@@ -218,21 +217,22 @@ void tst_DisplayOperations::unusablePresentationStates()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(132, 'x'));
     }
-    // A FIFO nobody writes to, and a deflated state nesting 20,000 levels:
-    // neither may block or overflow the reading thread.
+    // A FIFO nobody writes to, and states nesting 20,000 levels (deflated,
+    // through an unknown VR, behind a VR that is none): neither may block or
+    // overflow the reading thread.
     const QString fifo = dir.filePath("fifo.dcm");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QStringList states = {QString(), dir.filePath("missing.dcm"), corrupt, fixture("ct-air.dcm"), fifo,
-                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_nested.dcm")};
+                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_nested.dcm"),
+                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_unknownvr_nested.dcm"),
+                                QStringLiteral(ZE_FIXTURES_DIR "/damaged/badvr_nested.dcm")};
+    // A blocking open would never come back, an overflow would end the test.
     for (const QString& state : states) {
-        QElapsedTimer timer;
-        timer.start();
         QScopedPointer<ZeDicomImage> item(makeItem("ct.dcm", 0, false, state, true));
         QVERIFY2(!item->hasPresentationState(), qPrintable(state));
         QCOMPARE(item->displayImage().size(), QSize(64, 48));
         item->applyPresentationState(true);
         QCOMPARE(item->displayImage().size(), QSize(64, 48));
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(state));
     }
 }
 

@@ -174,6 +174,10 @@ void ZeXSession::pressKeys(const QString& id, const QStringList& keys)
     if (keys.size() > 1)
         command += QStringList{"--delay", "100"};
     run("xdotool", command + QStringList{"--window", id} + keys, 5000);
+    // A key whose press closed its window (Return in a dialog) has its release
+    // sent to a window that is gone: the X server would keep it down and
+    // repeat it into whatever window comes next. Released for sure here.
+    run("xdotool", QStringList{"keyup"} + keys, 5000);
 }
 
 bool ZeXSession::pressUntil(const QString& id, const QStringList& keys, const std::function<bool()>& done,

@@ -1,10 +1,12 @@
 // The real program under Xvfb: it finds the sample medium by itself, shows its
 // main window after the splash screen, shows the chosen patient's images in its
 // boxes, hands over to the running instance on a second start, ends with an
-// "Error" box and exit code 1 on a damaged medium, and ends quietly when the
-// user cancels the file dialog. Everything is read from screenshots: the
+// "Error" box and exit code 1 on a damaged medium, keeps the readable images
+// of a medium whose one file has an unreadable sector, and ends quietly when
+// the user cancels the file dialog. Everything is read from screenshots: the
 // images of the end-to-end media carry a white frame and a pattern of their
 // patient, so no hook in the program is needed.
+#include "ZeFaultyMount.h"
 #include "ZeScreenAnalysis.h"
 #include "ZeXSession.h"
 
@@ -416,6 +418,103 @@ private slots:
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 1);
         QVERIFY(session.findWindows("^ZELVANO$").isEmpty());
+    }
+
+    // The medium of one patient served through a file system whose reads of
+    // one CT file fail with EIO, as a scratched disc's do. Where the sector
+    // holds only pixels, the image's cell shows its placeholder with the
+    // reason and the others their images, and the program goes on and ends
+    // normally; where it holds the file's headers, paging to the image
+    // brings the "Error" box (the file cannot be read) over the images
+    // shown, and the program ends with code 1. Never a signal.
+    void unreadableSectorKeepsTheOtherImages_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("offset"); // the first unreadable byte
+        QTest::addColumn<bool>("fatal");
+        QTest::newRow("pixels of the second image") << "IM0002" << 100000 << false;
+        QTest::newRow("headers of the sixth image") << "IM0006" << 256 << true;
+    }
+
+    void unreadableSectorKeepsTheOtherImages()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, offset);
+        QFETCH(bool, fatal);
+        ZeFaultyMount medium(media + "/one", {"--eio", QStringLiteral("DICOM/PAT1/CT/%1:%2").arg(file).arg(offset)});
+        QVERIFY2(medium.mounted(), qPrintable(medium.error()));
+
+        ZeXSession session;
+        QVERIFY2(session.start(), "Xvfb did not start");
+        QElapsedTimer clock;
+        clock.start();
+        QProcess viewer;
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, program, {medium.filePath("DICOMDIR")}));
+        const QString id = session.waitForWindow("^ZELVANO$", Guard);
+        QVERIFY2(!id.isEmpty(), "the main window never appeared");
+
+        // The first page: the CT images of the first grid, but for a placeholder.
+        const QSize grid = firstGrid("CT");
+        const int cells = grid.width() * grid.height();
+        QVERIFY2(cells == 4, "the test expects a first CT grid of 2 x 2");
+        const int framed = fatal ? cells : cells - 1;
+        qint64 firstAt = -1, allAt = -1;
+        QImage screen;
+        QList<QRect> pictures;
+        const bool shown = waitForPictures(session, viewer, clock, framed, firstAt, allAt, screen, pictures);
+        saveScreen(screen, "e2e-unreadable-" + file);
+        QVERIFY2(shown, qPrintable(QStringLiteral("%1 pictures: %2").arg(pictures.size()).arg(describe(pictures))));
+
+        if (!fatal) {
+            // The second cell (top right) holds no picture but the
+            // placeholder's lines of text in its middle.
+            QTest::qWait(3000); // the loader has long answered
+            screen = session.screenshot();
+            pictures = picturesOnScreen(screen);
+            QCOMPARE(pictures.size(), cells - 1);
+            const QRect topLeft = pictures.at(0);
+            const QRect bottomRight = pictures.at(2);
+            const QRect second(bottomRight.left(), topLeft.top(), bottomRight.width(), topLeft.height());
+            const QRect middle(second.left(), second.top() + second.height() / 3, second.width(), second.height() / 3);
+            int bright = 0;
+            for (double grey : ZeScreenAnalysis::greys(screen, middle))
+                bright += grey > 150;
+            QVERIFY2(bright > 100, qPrintable(QStringLiteral("no placeholder text in %1 (%2 bright pixels)")
+                                                  .arg(describe({middle}))
+                                                  .arg(bright)));
+            QVERIFY(session.findWindows("^Error$").isEmpty());
+            QCOMPARE(viewer.state(), QProcess::Running);
+            // Ctrl+Q and Return to the question: the normal end.
+            session.pressKeys(id, {"ctrl+q"});
+            QElapsedTimer guard;
+            guard.start();
+            while (viewer.state() == QProcess::Running && guard.elapsed() < Guard) {
+                QTest::qWait(500);
+                session.run("xdotool", {"key", "Return"}, 5000);
+                viewer.waitForFinished(500);
+            }
+            QVERIFY2(viewer.state() == QProcess::NotRunning, "the program did not end");
+            QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(viewer.exitCode(), 0);
+            return;
+        }
+
+        // Page on to the unreadable image (Page Down, as the user would).
+        QString error;
+        QVERIFY2(session.pressUntil(id, {"Next"}, [&]() { return !(error = session.findWindows("^Error$").value(0)).isEmpty(); },
+                                    {}, 10, 3000),
+                 viewer.state() == QProcess::Running ? "no error box appeared" : "the program ended without an error box");
+        // The images shown stay behind the box.
+        pictures = picturesOnScreen(session.screenshot());
+        QVERIFY2(pictures.size() >= 2, qPrintable(describe(pictures)));
+        QVERIFY2(
+            session.pressUntil(error, {"Return"}, [&]() { return session.findWindows("^Error$").isEmpty(); }),
+            "Return did not dismiss the error box");
+        QVERIFY2(viewer.state() == QProcess::NotRunning || viewer.waitForFinished(Guard),
+                 "the program did not end after the error");
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 1);
     }
 
     void cancelledFileDialogEndsQuietly()

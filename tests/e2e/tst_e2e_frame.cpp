@@ -1,6 +1,11 @@
 // The real program under Xvfb with a window manager that decorates its
 // windows (openbox): the window's outer frame, decorations included, is the
-// screen, although the frame only comes after the window was mapped.
+// screen, although the frame only comes after the window was mapped; on
+// laptop screens (1280 x 1024, 1366 x 768) the advanced tool bar holds every
+// command in each language and a patient with two studies has whole
+// miniatures; a start after a killed instance shows the splash screen and the
+// study dialog.
+#include "ZeScreenAnalysis.h"
 #include "ZeXSession.h"
 
 #include <QElapsedTimer>
@@ -51,6 +56,89 @@ bool frameOf(ZeXSession& session, const QString& id, QRect* client, QMargins* fr
     return w > 0 && h > 0;
 }
 
+// Xvfb of that size, and openbox up on it.
+bool startWithWindowManager(ZeXSession& session, QProcess& manager, QSize size)
+{
+    if (!session.start(size.width(), size.height()) || !session.startProgram(manager, "openbox", {"--sm-disable"}))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray check;
+    while (timer.elapsed() < Guard &&
+           !(session.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, 10000, &check) &&
+             check.contains("window id")))
+        QTest::qWait(200);
+    return check.contains("window id");
+}
+
+void saveScreen(const QImage& screen, const QString& name)
+{
+    if (!screen.isNull())
+        screen.save(QStringLiteral(ZE_BINARY_DIR "/tests/") + name + ".png");
+}
+
+// A window of the program of the splash screen's type is on the screen.
+bool splashShown(ZeXSession& session)
+{
+    QByteArray ids;
+    if (!session.run("xdotool", {"search", "--onlyvisible", "--class", "zelvano"}, 10000, &ids))
+        return false;
+    for (const QByteArray& id : ids.split('\n')) {
+        QByteArray type;
+        if (!id.trimmed().isEmpty() &&
+            session.run("xprop", {"-id", QString::fromLatin1(id.trimmed()), "_NET_WM_WINDOW_TYPE"}, 10000, &type) &&
+            type.contains("_NET_WM_WINDOW_TYPE_SPLASH"))
+            return true;
+    }
+    return false;
+}
+
+// The advanced tool bar as the screen shows it, in a band below the menu bar
+// that holds the buttons' grey top edges (so that each button is one run of
+// columns): all of the patient's buttons, the last of them at the window's
+// right edge, where the "»" of commands waiting behind the bar's extension
+// would stand otherwise.
+bool barFits(const QImage& screen, const QRect& client, int commands, QString* why)
+{
+    const QRect band(client.x(), client.y() + 22, client.width(), 18);
+    const QList<QRect> buttons = ZeScreenAnalysis::findButtonsInBand(screen, band);
+    const QRect last = buttons.isEmpty() ? QRect() : buttons.last();
+    *why = QStringLiteral("%1 buttons of %2, the last %3 wide ending at %4 of %5")
+               .arg(buttons.size())
+               .arg(commands)
+               .arg(last.width())
+               .arg(last.right())
+               .arg(client.right());
+    return buttons.size() >= commands && last.width() >= 30 && last.right() >= client.right() - 20;
+}
+
+// The miniatures dock at the window's left: rows of it that cross a whole
+// miniature, both side borders (the buttons' grey outline) 120 pixels apart
+// within the dock's scroll area.
+int rowsThroughWholeMiniatures(const QImage& screen, const QRect& client)
+{
+    const int left = client.x();
+    const int right = qMin(client.x() + 170, screen.width());
+    int rows = 0;
+    for (int y = client.y() + 140; y < client.bottom() - 60 && y < screen.height(); ++y) {
+        QList<int> borders;
+        for (int x = left; x < right; ++x) {
+            const QRgb c = screen.pixel(x, y);
+            const int g = qGray(c);
+            const bool neutral = std::abs(qRed(c) - qBlue(c)) < 12 && std::abs(qRed(c) - qGreen(c)) < 12;
+            if (neutral && g >= 120 && g <= 165)
+                borders << x;
+        }
+        bool whole = false;
+        for (int a : borders) {
+            for (int b : borders)
+                whole = whole || (b - a >= 117 && b - a <= 121);
+        }
+        rows += whole ? 1 : 0;
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestE2eFrame : public QObject
@@ -61,18 +149,9 @@ private slots:
     void outerFrameIsTheScreen()
     {
         ZeXSession session;
-        QVERIFY2(session.start(1600, 1000), "Xvfb did not start");
         QProcess manager;
         ZeProgramStopper managerStopper{manager};
-        QVERIFY2(session.startProgram(manager, "openbox", {"--sm-disable"}), "openbox did not start");
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray check;
-        while (timer.elapsed() < Guard &&
-               !(session.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, 10000, &check) &&
-                 check.contains("window id")))
-            QTest::qWait(200);
-        QVERIFY2(check.contains("window id"), "the window manager never came up");
+        QVERIFY2(startWithWindowManager(session, manager, QSize(1600, 1000)), "Xvfb or openbox did not come up");
 
         // The sample medium in the shipped setup (layout mode 1, the key
         // images on the medium).
@@ -100,6 +179,105 @@ private slots:
         QTest::qWait(3000);
         QCOMPARE(outer(), screen);
         QCOMPARE(viewer.state(), QProcess::Running);
+    }
+
+    // The shipped setup (layout mode 1) with the expert tools, on the sample
+    // medium's first patient, which has two studies and no report (so the
+    // miniatures dock shows): every command on the advanced bar in English,
+    // Italian and German; at 1280 x 1024 the miniatures stand whole beside
+    // the dock's scroll bar, and the English start comes after an instance
+    // that was killed while its study dialog was open.
+    void laptopScreens_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280x1024") << QSize(1280, 1024);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
+    void laptopScreens()
+    {
+        QFETCH(QSize, screen);
+        ZeXSession session;
+        QProcess manager;
+        ZeProgramStopper managerStopper{manager};
+        QVERIFY2(startWithWindowManager(session, manager, screen), "Xvfb or openbox did not come up");
+        const QString executable = session.copyProgramWithSettings(QFileInfo(program).absolutePath() + "/..",
+                                                                   QStringLiteral("app"), {{"TOOLBAR", "expert", "1"}});
+        QVERIFY2(!executable.isEmpty(), "the program's folder could not be copied and set up");
+        const QStringList medium{QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")};
+        const bool laptop = screen.width() == 1280;
+
+        for (const QString& locale : {QStringLiteral("C"), QStringLiteral("it_IT.UTF-8"), QStringLiteral("de_DE.UTF-8")}) {
+            const QString name = QStringLiteral("e2e-laptop-%1-%2").arg(screen.width()).arg(locale.left(2));
+            QProcessEnvironment env = session.environment();
+            // QLocale reads LC_ALL before LANG: both name the language under test.
+            env.insert(QStringLiteral("LANG"), locale);
+            env.insert(QStringLiteral("LC_ALL"), locale);
+
+            if (laptop && locale == QLatin1String("C")) {
+                // An instance killed with its study dialog open leaves its
+                // lock and socket behind.
+                QProcess killed;
+                ZeProgramStopper killedStopper{killed};
+                QVERIFY(session.startProgram(killed, executable, medium, env));
+                QVERIFY2(!session.waitForWindow("^Zelvano - ", Guard).isEmpty(), "the first start showed no dialog");
+                ZeProgramStopper::stop(killed);
+            }
+
+            QProcess viewer;
+            ZeProgramStopper stopper{viewer};
+            QVERIFY(session.startProgram(viewer, executable, medium, env));
+            // The splash first, then the study dialog of the two patients.
+            QElapsedTimer waiting;
+            waiting.start();
+            bool splash = false;
+            QString dialog;
+            while (dialog.isEmpty() && waiting.elapsed() < Guard && viewer.state() == QProcess::Running) {
+                splash = splash || splashShown(session);
+                const QStringList found = session.findWindows("^Zelvano - ");
+                if (!found.isEmpty())
+                    dialog = found.first();
+                else
+                    QTest::qWait(100);
+            }
+            splash = splash || splashShown(session);
+            if (dialog.isEmpty())
+                saveScreen(session.screenshot(), name + "-no-dialog");
+            QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("%1: no study dialog (%2)")
+                                                       .arg(name, session.findWindows(".").join(QLatin1Char(' ')))));
+            QVERIFY2(splash, qPrintable(name + ": no splash screen"));
+            QVERIFY2(session.pressUntil(dialog, {"Return"},
+                                        [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); }),
+                     qPrintable(name + ": Return in the study dialog opened no patient"));
+            const QString id = session.waitForWindow("^ZELVANO$", Guard);
+            QVERIFY(!id.isEmpty());
+
+            QRect client;
+            QMargins frame;
+            QImage shot;
+            QString why;
+            bool fits = false;
+            QElapsedTimer settling;
+            settling.start();
+            // The bar fits itself once the window has its frame and size.
+            while (!fits && settling.elapsed() < 20000) {
+                QTest::qWait(300);
+                if (!frameOf(session, id, &client, &frame))
+                    continue;
+                shot = session.screenshot();
+                // Mode 1 without key objects or reports: open, open from file,
+                // print, miniatures; select, measure, zoom, WL/WW, rotate, grid,
+                // box, inverse, export; the localizer controls, apply, simple
+                // menu, exit.
+                fits = !shot.isNull() && barFits(shot, client, 17, &why);
+            }
+            saveScreen(shot, name);
+            QVERIFY2(fits, qPrintable(name + ": " + why));
+            if (laptop && locale == QLatin1String("C")) {
+                const int rows = rowsThroughWholeMiniatures(shot, client);
+                QVERIFY2(rows >= 150, qPrintable(QStringLiteral("%1 rows cross a whole miniature").arg(rows)));
+            }
+            QCOMPARE(viewer.state(), QProcess::Running);
+        }
     }
 };
 

@@ -18,12 +18,36 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ZeTimeBound.h"
+
 using namespace display;
 
 namespace {
 
-// Generous: only a hang should ever come near it.
-const qint64 kBoundMs = 20000;
+// A file may cost this many times an ordinary one (CT_small.dcm, measured in
+// the same run): only a hang or a runaway comes near it.
+const qint64 kBoundFactor = 1000;
+const qint64 kBoundFloorMs = 10000;
+
+// The road of one file as far as the time bound measures it: load, and the
+// display image of frame 0 as the cache worker builds it.
+void loadAndShow(const QString& path)
+{
+    auto* dicom = new ZeDicom(path);
+    QString loadError;
+    try {
+        dicom->load(&loadError);
+    } catch (const QString& error) {
+        loadError = error;
+    }
+    if (!loadError.isEmpty()) {
+        delete dicom;
+        return;
+    }
+    QScopedPointer<ZeDicomImage> item(new ZeDicomImage(dicom));
+    item->setFrame(0);
+    item->setDisplayImage(item->renderImage(true, false));
+}
 
 enum Outcome {
     Match,       // shown; equals dcmj2pnm with the options given
@@ -246,6 +270,7 @@ private:
     const QString m_root = QStringLiteral(ZE_PYDICOM_TESTFILES);
     QScopedPointer<ZeCodecScope> m_codecs;
     QTemporaryDir m_out;
+    qint64 m_boundMs = 0;
 };
 
 void tst_CorpusReference::initTestCase()
@@ -253,6 +278,9 @@ void tst_CorpusReference::initTestCase()
     QVERIFY2(QDir(m_root).exists(), qPrintable(m_root));
     QVERIFY(m_out.isValid());
     m_codecs.reset(new ZeCodecScope);
+    const qint64 ordinary = ZeTimeBound::referenceMs([this]() { loadAndShow(m_root + "/CT_small.dcm"); });
+    m_boundMs = ZeTimeBound::bound(ordinary, kBoundFactor, kBoundFloorMs);
+    qInfo("CT_small.dcm takes %lld ms: a file may take %lld ms", ordinary, m_boundMs);
 }
 
 void tst_CorpusReference::cleanupTestCase()
@@ -308,7 +336,7 @@ void tst_CorpusReference::corpus()
     if (!loadError.isEmpty()) {
         delete dicom;
         qInfo("%s: load error \"%s\"", qPrintable(file), qPrintable(loadError));
-        QVERIFY(timer.elapsed() < kBoundMs);
+        QVERIFY(timer.elapsed() < m_boundMs);
         QVERIFY2(outcome == NotImage, qPrintable("load error: " + loadError));
         QVERIFY2(loadError.contains(detail), qPrintable(loadError));
         return;
@@ -319,7 +347,7 @@ void tst_CorpusReference::corpus()
     item->setFrame(0);
     item->setDisplayImage(item->renderImage(true, false));
     const QImage shown = item->displayImage();
-    QVERIFY2(timer.elapsed() < kBoundMs, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    QVERIFY2(timer.elapsed() < m_boundMs, qPrintable(QString::number(timer.elapsed()) + " ms"));
     QVERIFY2(!shown.isNull(), "empty cell");
 
     const QString out = m_out.filePath(QString(file).replace('/', '_') + ".pnm");

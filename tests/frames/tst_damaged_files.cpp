@@ -1,8 +1,9 @@
 // Damaged DICOM files, each built to break one input path, replayed through
 // load, frame access and the display image of the first and the last frame,
 // and a DICOMDIR through the DICOMDIR reader over a medium folder. Each ends
-// in its message or its placeholder with a reason, within a time bound that
-// only a hang reaches. Meant to run under AddressSanitizer (label "asan").
+// in its message or its placeholder with a reason, within a time bound set
+// against an ordinary file in the same run, which only a hang or a runaway
+// reaches. Meant to run under AddressSanitizer (label "asan").
 //
 // Two folders: the collected damaged files beside the source tree (skipped
 // when absent) and the ones our own fixture maker writes, one of each kind.
@@ -14,6 +15,7 @@
 #include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
 #include "ZeDicomImage.h"
+#include "ZeFaultyMount.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,10 +27,33 @@
 
 #include <exception>
 #include "ZeDamagedFiles.h"
+#include "ZeTimeBound.h"
 
 namespace {
 
-const qint64 kBoundMs = 20000;
+// A damaged file may cost this many times an ordinary one (good1.dcm).
+const qint64 kBoundFactor = 1000;
+const qint64 kBoundFloorMs = 10000;
+
+// The road of one file as far as the time bound measures it: load, and the
+// display image of frame 0 as the cache worker builds it.
+void loadAndShow(const QString& path)
+{
+    auto* dicom = new ZeDicom(path);
+    QString loadError;
+    try {
+        dicom->load(&loadError);
+    } catch (const QString& error) {
+        loadError = error;
+    }
+    if (!loadError.isEmpty()) {
+        delete dicom;
+        return;
+    }
+    QScopedPointer<ZeDicomImage> item(new ZeDicomImage(dicom));
+    item->setFrame(0);
+    item->setDisplayImage(item->renderImage(true, false));
+}
 
 enum Outcome {
     LoadError,   // the load error, naming the file
@@ -71,6 +96,8 @@ const Entry kCases[] = {
     {"native-dims-half-of-data.dcm",        Shown,       Shown,       ""},
     {"j2k-truncated-message.dcm",           Placeholder, Placeholder, ""},
     {"j2k-frames-claimed-max.dcm",          Shown,       Placeholder, ""},
+    {"deflated-unknown-vr-nest-20000.dcm",  LoadError,   LoadError,   ""},
+    {"bad-vr-text-nest-20000.dcm.gz",       LoadError,   LoadError,   ""},
 
     // Our own fixture maker's, one of each kind.
     {"good1.dcm",                           Shown,       Shown,       ""},
@@ -97,6 +124,9 @@ const Entry kCases[] = {
     {"deflated_nested.dcm",                 LoadError,   LoadError,   ""},
     {"jpip_deflated_nested.dcm",            LoadError,   LoadError,   ""},
     {"sr_nested.dcm",                       LoadError,   LoadError,   ""},
+    {"unknownvr_nested.dcm",                LoadError,   LoadError,   ""},
+    {"deflated_unknownvr_nested.dcm",       LoadError,   LoadError,   ""},
+    {"badvr_nested.dcm",                    LoadError,   LoadError,   ""},
 };
 // clang-format on
 
@@ -142,6 +172,7 @@ private slots:
     void ownFixtures_data();
     void ownFixtures();
     void writerLeavesOutTheDamagedFile();
+    void unreadableMedium();
 
 private:
     void addRows(const QString& folder);
@@ -153,6 +184,7 @@ private:
     QTemporaryDir m_tmp;
     const QString m_collected = QStringLiteral(ZE_DAMAGED_DIR);
     const QString m_own = QStringLiteral(ZE_FIXTURES_DIR "/damaged");
+    qint64 m_boundMs = 0;
 };
 
 void tst_DamagedFiles::initTestCase()
@@ -160,6 +192,9 @@ void tst_DamagedFiles::initTestCase()
     ZE_REQUIRE_DAMAGED_FILES(m_collected);
     QVERIFY(m_tmp.isValid());
     m_codecs.reset(new ZeCodecScope);
+    const qint64 ordinary = ZeTimeBound::referenceMs([this]() { loadAndShow(m_own + "/good1.dcm"); });
+    m_boundMs = ZeTimeBound::bound(ordinary, kBoundFactor, kBoundFloorMs);
+    qInfo("good1.dcm takes %lld ms: a damaged file may take %lld ms", ordinary, m_boundMs);
 }
 
 void tst_DamagedFiles::cleanupTestCase()
@@ -280,7 +315,7 @@ void tst_DamagedFiles::replay()
         if (frames > 1)
             checkFrame(dicom.data(), frames - 1, entry->last, QString::fromLatin1(entry->reason));
     }
-    QVERIFY2(timer.elapsed() < kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < m_boundMs, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
 }
 
 // The writer of loose files skips the damaged file, writes the DICOMDIR of
@@ -306,6 +341,68 @@ void tst_DamagedFiles::writerLeavesOutTheDamagedFile()
     DicomTest::deleteTree(tree);
     files.sort();
     QCOMPARE(files, QStringList({"GOOD1", "GOOD2"}));
+}
+
+// A medium whose reads fail where a disc is scratched (EIO), and a file that
+// claims more bytes than it holds, served through a real file system: each
+// is an unreadable file with the system's reason and its name, in every
+// reader; the medium's sound files read as ever.
+void tst_DamagedFiles::unreadableMedium()
+{
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    // 512 x 512 pixels: DCMTK reads them when the frame is made, not at the load.
+    const QString image = QStringLiteral(ZE_FIXTURES_DIR "/frames/mono8_512.dcm");
+    for (const char* name : {"GOOD", "HEAD", "PIXELS", "LIAR", "LIAR2"})
+        QVERIFY(QFile::copy(image, source.filePath(name)));
+    QVERIFY(QFile::copy(QStringLiteral(ZE_FIXTURES_DIR "/dicomdir/std/DICOMDIR"), source.filePath("DICOMDIR")));
+    const qint64 size = QFileInfo(image).size();
+    // HEAD fails within its element headers, PIXELS only in its pixel data.
+    ZeFaultyMount medium(source.path(), {"--eio", "HEAD:256", "--eio", QStringLiteral("PIXELS:%1").arg(size - 256),
+                                         "--eio", "DICOMDIR:1024", "--lie", "LIAR:100000", "--lie", "LIAR2:100000"});
+    QVERIFY2(medium.mounted(), qPrintable(medium.error()));
+
+    auto loadError = [](const QString& path) {
+        QString error;
+        ZeDicom dicom(path);
+        try {
+            dicom.load(&error);
+        } catch (const QString& thrown) {
+            return thrown;
+        }
+        return QString();
+    };
+    QCOMPARE(loadError(medium.filePath("GOOD")), QString());
+    QCOMPARE(loadError(medium.filePath("HEAD")), "Input/output error FILE: " + medium.filePath("HEAD"));
+    QCOMPARE(loadError(medium.filePath("LIAR")), "File shrank while being read FILE: " + medium.filePath("LIAR"));
+
+    // The headers read, the pixels do not: the placeholder says why.
+    QScopedPointer<ZeDicom> pixels(new ZeDicom(medium.filePath("PIXELS")));
+    QVERIFY(pixels->load());
+    checkFrame(pixels.data(), 0, Placeholder, QStringLiteral("Input/output error"));
+
+    ZeDicom dir(medium.filePath("DICOMDIR"));
+    QString thrown;
+    try {
+        DicomTest::Tree tree = dir.readDicomDir(medium.path() + QLatin1Char('/'));
+        DicomTest::deleteTree(tree);
+    } catch (const QString& text) {
+        thrown = text;
+    }
+    QCOMPARE(thrown, QStringLiteral("DICOMDIR is not valid: Input/output error"));
+
+    // Loose files: the writer leaves the unreadable ones out and names them.
+    // (Once read to its real end, a file that lied has its true size: the
+    // writer is given one not read yet.)
+    QTemporaryDir loose;
+    QVERIFY(loose.isValid());
+    for (const char* name : {"GOOD", "HEAD", "LIAR2"})
+        QVERIFY(QFile::link(medium.filePath(name), loose.filePath(name)));
+    QString error;
+    QVERIFY2(createDicomDirForFolder(loose.path(), "DICOMDIR", &error), qPrintable(error));
+    QStringList lines = error.split(QLatin1Char('\n'));
+    lines.sort();
+    QCOMPARE(lines, (QStringList{"File shrank while being read FILE: LIAR2", "Input/output error FILE: HEAD"}));
 }
 
 QTEST_MAIN(tst_DamagedFiles)

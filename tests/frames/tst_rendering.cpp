@@ -11,6 +11,7 @@
 #include "dcmtk/dcmimgle/dcmimage.h"
 
 #include <QGraphicsRectItem>
+#include <QPainter>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QScopedPointer>
@@ -65,6 +66,7 @@ private slots:
     void undecodableFrameGetsAPlaceholder();
     void viewPaintsKeptCopy_data();
     void viewPaintsKeptCopy();
+    void reductionAveragesFineLines();
 
 private:
     ZeCodecScope* codecs = nullptr;
@@ -261,8 +263,31 @@ void tst_Rendering::viewPaintsKeptCopy_data()
     QTest::newRow("RGB, 0.61") << "rgb.dcm" << 0.61 << QPointF(2.2, 3.3) << false;
 }
 
-// A view paints the kept scaled copy exactly as it painted the image before
-// it kept one, and makes that copy once per picture and scale.
+namespace {
+
+// The largest difference of one colour channel between two pictures of one
+// size, leaving out the pixels where `skip` is not black.
+int largestDifference(const QImage& a, const QImage& b, const QImage& skip)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (skip.pixel(x, y) != qRgb(0, 0, 0))
+                continue;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = qMax(largest, qMax(qAbs(qRed(p) - qRed(q)),
+                                         qMax(qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)))));
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+// A view paints an image at 1:1 and enlarged from the kept scaled copy
+// exactly as it painted the image before it kept one; a reduction is the
+// picture's area average over the whole device pixels it covers. The copy is
+// made once per picture and scale.
 void tst_Rendering::viewPaintsKeptCopy()
 {
     QFETCH(QString, file);
@@ -275,7 +300,8 @@ void tst_Rendering::viewPaintsKeptCopy()
     QWidget window;
     window.resize(360, 340);
     QGraphicsView view(&scene, &window);
-    view.move(17, 43);
+    const QPoint viewAt(17, 43);
+    view.move(viewAt);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setFrameShape(QFrame::NoFrame);
@@ -305,21 +331,125 @@ void tst_Rendering::viewPaintsKeptCopy()
         ZeDicomImage::setPaintCacheEnabled(true);
         return image;
     };
+    // A reduction as it should show: Qt's area average of the picture (its
+    // colours) over the nearest whole pixels, under what the view draws over
+    // it (the image's own texts, the marker), which stays out of the comparison.
+    const bool reduced = zoom < 1.0;
+    const auto expected = [&]() {
+        const QImage picture = item->displayImage();
+        QImage black(picture.size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        item->setDisplayImage(black);
+        const QImage marks = grab(false);
+        item->setDisplayImage(picture);
+        const QRectF mapped = QRectF(position, item->boundingRect().size() * zoom).translated(viewAt);
+        const QRect pixels(QPoint(qRound(mapped.left()), qRound(mapped.top())),
+                           QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
+        QImage want = marks;
+        QPainter painter(&want);
+        painter.drawImage(pixels.topLeft(), picture.convertToFormat(QImage::Format_RGB32)
+                                                .scaled(pixels.size(), Qt::IgnoreAspectRatio,
+                                                        Qt::SmoothTransformation));
+        painter.end();
+        return qMakePair(want, marks);
+    };
     const QImage direct = grab(false);
     const long builds = ZeDicomImage::paintCacheBuilds(); // the view's first paint made a copy
-    QCOMPARE(grab(true), direct);
-    QCOMPARE(grab(true), direct);
+    if (reduced) {
+        const auto want = expected();
+        const int difference = largestDifference(grab(true), want.first, want.second);
+        QVERIFY2(difference <= 2, qPrintable(QStringLiteral("%1 levels from the area average").arg(difference)));
+    } else {
+        QCOMPARE(grab(true), direct);
+    }
+    const QImage again = grab(true);
+    QCOMPARE(grab(true), again);
     QCOMPARE(ZeDicomImage::paintCacheBuilds(), builds); // the same picture at the same scale
 
-    // A window change is a new picture: a new copy, the same pixels as drawn directly.
+    // A window change is a new picture: a new copy, shown as drawn directly
+    // (or averaged, reduced).
     if (item->isMonochrome()) {
         QVERIFY(item->setDisplayImage(item->setWindow(90, 140, false)));
         const QImage windowed = grab(false);
         QVERIFY(windowed != direct);
-        QCOMPARE(grab(true), windowed);
+        if (reduced) {
+            const auto want = expected();
+            QVERIFY(largestDifference(grab(true), want.first, want.second) <= 2);
+            QVERIFY(grab(true) != again);
+        } else {
+            QCOMPARE(grab(true), windowed);
+        }
         QCOMPARE(ZeDicomImage::paintCacheBuilds(), builds + 1);
     }
     // Leaving the scene drops the copy; the item is the test's again.
+    scene.removeItem(item);
+    delete item;
+}
+
+// Lines two pixels wide, reduced to a quarter, average to their mean grey
+// instead of aliasing into bands, and a flat picture stays exactly flat.
+void tst_Rendering::reductionAveragesFineLines()
+{
+    const int size = 600;
+    QImage stripes(size, size, QImage::Format_Indexed8);
+    QVector<QRgb> grey(256);
+    for (int i = 0; i < 256; ++i)
+        grey[i] = qRgb(i, i, i);
+    stripes.setColorTable(grey);
+    for (int y = 0; y < size; ++y) {
+        uchar* line = stripes.scanLine(y);
+        for (int x = 0; x < size; ++x)
+            line[x] = ((x / 2) % 2) ? 200 : 0;
+    }
+    QImage flat(size, size, QImage::Format_Indexed8);
+    flat.setColorTable(grey);
+    flat.fill(77);
+
+    QGraphicsScene scene;
+    scene.setBackgroundBrush(Qt::black);
+    QGraphicsView view(&scene);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(300, 300);
+    view.setSceneRect(0, 0, 300, 300);
+    ZeDicomImage* item = makeItem("mono8_512.dcm", false);
+    QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
+    scene.addItem(item);
+    item->setTransform(QTransform::fromScale(150.0 / 512.0, 150.0 / 512.0)); // 600 pixels into 150
+    item->setPos(0.3, 0.3);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // The item's bounds stay the file's 512 x 512; the pictures are 600 x 600.
+    const QRect inner(10, 10, 130, 130);
+    for (const bool cached : {false, true}) {
+        ZeDicomImage::setPaintCacheEnabled(cached);
+        QVERIFY(item->setDisplayImage(stripes));
+        view.viewport()->repaint();
+        const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int low = 255, high = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                low = qMin(low, qRed(shown.pixel(x, y)));
+                high = qMax(high, qRed(shown.pixel(x, y)));
+            }
+        }
+        if (cached) {
+            QVERIFY2(low == 100 && high == 100, qPrintable(QStringLiteral("%1..%2").arg(low).arg(high)));
+        } else {
+            QVERIFY(!(low >= 95 && high <= 105)); // a bilinear fetch samples the lines it falls on
+        }
+        QVERIFY(item->setDisplayImage(flat));
+        view.viewport()->repaint();
+        const QImage even = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (cached) {
+            for (int y = inner.top(); y <= inner.bottom(); ++y) {
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    QCOMPARE(even.pixel(x, y), qRgb(77, 77, 77));
+            }
+        }
+    }
+    ZeDicomImage::setPaintCacheEnabled(true);
     scene.removeItem(item);
     delete item;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "ZeDicomNesting.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +20,11 @@ QString scratch();
 
 // Writes the input to scratch()/name and returns its path.
 QString writeInput(const QString& name, const uint8_t* data, size_t size);
+
+// The nesting pre-scan's promise, checked: when it lets the file through
+// (read as `use`), DCMTK's reading of it (on a thread with a large stack)
+// nests no deeper than its bound; else the run aborts, naming the depth.
+void requireBoundedNesting(const QString& path, ZeDicomNesting::Use use);
 
 } // namespace fuzz
 

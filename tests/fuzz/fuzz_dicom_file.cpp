@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto* dicom = new ZeDicom(fuzz::writeInput(QStringLiteral("input.dcm"), data, size));
+    const QString path = fuzz::writeInput(QStringLiteral("input.dcm"), data, size);
+    fuzz::requireBoundedNesting(path, ZeDicomNesting::Use::Image);
+    auto* dicom = new ZeDicom(path);
     try {
         dicom->load();
     } catch (const QString&) {

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString medium = fuzz::scratch() + QStringLiteral("/medium/");
     const QString path = fuzz::writeInput(QStringLiteral("medium/DICOMDIR"), data, size);
+    fuzz::requireBoundedNesting(path, ZeDicomNesting::Use::Directory);
     ZeDicom dir(path);
     QList<QList<QList<ZeDicomDirNode*>*>*> tree;
     try {

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString state = fuzz::writeInput(QStringLiteral("state.dcm"), data, size);
+    fuzz::requireBoundedNesting(state, ZeDicomNesting::Use::Document);
     auto* dicom = new ZeDicom(QStringLiteral(ZE_FIXTURES_DIR "/display/mf.dcm"));
     try {
         dicom->load();

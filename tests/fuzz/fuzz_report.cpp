@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZeReportEntry entry;
     entry.sourcePath = fuzz::writeInput(QStringLiteral("report.dcm"), data, size);
+    fuzz::requireBoundedNesting(entry.sourcePath, ZeDicomNesting::Use::Document);
     entry.pdfPath = fuzz::scratch() + QStringLiteral("/report.pdf");
     QFile::remove(entry.pdfPath); // a PDF already there is never written again
     ZePdfCreator::readStructuredReport(entry);

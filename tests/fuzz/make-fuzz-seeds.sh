@@ -17,6 +17,12 @@ for d in std order truncated notdicomdir garbage; do
   cp "$fixtures/dicomdir/$d/DICOMDIR" "fuzz_dicomdir/$d.DICOMDIR"
 done
 cp "$fixtures/damaged/baddir.dcm" "$fixtures"/damaged/*deflated_nested.dcm fuzz_dicomdir/
+# The nests a reader's element parse may miss: an unknown VR (deflated) and a VR that is none.
+for f in deflated_unknownvr_nested badvr_nested; do
+  cp "$fixtures/damaged/$f.dcm" fuzz_dicomdir/
+  cp "$fixtures/damaged/$f.dcm" fuzz_presentation_state/
+  cp "$fixtures/damaged/$f.dcm" fuzz_report/
+done
 
 cp "$fixtures"/j2k/*.dcm "$fixtures"/j2k/*.j2k fuzz_jpeg2k/
 cp "$fixtures"/frames/*j2k*.dcm "$fixtures"/frames/*.j2k fuzz_jpeg2k/

@@ -66,6 +66,7 @@ private slots:
     void selectionNeedsAnImage();
     void rotTurnsAboutHorizontalCentreLine();
     void imageEntersUnrotated();
+    void overlayStaysAbovePicture();
 };
 
 void TstCell::sharedImageIsShownAsCopy()
@@ -324,9 +325,48 @@ void TstCell::imageEntersUnrotated()
     // Placed again, the image comes back with angle 0 and its upright geometry.
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
     QCOMPARE(image->rotationAngle(), 0.0);
+    // No turn recorded for it here: no angle is written (no "Angle: 0").
+    QVERIFY(image->rotationText());
+    QCOMPARE(image->rotationText()->toPlainText(), QString());
     QVERIFY(qAbs(image->sceneTransform().m12()) < 1e-9);
     QVERIFY(qAbs(image->sceneTransform().m21()) < 1e-9);
     QCOMPARE(image->pos() + image->boundingRect().center(), cell->rect().center());
+    cell->removeItems();
+    image->release();
+    delete image;
+}
+
+// The letters, texts and rulers of a cell are drawn over its picture, also
+// when the picture came back to the cell after them (the single-cell
+// animation takes it out and puts it back).
+void TstCell::overlayStaysAbovePicture()
+{
+    FakeOwner owner;
+    QGraphicsScene scene;
+    auto* cell = new ZeGridItem(QRectF(0, 0, 300, 200), 4, &owner, true, false, true, false, QColor(Qt::black),
+                                QFont(QStringLiteral("Arial"), 10), QColor(Qt::white), QPen(Qt::green));
+    scene.addItem(cell);
+    ZeDicomImage* image = loadImage(QStringLiteral("ct/IM0001"));
+    image->addRef();
+    cell->setImage(image, nullptr, 0, 0, false)->addRef();
+    bool ownCopy = false;
+    QCOMPARE(cell->takeImage(&ownCopy), image);
+    cell->putImage(image, ownCopy);
+
+    // In the scene's stacking order, from the top: every overlay item of the
+    // cell comes before the picture.
+    const QList<QGraphicsItem*> stacking = scene.items(Qt::DescendingOrder);
+    const int picture = stacking.indexOf(image);
+    QVERIFY(picture >= 0);
+    int overlay = 0;
+    for (QGraphicsItem* child : cell->childItems()) {
+        if (child == image)
+            continue;
+        QVERIFY2(stacking.indexOf(child) < picture, child->isWidget() ? "" : qPrintable(QString::number(child->type())));
+        ++overlay;
+    }
+    QVERIFY(overlay >= 6);
+    QVERIFY(image->topOrientationText() && image->topOrientationText()->parentItem() == cell);
     cell->removeItems();
     image->release();
     delete image;

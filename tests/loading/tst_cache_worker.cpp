@@ -5,7 +5,6 @@
 #include "ZeSystemProbe.h"
 
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -602,12 +601,11 @@ void TstCacheWorker::hostileFiles()
     lists.first()->append(node);
     Harness h(lists);
     h.request({element(QStringLiteral("9.9.9.40"))});
-    QElapsedTimer timer;
-    timer.start();
     h.start();
+    // An open that blocked on the FIFO would never come back: the error's
+    // arrival is the proof.
     QVERIFY(QTest::qWaitFor([&]() { return !h.requester.errors.isEmpty(); }, 20000));
     QCOMPARE(h.requester.errors.first(), message);
-    QVERIFY(timer.elapsed() < 10000);
     // The worker goes on.
     h.request(all);
     QVERIFY(QTest::qWaitFor([&]() {
@@ -678,25 +676,27 @@ void TstCacheWorker::backgroundCopy()
     QVERIFY(!QFileInfo::exists(none.temp.path() + QStringLiteral("/ZELVANO/1")));
 }
 
-// Waits until the worker has ended a background pass over everything and
-// makes no more passes.
+// Waits until the worker has ended a background pass over everything; true
+// when it then rests: at most two passes more (one the last request had
+// already scheduled may still run on a loaded machine), then none. Counted,
+// not timed: a slow machine makes fewer passes, never more.
 bool endsIdle(Harness& h)
 {
     if (!QTest::qWaitFor([&]() { return h.worker->finishedBackgroundPasses() > 0; }, 30000))
         return false;
-    // A pass the last request had already scheduled may still run on a
-    // loaded machine; after it the worker must rest, not go on passing.
-    QElapsedTimer clock;
-    clock.start();
-    int passes = h.worker->passes();
-    while (clock.elapsed() < 10000) {
+    const int atEnd = h.worker->passes();
+    int passes = atEnd;
+    for (;;) {
         QTest::qWait(300);
         const int now = h.worker->passes();
+        if (now - atEnd > 2) {
+            qWarning("%d passes after the background pass ended", now - atEnd);
+            return false;
+        }
         if (now == passes)
             return true;
         passes = now;
     }
-    return false;
 }
 
 void TstCacheWorker::backgroundPassFinishesTheSeries()

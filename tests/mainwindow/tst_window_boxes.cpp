@@ -259,8 +259,9 @@ private slots:
         QTest::addColumn<QList<bool>>("entries"); // enabled series entries of the boxes left
 
         QTest::newRow("box 0 of 2") << 2 << 0 << 0 << 1 << QList<bool>{true, true};
-        // More boxes than main boxes: box 0's all-series entry stays disabled.
-        QTest::newRow("box 2 of 3") << 3 << 2 << 1 << 2 << QList<bool>{false, true, true, true};
+        // More boxes than main boxes: every entry is offered again, box 0's
+        // all-series entry too.
+        QTest::newRow("box 2 of 3") << 3 << 2 << 1 << 2 << QList<bool>{true, true, true, true};
     }
 
     void closeBox()
@@ -419,20 +420,34 @@ private slots:
         for (ZeGridBoxItem* box : boxes)
             QVERIFY(box->linkMenu() && !box->linkButton()->isHidden());
 
-        // With box 0 current, box 2's "Link with" entry "Box 2" links box 2 with box 1.
+        // The series menu of each box holds "Link with" beside its series,
+        // with one entry per other box; with box 0 current, box 2's entry
+        // "Box 2" links box 2 with box 1, which its "Sync with" menu then says.
         window.checkCurrentBoxNumberFrom(boxes.at(0));
-        boxes.at(2)->updateLinkMenu();
-        QMenu* linkWith = boxes.at(2)->linkWithMenu();
-        QVERIFY(linkWith);
-        QAction* entry = nullptr;
-        for (QAction* action : linkWith->actions()) {
-            if (action->text() == QLatin1String("Box 2"))
-                entry = action;
+        // Laid out on its series, a box has its series menu.
+        boxes.at(2)->ensureSeriesMenu();
+        QVERIFY(boxes.at(2)->seriesMenu());
+        QMenu* linkWith = nullptr;
+        for (QAction* action : boxes.at(2)->seriesMenu()->actions()) {
+            if (action->menu() && action->text() == QLatin1String("Link with"))
+                linkWith = action->menu();
         }
-        QVERIFY(entry);
+        QVERIFY(linkWith);
+        QCOMPARE(linkWith, boxes.at(2)->linkWithMenu().data());
+        QStringList entries;
+        for (QAction* action : linkWith->actions())
+            entries << action->text();
+        QCOMPARE(entries, (QStringList{"Box 1", "Box 2"}));
+        QAction* entry = linkWith->actions().at(1);
         entry->trigger();
         QCOMPARE(boxes.at(2)->linkedBox().data(), boxes.at(1));
         QVERIFY(boxes.at(0)->linkedBox().isNull());
+        QTRY_VERIFY(boxes.at(2)->linkWithMenu() && boxes.at(2)->linkWithMenu() != linkWith);
+        QVERIFY(boxes.at(2)->linkWithMenu()->actions().at(1)->isChecked());
+        bool syncChecked = false;
+        for (QAction* action : boxes.at(2)->linkMenu()->actions())
+            syncChecked = syncChecked || (action->data().toInt() == 1 && action->isChecked());
+        QVERIFY(syncChecked);
         // An entry that belongs to no box of the window is ignored.
         QAction loose;
         loose.setData(1);

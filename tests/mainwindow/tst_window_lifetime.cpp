@@ -158,6 +158,29 @@ bool showsText(const QImage& picture)
 
 } // namespace
 
+// Calls `seen` at every event of one type that `watched` receives.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : type(type), seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type)
+            seen();
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+    std::function<void()> seen;
+};
+
 class TestWindowLifetime : public QObject
 {
     Q_OBJECT
@@ -337,6 +360,60 @@ private slots:
         delete window;
         QVERIFY(worker.isNull());
         QVERIFY(thread.isNull() || !thread->isRunning());
+    }
+
+    // The start as the program makes it: the patient opened in the hidden
+    // window, its images in while the splash shows, then the window shown.
+    // Its first paint shows the final page (cells laid out for the size the
+    // view has on screen, each with its image), and the page is not laid out
+    // again once the window is shown.
+    void firstPaintShowsTheFinalPage()
+    {
+        ScriptedWindow window(1280, 1024);
+        QString error;
+        QVERIFY(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine));
+        window.openPatient();
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QVERIFY(box && box->view());
+        QTRY_VERIFY_WITH_TIMEOUT(box && !box->getCurrentViewDicomImages(false).isEmpty(), 30000);
+        QTest::qWait(200); // the rest of the page and its bar
+        QVERIFY(!window.isVisible());
+        QList<ZeGridItem*> cells; // as first painted
+
+        struct Paint
+        {
+            QSize viewport;
+            int cells = 0;
+            int empty = 0;
+        };
+        QList<Paint> paints;
+        EventWatch watch(box->view()->viewport(), QEvent::Paint, [&]() {
+            Paint paint;
+            paint.viewport = box->view()->viewport()->size();
+            const QRectF shown = box->view()->mapToScene(box->view()->viewport()->rect()).boundingRect();
+            for (ZeGridItem* cell : box->allGridItems()) {
+                if (!shown.contains(cell->mapToScene(cell->boundingRect().center())))
+                    continue;
+                ++paint.cells;
+                if (!cell->dicomImage())
+                    ++paint.empty;
+            }
+            if (paints.isEmpty())
+                cells = box->allGridItems();
+            paints.append(paint);
+        });
+        window.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300); // past the views' resize delay
+        QVERIFY(!paints.isEmpty());
+        QVERIFY(paints.first().cells > 0);
+        QCOMPARE(paints.first().empty, 0);
+        QCOMPARE(paints.first().viewport, box->view()->viewport()->size());
+        QCOMPARE(box->allGridItems(), cells);
+        const ZeGridLayout layout = box->currentLayouts().first();
+        const QSize view = box->view()->viewport()->size();
+        QCOMPARE(layout.cellWidth, (view.width() - (layout.cols + 1) * box->gridThickness()) / layout.cols);
+        QCOMPARE(layout.cellHeight, (view.height() - (layout.rows + 1) * box->gridThickness()) / layout.rows);
     }
 
     void adjustFromResize()

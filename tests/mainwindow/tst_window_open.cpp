@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -165,11 +164,9 @@ private slots:
 
         QString error = "unchanged";
         const QString path = source == 0 ? folder.path() + "/" : dicomDir;
-        QElapsedTimer timer;
-        timer.start();
+        // A FIFO opened for reading would block for ever: the return is the proof.
         QVERIFY(!window.init(path, error, ZeWindow::Source(source)));
         QCOMPARE(error, message);
-        QVERIFY(timer.elapsed() < 10000);
         QVERIFY(window.patients().isEmpty());
         // A DICOMDIR is never written to, and no numbered folder of loose files stays behind.
         if (!before.isEmpty()) {

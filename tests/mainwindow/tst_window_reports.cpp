@@ -19,7 +19,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QMessageBox>
@@ -54,6 +53,28 @@ QString shownText(ZePdfInternalViewer* panel)
     QApplication::clipboard()->clear();
     panel->pdfWidget()->copyTextToClipboard();
     return QApplication::clipboard()->text();
+}
+
+ZeNativePDFWidget* viewOf(ZePdfInternalViewer* panel)
+{
+    return static_cast<ZeNativeWidget*>(panel->pdfWidget()->renderer())->view();
+}
+
+// Where the pages are painted: the view's viewport.
+QWidget* pagesOf(ZePdfInternalViewer* panel)
+{
+    return viewOf(panel)->viewport();
+}
+
+// The middle of the first page's only link, where the user sees it.
+QPoint firstLinkOf(ZePdfInternalViewer* panel)
+{
+    ZeNativePDFWidget* view = viewOf(panel);
+    if (view->pageCount() < 1 || view->links(1).size() != 1)
+        return QPoint(-1, -1);
+    const QRect page = view->pageRect(1);
+    const double scale = double(page.width()) / view->pageSize(1).width();
+    return page.topLeft() + (view->links(1).first().rect.center() * scale).toPoint();
 }
 
 QAction* windowAction(QWidget* window, const QString& text)
@@ -408,8 +429,8 @@ private slots:
     }
 
     // A structured report nesting 20,000 levels: the patient opens in the
-    // GUI thread, the report is listed and the panel shows its page without
-    // the report's text; nothing overflows.
+    // GUI thread, the report is listed and the panel says why it cannot be
+    // shown, in place of a page of empty fields; nothing overflows.
     void deeplyNestedReport()
     {
         const QString hostile = work.path() + "/nested-sr";
@@ -428,13 +449,13 @@ private slots:
         ScriptedWindow window;
         QVERIFY(window.checkDicomDir(hostile + "/DICOMDIR"));
         window.show();
-        QElapsedTimer timer;
-        timer.start();
         window.openPatient();
         QCOMPARE(window.reportEntries().size(), 1);
         QVERIFY(window.reportPanel());
+        QCOMPARE(window.reportPanel()->pdfWidget()->message(),
+                 QString("The report IM000001 cannot be shown:\nSequences nested too deeply"));
+        QCOMPARE(viewOf(window.reportPanel())->pageCount(), 0);
         QVERIFY(!shownText(window.reportPanel()).contains("Nested text"));
-        QVERIFY(timer.elapsed() < 30000);
     }
 
     void parseLink_data()
@@ -484,12 +505,7 @@ private slots:
         panel->pdfActions().at(1)->trigger(); // a.pdf
         QCOMPARE(panel->currentFile(), medium + "/REPORT/a.pdf");
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(!panel->findChildren<ZeNativePageWidget*>().isEmpty());
-        ZeNativePageWidget* page = panel->findChildren<ZeNativePageWidget*>().first();
-        QCOMPARE(page->links().size(), 1);
-        const double scale = double(page->width()) / page->pageWidth();
-        const QPoint at = (page->links().first().rect.center() * scale).toPoint();
-        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(pagesOf(panel), Qt::LeftButton, Qt::NoModifier, firstLinkOf(panel));
         QCOMPARE(window.asked, QStringList{"1.2.3 0 IMAGE"});
     }
 
@@ -544,12 +560,7 @@ private slots:
         ZeGridBoxItem* box = window.gridBoxes().value(0);
         QVERIFY(box);
         QTRY_VERIFY(box->currentElement().sSOP != MrUid2);
-        QTRY_VERIFY(!panel->findChildren<ZeNativePageWidget*>().isEmpty());
-        ZeNativePageWidget* page = panel->findChildren<ZeNativePageWidget*>().first();
-        QCOMPARE(page->links().size(), 1);
-        const double scale = double(page->width()) / page->pageWidth();
-        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier,
-                          (page->links().first().rect.center() * scale).toPoint());
+        QTest::mouseClick(pagesOf(panel), Qt::LeftButton, Qt::NoModifier, firstLinkOf(panel));
         QTRY_COMPARE(box->currentElement().sSOP, MrUid2);
         QCOMPARE(box->seriesList().at(box->currentSeries())->first()->referencedSopInstanceUid(), MrUid1);
 
@@ -586,31 +597,135 @@ private slots:
         QCOMPARE(boxes, QStringList());
     }
 
-    // Hostile PDFs on the medium: the patient opens within a bound, the window
-    // keeps answering, and the report's first page ends as a picture or as a
-    // placeholder with its reason.
+    // At the window a 1280 x 1024 screen gives, the panel shows which report
+    // it shows: the caption has a row of its own, whole when it fits and cut
+    // only when that row is too narrow.
+    void captionShownAtTheDefaultWindow()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("layout only: the main build's run is enough");
+#endif
+        const QString disc = work.path() + "/captions";
+        QVERIFY(makeSeries(disc, "CT", 1, {"--patient", "ROSSI^ANNA", "--patient-id", "P1"}));
+        QVERIFY(QDir().mkpath(disc + "/SR"));
+        QVERIFY(runTool(zegen(), {"sr", "--out", disc + "/SR/IM000001", "--ref", disc + "/CT/IM0001", "--text",
+                                  "Report of P1"}));
+        QVERIFY(makeDicomDir(disc));
+        QVERIFY(QDir().mkpath(disc + "/REPORT"));
+        const QString longName = "Referto radiologico del torace e dell'addome con mezzo di contrasto, seconda "
+                                 "lettura.pdf";
+        QVERIFY(runTool(PdfFixture, {"link", disc + "/REPORT/" + longName, "http://example.org", "Long report"}));
+
+        TestSetup setup(work.path() + "/setup-captions", setupFor(1));
+        ScriptedWindow window(1280, 1024);
+        QVERIFY(window.checkDicomDir(disc + "/DICOMDIR"));
+        window.openPatient();
+        window.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ZePdfInternalViewer* panel = window.reportPanel();
+        QVERIFY(panel);
+        QVERIFY(window.reportsDockWidget()->isVisible());
+        QCOMPARE(panel->typeActions().size(), 2);
+
+        // As shown on the screen: the button's text, its place, and how wide
+        // its dark text pixels run (the menu arrow at its right end left aside).
+        auto shownCaption = [&]() {
+            QApplication::processEvents();
+            ZePdfToolbarButton* button = panel->reportButton();
+            const QRect onPanel(button->mapTo(panel, QPoint(0, 0)), button->size());
+            const QImage pixels = button->grab().toImage();
+            int left = pixels.width(), right = -1;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width() - 16; ++x)
+                    if (qGray(pixels.pixel(x, y)) < 100) {
+                        left = qMin(left, x);
+                        right = qMax(right, x);
+                    }
+            return std::make_tuple(button->text(), onPanel, right - left, button->fontMetrics());
+        };
+        // The folder PDF comes first; its caption is longer than the row.
+        {
+            const auto [text, where, inked, metrics] = shownCaption();
+            QVERIFY(panel->rect().contains(where));
+            QVERIFY2(text.endsWith(QChar(0x2026)) && text.size() > 20, qPrintable(text));
+            QVERIFY(longName.startsWith(text.left(text.size() - 1)));
+            QCOMPARE(panel->reportButton()->toolTip(), longName);
+            QVERIFY2(inked > where.width() / 2, qPrintable(QString("%1 of %2").arg(inked).arg(where.width())));
+        }
+        // The structured report's caption fits its row: shown whole.
+        panel->typeActions().at(1)->trigger();
+        const QString srCaption = panel->srActions().first()->text();
+        {
+            const auto [text, where, inked, metrics] = shownCaption();
+            QCOMPARE(text, srCaption + "  ");
+            QVERIFY(panel->rect().contains(where));
+            QVERIFY2(qAbs(inked - metrics.horizontalAdvance(srCaption)) < 12,
+                     qPrintable(QString("%1 inked, %2 wide").arg(inked).arg(metrics.horizontalAdvance(srCaption))));
+        }
+        // Every tool of the row above stays within the panel.
+        for (ZePdfToolbarButton* b : panel->findChildren<ZePdfToolbarButton*>())
+            QVERIFY(b->mapTo(panel, QPoint(b->width(), 0)).x() <= panel->width());
+    }
+
+    // The dock keeps its width when another patient's reports replace the
+    // first one's.
+    void dockKeepsItsWidthFromPatientToPatient()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("layout only: the main build's run is enough");
+#endif
+        TestSetup setup(work.path() + "/setup-dock", setupFor(1));
+        ScriptedWindow window(1280, 1024);
+        QVERIFY(window.checkDicomDir(twoIds + "/DICOMDIR"));
+        window.dialogAnswer = {patientWithId(window, "P1"), -1};
+        window.openPatient();
+        window.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<ZePdfInternalViewer> first = window.reportPanel();
+        QVERIFY(first && window.reportsDockWidget()->isVisible());
+        QTRY_VERIFY(window.isExpansionDone());
+        const int dockWidth = window.reportsDockWidget()->width();
+        QVERIFY2(dockWidth >= window.width() * window.pdfViewerMinWidthSetting() / 100,
+                 qPrintable(QString::number(dockWidth)));
+        window.dialogAnswer = {patientWithId(window, "P2"), -1};
+        window.openStudy();
+        QTRY_VERIFY_WITH_TIMEOUT(!first && window.reportPanel() && window.reportsDockWidget()->isVisible(), 30000);
+        QVERIFY(shownText(window.reportPanel()).contains("Report of P2"));
+        QTest::qWait(200);
+        QCOMPARE(window.reportsDockWidget()->width(), dockWidth);
+    }
+
+    // Hostile PDFs on the medium: the patient opens, the report's first page
+    // ends as a picture or as a placeholder with its reason, or the report is
+    // refused with the reason in its place. What it costs is counted: the view
+    // makes no widget per page (the PDF view's own test counts the rest).
     void hostileReportsInTheRealWindow_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("page of 9000 x 9000 points") << "huge-page.pdf";
-        QTest::newRow("20,000 pages") << "pages20000.pdf";
-        QTest::newRow("image of 20000 x 20000 samples") << "huge-image.pdf";
+        QTest::addColumn<QString>("refusal"); // in place of the document; empty: shown
+        QTest::newRow("page of 9000 x 9000 points") << "huge-page.pdf" << "";
+        QTest::newRow("20,000 pages") << "pages20000.pdf" << "";
+        QTest::newRow("image of 20000 x 20000 samples") << "huge-image.pdf" << "";
+        QTest::newRow("30,000 pages: refused")
+            << "pages30000.pdf"
+            << "The document pages30000.pdf has 30000 pages: documents of more than 25000 pages are not shown.";
     }
 
     void hostileReportsInTheRealWindow()
     {
 #if defined(__SANITIZE_ADDRESS__)
         // Under the sanitizers the process's own memory (shadow, quarantine)
-        // trips the window's memory guard and the PDF library parses fifteen
-        // times slower, so neither bound means anything there; tst_pdfview
-        // replays the same documents sanitized.
-        QSKIP("timing and memory bounds of the main build only");
+        // trips the window's memory guard; tst_pdfview replays the same
+        // documents sanitized.
+        QSKIP("the window's memory guard measures the sanitizer's memory");
 #endif
         QFETCH(QString, file);
+        QFETCH(QString, refusal);
         const QString hostile = work.path() + "/hostile";
-        if (!QFile::exists(hostile + "/" + file)) {
+        if (!QFile::exists(hostile + "/huge-page.pdf")) {
             QVERIFY(QDir().mkpath(hostile));
             QVERIFY(runTool(PdfFixture, {"hostile", hostile}));
+            QVERIFY(runTool(PdfFixture, {"pages", "30000", hostile + "/pages30000.pdf"}));
         }
         const QString disc = work.path() + "/hostile-" + QFileInfo(file).baseName();
         QVERIFY(makeSeries(disc, "CT", 1, {"--patient", "ROE^JANE", "--patient-id", "P7"}));
@@ -630,34 +745,31 @@ private slots:
             }
         });
         closer.start(100);
-        QElapsedTimer clock;
-        clock.start();
         QString error;
         QVERIFY2(window.init(disc + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
         window.showWindow();
         window.openPatient();
-        qInfo("%s: patient open with its report in %lld ms", qPrintable(file), clock.elapsed());
-        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         ZePdfInternalViewer* panel = window.reportPanel();
         QVERIFY(panel);
         QCOMPARE(panel->currentFile(), disc + "/REPORT/" + file);
-        QTRY_VERIFY(!panel->findChildren<ZeNativePDFWidget*>().isEmpty());
-        ZeNativePDFWidget* view = panel->findChildren<ZeNativePDFWidget*>().first();
-        // Fitted whole, 20,000 pages are too small to show: read fitted to the
-        // width, as the panel's button does.
+        ZeNativePDFWidget* view = viewOf(panel);
+        QVERIFY2(view->findChildren<QWidget*>().size() < 10, qPrintable(QString::number(view->findChildren<QWidget*>().size())));
+        // The patient opens whatever becomes of the report.
+        ZeGridBoxItem* box = window.gridBoxes().value(0);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(view->pageCount(), 0);
+            QCOMPARE(panel->pdfWidget()->message(), refusal);
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+            return;
+        }
+        QVERIFY(view->pageCount() > 0);
         emit panel->fitToWidth();
-        qint64 worstGap = 0;
-        QElapsedTimer gap;
-        gap.start();
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, [&]() { worstGap = qMax(worstGap, gap.restart()); });
-        tick.start(20);
         QTRY_VERIFY_WITH_TIMEOUT(view->getPagePixmap(1) || !view->pageProblem(1).isEmpty(),
                                  ZePdfLibrary::kRenderTimeLimitMs + 15000);
-        tick.stop();
-        QVERIFY2(worstGap < 2000, qPrintable(QString::number(worstGap)));
         if (QPixmap* page = view->getPagePixmap(1))
             QVERIFY(page->width() <= ZePdfLibrary::kMaxRenderSide && page->height() <= ZePdfLibrary::kMaxRenderSide);
         else

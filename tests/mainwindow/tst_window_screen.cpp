@@ -2,7 +2,13 @@
 // fills the screen in every layout mode and box layout (also when the
 // window manager's frame comes late), Home back to the default view, "All
 // series", expanding and contracting a box, the colour tables, the keys in
-// each catalogue, the "Scrollbar" entry and the advanced tool bar at 1600 px.
+// each catalogue, the "Scrollbar" entry and the advanced tool bar from
+// 1280 px on.
+#include "ZeAnnotationFixedText.h"
+#include "ZeAnnotationText.h"
+#include "ZeDicomImage.h"
+#include "ZeGridItem.h"
+#include "ZeRules.h"
 #include "ZeResources.h"
 #include "ZeScreens.h"
 #include "ZeScrollBar.h"
@@ -96,6 +102,37 @@ int bottomIn(const QWidget* widget, const QWidget* window)
     return widget->mapTo(window, QPoint(0, widget->height() - 1)).y();
 }
 
+// Tool buttons with an icon that show it alone although the window shows
+// labels on its bars.
+int iconOnlyButtons(const QWidget* bar)
+{
+    int n = 0;
+    for (const QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (button->isVisibleTo(bar) && !button->icon().isNull() && button->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+            button->objectName() != QLatin1String("qt_toolbar_ext_button"))
+            ++n;
+    }
+    return n;
+}
+
+// No command behind the bar's extension, every button inside the bar.
+void checkEveryCommandOnTheBar(QWidget* bar)
+{
+    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(extension);
+    QTRY_VERIFY2(!extension->isVisible(), "commands are behind the tool bar's extension");
+    int buttons = 0;
+    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
+        if (button == extension || !button->isVisibleTo(bar))
+            continue;
+        ++buttons;
+        const QRect inBar(button->mapTo(bar, QPoint(0, 0)), button->size());
+        QVERIFY2(bar->rect().contains(inBar), qPrintable(button->text() + " " + button->toolTip()));
+        QVERIFY2(button->isVisible(), qPrintable(button->toolTip()));
+    }
+    QVERIFY(buttons >= 12);
+}
+
 } // namespace
 
 class TestWindowScreen : public QObject
@@ -105,6 +142,7 @@ class TestWindowScreen : public QObject
     QTemporaryDir work;
     QString medium; // SCREEN^TEST: CT 4 images, MR 3, a key object on CT, a PDF report
     QString flatMedium; // FLAT^GREY: one MR image of one grey value
+    QString longNameMedium; // a name longer than half a cell, a CT of 0.7 mm pixels and its key object
 
     // The window of layout `mode` on a screen of `screen`, with the frame
     // margins a window manager adds, opened as the program opens it: the
@@ -201,6 +239,15 @@ private slots:
         QVERIFY(QDir().mkpath(medium + "/REPORT"));
         QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"pdf", "--out", medium + "/REPORT/report.pdf", "--title",
                                                    "Screen report"}));
+
+        longNameMedium = work.path() + "/long";
+        const QStringList longName{"--patient", "VERYLONGFAMILYNAMEOFTHEPATIENT^MAXIMILIANO ALESSANDRO GIOVANNI BATTISTA", "--patient-id", "L1"};
+        QVERIFY(makeSeries(longNameMedium, "CT", 2,
+                           QStringList{"--modality", "CT", "--pixel-spacing", "0.7\\0.7"} + longName));
+        QVERIFY(QDir().mkpath(longNameMedium + "/KO"));
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        {"ko", "--out", longNameMedium + "/KO/KO0001", "--ref", longNameMedium + "/CT/IM0001"}));
+        QVERIFY(makeDicomDir(longNameMedium));
 
         flatMedium = work.path() + "/flat";
         QVERIFY(makeSeries(flatMedium, "MR", 1,
@@ -371,6 +418,137 @@ private slots:
         QCOMPARE(main->seriesList().size(), studySeries);
     }
 
+    // With two study boxes (Box 1x2) the main one shows one series and the new
+    // one none, and the "All series" entry of each brings back the whole study into it, one box after
+    // the other (mode 1: the study boxes; the key objects keep their bookmarks).
+    void allSeriesInEachBoxOfALayout_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("mode 0") << 0;
+        QTest::newRow("mode 1") << 1;
+        QTest::newRow("mode 2") << 2;
+    }
+    void allSeriesInEachBoxOfALayout()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), setupOf(mode));
+        std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR");
+        QVERIFY(window);
+        QVERIFY(currentBoxShowingGrid(*window, 1, 1));
+        const int studySeries = mode == 1 ? 2 : 3;
+        QVERIFY(chooseBoxLayout(*window, "1x2"));
+        QVERIFY(boxesSettled(*window));
+        const QList<ZeGridBoxItem*> boxes = window->gridBoxes();
+        const int first = window->numberOfMainBoxes() - 1;
+        QCOMPARE(boxes.size(), first + 2);
+        for (int i = first; i < boxes.size(); ++i) {
+            ZeGridBoxItem* box = boxes.at(i);
+            // The main box keeps one series, the new box comes empty.
+            QTRY_COMPARE(box->seriesList().size(), i == first ? 1 : 0);
+            QAction* all = box->allSeriesAction();
+            QVERIFY2(all && box->actionsMenu() && box->actionsMenu()->actions().contains(all),
+                     qPrintable(QString::number(i)));
+            QVERIFY2(all->isEnabled(), qPrintable(QString::number(i)));
+            QVERIFY(!all->isChecked());
+        }
+        for (int i = first; i < boxes.size(); ++i) {
+            ZeGridBoxItem* box = boxes.at(i);
+            QAction* all = box->allSeriesAction();
+            QVERIFY2(all->isEnabled(), qPrintable(QString::number(i)));
+            all->trigger();
+            QTRY_COMPARE(box->seriesList().size(), studySeries);
+            QVERIFY(waitForSettledPage(box));
+            QVERIFY(all->isChecked());
+            QVERIFY(!all->isEnabled());
+        }
+        // The key objects of mode 1 stayed as they were.
+        if (mode == 1)
+            QCOMPARE(boxes.at(0)->seriesList().size(), 1);
+    }
+
+    // The key-object cell of mode 1 on its first display: its letters are
+    // painted over the picture, and they stand clear of the corner texts and
+    // the ruler. After a turn and Home no angle is written any more.
+    void lettersOverThePictureAndHomeForgetsTheAngle()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), setupOf(1));
+        std::unique_ptr<ScriptedWindow> window = openWindow(longNameMedium + "/DICOMDIR");
+        QVERIFY(window);
+        ZeGridBoxItem* keyObjects = window->gridBoxes().value(0);
+        QVERIFY(keyObjects && waitForSettledPage(keyObjects));
+        // Three columns, as the grid button sets them: a cell narrower than the name.
+        window->checkCurrentBoxNumberFrom(keyObjects);
+        window->sceneGridChanged(1, 3);
+        QVERIFY(QTest::qWaitFor([&]() { return pageShown(keyObjects, 1) && keyObjects->currentImage(); }, 30000));
+        QVERIFY(waitForSettledPage(keyObjects));
+        ZeDicomImage* image = keyObjects->currentImage();
+        QVERIFY(image);
+        auto* cell = dynamic_cast<ZeGridItem*>(image->parentItem());
+        QVERIFY(cell);
+        ZeAnnotationFixedText* top = image->topOrientationText().data();
+        ZeAnnotationFixedText* bottom = image->bottomOrientationText().data();
+        QVERIFY(top && bottom && top->parentItem() == cell && bottom->parentItem() == cell);
+        QCOMPARE(top->toPlainText(), QStringLiteral("A"));
+
+        // Painted above the picture: the letter's own pixels are the annotation
+        // colour on screen, not the picture's grey under them.
+        const QImage shot =
+            keyObjects->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        auto colourPixels = [&](const QGraphicsItem* item) {
+            const QRect at = keyObjects->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            const QColor colour = keyObjects->annotationColor();
+            int n = 0;
+            for (int y = at.top(); y <= at.bottom(); ++y) {
+                for (int x = at.left(); x <= at.right(); ++x) {
+                    if (!shot.rect().contains(x, y))
+                        continue;
+                    const QRgb c = shot.pixel(x, y);
+                    n += std::abs(qRed(c) - colour.red()) < 40 && std::abs(qGreen(c) - colour.green()) < 40 &&
+                                 std::abs(qBlue(c) - colour.blue()) < 40
+                             ? 1
+                             : 0;
+                }
+            }
+            return n;
+        };
+        QVERIFY2(colourPixels(top) > 3, "the top letter lies under the picture");
+        QVERIFY2(colourPixels(bottom) > 3, "the bottom letter lies under the picture");
+
+        // The long name at the top left is elided short of the top letter; the
+        // bottom letter is not on the ruler.
+        const QRectF letter = top->mapRectToParent(top->boundingRect());
+        for (QGraphicsItem* child : cell->childItems()) {
+            auto* text = dynamic_cast<ZeAnnotationText*>(child);
+            if (!text || text == top || (text->position() != 0 && text->position() != 2))
+                continue;
+            QVERIFY2(!text->mapRectToParent(text->boundingRect()).intersects(letter), qPrintable(text->toPlainText()));
+        }
+        ZeRules* ruler = image->firstRuler().data();
+        QVERIFY(ruler && ruler->parentItem() == cell);
+        QVERIFY(!ruler->mapRectToParent(ruler->childrenBoundingRect())
+                     .intersects(bottom->mapRectToParent(bottom->boundingRect())));
+
+        // +90, then Home: upright, and no "Angle" text.
+        ZeGridBoxItem* study = window->gridBoxes().value(1);
+        QVERIFY(study && waitForSettledPage(study));
+        window->checkCurrentBoxNumberFrom(study);
+        QAction* plus = actionNamed(window.get(), QStringLiteral("+90") + QChar(0x00B0));
+        QVERIFY(plus);
+        plus->trigger();
+        ZeDicomImage* turned = study->currentImage();
+        QVERIFY(turned && turned->rotationText());
+        QCOMPARE(turned->rotationText()->toPlainText(), QStringLiteral("Angle: 90"));
+        QTest::keyClick(window.get(), Qt::Key_Up, Qt::ControlModifier);
+        QTRY_VERIFY(userChanges(study) == 0 && study->currentImage());
+        QVERIFY(waitForSettledPage(study));
+        for (ZeDicomImage* shown : study->getCurrentViewDicomImages(true)) {
+            QCOMPARE(shown->rotationAngle(), 0.0);
+            QVERIFY(!shown->rotationText() || shown->rotationText()->toPlainText().isEmpty());
+        }
+    }
+
     // "Expand/Contract this box": the button of the advanced bar and a double
     // click on the box's bar, in modes 1 and 2; no button in mode 0.
     void expandAndContract_data()
@@ -533,6 +711,8 @@ private slots:
         }
 
         QVERIFY(chooseBoxLayout(*window, "1x2"));
+        // Home waits until the main box shows the series the new layout gave it.
+        QVERIFY(boxesSettled(*window));
         QTest::keyClick(window.get(), Qt::Key_Up, Qt::ControlModifier);
         QTRY_COMPARE(window->gridBoxes().size(), 2);
         QTRY_COMPARE(userChanges(box), 0);
@@ -591,20 +771,27 @@ private slots:
 
     // ---- The advanced tool bar ---------------------------------------------------------
 
-    // At 1600 px every command of the advanced bar is on it, not behind the
-    // bar's extension, in each language and with the measure button at its
-    // longest entry.
+    // From 1280 px on every command of the advanced bar is on it, not behind
+    // the bar's extension, in each language and with the measure button at
+    // its longest entry; moved to a wider screen the bar takes its full
+    // labels back.
     void advancedBarFits_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("morphometry");
-        for (const char* language : {"en", "it", "de"}) {
-            for (int mode : {0, 1, 2}) {
-                for (bool morphometry : {false, true}) {
-                    const QByteArray name = QByteArray(language) + " mode " + QByteArray::number(mode) +
-                                            (morphometry ? " Morphometry" : "");
-                    QTest::newRow(name.constData()) << language << mode << morphometry;
+        QTest::addColumn<QSize>("screen");
+        for (const QSize screen : {QSize(1600, 1000), QSize(1280, 1024), QSize(1366, 768)}) {
+            for (const char* language : {"en", "it", "de"}) {
+                for (int mode : {0, 1, 2}) {
+                    for (bool morphometry : {false, true}) {
+                        // The narrow screens with the longest measure label in one mode.
+                        if (screen.width() < 1600 && morphometry && mode != 1)
+                            continue;
+                        const QByteArray name = QByteArray::number(screen.width()) + " " + language + " mode " +
+                                                QByteArray::number(mode) + (morphometry ? " Morphometry" : "");
+                        QTest::newRow(name.constData()) << language << mode << morphometry << screen;
+                    }
                 }
             }
         }
@@ -614,11 +801,12 @@ private slots:
         QFETCH(QString, language);
         QFETCH(int, mode);
         QFETCH(bool, morphometry);
+        QFETCH(QSize, screen);
         Catalogues catalogues(language);
         QVERIFY(catalogues.loaded);
         QTemporaryDir root;
         TestSetup setup(root.path(), setupOf(mode));
-        std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR");
+        std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR", screen);
         QVERIFY(window);
         QVERIFY(currentBoxShowingGrid(*window, 1, 1));
         ZeToolBar* bar = window->advancedToolbar();
@@ -630,16 +818,32 @@ private slots:
         }
         QCoreApplication::processEvents();
         QTRY_VERIFY(bar->width() <= window->width());
+        checkEveryCommandOnTheBar(bar);
+    }
 
-        auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        QVERIFY(extension);
-        QTRY_VERIFY2(!extension->isVisible(), "commands are behind the tool bar's extension");
-        for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
-            if (button == extension || !button->isVisibleTo(bar) || button->text().isEmpty())
-                continue;
-            const QRect inBar(button->mapTo(bar, QPoint(0, 0)), button->size());
-            QVERIFY2(bar->rect().contains(inBar), qPrintable(button->text()));
-        }
+    // At 1280 px the bar narrowed its buttons; on a 1920 px screen, where the
+    // window goes when it is moved there, every label is whole again.
+    void advancedBarGrowsBack()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), setupOf(1));
+        std::unique_ptr<ScriptedWindow> window = openWindow(medium + "/DICOMDIR", QSize(1280, 1024));
+        QVERIFY(window);
+        QVERIFY(currentBoxShowingGrid(*window, 1, 1));
+        ZeToolBar* bar = window->advancedToolbar();
+        QVERIFY(bar && bar->isVisible());
+        QTRY_VERIFY(iconOnlyButtons(bar) > 0);
+        checkEveryCommandOnTheBar(bar);
+        QAbstractButton* applyButton = bar->findChild<QAbstractButton*>(QStringLiteral("apply"));
+        QVERIFY(applyButton);
+
+        ZeScreens::setScreens({{QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024)},
+                               {QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1080)}});
+        window->move(1300, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), 1920 - 2, 10000);
+        QTRY_COMPARE(iconOnlyButtons(bar), 0);
+        QCOMPARE(applyButton->text(), QStringLiteral("Apply to Image"));
+        checkEveryCommandOnTheBar(bar);
     }
 };
 

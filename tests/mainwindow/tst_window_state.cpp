@@ -618,6 +618,95 @@ private slots:
         QTEST(measures->isEnabled(), "exportEnabled");
     }
 
+    // On the loader's road, with the real worker: a new patient, a series
+    // chosen from the series menu and a linked box that follows another hold
+    // navigation and opening until their page shows; a key refused meanwhile
+    // moves nothing. The previews say while they load.
+    void loadingGuardsOnTheLoadersRoad()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[TOOLBAR]\naskBeforeQuit=0\nexpert=1\n");
+        ScriptedWindow window(900, 700);
+        window.dialogAnswer = {0, -1};
+        QString error;
+        QVERIFY(window.init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QVERIFY(box);
+        QSignalSpy previews(box.data(), &ZeGridBoxItem::isLoadingPreviews);
+        window.openPatient();
+        QAction* next = actionNamed(&window, "Next image");
+        QAction* home = actionNamed(&window, "Home");
+        QAction* open = actionNamed(&window, "Open");
+        QVERIFY(next && home && open);
+        auto guarded = [&]() { return !next->isEnabled() && !home->isEnabled() && !open->isEnabled(); };
+        auto free = [&]() { return next->isEnabled() && home->isEnabled() && open->isEnabled(); };
+
+        // The new patient: held until its first images show.
+        QVERIFY(box->loadingNewPatient());
+        QVERIFY(guarded());
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && !box->loadingNewPatient(), 30000);
+        QVERIFY(waitForSettledPage(box));
+        QVERIFY(free());
+        QTRY_VERIFY(!previews.isEmpty() && !previews.last().at(0).toBool());
+        QCOMPARE(previews.first().at(0).toBool(), true);
+
+        // A series from the series menu: held at once; Down moves nothing.
+        QVERIFY(box->actionsMenu());
+        QAction* mr = box->actionsMenu()->actions().value(2);
+        QVERIFY(mr && mr->isEnabled());
+        mr->trigger();
+        QVERIFY(box->loadingSeriesOnBox());
+        QVERIFY(guarded());
+        const QString before = box->currentElement().sSOP;
+        QTest::keyClick(&window, Qt::Key_Down);
+        QCOMPARE(box->currentElement().sSOP, before);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->loadingSeriesOnBox(), 30000);
+        QVERIFY(free());
+        QTRY_COMPARE(box->seriesList().size(), 1);
+
+        // Two boxes, the second linked with the first through its series menu:
+        // when the first moves, the second follows, its own controls held
+        // while it loads for the first.
+        QTRY_VERIFY(window.isExpansionDone());
+        window.sceneBoxChanged(1, 2);
+        QTRY_COMPARE(window.gridBoxes().size(), 2);
+        ZeGridBoxItem* first = window.gridBoxes().at(0);
+        ZeGridBoxItem* second = window.gridBoxes().at(1);
+        second->allSeriesAction()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!second->seriesList().isEmpty() && !second->loadingSeriesOnBox(), 30000);
+        QVERIFY(waitForSettledPage(second));
+        first->allSeriesAction()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(first->seriesList().size() == 2 && !first->loadingSeriesOnBox(), 30000);
+        QVERIFY(waitForSettledPage(first));
+        QMenu* linkWith = second->linkWithMenu();
+        QVERIFY(linkWith && !linkWith->actions().isEmpty());
+        linkWith->actions().first()->trigger();
+        QTRY_COMPARE(second->linkedBox().data(), first);
+        QTRY_VERIFY_WITH_TIMEOUT(!second->loadingOtherBox() && waitForSettledPage(second), 30000);
+
+        QList<bool> heldWhileLoading;
+        QObject watcher; // goes before the list it fills
+        connect(second, &ZeGridBoxItem::isLoadingImagesOnOtherBox, &watcher, [&](bool on, int) {
+            if (on && second->linkButton())
+                heldWhileLoading << second->linkButton()->isEnabled();
+        });
+        QSignalSpy following(second, &ZeGridBoxItem::isLoadingImagesOnOtherBox);
+        window.checkCurrentBoxNumberFrom(first);
+        QTest::keyClick(&window, Qt::Key_Down);
+        QTRY_VERIFY(following.count() >= 2);
+        QCOMPARE(following.first().at(0).toBool(), true);
+        QCOMPARE(following.last().at(0).toBool(), false);
+        QCOMPARE(heldWhileLoading.value(0, true), false);
+        QVERIFY(!second->loadingOtherBox());
+        QVERIFY(second->linkButton()->isEnabled());
+        QVERIFY(free());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.close();
+        QTRY_VERIFY(!window.isVisible());
+    }
+
     // ---- Print jobs -------------------------------------------------------------------
 
     void closeWaitsForPrintJobs()

@@ -1,12 +1,15 @@
 // The View entries of the real window reaching the current box: "Show
 // rules" places the images again without their rulers, "Show localizer"
 // without a localizer warns once and leaves the controls unchecked; the
-// busy indicator is centred on the box's view.
+// busy indicator is centred on the box's view; "Measurement grid" (Shift+G)
+// lays the grid over the current image and follows it.
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeProgressIndicator.h"
 #include "ZeResources.h"
+#include "ZeRuleGrid.h"
+#include "ZeRuleGridLine.h"
 #include "ZeRules.h"
 #include "ZeSelectionCell.h"
 #include "ZeSpinner.h"
@@ -37,6 +40,25 @@ int rulersShown(ZeGridBoxItem* box)
             n += ruler && ruler->scene() ? 1 : 0;
     }
     return n;
+}
+
+// The lines of an image's measurement grid that are shown.
+int gridLinesShown(ZeDicomImage* image)
+{
+    int n = 0;
+    for (QGraphicsItem* child : image->childItems()) {
+        if (auto* grid = dynamic_cast<ZeRuleGrid*>(child)) {
+            for (QGraphicsItem* line : grid->childItems())
+                n += dynamic_cast<ZeRuleGridLine*>(line) && line->isVisible() ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+void clickCell(ZeGridBoxItem* box, ZeGridItem* cell)
+{
+    const QPoint at = box->view()->mapFromScene(cell->sceneBoundingRect().center());
+    QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 } // namespace
@@ -126,6 +148,45 @@ private slots:
         window.stopProgressIndicator();
         QVERIFY(indicator.isNull());
         QVERIFY(window.progressText().isEmpty());
+    }
+
+    void measurementGridByItsEntry()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR", WindowShown::Active));
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        window.changeGridOnBox(box, 1, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(box->getCurrentViewDicomImages(false).size(), 2, 30000);
+        QVERIFY(waitForSettledPage(box));
+        QAction* grid = entry(&window, QStringLiteral("Measurement grid"));
+        QVERIFY(grid && grid->isVisible() && grid->isEnabled() && !grid->isChecked());
+        const QList<ZeDicomImage*> images = box->getCurrentViewDicomImages(false);
+        ZeDicomImage* first = box->currentImage();
+        QVERIFY(first);
+        ZeDicomImage* second = images.at(0) == first ? images.at(1) : images.at(0);
+
+        // 0.5 mm pixels: a line every 20 mm shown, over a cell of a few
+        // centimetres several of them, only on the current image.
+        QTest::keyClick(&window, Qt::Key_G, Qt::ShiftModifier);
+        QVERIFY(grid->isChecked());
+        QVERIFY(first->isRuleGridVisible() && first->hasRuleGrid());
+        QVERIFY(gridLinesShown(first) >= 2);
+        QCOMPARE(gridLinesShown(second), 0);
+
+        // The entry follows the current image.
+        clickCell(box, dynamic_cast<ZeGridItem*>(second->parentItem()));
+        QTRY_COMPARE(box->currentImage(), second);
+        QVERIFY(!grid->isChecked());
+        clickCell(box, dynamic_cast<ZeGridItem*>(first->parentItem()));
+        QTRY_COMPARE(box->currentImage(), first);
+        QVERIFY(grid->isChecked());
+        QTest::keyClick(&window, Qt::Key_G, Qt::ShiftModifier);
+        QVERIFY(!grid->isChecked());
+        QVERIFY(!first->hasRuleGrid());
+        QCOMPARE(gridLinesShown(first), 0);
     }
 };
 

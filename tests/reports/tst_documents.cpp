@@ -57,9 +57,9 @@ void TstDocuments::pdfShowsItsHeadings()
     ZePDFWidget view;
     view.resize(600, 800);
     view.loadFile(path);
-    const QList<ZeNativePageWidget*> pages = view.findChildren<ZeNativePageWidget*>();
-    QVERIFY(!pages.isEmpty());
-    QVERIFY(pages.first()->pageWidth() > 0 && pages.first()->pageHeight() > pages.first()->pageWidth());
+    const ZeNativePDFWidget* pages = static_cast<ZeNativeWidget*>(view.renderer())->view();
+    QVERIFY(pages->pageCount() > 0);
+    QVERIFY(pages->pageSize(1).width() > 0 && pages->pageSize(1).height() > pages->pageSize(1).width());
 
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"),

@@ -8,8 +8,9 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLayout>
 #include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +49,47 @@ public:
     static QStringList calls;
 };
 QStringList PrintRecorder::calls;
+
+// The real library, whose renders of the pages listed fail as a render past
+// its time bound does, once per entry.
+class FailingOnce : public ZePdfLibrary
+{
+public:
+    bool renderPageAsync(double dpi, int pageNumber, QObject* context, RenderDone done) override
+    {
+        if (!failures.removeOne(pageNumber))
+            return ZePdfLibrary::renderPageAsync(dpi, pageNumber, context, std::move(done));
+        QTimer::singleShot(0, context, [done, pageNumber]() {
+            done(pageNumber, QImage(), QStringLiteral("rendering takes longer than 5 s"));
+        });
+        return true;
+    }
+    static QList<int> failures;
+};
+QList<int> FailingOnce::failures;
+
+// The longest pause of the event loop from its making to worst(), seen by
+// a timer ticking every 20 ms.
+class LoopGaps
+{
+public:
+    LoopGaps()
+    {
+        m_clock.start();
+        QObject::connect(&m_tick, &QTimer::timeout, [this]() { m_worst = qMax(m_worst, m_clock.restart()); });
+        m_tick.start(20);
+    }
+    qint64 worst()
+    {
+        m_worst = qMax(m_worst, m_clock.elapsed());
+        return m_worst;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    qint64 m_worst = 0;
+};
 
 } // namespace
 
@@ -150,10 +192,14 @@ private slots:
         ZePDFWidget w;
         w.resize(400, 500);
         w.loadFile(fixture("links.pdf"));
-        QVERIFY(viewOf(w)->widget());
+        QCOMPARE(viewOf(w)->pageCount(), 1);
         w.loadFile(path);
-        QVERIFY(!viewOf(w)->widget());
-        QCOMPARE(viewOf(w)->m_pageCount, 0);
+        QCOMPARE(viewOf(w)->pageCount(), 0);
+        // In its place the view says what became of the file.
+        QCOMPARE(w.message(), source == "none"
+                                  ? QString("The document bad.pdf cannot be found.")
+                                  : QString("The document bad.pdf cannot be shown: it is damaged, locked or not a "
+                                            "PDF file."));
         w.copyTextToClipboard();
         QCOMPARE(QApplication::clipboard()->text(), QString());
         w.zoomIn();
@@ -167,31 +213,53 @@ private slots:
         QCOMPARE(lib.pageCount(), 1);
     }
 
-    void fitsWholeDocumentCentred()
+    // A document opens at its first page's width, from its top: a long one
+    // is read page by page, not fitted whole into specks.
+    void opensAtTheFirstPagesWidth_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("firstWidth");
+        QTest::addColumn<int>("widest");
+        QTest::newRow("one page") << "links.pdf" << 1 << 600 << 600;
+        QTest::newRow("100 pages") << "pages100.pdf" << 100 << 595 << 595;
+        QTest::newRow("a wider page further on") << "mixed.pdf" << 3 << 600 << 800;
+    }
+
+    void opensAtTheFirstPagesWidth()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, pages);
+        QFETCH(int, firstWidth);
+        QFETCH(int, widest);
         ZePDFWidget w;
         w.resize(400, 500);
         w.show();
-        w.loadFile(fixture("links.pdf"));
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.loadFile(fixture(file));
         ZeNativePDFWidget* v = viewOf(w);
-        QCOMPARE(v->m_maxWidth, 610);
-        QCOMPARE(v->m_totalHeight, 810);
-        const double zoom = qMin(double(v->width()) / 610, double(v->height()) / 810);
-        QCOMPARE(v->m_zoomLevel, zoom);
-        QVERIFY(610 * zoom <= v->width() + 1e-9 && 810 * zoom <= v->height() + 1e-9);
-        const QMargins m = v->m_container->layout()->contentsMargins();
-        QCOMPARE(m.left(), qMax(0, int((v->width() - int(610 * zoom)) * 0.5)));
-        QCOMPARE(m.top(), qMax(0, int((v->height() - int(810 * zoom)) * 0.5)));
-        QVERIFY(m.left() > 0 || m.top() > 0);
-        QCOMPARE(v->m_container->size(), QSize(int(610 * zoom) + m.left(), int(810 * zoom) + m.top()));
+        QCOMPARE(v->pageCount(), pages);
+        QCOMPARE(v->m_maxWidth, widest + 10);
+        const int room = v->viewport()->width();
+        QCOMPARE(v->m_zoomLevel, double(room) / (firstWidth + 10));
+        const QRect first = v->pageRect(1);
+        QCOMPARE(first.width(), int(firstWidth * v->m_zoomLevel));
+        QVERIFY2(first.left() >= 0 && first.right() < room, qPrintable(QString("%1..%2").arg(first.left()).arg(first.right())));
+        QVERIFY(first.height() > v->viewport()->height() / 2);
+        QCOMPARE(v->verticalScrollBar()->value(), 0);
+        QCOMPARE(first.top(), v->m_offsetY + 5);
+        // Only a page wider than the first needs the horizontal scroll bar.
+        QCOMPARE(v->horizontalScrollBar()->maximum() > 0, widest > firstWidth);
         // The page image is rendered when first asked for, in the background, and kept.
         QTRY_VERIFY(v->getPagePixmap(1));
         QPixmap* p = v->getPagePixmap(1);
-        QCOMPARE(p->size(), QSize(1200, 1600));
+        QCOMPARE(p->width(), firstWidth * 2);
         QCOMPARE(v->getPagePixmap(1), p);
-        QCOMPARE(v->getPagePixmap(2), nullptr);
-        w.copyTextToClipboard();
-        QVERIFY(QApplication::clipboard()->text().contains("Hello links"));
+        if (pages == 1) {
+            QCOMPARE(v->getPagePixmap(2), nullptr);
+            w.copyTextToClipboard();
+            QVERIFY(QApplication::clipboard()->text().contains("Hello links"));
+        }
     }
 
     void zoomSteps_data()
@@ -232,11 +300,15 @@ private slots:
         w.loadFile(fixture("links.pdf"));
         ZeNativePDFWidget* v = viewOf(w);
         w.fitToWidth();
-        QCOMPARE(v->m_zoomLevel, double(v->width()) / 610);
+        QCOMPARE(v->m_zoomLevel, double(v->viewport()->width()) / 610);
         w.resize(700, 500);
         QCOMPARE(v->width(), 700);
-        QCOMPARE(v->m_zoomLevel, 700.0 / 610);
-        QCOMPARE(v->m_container->width(), int(610 * (700.0 / 610)));
+        const int room = v->viewport()->width();
+        QVERIFY(room > 650 && room < 700);
+        QCOMPARE(v->m_zoomLevel, double(room) / 610);
+        // The content fills the view's width: no horizontal scrolling.
+        QVERIFY(qAbs(v->m_contentWidth - room) <= 1);
+        QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
 
         w.zoomIn();
         const double manual = v->m_zoomLevel;
@@ -244,14 +316,12 @@ private slots:
         w.resize(300, 300);
         QCOMPARE(v->m_zoomLevel, manual);
 
-        // Content under 10 pixels: the scale is stored, the container stays.
-        const QSize before = v->m_container->size();
-        const QMargins margins = v->m_container->layout()->contentsMargins();
+        // Content under 10 pixels: the scale is stored, the layout stays.
+        const QRect before = v->pageRect(1);
         v->m_zoomLevel = 0.01;
         v->scaleToSize(v->width(), v->height());
         QCOMPARE(v->m_zoomLevel, 0.01);
-        QCOMPARE(v->m_container->size(), before);
-        QCOMPARE(v->m_container->layout()->contentsMargins(), margins);
+        QCOMPARE(v->pageRect(1), before);
     }
 
     void links()
@@ -259,12 +329,12 @@ private slots:
         ZePDFWidget w;
         w.resize(610, 810);
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.loadFile(fixture("links.pdf"));
         ZeNativePDFWidget* v = viewOf(w);
-        QCOMPARE(v->m_pages.size(), 1);
-        ZeNativePageWidget* page = v->m_pages.first();
+        QCOMPARE(v->pageCount(), 1);
         QStringList urls;
-        for (const ZePdfLink& l : page->links())
+        for (const ZePdfLink& l : v->links(1))
             urls << l.url.toString();
         // The GoTo link and the one whose address does not parse are left out;
         // a "dcimage" UID keeps its digits.
@@ -272,7 +342,7 @@ private slots:
         QVERIFY(urls.contains("http://example.org/first"));
         QVERIFY(urls.contains("http://example.org/second"));
         QVERIFY(urls.contains("dcimage:1.2.3"));
-        for (const ZePdfLink& l : page->links()) {
+        for (const ZePdfLink& l : v->links(1)) {
             if (l.url.toString() == "http://example.org/first")
                 QVERIFY(qAbs(l.rect.left() - 100) < 0.5 && qAbs(l.rect.top() - 60) < 0.5 &&
                         qAbs(l.rect.width() - 200) < 0.5 && qAbs(l.rect.height() - 40) < 0.5);
@@ -280,28 +350,37 @@ private slots:
                 QCOMPARE(l.url.host().isEmpty() ? l.url.path() : l.url.host(), QString("1.2.3"));
         }
 
+        // Clicks where the user sees the page, scrolled a little.
+        v->verticalScrollBar()->setValue(30);
         QSignalSpy spy(&w, &ZePDFWidget::imageLinkClicked);
-        auto at = [page](double x, double y) {
-            return QPoint(qRound(x * page->width() / page->pageWidth()), qRound(y * page->height() / page->pageHeight()));
+        QWidget* pages = v->viewport();
+        auto at = [v](double x, double y) {
+            const QRect r = v->pageRect(1);
+            return r.topLeft() + QPoint(qRound(x * r.width() / 600), qRound(y * r.height() / 800));
         };
         // (250, 85) lies in both links; the first collected wins.
-        QTest::mouseClick(page, Qt::RightButton, {}, at(250, 85));
+        QTest::mouseClick(pages, Qt::RightButton, {}, at(250, 85));
         QCOMPARE(spy.count(), 0);
-        QTest::mouseClick(page, Qt::LeftButton, {}, at(250, 85));
+        QTest::mouseClick(pages, Qt::LeftButton, {}, at(250, 85));
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).toUrl(), page->linkAt(at(250, 85))->url);
-        QCOMPARE(page->linkAt(at(250, 85)), &page->links().at(0));
-        QTest::mouseClick(page, Qt::LeftButton, {}, at(350, 100));
+        QCOMPARE(spy.at(0).at(0).toUrl(), v->linkAt(at(250, 85))->url);
+        QCOMPARE(v->linkAt(at(250, 85)), &v->links(1).at(0));
+        QTest::mouseClick(pages, Qt::LeftButton, {}, at(350, 100));
         QCOMPARE(spy.last().at(0).toUrl(), QUrl("http://example.org/second"));
-        QTest::mouseClick(page, Qt::LeftButton, {}, at(150, 275)); // the GoTo link
-        QTest::mouseClick(page, Qt::LeftButton, {}, at(500, 500)); // nothing
+        QTest::mouseClick(pages, Qt::LeftButton, {}, at(150, 275)); // the GoTo link
+        QTest::mouseClick(pages, Qt::LeftButton, {}, at(500, 500)); // nothing
         QCOMPARE(spy.count(), 2);
-        QTest::mouseClick(page, Qt::LeftButton, {}, at(150, 475));
+        QTest::mouseClick(pages, Qt::LeftButton, {}, at(150, 475));
         QCOMPARE(spy.last().at(0).toUrl().toString(), QString("dcimage:1.2.3"));
-        QTest::mouseMove(page, at(150, 475));
-        QCOMPARE(page->cursor().shape(), Qt::PointingHandCursor);
-        QTest::mouseMove(page, at(500, 500));
-        QCOMPARE(page->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseMove(pages, at(150, 475));
+        QCOMPARE(pages->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(pages, at(500, 500));
+        QCOMPARE(pages->cursor().shape(), Qt::ArrowCursor);
+        // The second press of a double click follows the link again.
+        QTest::mouseDClick(pages, Qt::LeftButton, {}, at(150, 475));
+        QCOMPARE(spy.count(), 4);
+        // Off the page, in the margin: no page, no link.
+        QCOMPARE(v->pageAt(v->pageRect(1).topLeft() - QPoint(2, 2)), 0);
     }
 
     void copyBeforeLoadAndNotLoadedLibrary()
@@ -321,7 +400,8 @@ private slots:
         w.loadFile(fixture("links.pdf"));
         QVERIFY(lib);
         QCOMPARE(lib->loads, 0);
-        QVERIFY(!viewOf(w)->widget());
+        QCOMPARE(viewOf(w)->pageCount(), 0);
+        QCOMPARE(w.message(), QString());
         w.zoomIn();
         w.fitToWidth();
         w.print();
@@ -338,7 +418,7 @@ private slots:
         w.show();
         w.loadFile(fixture("mixed.pdf"));
         ZeNativePDFWidget* v = viewOf(w);
-        QCOMPARE(v->m_pages.size(), 3);
+        QCOMPARE(v->pageCount(), 3);
         QCOMPARE(v->m_maxWidth, 810);
         QCOMPARE(v->m_totalHeight, 5 + 805 + 605 + 805);
         for (double zoom : {0.0, 1.5}) {
@@ -347,22 +427,28 @@ private slots:
                 w.zoomIn();
             }
             QApplication::processEvents();
-            for (ZeNativePageWidget* p : qAsConst(v->m_pages)) {
-                const double expected = double(p->pageWidth()) / p->pageHeight();
-                QVERIFY2(qAbs(p->width() - expected * p->height()) <= 1.0,
-                         qPrintable(QString("page %1: %2x%3").arg(p->pageNumber()).arg(p->width()).arg(p->height())));
-                QCOMPARE(p->width(), int(p->pageWidth() * v->m_zoomLevel));
+            for (int n = 1; n <= 3; ++n) {
+                const QRect r = v->pageRect(n);
+                const QSize points = v->pageSize(n);
+                const double expected = double(points.width()) / points.height();
+                QVERIFY2(qAbs(r.width() - expected * r.height()) <= 1.0,
+                         qPrintable(QString("page %1: %2x%3").arg(n).arg(r.width()).arg(r.height())));
+                QCOMPARE(r.width(), int(points.width() * v->m_zoomLevel));
+                // One below the other, 5 pixels apart.
+                if (n > 1)
+                    QCOMPARE(r.top(), v->pageRect(n - 1).bottom() + 1 + 5);
             }
         }
         // Centred in the content width.
-        ZeNativePageWidget* portrait = v->m_pages.at(0);
-        ZeNativePageWidget* landscape = v->m_pages.at(1);
-        QVERIFY(qAbs((portrait->geometry().center().x()) - landscape->geometry().center().x()) <= 1);
+        QVERIFY(qAbs(v->pageRect(1).center().x() - v->pageRect(2).center().x()) <= 1);
     }
 
     // Documents made to exhaust a viewer: each opens at once, its first page
     // ends as a picture within the render bounds or as a placeholder with its
-    // reason, and the event loop keeps running meanwhile.
+    // reason, and the event loop keeps running meanwhile. What opening costs
+    // is counted: page sizes read, widgets made, pages rendered; the loop's
+    // longest pause is set against the same view's with an ordinary document,
+    // measured in the same run.
     void hostileDocumentsStayBounded_data()
     {
         QTest::addColumn<QString>("file");
@@ -380,45 +466,138 @@ private slots:
         w.resize(400, 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QElapsedTimer clock;
-        clock.start();
-        w.loadFile(fixture(file));
-        const qint64 loadMs = clock.elapsed();
-        QVERIFY2(loadMs < 20000, qPrintable(QString::number(loadMs)));
         ZeNativePDFWidget* v = viewOf(w);
-        QVERIFY(v->m_pageCount > 0);
-        // Read as a user reads a long document: fitted to the width, from the top.
-        clock.restart();
-        w.fitToWidth();
-        QCoreApplication::processEvents();
-        qInfo("%s: %d pages opened in %lld ms, fitted to the width in %lld ms", qPrintable(file), v->m_pageCount,
-              loadMs, clock.elapsed());
+        const int widgets = w.findChildren<QWidget*>().size();
 
-        qint64 worstGap = 0;
-        QElapsedTimer gap;
-        gap.start();
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, [&]() { worstGap = qMax(worstGap, gap.restart()); });
-        tick.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(v->getPagePixmap(1) || !v->pageProblem(1).isEmpty(),
-                                 ZePdfLibrary::kRenderTimeLimitMs + 10000);
-        tick.stop();
-        qInfo("%s: first page %s after %lld ms, event loop held at most %lld ms", qPrintable(file),
-              v->getPagePixmap(1) ? "shown" : qPrintable("refused: " + v->pageProblem(1)), clock.elapsed(),
-              worstGap);
-        QVERIFY2(worstGap < 1000, qPrintable(QString::number(worstGap)));
+        // The worst pause of the event loop while the view opens the file,
+        // is fitted to the width as a user reads a long document, shows its
+        // first page and reads some passes of page sizes; the counts are
+        // checked on the way.
+        auto openAndRead = [&](const QString& path, qint64* worst) {
+            LoopGaps gaps;
+            w.loadFile(path);
+            QVERIFY(v->pageCount() > 0);
+            // Opening reads a bounded number of page sizes and makes no widget.
+            QVERIFY2(v->m_sizesRead <= ZeNativePDFWidget::kPageSizesPerPass,
+                     qPrintable(QString::number(v->m_sizesRead)));
+            QCOMPARE(w.findChildren<QWidget*>().size(), widgets);
+            w.fitToWidth();
+            QTRY_VERIFY_WITH_TIMEOUT(v->getPagePixmap(1) || !v->pageProblem(1).isEmpty(),
+                                     ZePdfLibrary::kRenderTimeLimitMs + 10000);
+            // The other sizes come a bounded number per pass of the event loop.
+            const int someSizes = qMin(v->pageCount(), 4 * ZeNativePDFWidget::kPageSizesPerPass);
+            QTRY_VERIFY_WITH_TIMEOUT(v->m_sizesRead >= someSizes, 60000);
+            QVERIFY(v->m_largestSizePass <= ZeNativePDFWidget::kPageSizesPerPass);
+            QCOMPARE(w.findChildren<QWidget*>().size(), widgets);
+            // Only pages in view are rendered.
+            int inView = 0;
+            for (int n = 1; n <= v->pageCount() && v->pageRect(n).top() < v->viewport()->height(); ++n)
+                inView += v->pageRect(n).intersects(v->viewport()->rect()) ? 1 : 0;
+            QVERIFY2(v->m_rendersStarted <= inView + 1,
+                     qPrintable(QString("%1 renders, %2 pages in view").arg(v->m_rendersStarted).arg(inView)));
+            *worst = gaps.worst();
+        };
+        // Set against an ordinary document on the same road, just before. A
+        // pause of the whole machine does not come twice: a second try tells
+        // it from a view that holds the loop.
+        qint64 worst = 0;
+        qint64 reference = 0;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            openAndRead(fixture("links.pdf"), &reference);
+            if (QTest::currentTestFailed())
+                return;
+            openAndRead(fixture(file), &worst);
+            if (QTest::currentTestFailed())
+                return;
+            qInfo("%s: %d pages, %d sizes read, %d renders; event loop held at most %lld ms (%lld ms with "
+                  "links.pdf)",
+                  qPrintable(file), v->pageCount(), v->m_sizesRead, v->m_rendersStarted, worst, reference);
+            if (worst <= 10 * qMax<qint64>(reference, 100))
+                break;
+        }
+        QVERIFY2(worst <= 10 * qMax<qint64>(reference, 100),
+                 qPrintable(QString("%1 ms against %2 ms").arg(worst).arg(reference)));
         if (QPixmap* page = v->getPagePixmap(1)) {
             QVERIFY(page->width() <= ZePdfLibrary::kMaxRenderSide && page->height() <= ZePdfLibrary::kMaxRenderSide);
             QVERIFY(qint64(page->width()) * page->height() <= ZePdfLibrary::kMaxRenderPixels);
             // Drawn whole: the page's proportions are kept.
             const double shown = double(page->width()) / page->height();
-            const double points = double(v->m_pages.first()->pageWidth()) / v->m_pages.first()->pageHeight();
-            QVERIFY(qAbs(shown - points) < 0.01);
+            const QSize points = v->pageSize(1);
+            QVERIFY(qAbs(shown - double(points.width()) / points.height()) < 0.01);
         } else {
             QVERIFY2(mayFail, qPrintable(v->pageProblem(1)));
         }
-        // The placeholder is what the page widget paints, with its reason.
-        v->m_pages.first()->repaint();
+        // The placeholder is what the view paints, with its reason.
+        v->viewport()->repaint();
+    }
+
+    // A document of more pages than the view shows is refused at once, with
+    // the reason in its place; the view shows the next document as usual.
+    void tooManyPagesAreRefused()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("long.pdf");
+        const int pages = ZeNativePDFWidget::kMaxPages + 5000;
+        QVERIFY(QProcess::execute(QStringLiteral(ZE_PDFFIXTURE), {"pages", QString::number(pages), file}) == 0);
+        ZePDFWidget w;
+        w.resize(400, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ZeNativePDFWidget* v = viewOf(w);
+        w.loadFile(file);
+        QCOMPARE(v->pageCount(), 0);
+        QCOMPARE(v->m_sizesRead, 0);
+        QCOMPARE(w.message(), QString("The document long.pdf has %1 pages: documents of more than %2 pages are not "
+                                      "shown.")
+                                  .arg(pages)
+                                  .arg(ZeNativePDFWidget::kMaxPages));
+        // Painted on a light card in the middle of the dark view.
+        const QImage shown = v->viewport()->grab().toImage();
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0xF0, 0xF0, 0xF0));
+        w.loadFile(fixture("links.pdf"));
+        QCOMPARE(v->pageCount(), 1);
+        QCOMPARE(w.message(), QString());
+    }
+
+    // A page that failed (here, as if it took longer than its bound) is tried
+    // again when it is shown again: scrolled back into view, or zoomed; not
+    // while it stays in view.
+    void failedPageIsTriedAgainWhenShownAgain()
+    {
+        FailingOnce::failures.clear();
+        ZeNativePDFWidget::setLibraryFactory([] { return new FailingOnce; });
+        FailingOnce::failures << 1 << 1 << 2;
+        ZePDFWidget w;
+        w.resize(400, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.loadFile(fixture("pages100.pdf"));
+        ZeNativePDFWidget* v = viewOf(w);
+        QTRY_COMPARE(v->pageProblem(1), QString("rendering takes longer than 5 s"));
+        // Painted again and again in view: not tried again.
+        const int renders = v->m_rendersStarted;
+        for (int i = 0; i < 3; ++i)
+            v->viewport()->repaint();
+        QTest::qWait(50);
+        QCOMPARE(v->m_rendersStarted, renders);
+        QVERIFY(!v->getPagePixmap(1));
+        // Away and back: it fails once more (the second failure), then away and back again: shown.
+        for (const bool shownAtLast : {false, true}) {
+            v->showPage(50);
+            QTRY_VERIFY(v->pageProblem(1).isEmpty());
+            v->showPage(1);
+            if (shownAtLast)
+                QTRY_VERIFY(v->getPagePixmap(1));
+            else
+                QTRY_VERIFY(!v->pageProblem(1).isEmpty());
+        }
+        // Page 2, in view once zoomed out, fails too; the next zoom shows it
+        // anew, and it comes.
+        w.zoomOut();
+        QTRY_COMPARE(v->pageProblem(2), QString("rendering takes longer than 5 s"));
+        w.zoomOut();
+        QTRY_VERIFY(v->getPagePixmap(2));
+        QVERIFY(FailingOnce::failures.isEmpty());
     }
 
     // A long document's page images do not pile up: the least recently shown go.
@@ -434,7 +613,7 @@ private slots:
         QCOMPARE(v->m_pageCount, 100);
         // Scrolled through from the first page to the last, each shown in turn.
         for (int n = 1; n <= 100; ++n) {
-            v->ensureWidgetVisible(v->m_pages.at(n - 1));
+            v->showPage(n);
             QTRY_VERIFY_WITH_TIMEOUT(v->m_pageCache.at(n - 1), 20000);
         }
         QVERIFY(v->m_cacheBytes <= ZeNativePDFWidget::kPageCacheBytes);
@@ -445,7 +624,7 @@ private slots:
         QVERIFY(v->m_pageCache.last()); // the latest stays
         QVERIFY(!v->m_pageCache.first());
         // An evicted page is rendered again when it is shown again.
-        v->ensureWidgetVisible(v->m_pages.first());
+        v->showPage(1);
         QTRY_VERIFY(v->m_pageCache.first());
     }
 
@@ -468,22 +647,31 @@ private slots:
         QCOMPARE(v->getPagePixmap(1)->size(), QSize(1200, 1600));
     }
 
-    // Fitted whole, a long document's pages are a few pixels high: they are
+    // Zoomed far out, a long document's pages are a few pixels wide: they are
     // rendered small, and finer once they are shown larger.
     void smallPagesAreRenderedSmall()
     {
         ZePDFWidget w;
-        w.resize(400, 3000); // tall enough for 100 pages of some pixels each
+        w.resize(400, 1500); // tall enough for some pages
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.loadFile(fixture("pages100.pdf"));
         ZeNativePDFWidget* v = viewOf(w);
-        ZeNativePageWidget* first = v->m_pages.first();
-        QVERIFY(first->height() > 0 && first->width() * 4 < first->pageWidth());
+        while (v->m_zoomLevel > 0.2)
+            w.zoomOut();
+        const QRect first = v->pageRect(1);
+        QVERIFY(first.height() > 0 && first.width() * 4 < v->pageSize(1).width());
         QTRY_VERIFY(v->getPagePixmap(1));
-        QVERIFY(v->getPagePixmap(1)->width() <= qMax(32, 4 * first->width()) + 1);
+        QVERIFY(v->getPagePixmap(1)->width() <= qMax(32, 4 * first.width()) + 1);
         QTRY_VERIFY_WITH_TIMEOUT(v->m_renderingPage == 0 && v->m_renderQueue.isEmpty(), 60000);
-        QVERIFY(v->m_cacheBytes < 10 * 1024 * 1024);
+        int small = 0;
+        for (int n = 1; n <= v->pageCount(); ++n) {
+            if (QPixmap* p = v->m_pageCache.at(n - 1)) {
+                QVERIFY(p->width() <= qMax(32, 4 * v->pageRect(n).width()) + 1);
+                ++small;
+            }
+        }
+        QVERIFY(small > 1);
         w.fitToWidth();
         QCoreApplication::processEvents();
         QTRY_VERIFY(v->getPagePixmap(1) && v->getPagePixmap(1)->width() == 1190);

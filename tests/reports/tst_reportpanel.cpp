@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -51,9 +52,9 @@ QString shownText(ZePDFWidget* view)
     return QApplication::clipboard()->text();
 }
 
-int shownPages(QWidget* view)
+int shownPages(ZePDFWidget* view)
 {
-    return view->findChildren<ZeNativePageWidget*>().size();
+    return static_cast<ZeNativeWidget*>(view->renderer())->view()->pageCount();
 }
 
 } // namespace
@@ -192,6 +193,60 @@ private slots:
         QVERIFY(inView());
     }
 
+    // A record whose file cannot be read: the view says why, in place of a
+    // page of empty fields, nothing is written for it, and open-with has
+    // nothing to open; the next report shows as usual.
+    void unreadableRecordSaysWhy_data()
+    {
+        QTest::addColumn<QString>("content"); // "nest": a real SR nesting 20,000 levels after its dataset
+        QTest::addColumn<bool>("encapsulated");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("structured report nesting 20,000 levels") << "nest" << false << "Sequences nested too deeply";
+        QTest::newRow("encapsulated document nesting 20,000 levels")
+            << "nest" << true << "Sequences nested too deeply";
+        QTest::newRow("not DICOM") << "a text, not a DICOM file" << false
+                                   << "I/O suspension or premature end of stream";
+        QTest::newRow("missing") << "" << false << "No such file or directory";
+    }
+
+    void unreadableRecordSaysWhy()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, encapsulated);
+        QFETCH(QString, reason);
+        const QString file = m_dir.filePath(QStringLiteral("bad%1.dcm").arg(++m_serial));
+        if (content == "nest") {
+            QVERIFY(QFile::copy(m_sr1, file));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write(QByteArray::fromHex("faff faff 5351 0000 ffffffff feff 00e0 ffffffff").repeated(20000));
+        } else if (!content.isEmpty()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content.toUtf8());
+        }
+        ZeReportEntry bad = srRecord(file);
+        bad.encapsulated = encapsulated;
+        const ZeReportEntry good = srRecord(m_sr2);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        ZePdfInternalViewer panel({bad, good}, QString());
+        QCOMPARE(panel.pdfWidget()->message(),
+                 QStringLiteral("The report %1 cannot be shown:\n%2").arg(QFileInfo(file).fileName(), reason));
+        QCOMPARE(shownPages(panel.pdfWidget()), 0);
+        QVERIFY(!QFile::exists(bad.pdfPath));
+        QCOMPARE(panel.currentFile(), QString());
+        panel.openWithExternalProgram();
+        QVERIFY(recorder.urls.isEmpty());
+        panel.srActions().at(1)->trigger();
+        QCOMPARE(panel.pdfWidget()->message(), QString());
+        QVERIFY(shownText(panel.pdfWidget()).contains("Second finding"));
+        // Chosen again: the same reason, and still nothing read or written.
+        panel.srActions().at(0)->trigger();
+        QVERIFY(panel.pdfWidget()->message().endsWith(reason));
+        QVERIFY(!QFile::exists(bad.pdfPath));
+    }
+
     void mixedListConvertsOnce()
     {
         const ZeReportEntry sr = srRecord(m_sr1);
@@ -300,19 +355,60 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
+    // The panel needs one width, in every language, whichever reports it
+    // shows: with one type or both, either type chosen, short or long
+    // captions. So the dock keeps its width from patient to patient.
+    void oneWidthForEveryList_data()
+    {
+        QTest::addColumn<QString>("language"); // empty: English
+        QTest::newRow("en") << "";
+        QTest::newRow("it") << "it";
+        QTest::newRow("de") << "de";
+    }
+
+    void oneWidthForEveryList()
+    {
+        QFETCH(QString, language);
+        QTranslator translator;
+        if (!language.isEmpty()) {
+            QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_%1.qm").arg(language)));
+            QCoreApplication::installTranslator(&translator);
+        }
+        ZeReportEntry longCaption = srRecord(m_sr1);
+        longCaption.description = QString("A very long report title ").repeated(8);
+        const QList<QList<ZeReportEntry>> lists{
+            {folderPdf(m_pdfA)}, {srRecord(m_sr2)}, {longCaption}, {folderPdf(m_pdfA), srRecord(m_sr2)}};
+        QList<int> widths;
+        for (const QList<ZeReportEntry>& list : lists) {
+            ZePdfInternalViewer panel(list, QString());
+            widths << panel.minimumSizeHint().width() << panel.sizeHint().width();
+            if (!panel.typeActions().isEmpty()) {
+                panel.typeActions().at(1)->trigger();
+                widths << panel.minimumSizeHint().width() << panel.sizeHint().width();
+            }
+        }
+        if (!language.isEmpty())
+            QCoreApplication::removeTranslator(&translator);
+        for (int i = 2; i < widths.size(); i += 2) {
+            QCOMPARE(widths.at(i), widths.at(0));
+            QCOMPARE(widths.at(i + 1), widths.at(1));
+        }
+    }
+
     void translations_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("panelTexts"); // copy, open with, type, report
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("unreadable"); // a report whose file is missing
         QTest::newRow("it") << "it"
                             << QStringList{"Copia negli appunti", "Apri con...", "Tipo: ", "Referto: "}
-                            << "REFERTI" << "Referti";
+                            << "REFERTI" << "Referti" << QString::fromUtf8("Il referto gone.dcm non può essere mostrato:\n");
         QTest::newRow("de") << "de"
                             << QStringList{"In Anmerkungen kopieren", QString::fromUtf8("Öffnen mit..."), "Art: ",
                                            "Befund: "}
-                            << "BEFUNDE" << "Befunde";
+                            << "BEFUNDE" << "Befunde" << "Der Befund gone.dcm kann nicht angezeigt werden:\n";
     }
 
     void translations()
@@ -321,6 +417,7 @@ private slots:
         QFETCH(QStringList, panelTexts);
         QFETCH(QString, title);
         QFETCH(QString, header);
+        QFETCH(QString, unreadable);
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/resources/zeDICOM_%1.qm").arg(language)));
         QCoreApplication::installTranslator(&translator);
@@ -339,6 +436,11 @@ private slots:
             QCOMPARE(dialog->windowTitle(), title);
             QCOMPARE(dialog->tree()->headerItem()->text(0), header);
             delete dialog;
+            // The Reports dialog says so too, in the same words.
+            ZePdfViewer* refused = new ZePdfViewer({srRecord(m_dir.filePath("gone.dcm"))}, QString());
+            QVERIFY2(refused->pdfWidget()->message().startsWith(unreadable),
+                     qPrintable(refused->pdfWidget()->message()));
+            delete refused;
         }
         QCoreApplication::removeTranslator(&translator);
     }

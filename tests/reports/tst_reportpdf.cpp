@@ -3,6 +3,8 @@
 // Output is read back with Poppler; positions are never compared by bytes.
 #include "ZePdfCreator.h"
 #include "ZeResources.h"
+#include "ZeDeflatedBomb.h"
+#include "ZeDicomNesting.h"
 
 #include <QFile>
 #include <QProcess>
@@ -333,6 +335,36 @@ private slots:
         const Pdf badPdf = readPdf(bad.pdfPath);
         QCOMPARE(badPdf.pages, 1);
         QVERIFY(badPdf.text.join("").contains("Page: 1"));
+    }
+
+    // Structured reports that nest 20,000 levels where an element parse may
+    // part from DCMTK's, and one deflated far past what a report can be: the
+    // reader refuses them before DCMTK parses or inflates them (on the GUI
+    // thread), and the page keeps its fixed elements.
+    void hostileReports_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString damaged = QStringLiteral(ZE_FIXTURES_DIR "/damaged/");
+        QTest::newRow("unknown VR, deflated") << damaged + "deflated_unknownvr_nested.dcm";
+        QTest::newRow("VR that is no VR") << damaged + "badvr_nested.dcm";
+        const QString bomb = m_dir.filePath("bomb.dcm");
+        QFile file(bomb);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(zeDeflatedBomb(ZeDicomNesting::MaximumInflatedDocumentSize + (1u << 20)));
+        file.close();
+        QTest::newRow("deflated past the bound") << bomb;
+    }
+
+    void hostileReports()
+    {
+        QFETCH(QString, path);
+        ZeReportEntry e = entryFor(path);
+        QVERIFY(!ZePdfCreator::readStructuredReport(e));
+        ZePdfCreator creator(e, "pdf.ini", QString());
+        creator.create();
+        const Pdf pdf = readPdf(e.pdfPath);
+        QCOMPARE(pdf.pages, 1);
+        QVERIFY(pdf.text.join("").contains("Page: 1"));
     }
 
     void verificationTexts()

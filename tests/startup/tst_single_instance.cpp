@@ -1,5 +1,6 @@
 // Two real processes of the viewer: while the first runs, a second start sends
-// "SHOW" to it and ends with code 0, showing nothing.
+// "SHOW" to it and ends with code 0, showing nothing; after a killed instance
+// a start runs as a first start, whatever the dead one left behind.
 #include "ZeSingleApplication.h"
 #include "ZeTestHome.h"
 
@@ -48,12 +49,85 @@ private slots:
         first.waitForFinished(10000);
     }
 
-    void keyDependsOnPathAndUser()
+    // What an instance that was killed leaves in the runtime and temporary
+    // folders: its lock file and its socket; and a lock file whose process
+    // id now belongs to another live process of the same name (ids are reused).
+    void startAfterAnEndedInstance_data()
+    {
+        QTest::addColumn<bool>("reusedId");
+        QTest::newRow("killed instance") << false;
+        QTest::newRow("its process id taken by another zelvano") << true;
+    }
+    void startAfterAnEndedInstance()
+    {
+        QFETCH(bool, reusedId);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QProcessEnvironment env = ZeTestHome::environmentFor(root.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QString program = QFileInfo(ZE_PROGRAM).canonicalFilePath();
+        const QString key = ZeSingleApplication::instanceKey(program, uint(::getuid()));
+        const QString socket = root.path() + "/tmp/" + key;
+        const QString lockFile = root.path() + "/run/" + key + ".lock";
+
+        QProcess killed;
+        killed.setProcessEnvironment(env);
+        killed.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        killed.start(program, {QString(ZE_MEDIUM_DIR) + "/DICOMDIR"});
+        QVERIFY(killed.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 30000);
+        killed.kill();
+        QVERIFY(killed.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(socket));
+        QVERIFY(QFileInfo::exists(lockFile));
+
+        // A process named like the program, under the id the lock file names.
+        QProcess other;
+        if (reusedId) {
+            const QString impostor = root.path() + "/zelvano";
+            QVERIFY(QFile::copy("/bin/sleep", impostor));
+            QFile::setPermissions(impostor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            other.start(impostor, {"60"});
+            QVERIFY(other.waitForStarted());
+            QFile lock(lockFile);
+            QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lock.write(QByteArray::number(other.processId()) + "\nzelvano\n" + QSysInfo::machineHostName().toUtf8() +
+                       "\n");
+            lock.close();
+        }
+
+        QProcess next;
+        next.setProcessEnvironment(env);
+        next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        next.start(program, {QString(ZE_MEDIUM_DIR) + "/DICOMDIR"});
+        QVERIFY(next.waitForStarted());
+        // It is the running instance now: a third start hands over to it.
+        QVERIFY2(!next.waitForFinished(3000), "the start after the ended instance ended at once");
+        QProcess third;
+        third.setProcessEnvironment(env);
+        third.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        third.start(program, {QString(ZE_MEDIUM_DIR) + "/DICOMDIR"});
+        QVERIFY(third.waitForFinished(30000));
+        QCOMPARE(third.exitCode(), 0);
+        QCOMPARE(next.state(), QProcess::Running);
+        next.kill();
+        next.waitForFinished(10000);
+        if (reusedId) {
+            other.kill();
+            other.waitForFinished(10000);
+        }
+    }
+
+    void keyDependsOnPathUserAndDisplay()
     {
         const QString a = ZeSingleApplication::instanceKey("/media/cd/ZELVANO/bin/zelvano", 1000);
         QCOMPARE(a, ZeSingleApplication::instanceKey("/media/cd/ZELVANO/bin/zelvano", 1000));
         QVERIFY(a != ZeSingleApplication::instanceKey("/media/dvd/ZELVANO/bin/zelvano", 1000));
         QVERIFY(a != ZeSingleApplication::instanceKey("/media/cd/ZELVANO/bin/zelvano", 1001));
+        // An instance on another display is no instance for this one.
+        const QString one = ZeSingleApplication::instanceKey("/media/cd/ZELVANO/bin/zelvano", 1000, ":1");
+        QVERIFY(one != a);
+        QVERIFY(one != ZeSingleApplication::instanceKey("/media/cd/ZELVANO/bin/zelvano", 1000, ":2"));
     }
 };
 

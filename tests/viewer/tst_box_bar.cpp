@@ -195,9 +195,11 @@ void TstBoxBar::seriesMenu_data()
     QTest::addColumn<bool>("openGL");
     QTest::addColumn<int>("number");
     QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<bool>("headInGroup");
+    // The main box starts with the whole study (its head entry checked and
+    // disabled); a box added by a layout change offers it.
+    QTest::addColumn<bool>("showsAll");
     QTest::newRow("mode 0, box 0") << 0 << false << 0 << QStringList{"All series", "A0", "B0", "K0"} << true;
-    QTest::newRow("mode 0, box 1") << 0 << false << 1 << QStringList{"A0", "B0", "K0"} << false;
+    QTest::newRow("mode 0, box 1") << 0 << false << 1 << QStringList{"All series", "A0", "B0", "K0"} << false;
     QTest::newRow("mode 1, box 0") << 1 << false << 0 << QStringList{"All bookmarks series", "K0"} << true;
     QTest::newRow("mode 1, box 1") << 1 << false << 1 << QStringList{"All series", "A0", "B0"} << true;
     QTest::newRow("mode 1, box 2") << 1 << false << 2 << QStringList{"All series", "A0", "B0"} << false;
@@ -210,7 +212,7 @@ void TstBoxBar::seriesMenu()
     QFETCH(bool, openGL);
     QFETCH(int, number);
     QFETCH(QStringList, texts);
-    QFETCH(bool, headInGroup);
+    QFETCH(bool, showsAll);
     FakeHost host;
     host.mode = mode;
     host.openGL = openGL;
@@ -231,10 +233,10 @@ void TstBoxBar::seriesMenu()
     QAction* head = box->seriesMenu()->actions().first();
     const bool hasHead = texts.first().startsWith(QLatin1String("All"));
     if (hasHead) {
-        QVERIFY(!head->isEnabled());
-        QCOMPARE(head->isChecked(), headInGroup);
-        QCOMPARE(box->actionsMenu()->actions().contains(head), headInGroup);
-        QCOMPARE(box->allSeriesAction().data() == head, headInGroup);
+        QCOMPARE(head->isEnabled(), !showsAll);
+        QCOMPARE(head->isChecked(), showsAll);
+        QVERIFY(box->actionsMenu()->actions().contains(head));
+        QCOMPARE(box->allSeriesAction().data(), head);
     }
     // The entries are the box's own copies, with the element of the window's entry.
     auto* last = qobject_cast<ZePreviewsBarListMenuAction*>(box->seriesMenu()->actions().last());
@@ -251,8 +253,8 @@ void TstBoxBar::seriesShownElsewhereIsDisabled()
     std::unique_ptr<ZeDicomDirNode> b(plainNode(QStringLiteral("B0"), 0));
     host.seriesMenuEntries << entryFor(a.get(), &owner) << entryFor(b.get(), &owner);
     std::unique_ptr<ZeGridBoxItem> one(barBox(&host, 1, {plainSeries(QStringLiteral("B"), 1)}));
-    // Box 1 shows B: its entry checked and disabled.
-    QAction* shownInOne = one->actionsMenu()->actions().at(1);
+    // Box 1 shows B: its entry (after the all-series entry and A) checked and disabled.
+    QAction* shownInOne = one->actionsMenu()->actions().at(2);
     shownInOne->setChecked(true);
     shownInOne->setEnabled(false);
     host.boxes = {nullptr, one.get()};

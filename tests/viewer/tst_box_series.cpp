@@ -295,11 +295,11 @@ void TstBoxSeries::seriesEntriesAcrossBoxes()
     a->refreshSeriesMenu(host.boxes);
     QCOMPARE(enabledStates(a.data()), (QList<bool>{true, true, false, true}));
 
-    // Both shown series are disabled in both boxes; the all-series entry of
-    // the last main box (box 0) is disabled while there are more boxes.
+    // Both shown series are disabled in both boxes; the all-series entry
+    // stays offered in every box, the main box too, however many boxes there are.
     for (ZeGridBoxItem* box : host.boxes)
         box->updateCurrentMenuActions();
-    QCOMPARE(enabledStates(a.data()), (QList<bool>{false, false, false, true}));
+    QCOMPARE(enabledStates(a.data()), (QList<bool>{true, false, false, true}));
     QCOMPARE(enabledStates(b.data()), (QList<bool>{true, false, false, true}));
 
     QScopedPointer<ZeGridBoxItem> c(makeBox(&host, 2));
@@ -307,7 +307,7 @@ void TstBoxSeries::seriesEntriesAcrossBoxes()
     host.boxes << c.data();
     for (ZeGridBoxItem* box : host.boxes)
         box->updateCurrentMenuActions();
-    QCOMPARE(enabledStates(a.data()), (QList<bool>{false, false, false, false}));
+    QCOMPARE(enabledStates(a.data()), (QList<bool>{true, false, false, false}));
     QCOMPARE(enabledStates(c.data()), (QList<bool>{true, false, false, false}));
 
     // Copying from itself changes nothing; from another box takes its states.

@@ -1,6 +1,7 @@
 // Rotation, zoom and pan of a box: the turns and zoom steps at each apply-to
 // level, what they record and what the images show, fit and 1:1, images
 // placed again after a command, and angles that are not numbers or too big.
+#include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
 #include "ZeDicom.h"
 #include "ZeFakeHost.h"
@@ -149,6 +150,7 @@ private slots:
     void zoomCommandThenSeriesStep();
     void commandsWithoutCurrentImage();
     void resizeKeepsState();
+    void stepsShowOverlayTextsAgain();
 };
 
 // A 2 x 2 page over the 12 block images: rows 0-1 are visible, row 2 lies
@@ -617,8 +619,9 @@ void TstBoxZoom::commandsWithoutCurrentImage()
     QVERIFY(!box->zoomPending());
 }
 
-// A new view size lays the box out again: the framed image stays current,
-// and the images delivered again show their records in the new cells.
+// A new view size lays the box out again: the images shown stay, placed
+// again at once in the new cells with their records, and the framed image
+// stays current.
 void TstBoxZoom::resizeKeepsState()
 {
     FakeHost host;
@@ -631,6 +634,8 @@ void TstBoxZoom::resizeKeepsState()
     box->rotatePlusNinety();
     box->zoomOut();
     const double ratio = box->getChanges(delivered.at(2), tag_CHANGES::Zoom)->zoomFactor;
+    const int shown = sceneImages(box.data()).size();
+    QVERIFY(shown > 0);
     QSignalSpy layout(box.data(), &ZeGridBoxItem::layoutChanged);
     box->resize(620, 480);
     QTRY_COMPARE(layout.count(), 1); // once, after the view's resizes settle
@@ -639,14 +644,78 @@ void TstBoxZoom::resizeKeepsState()
     const ZeGridLayout cell = box->currentLayouts().first();
     const QSize v = box->view()->viewport()->size();
     QCOMPARE(cell.cellWidth, (v.width() - 3 * box->gridThickness()) / 2);
-    QVERIFY(sceneImages(box.data()).isEmpty());
-    deliver(box.data(), delivered.images);
+    QCOMPARE(sceneImages(box.data()).size(), shown);
     QCOMPARE(box->currentImage(), delivered.at(2));
     QVERIFY(box->getCurrentViewDicomImages(false).contains(delivered.at(2)));
     for (ZeDicomImage* image : sceneImages(box.data())) {
         QCOMPARE(shownTurn(image), 90.0);
         QCOMPARE(blockCorner(box.data(), image), 1);
         QVERIFY(std::fabs(image->displaySize().width() - 64.0 * ratio) <= 1.0);
+    }
+}
+
+// The texts of the cells' own overlays (not those of the images they show).
+QSet<ZeAnnotationText*> overlayTexts(ZeGridBoxItem* box)
+{
+    QSet<ZeAnnotationText*> texts;
+    for (ZeGridItem* cell : box->allGridItems()) {
+        ZeDicomImage* image = cell->dicomImage();
+        if (!image)
+            continue;
+        const QSet<ZeAnnotationText*> own = {image->windowLevelText(), image->windowMinText(),
+                                             image->windowCenterText(), image->windowMaxText(),
+                                             image->rotationText(), image->zoomText(),
+                                             image->calibrationTextItem(), image->calibrationPsXItem(),
+                                             image->calibrationPsYItem(), image->horizontalFlipItem(),
+                                             image->verticalFlipItem(), image->voiLutTextItem(),
+                                             image->gspsTextItem()};
+        for (QGraphicsItem* child : cell->childItems()) {
+            auto* text = dynamic_cast<ZeAnnotationText*>(child);
+            // The orientation letters are the image's too.
+            if (text && !own.contains(text) && !dynamic_cast<ZeAnnotationFixedText*>(text))
+                texts.insert(text);
+        }
+    }
+    return texts;
+}
+
+// Wheel steps empty the row they leave behind and fill the row they reach:
+// the cells filled show their own image's values, in overlay texts that the
+// emptied cells gave up rather than in new ones.
+void TstBoxZoom::stepsShowOverlayTextsAgain()
+{
+    FakeHost host;
+    Delivered delivered(QStringLiteral("block"), 12);
+    QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, viewerSeries(QStringLiteral("block"), 12), 1, 2));
+    deliver(box.data(), delivered.images);
+    box->filterScrollEvent(-120); // the first step empties nothing yet
+    deliver(box.data(), delivered.images);
+    QSet<ZeAnnotationText*> seen = overlayTexts(box.data());
+    QVERIFY(seen.size() > 10);
+    for (int step = 2; step <= 4; ++step) {
+        box->filterScrollEvent(-120);
+        deliver(box.data(), delivered.images);
+        QCOMPARE(box->currentElement().iIndex, 2 * step);
+        int numbers = 0;
+        for (ZeGridItem* cell : box->allGridItems()) {
+            ZeDicomImage* image = cell->dicomImage();
+            if (!image)
+                continue;
+            QCOMPARE(image->sopInstanceUid(), cell->sopInstanceUid());
+            for (QGraphicsItem* child : cell->childItems()) {
+                auto* text = dynamic_cast<ZeAnnotationText*>(child);
+                if (text && text->position() == 7 && text->line() == 10) {
+                    QCOMPARE(text->toPlainText(), QStringLiteral("%1/12").arg(image->imageNumber() + 1));
+                    QVERIFY(text->isVisible());
+                    QCOMPARE(text->zValue(), ZeOverlayZ); // over the image, as a new text
+                    ++numbers;
+                }
+            }
+        }
+        QCOMPARE(numbers, 6); // the row shown and a row either side
+        const QSet<ZeAnnotationText*> now = overlayTexts(box.data());
+        QVERIFY(seen.contains(now));
+        seen = now;
     }
 }
 

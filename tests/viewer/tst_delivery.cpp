@@ -363,25 +363,33 @@ void TstDelivery::animatedSingleCell()
 
 
 // While cells of the view wait for their images the box asks the window for
-// its busy indicator every second; the delivery that fills them, or an answer
-// that fills nothing, ends it.
+// its busy indicator every second, and says it is loading images (the
+// window holds the image commands, the box the mouse); the delivery that
+// fills them, or an answer that fills nothing, ends it.
 void TstDelivery::busyWhileCellsWait()
 {
     FakeHost host;
     QScopedPointer<ZeGridBoxItem> box(shownBox(&host, 0, viewerSeries(QStringLiteral("ct"), 2), 1, 2));
+    QSignalSpy loading(box.data(), &ZeGridBoxItem::isLoadingImages);
     QVERIFY(!box->progressTimerActive());
     emit box->layoutChanged();
     QVERIFY(box->progressTimerActive());
     QVERIFY(host.progress.isEmpty()); // nothing within the first second
+    QVERIFY(loading.isEmpty());
     const QString busy = QStringLiteral("0 Loading images...");
     QTRY_VERIFY_WITH_TIMEOUT(host.progress.contains(busy), 2500);
+    QCOMPARE(loading.count(), 1);
+    QCOMPARE(loading.at(0), (QVariantList{true, 0}));
 
     ZeDicomImage* first = deliveredImage(QStringLiteral("ct/IM0001"));
     ZeDicomImage* second = deliveredImage(QStringLiteral("ct/IM0002"));
     box->manageImages({first});
     QVERIFY(box->progressTimerActive()); // the second cell still waits
+    QCOMPARE(loading.count(), 1);
     box->manageImages({second});
     QVERIFY(!box->progressTimerActive());
+    QCOMPARE(loading.count(), 2);
+    QCOMPARE(loading.at(1), (QVariantList{false, 0}));
     host.progress.clear();
     QTest::qWait(1300);
     QVERIFY(host.progress.isEmpty());
