@@ -673,8 +673,8 @@ private slots:
     //   inside the warning's event loop; the memory comes back once it is
     //   pressed and the box goes on with one image;
     // - a deflate bomb as the medium's report, on a machine with a fifth of
-    //   this one's memory: whatever it costs, one message at a time, and
-    //   after "...will close." the window closes cleanly;
+    //   this one's memory, where inflating it would leave no room for the
+    //   images: it costs nothing, no message comes, the images show;
     // - a small file whose header claims 65535 x 65535 pixels as image 6 of
     //   8, paged to: its placeholder with the reason, no low-memory message.
     // Never two boxes at once, never the spinner over one.
@@ -705,7 +705,7 @@ private slots:
             const QString sr = cd + "/SR/IM000001";
             QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"sr", "--out", sr, "--ref", cd + "/CT/IM0001", "--text", "Bomb"}));
             QVERIFY(makeDicomDir(cd));
-            // Listed, the report becomes 200 KB that inflate to 192 MiB.
+            // Listed, the report becomes 200 KB that would inflate to 192 MiB.
             QVERIFY(runTool(QStringLiteral(ZE_DAMAGEDFIXTURE), {"bomb", sr, sr + ".bomb", "192"}));
             QVERIFY(QFile::remove(sr) && QFile::rename(sr + ".bomb", sr));
             machine.baseline = ZeSystemProbe().processWorkingSet();
@@ -758,12 +758,12 @@ private slots:
             QVERIFY(guard && !guard->isClosing() && guard->isLowMemory());
             QVERIFY(guard->statusBar()->currentMessage().contains("Single image view was enabled"));
         } else if (kind == "bomb") {
-            // Shown, or closed after its message: the run is over either way.
-            QTRY_VERIFY_WITH_TIMEOUT(!guard || (box && pageShown(box, 4) && !QApplication::activeModalWidget()),
-                                     60000);
-            if (!user.texts.isEmpty())
-                QCOMPARE(user.texts, (QStringList{multigridWarning, closingError}));
-            QCOMPARE(guard.isNull(), !user.texts.isEmpty());
+            // The report is refused before it inflates: its memory never
+            // runs short, and the images show.
+            QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 60000);
+            QTest::qWait(500);
+            QVERIFY(user.texts.isEmpty());
+            QVERIFY(guard && !guard->isClosing() && !guard->isLowMemory());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
             QTest::keyClick(window, Qt::Key_PageDown);
