@@ -112,6 +112,11 @@ public:
     // frame as stored, one pixel per dataset pixel.
     DicomImage* dicomImageForFrame(int frame, bool correctAspect = true);
     QString lastFrameError() const;
+    // Why no image of the frame can be made, as far as the dataset tells
+    // without decoding (pixel data shorter than its attributes announce, a
+    // JPEG or RLE stream that does not match them); empty when nothing is
+    // found. The checks dicomImageForFrame makes first. Holds the file's lock.
+    QString frameProblem(int frame);
     // NumberOfFrames: 1 when missing or empty, 0 when it is no number.
     int numberOfFrames();
     // 1 implicit, 2 explicit, 3 big endian, 4..19 the compressions, 0 unknown.

@@ -193,7 +193,12 @@ QThread* ZeDicomImage::ownerThread()
 void ZeDicomImage::moveToThreadLocked(QThread* target)
 {
     QWriteLocker lock(&m_threadLock);
-    if (QObject::thread() == target)
+    moveWithRegions(target);
+}
+
+void ZeDicomImage::moveWithRegions(QThread* target)
+{
+    if (!target || QObject::thread() == target)
         return;
     // The measure and note regions are QObjects without a QObject parent:
     // they go with the image, or they would stay behind in the old thread.
@@ -206,6 +211,60 @@ void ZeDicomImage::moveToThreadLocked(QThread* target)
             region->moveToThread(target);
     }
     QObject::moveToThread(target);
+}
+
+void ZeDicomImage::takeWorkerReference()
+{
+    QWriteLocker lock(&m_threadLock);
+    m_workerReference = true;
+    addRef();
+}
+
+bool ZeDicomImage::dropWorkerReference()
+{
+    QWriteLocker lock(&m_threadLock);
+    m_workerReference = false;
+    return release();
+}
+
+void ZeDicomImage::sendToThread(QThread* target)
+{
+    QWriteLocker lock(&m_threadLock);
+    moveWithRegions(target);
+    ++m_deliveries;
+    addRef();
+}
+
+void ZeDicomImage::returnWhenUnheld(QThread* worker)
+{
+    // Only the owner moves the item; only the worker's reference is left.
+    if (m_deliveries == 0 && m_workerReference && refCount() == 1 && worker &&
+        QObject::thread() == QThread::currentThread())
+        moveWithRegions(worker);
+}
+
+bool ZeDicomImage::deliveryDone(QThread* worker)
+{
+    QWriteLocker lock(&m_threadLock);
+    if (m_deliveries > 0)
+        --m_deliveries;
+    const bool held = release();
+    returnWhenUnheld(worker);
+    return held;
+}
+
+bool ZeDicomImage::releaseToWorker(QThread* worker)
+{
+    QWriteLocker lock(&m_threadLock);
+    const bool held = release();
+    returnWhenUnheld(worker);
+    return held;
+}
+
+int ZeDicomImage::deliveriesOnTheirWay()
+{
+    QReadLocker lock(&m_threadLock);
+    return m_deliveries;
 }
 
 // --- The DCMTK image -----------------------------------------------------------
@@ -511,6 +570,19 @@ void ZeDicomImage::setFrame(int frame)
         m_defaultWindowCenter = 0.0;
         m_defaultWindowWidth = 0.0;
     }
+}
+
+void ZeDicomImage::setUndecodableFrame(int frame, const QString& reason)
+{
+    m_frameNumber = frame;
+    readOrientation();
+    {
+        ZeFileLock lock(m_dicomObject.data());
+        delete m_dicomImage;
+        m_dicomImage = nullptr;
+    }
+    m_undecodable = true;
+    m_frameError = reason;
 }
 
 void ZeDicomImage::setLocalizerImage(QPointer<ZeLocalizerImage> image)

@@ -52,8 +52,11 @@ class ZeRuleGrid;
 // VOI, presentation state, colour table, flips, inversion) live in the item
 // and are applied again whenever the frame is rendered again.
 //
-// Apart from addRef/release and ownerThread/moveToThreadLocked, the item is
-// used only by the thread that owns it.
+// Apart from addRef/release and the thread calls (ownerThread, the moves and
+// the delivery protocol below), the item is used only by the thread that owns
+// it. Its text items (overlay texts, orientation markers, status marks) are
+// made and changed only in the GUI thread while the GUI thread owns the item;
+// elsewhere only their values are kept.
 class ZeDicomImage : public QGraphicsObject, public ZeReferenceCounting
 {
     Q_OBJECT
@@ -74,6 +77,22 @@ public:
     // --- Threads ---------------------------------------------------------
     QThread* ownerThread();
     void moveToThreadLocked(QThread* target);
+    // The move between the cache worker and its requester, under the thread
+    // lock. The worker keeps one reference of its own on each image its nodes
+    // hold (takeWorkerReference, dropWorkerReference). A delivery moves the
+    // image to the requester's thread, counts it as on its way and takes the
+    // delivery reference (sendToThread); the requester ends it with
+    // deliveryDone. releaseToWorker gives back a reference the requester's
+    // side took. Whenever the requester's side lets go of its last reference
+    // and no answer carrying the image is on its way, the image goes back to
+    // the worker's thread; so an answer never reaches its receiver with an
+    // image that has left the receiver's thread meanwhile.
+    void takeWorkerReference();
+    bool dropWorkerReference();
+    void sendToThread(QThread* target);
+    bool deliveryDone(QThread* worker);
+    bool releaseToWorker(QThread* worker);
+    int deliveriesOnTheirWay();
 
     // --- The DCMTK image of the current frame ----------------------------
     // Created on demand; every call restarts the 3000 ms release timer.
@@ -132,6 +151,8 @@ public:
     QImage rawDataPlaceholder();
     // Shown for a frame that cannot be decoded, with the reason.
     QImage undecodablePlaceholder();
+    // Why the frame cannot be made (empty while it can).
+    QString undecodableReason() const { return m_frameError; }
 
     // --- Display operations ------------------------------------------------
     QImage setWindow(double center, double width, bool updateTexts);
@@ -252,6 +273,10 @@ public:
     void setPresentationStateEnabled(bool on) { m_presentationStateEnabled = on; }
     void setPresentationStatePath(const QString& path);
     void setFrame(int frame);
+    // Takes `frame` as one that cannot be made, for `reason` (a damaged file
+    // found before decoding): the item shows the undecodable placeholder and
+    // never asks DCMTK for that frame.
+    void setUndecodableFrame(int frame, const QString& reason);
     void setLocalizerImage(QPointer<ZeLocalizerImage> image);
     void setZoomLimit(double zoom) { m_zoomLimit = zoom; }
 
@@ -380,6 +405,14 @@ private:
     void placeZoomText();
     ZeAnnotationText* createStatusMark(const QString& text, const QColor& colour);
     ZeGridItem* cell() const;
+    // Whether this thread may make or change the item's text items: the GUI
+    // thread of a widgets application, owning the item.
+    bool mayTouchTexts();
+    // The move itself; the caller holds m_threadLock for writing.
+    void moveWithRegions(QThread* target);
+    // Back to the worker when nobody else on this side holds the item; the
+    // caller holds m_threadLock for writing.
+    void returnWhenUnheld(QThread* worker);
 
     // Members in the order of the class layout.
     QPointer<ZeRules> m_firstRuler;
@@ -462,6 +495,10 @@ private:
     double m_windowCenter = 0.0;
     QPointer<QTimer> m_releaseTimer;
     QReadWriteLock m_threadLock;
+    // Under m_threadLock: answers on their way to the requester, and whether
+    // the worker still holds its own reference.
+    int m_deliveries = 0;
+    bool m_workerReference = false;
     double m_zoomLimit = 2.5;
     QString m_topOrientation;
     QString m_leftOrientation;

@@ -166,6 +166,9 @@ void ZeDicomImage::setManualCalibration(double x, double y)
 void ZeDicomImage::updatePixelSpacingTexts(bool manual)
 {
     m_calibratedManually = manual;
+    // The cell shows the texts from these values when it places the image.
+    if (!mayTouchTexts())
+        return;
     createCalibratedManuallyText();
     if (m_calibrationTextItem)
         m_calibrationTextItem->setVisible(manual);
@@ -207,7 +210,7 @@ ZeAnnotationText* newCalibrationText(QGraphicsItem* image)
 
 void ZeDicomImage::createCalibratedManuallyText()
 {
-    if (m_calibrationTextItem)
+    if (m_calibrationTextItem || !mayTouchTexts())
         return;
     m_calibrationTextItem = newCalibrationText(this);
     m_calibrationTextItem->setPlainText(tr("Calibrated manually"));
@@ -215,7 +218,7 @@ void ZeDicomImage::createCalibratedManuallyText()
 
 void ZeDicomImage::createPixelSpacingXText()
 {
-    if (m_calibrationPsXItem)
+    if (m_calibrationPsXItem || !mayTouchTexts())
         return;
     m_calibrationPsXItem = newCalibrationText(this);
     const double value = m_measurementRegions.size() == 1 ? m_measurementRegions.at(0).physicalDeltaX : 0.0;
@@ -224,7 +227,7 @@ void ZeDicomImage::createPixelSpacingXText()
 
 void ZeDicomImage::createPixelSpacingYText()
 {
-    if (m_calibrationPsYItem)
+    if (m_calibrationPsYItem || !mayTouchTexts())
         return;
     m_calibrationPsYItem = newCalibrationText(this);
     const double value = m_measurementRegions.size() == 1 ? m_measurementRegions.at(0).physicalDeltaY : 0.0;

@@ -223,8 +223,9 @@ void ZeDicomImage::setOrientationMarkers(const QString& left, const QString& rig
     // engines, which its font cache frees while the GUI still paints with
     // them. Elsewhere (the loader, a command-line tool) only the letters are
     // kept, and the cell makes the markers when it places the image.
-    const bool canMakeText = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-                             QThread::currentThread() == QCoreApplication::instance()->thread();
+    // Markers of an item that another thread owns are that thread's: the
+    // letters are kept, and the markers follow when the item is placed again.
+    const bool canMakeText = mayTouchTexts();
     bool changed = false;
     for (Edge& edge : edges) {
         if (edge.letters.isEmpty())
@@ -240,8 +241,10 @@ void ZeDicomImage::setOrientationMarkers(const QString& left, const QString& rig
                 changed = true;
             }
         } else {
+            // Like the other texts, a marker is no QObject child of the
+            // image: it stays in the GUI thread when the image goes back to
+            // the loader, and the image's destructor lets it go there.
             auto* marker = new ZeAnnotationFixedText(0, nullptr);
-            marker->setParent(this);
             marker->setPlainText(edge.letters);
             (this->*edge.setter)(marker);
             changed = true;

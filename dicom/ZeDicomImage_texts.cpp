@@ -5,9 +5,11 @@
 #include "ZeRuleGrid.h"
 #include "ZeRuleGridLine.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QThread>
 
 #include <cmath>
 
@@ -58,8 +60,20 @@ void ZeDicomImage::ownWindow(double* center, double* width) const
     *width = m_monochrome ? m_windowWidth : m_defaultWindowWidth;
 }
 
+bool ZeDicomImage::mayTouchTexts()
+{
+    // Text items lay out their documents with the GUI thread's fonts, and a
+    // document is a QObject of the thread that made it; an item that another
+    // thread owns may be on its way there, with its markers.
+    QCoreApplication* application = QCoreApplication::instance();
+    return qobject_cast<QApplication*>(application) && QThread::currentThread() == application->thread() &&
+           ownerThread() == QThread::currentThread();
+}
+
 ZeAnnotationText* ZeDicomImage::ensureText(QPointer<ZeAnnotationText>& slot)
 {
+    if (!mayTouchTexts())
+        return nullptr;
     if (!slot)
         slot = new ZeAnnotationText(0, nullptr);
     return slot.data();
@@ -175,9 +189,8 @@ QPointer<ZeAnnotationText> ZeDicomImage::zoomText()
 
 void ZeDicomImage::updateRotationText(int degrees)
 {
-    if (isPlaceholder() || m_mpegVideo)
+    if (isPlaceholder() || m_mpegVideo || !ensureText(m_rotationText))
         return;
-    ensureText(m_rotationText);
     m_rotationText->setPlainText(QStringLiteral("%1: %2").arg(tr("Angle")).arg(degrees));
     placeRotationText();
     updateZoomText();
@@ -202,9 +215,8 @@ void ZeDicomImage::placeRotationText()
 
 void ZeDicomImage::updateZoomText()
 {
-    if (isPlaceholder() || m_mpegVideo)
+    if (isPlaceholder() || m_mpegVideo || !ensureText(m_zoomText))
         return;
-    ensureText(m_zoomText);
     const int percent =
         std::isfinite(m_displayedZoom) && std::fabs(m_displayedZoom) < 1e7 ? int(m_displayedZoom * 100.0) : 0;
     m_zoomText->setPlainText(
@@ -232,6 +244,8 @@ void ZeDicomImage::setDisplayedZoom(double zoom)
 
 ZeAnnotationText* ZeDicomImage::createStatusMark(const QString& text, const QColor& colour)
 {
+    if (!mayTouchTexts())
+        return nullptr;
     auto* mark = new ZeAnnotationText(7, this);
     mark->setPlainText(text);
     mark->setDefaultTextColor(colour);

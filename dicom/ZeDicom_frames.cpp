@@ -1020,29 +1020,29 @@ bool ZeDicom::unusablePixelData(QString* reason)
     return true;
 }
 
-DicomImage* ZeDicom::dicomImageForFrame(int frame, bool correctAspect)
+QString ZeDicom::frameProblem(int frame)
 {
     ZeDicomLocker lock(dcmtkLock());
-    m_lastFrameError.clear();
     DcmDataset* data = dataset();
-    if (!data) {
-        m_lastFrameError = QStringLiteral("No dataset");
-        return nullptr;
-    }
+    if (!data)
+        return QStringLiteral("No dataset");
     QString shortage;
-    if (unusablePixelData(&shortage)) {
-        m_lastFrameError = shortage;
-        return nullptr;
-    }
+    if (unusablePixelData(&shortage))
+        return shortage;
     const int frames = numberOfFrames();
     if (frames >= 2)
         fillEmptyOffsetTable(data, transferSyntaxCode(), frames);
-    const QString problem =
-        compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
-    if (!problem.isEmpty()) {
-        m_lastFrameError = problem;
+    return compressedFrameProblem(data, transferSyntaxCode(), frames < 2 ? 0 : frame, qMax(frames, 1));
+}
+
+DicomImage* ZeDicom::dicomImageForFrame(int frame, bool correctAspect)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    m_lastFrameError = frameProblem(frame);
+    if (!m_lastFrameError.isEmpty())
         return nullptr;
-    }
+    DcmDataset* data = dataset();
+    const int frames = numberOfFrames();
     DicomImage* image = frames < 2 ? createSingleFrameImage(data, 0, correctAspect)
                                    : createMultiFrameImage(data, frame, correctAspect);
     if (!image) {

@@ -240,9 +240,9 @@ void ZeGridItem::giveBack(ZeDicomImage* image)
             delete image;
         return;
     }
-    if (m_owner && m_owner->cacheThread() && !m_owner->hasLocalizer(image))
-        image->moveToThreadLocked(m_owner->cacheThread());
-    image->release();
+    // Back to the worker's thread once nothing on this side holds it (a
+    // localizer of a box, another delivery on its way).
+    image->releaseToWorker(m_owner ? m_owner->cacheThread() : nullptr);
 }
 
 void ZeGridItem::removeItems()

@@ -280,11 +280,10 @@ void ZeCacheHandler::sendAnswer(bool full, ZeThread::StopMode mode)
 {
     QThread* target = m_requester ? m_requester->thread() : nullptr;
     for (ZeDicomImage* image : qAsConst(m_answer)) {
-        if (!image)
-            continue;
-        if (target)
-            image->moveToThreadLocked(target);
-        image->addRef(); // the delivery reference, released by the requester
+        // Moved, counted as on its way and given the delivery reference,
+        // which the requester ends with deliveryDone.
+        if (image)
+            image->sendToThread(target);
     }
     const QList<ZeDicomImage*> answer = m_answer;
     m_answer.clear();
@@ -399,7 +398,7 @@ void ZeCacheHandler::cleanup()
                 continue;
             // Drop the worker's own reference; what nobody holds goes to the
             // requester's thread, which deletes it after this thread ended.
-            if (!image->release() && target)
+            if (!image->dropWorkerReference() && target)
                 image->moveToThreadLocked(target);
         }
     }

@@ -136,6 +136,9 @@ private:
 
     // Loading, budget and eviction
     void processNode(ZeDicomDirNode* node, const QString& sop, int frame);
+    // Why the node's image, which the budget refuses, comes from a damaged
+    // file (see loadImage); empty when the refusal is the memory's.
+    QString damageOf(ZeDicomDirNode* node);
     void dropRefusedDicom(ZeDicomDirNode* node);
     void loadImage(ZeDicomDirNode* node, QString sop, int frame);
     bool openDicom(ZeDicomDirNode* node);

@@ -143,7 +143,15 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
         return; // fatalError went out; the node gets nothing
     m_analyser->readSortKeys(node);
 
-    if (!isMemoryAvailable(node->memoryCost())) {
+    // An image the budget refuses may only say so because its file lies: a
+    // header that asks for more than the whole budget, or for more than its
+    // pixel data holds, is a damaged file. Its frame gets the placeholder
+    // with the reason, at the cost of the placeholder; the memory of the
+    // program is not in question.
+    QString damage;
+    if (!isMemoryAvailable(node->memoryCost()))
+        damage = damageOf(node);
+    if (damage.isEmpty() && !isMemoryAvailable(node->memoryCost())) {
         if (m_preload) {
             // Ahead of need, never at the price of an eviction; but what the
             // analysis found goes out now, or the series would wait for an
@@ -186,7 +194,7 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
     image->setTenBitMode(m_tenBitOutput);
     image->setPresentationStateEnabled(m_applyPresentationStates);
     image->setZoomLimit(m_zoomLimit);
-    image->addRef(); // the worker's own reference, held while the node holds the image
+    image->takeWorkerReference(); // held while the node holds the image
     if (!node->presentationStatePath().isEmpty())
         image->setPresentationStatePath(node->presentationStatePath());
     if (!sop.isEmpty() && image->sopInstanceUid() != sop)
@@ -196,7 +204,10 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
 
     stopPreloadTimer();
     m_busy = true;
-    image->setFrame(m_currentFrame);
+    if (damage.isEmpty())
+        image->setFrame(m_currentFrame);
+    else
+        image->setUndecodableFrame(m_currentFrame, damage);
     m_busy = false;
     if (!m_preload)
         startPreloadTimer();
@@ -210,6 +221,8 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
         image->setDisplayImage(image->renderImage(true, false));
         image->removeDicomImage();
     }
+    if (!damage.isEmpty())
+        node->setMemoryCost(qMax<qint64>(1, image->displayImage().sizeInBytes()));
     image->setImageNumber(node->imageNumber());
     image->setOriginalNumber(node->originalNumber());
     image->setDirectoryRecordType(type);
@@ -233,6 +246,24 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
     if (!sop.isEmpty() && image->sopInstanceUid() == sop && (!node->multiFrame() || node->imageNumber() == frame) &&
         !m_preload)
         m_answer.append(image);
+}
+
+QString ZeCacheHandler::damageOf(ZeDicomDirNode* node)
+{
+    ZeDicom* dicom = node->dicom();
+    if (!dicom || node->missing() || node->mpegVideo() || ZeSeriesAnalyser::isStructuredReport(node) ||
+        node->directoryRecordType() == QLatin1String("RAW DATA"))
+        return QString();
+    const qint64 cost = node->memoryCost();
+    if (m_budget > 0 && cost > m_budget) {
+        const qint64 mib = 1024 * 1024;
+        return tr("%1 x %2 pixels need %3 MB, more than the %4 MB available for images")
+            .arg(dicom->uint16Value("Columns"))
+            .arg(dicom->uint16Value("Rows"))
+            .arg((cost + mib - 1) / mib)
+            .arg(m_budget / mib);
+    }
+    return dicom->frameProblem(node->multiFrame() ? m_currentFrame : 0);
 }
 
 void ZeCacheHandler::dropRefusedDicom(ZeDicomDirNode* node)

@@ -36,6 +36,7 @@ class ZeReleaseNoteWidget;
 class ZeLoadingProgressBar;
 class ZeProgressDialog;
 class ZeProgressIndicator;
+class ZeSystemProbe;
 class QAbstractButton;
 class QAction;
 class QActionGroup;
@@ -640,6 +641,9 @@ protected:
                    double maximum, int decimals) override;
     // The box object of createGridBox (tests make boxes that record the commands).
     virtual ZeGridBoxItem* newGridBox(int number, const PatientSeries& series);
+    // What the cache worker asks about memory and disk space (null: the
+    // machine's own); tests give the worker a machine of their own.
+    virtual ZeSystemProbe* loaderProbe() const { return nullptr; }
     // Runs a dialog of the window modally (the shared colour and font dialogs,
     // the About box); QDialog::Accepted or Rejected.
     virtual int execDialog(QDialog* dialog);
@@ -1044,6 +1048,8 @@ private:
     // An error box is open: the loading spinner, which lies over the
     // window's centre where the box comes up, is not shown meanwhile.
     bool errorBoxOpen = false;
+    // Message boxes of showMessage open now: the spinner stays away meanwhile.
+    int messageBoxesOpen = 0;
     bool destroying = false;
     bool expansionDone = false;
     bool lowMemory = false;

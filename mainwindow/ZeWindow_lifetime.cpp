@@ -328,6 +328,9 @@ void ZeWindow::showErrorMissingMemory()
     fatalErrorSeen = true;
     closing = true;
     QPointer<ZeWindow> self(this);
+    // The spinner would hide the box's OK button: it goes first (also when a
+    // test stands in for the box).
+    stopProgressIndicator();
     showMessage(QStringLiteral("ERROR"),
                 tr("There is not enough memory to load the images. The application will close."));
     if (self)
@@ -381,8 +384,15 @@ void ZeWindow::showMessage(const QString& title, const QString& text)
     // On the heap: a box with the window as parent goes with the window.
     QPointer<QMessageBox> box =
         new QMessageBox(icon, tr(title.toUtf8().constData()), text, QMessageBox::Ok, parent);
+    // The spinner would cover the box's OK button: it goes, and stays away
+    // until the box is closed (a box still waiting for images shows it again).
+    QPointer<ZeWindow> self(this);
+    stopProgressIndicator();
+    ++messageBoxesOpen;
     box->exec();
     delete box.data();
+    if (self)
+        --messageBoxesOpen;
 }
 
 void ZeWindow::showStatusMessage(const QString& text)

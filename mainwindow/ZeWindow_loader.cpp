@@ -89,7 +89,7 @@ void ZeWindow::createCacheHandler(const PatientSeries& series)
 {
     auto* thread = new ZeBaseThread;
     loaderThread = thread;
-    auto* worker = new ZeCacheHandler(series, nullptr);
+    auto* worker = new ZeCacheHandler(series, nullptr, loaderProbe());
     cacheHandler = worker;
     worker->setDicomSetup(setupReaderForWindow());
     worker->setZoomLimit(smoothingRatio);

@@ -577,6 +577,10 @@ void ZeWindow::refreshPreviewButton(ZeGridBoxItem*, QPointer<ZePreview> preview,
             preview->setIcon(QIcon());
         } else {
             QImage picture = image->renderImage(true, true);
+            // A frame that cannot be made renders nothing more after its
+            // placeholder: the placeholder is the icon.
+            if (picture.isNull())
+                picture = image->displayImage();
             if (!picture.isNull())
                 picture = picture.scaled(MiniatureSide, MiniatureSide, Qt::KeepAspectRatio, Qt::FastTransformation);
             drawPreviewImage(image, &picture);

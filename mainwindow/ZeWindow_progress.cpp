@@ -11,7 +11,7 @@
 
 void ZeWindow::showProgressIndicator(int boxNumber, const QString& text)
 {
-    if (boxNumber >= gridBoxList.size() || boxNumber < -1 || errorBoxOpen)
+    if (boxNumber >= gridBoxList.size() || boxNumber < -1 || errorBoxOpen || messageBoxesOpen > 0)
         return;
     if (progressIndicator) {
         // One indicator at a time: a hidden one comes back with its text.

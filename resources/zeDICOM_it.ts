@@ -17,6 +17,13 @@
     </message>
 </context>
 <context>
+    <name>ZeCacheHandler</name>
+    <message>
+        <source>%1 x %2 pixels need %3 MB, more than the %4 MB available for images</source>
+        <translation>%1 x %2 pixel richiedono %3 MB, più dei %4 MB disponibili per le immagini</translation>
+    </message>
+</context>
+<context>
     <name>ZeDicom</name>
     <message>
         <source>Photometric interpretation %1 not supported with this transfer syntax</source>

@@ -33,6 +33,12 @@ ZeCoreController::ZeCoreController(ZeBoxHost* window, QObject* parent) : QObject
     registerLoaderMetaTypes();
 }
 
+ZeCoreController::~ZeCoreController()
+{
+    for (const WaitingAnswer& answer : qAsConst(m_waitingAnswers))
+        endDeliveries(answer.images, nullptr);
+}
+
 void ZeCoreController::setClosing(bool value)
 {
     closing = value;
@@ -178,28 +184,68 @@ void ZeCoreController::boxCurrentLayoutChanged()
 
 // ---- Answers -----------------------------------------------------------------
 
-void ZeCoreController::releaseImages(const QList<ZeDicomImage*>& images)
+void ZeCoreController::endDeliveries(const QList<ZeDicomImage*>& images, QThread* worker)
 {
     for (ZeDicomImage* image : images) {
         if (image)
-            image->release();
+            image->deliveryDone(worker);
     }
+}
+
+void ZeCoreController::releaseImages(const QList<ZeDicomImage*>& images)
+{
+    endDeliveries(images, window ? window->cacheThread() : nullptr);
 }
 
 void ZeCoreController::getImagesFromThread(QList<ZeDicomImage*> images, bool bFull,
                                            ZeThread::StopMode stopMode)
 {
-    if (closing) {
-        releaseImages(images);
+    // A message box shown for an answer (a low-memory report, a print or
+    // export warning) runs an event loop of its own, which delivers the
+    // worker's next answers: they wait until this one is handled.
+    if (m_handlingAnswer) {
+        m_waitingAnswers.append({images, bFull, stopMode, m_lowMemoryReport});
         return;
     }
-    if (routeExport(images, bFull, stopMode) || routePrint(images, bFull, stopMode))
+    m_handlingAnswer = true;
+    if (!handleAnswer(images, bFull, stopMode))
         return;
+    while (!m_waitingAnswers.isEmpty()) {
+        const WaitingAnswer next = m_waitingAnswers.takeFirst();
+        if (next.mode == ZeThread::ListIncomplete && next.duringLowMemoryReport) {
+            // Sent before the boxes fell back: one report for one shortage.
+            releaseImages(next.images);
+            continue;
+        }
+        if (!handleAnswer(next.images, next.full, next.mode))
+            return;
+    }
+    m_handlingAnswer = false;
+}
+
+bool ZeCoreController::handleAnswer(QList<ZeDicomImage*> images, bool bFull, ZeThread::StopMode stopMode)
+{
+    if (closing) {
+        releaseImages(images);
+        return true;
+    }
+    QPointer<ZeCoreController> self(this);
+    if (routeExport(images, bFull, stopMode) || routePrint(images, bFull, stopMode)) {
+        if (!self) {
+            endDeliveries(images, nullptr);
+            return false;
+        }
+        releaseImages(images);
+        return true;
+    }
     images.removeAll(nullptr);
     // A mismatch answer is still a display answer: only a refusal for lack of
     // memory lowers what the boxes hold.
     if (stopMode == ZeThread::ListIncomplete) {
-        handleLowMemory();
+        if (!handleLowMemory()) {
+            endDeliveries(images, nullptr);
+            return false;
+        }
     } else {
         if (window)
             window->refreshPreviewToolbox(images);
@@ -210,8 +256,11 @@ void ZeCoreController::getImagesFromThread(QList<ZeDicomImage*> images, bool bFu
     }
     releaseImages(images);
     requestLayoutImages();
+    return true;
 }
 
+// The routes leave the images' deliveries to the caller, and return at once
+// when the controller was deleted inside a step (a message box's event loop).
 bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFull,
                                    ZeThread::StopMode stopMode)
 {
@@ -223,17 +272,20 @@ bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFul
     }
     if (m_exportQueue.isEmpty() || images.size() != 1)
         return false;
+    QPointer<ZeCoreController> self(this);
     if (bFull) {
         if (!imageIs(images.first(), m_exportQueue.first()))
             return false;
         m_exportQueue.removeFirst();
         if (m_requestBox)
             m_requestBox->manageExport(images, bFull, stopMode);
-        releaseImages(images);
+        if (!self)
+            return true;
         if (m_exportQueue.isEmpty()) {
             if (m_requestBox && !exportStopped)
                 m_requestBox->exportDone();
-            requestLayoutImages();
+            if (self)
+                requestLayoutImages();
         } else {
             postImageRequest({m_exportQueue.first()}, false);
         }
@@ -244,8 +296,8 @@ bool ZeCoreController::routeExport(const QList<ZeDicomImage*>& images, bool bFul
     m_exportQueue.clear();
     if (m_requestBox)
         m_requestBox->manageExport(images, false, stopMode);
-    releaseImages(images);
-    requestLayoutImages();
+    if (self)
+        requestLayoutImages();
     return true;
 }
 
@@ -276,13 +328,14 @@ bool ZeCoreController::routePrint(const QList<ZeDicomImage*>& images, bool bFull
         answerWithinQueue(images, m_printQueue)) {
         const int missing = m_printQueue.size() - images.size();
         m_printQueue.clear();
+        QPointer<ZeCoreController> self(this);
         if (m_requestBox)
             m_requestBox->managePrint(images, true, ZeThread::ListComplete);
-        if (window)
+        if (self && window)
             window->showMessage(QStringLiteral("WARNING"),
                                 tr("Images of the series that could not be loaded for printing: %1").arg(missing));
-        releaseImages(images);
-        requestLayoutImages();
+        if (self)
+            requestLayoutImages();
         return true;
     }
     if (m_printQueue.isEmpty() || images.size() != m_printQueue.size())
@@ -294,39 +347,62 @@ bool ZeCoreController::routePrint(const QList<ZeDicomImage*>& images, bool bFull
             return false;
     }
     m_printQueue.clear();
+    QPointer<ZeCoreController> self(this);
     if (m_requestBox)
         m_requestBox->managePrint(images, bFull, stopMode);
-    releaseImages(images);
-    requestLayoutImages();
+    if (self)
+        requestLayoutImages();
     return true;
 }
 
-void ZeCoreController::handleLowMemory()
+bool ZeCoreController::handleLowMemory()
 {
     if (!window)
-        return;
-    const QList<ZeGridBoxItem*> grid = window->gridBoxes();
+        return true;
+    QPointer<ZeCoreController> self(this);
+    // The spinner would cover the buttons of the messages below.
+    window->stopProgressIndicator();
+    // Each message below runs an event loop: the answers it delivers wait,
+    // and those refused for memory belong to this report.
+    m_lowMemoryReport = true;
     const int mainBoxes = window->numberOfMainBoxes();
+    QList<QPointer<ZeGridBoxItem>> grid;
+    for (ZeGridBoxItem* box : window->gridBoxes())
+        grid.append(box);
     if (grid.size() > mainBoxes) {
         window->showErrorClosingBox();
-        for (ZeGridBoxItem* box : grid) {
+        if (!self)
+            return false;
+        for (const QPointer<ZeGridBoxItem>& box : grid) {
             if (box && box->boxNumber() > mainBoxes - 1)
                 box->closeBox();
+            if (!self)
+                return false;
         }
-        return;
+        m_lowMemoryReport = false;
+        return true;
     }
     bool shortage = false;
-    for (ZeGridBoxItem* box : registeredBoxes()) {
-        if (box->seriesList().isEmpty())
+    QList<QPointer<ZeGridBoxItem>> registered;
+    for (ZeGridBoxItem* box : registeredBoxes())
+        registered.append(box);
+    for (const QPointer<ZeGridBoxItem>& box : registered) {
+        if (!box || box->seriesList().isEmpty())
             continue;
         if (!box->manageLowMemory())
             shortage = true;
+        if (!self)
+            return false;
     }
+    m_lowMemoryReport = false;
     // One message for the whole shortage, however many boxes could not help.
     if (shortage) {
         closing = true;
         window->showErrorMissingMemory();
+        if (!self)
+            return false;
     }
+    return true;
 }
 
 void ZeCoreController::seriesEspanded(QList<QList<ZeDicomDirNode*>*> lists, tag_ESPANSION espansion)

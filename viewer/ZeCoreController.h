@@ -27,6 +27,8 @@ public:
     static constexpr int RequestBound = 500;
 
     explicit ZeCoreController(ZeBoxHost* window, QObject* parent = nullptr);
+    // Ends the deliveries of the answers still waiting.
+    ~ZeCoreController() override;
 
     void setClosing(bool closing);
     bool isClosing() const { return closing; }
@@ -68,8 +70,15 @@ private:
     bool routeExport(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode);
     bool routePrint(const QList<ZeDicomImage*>& images, bool bFull, ZeThread::StopMode stopMode);
     void endExportAsStopped();
-    void handleLowMemory();
-    static void releaseImages(const QList<ZeDicomImage*>& images);
+    // One answer of the worker; false when the controller was deleted meanwhile.
+    bool handleAnswer(QList<ZeDicomImage*> images, bool bFull, ZeThread::StopMode stopMode);
+    // False when the controller was deleted meanwhile.
+    bool handleLowMemory();
+    // Ends the delivery of each image of an answer (its reference and its
+    // count on the way), after which an image nobody here holds goes back to
+    // the worker's thread.
+    void releaseImages(const QList<ZeDicomImage*>& images);
+    static void endDeliveries(const QList<ZeDicomImage*>& images, QThread* worker);
     void connectBox(ZeGridBoxItem* box);
     ZeGridBoxItem* senderBox() const;
     bool isRegistered(ZeGridBoxItem* box) const;
@@ -84,4 +93,18 @@ private:
     bool closing = false;
     bool exportStopped = false;
     QPointer<ZeCacheHandler> m_worker;
+
+    // Answers that came while one was being handled (from the event loop of
+    // a message box it showed), handled afterwards in their order; whether
+    // each came during a low-memory report, which it then belongs to.
+    struct WaitingAnswer
+    {
+        QList<ZeDicomImage*> images;
+        bool full = false;
+        ZeThread::StopMode mode = ZeThread::ListComplete;
+        bool duringLowMemoryReport = false;
+    };
+    QList<WaitingAnswer> m_waitingAnswers;
+    bool m_handlingAnswer = false;
+    bool m_lowMemoryReport = false;
 };

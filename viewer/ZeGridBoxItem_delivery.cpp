@@ -176,9 +176,14 @@ bool ZeGridBoxItem::manageLowMemory()
         removeChildItems(getCurrentViewGridItems(Cine, true), false);
     const ZeGridLayout layout = m_currentLayouts.value(m_currentSeries);
     const bool oneCell = layout.rows == 1 && layout.cols == 1;
-    if (m_window && m_window->mainWindowVisible() && !oneCell)
+    if (m_window && m_window->mainWindowVisible() && !oneCell) {
+        // The message's event loop may close the window, and the box with it.
+        QPointer<ZeGridBoxItem> self(this);
         m_window->showMessage(QStringLiteral("WARNING"),
                               tr("The memory is not available to view the current series on multigrid"));
+        if (!self)
+            return true;
+    }
     if (m_currentMode == Still) {
         m_singleCellView = true;
         if (m_scrollBar)

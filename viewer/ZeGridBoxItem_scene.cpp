@@ -224,7 +224,8 @@ namespace {
 
 // Gives back the box's reference on an image taken out of its cell: the
 // cell's own copy is freed with its last reference; a shared image goes back
-// to the cache worker's thread first, unless the box keeps it as a localizer.
+// to the cache worker's thread once nothing on this side holds it (a
+// localizer of a box, another delivery on its way).
 void giveBackImage(ZeGridBoxItem* box, ZeDicomImage* image, bool ownCopy)
 {
     if (ownCopy) {
@@ -232,9 +233,7 @@ void giveBackImage(ZeGridBoxItem* box, ZeDicomImage* image, bool ownCopy)
             delete image;
         return;
     }
-    if (box->cacheThread() && !box->hasLocalizer(image))
-        image->moveToThreadLocked(box->cacheThread());
-    image->release();
+    image->releaseToWorker(box->cacheThread());
 }
 
 void takeOutOf(QGraphicsScene* scene, QGraphicsItem* item)

@@ -58,9 +58,7 @@ ZeLocalizer::~ZeLocalizer()
     }
     // A delivered image goes back to the worker, which keeps it on its node
     // and frees it itself; while a cell still shows it the cell does that.
-    if (m_returnThread && !image->scene() && image->thread() == QThread::currentThread())
-        image->moveToThreadLocked(m_returnThread);
-    image->release();
+    image->releaseToWorker(m_returnThread);
 }
 
 bool ZeLocalizer::readPlane(ZeDicomImage* image, ZePlaneGeometry* plane)

@@ -224,8 +224,9 @@ public slots:
             if (!image)
                 continue;
             served.append(image->element());
-            image->release();
-            image->moveToThreadLocked(workerThread);
+            // As the controller ends a delivery: the image goes back to the
+            // worker, which nobody here holds it for.
+            image->deliveryDone(workerThread);
             ++delivered;
         }
         QList<tag_BUFFER_ELEMENT> rest;

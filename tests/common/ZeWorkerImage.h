@@ -22,7 +22,7 @@ inline ZeDicomImage* zeWorkerImage(const QString& path, int frame = 0)
         auto* dicom = new ZeDicom(path);
         dicom->load();
         image = new ZeDicomImage(dicom);
-        image->addRef();
+        image->takeWorkerReference();
         image->setFrame(frame);
         image->setDisplayImage(image->renderImage(true, false));
         image->removeDicomImage();

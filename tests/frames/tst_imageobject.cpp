@@ -33,6 +33,7 @@ private slots:
     void referencesPinTheFile();
     void dicomImageIsDroppedAfterItsLastUse();
     void moveToOwnThreadDoesNothing();
+    void textsOnlyInTheGuiThreadOwningTheItem();
     void identityIncludesTheRecordType();
     void cloneIsIndependent();
     void videoDataJoinsEveryFragment();
@@ -205,6 +206,61 @@ void tst_ImageObject::moveToOwnThreadDoesNothing()
     QCOMPARE(item->ownerThread(), &other);
     QCOMPARE(timer->thread(), &other); // the release timer moves with the item
     delete item;
+}
+
+// The worker turns and zooms an item it built: no text item is made in its
+// thread, nor in the GUI thread while the worker owns the item; the values
+// are kept, and the texts come once the GUI thread owns it.
+void tst_ImageObject::textsOnlyInTheGuiThreadOwningTheItem()
+{
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    QThread* gui = QThread::currentThread();
+    ZeDicomImage* item = nullptr;
+    auto noTexts = [&item]() {
+        return !item->zoomText() && !item->rotationText() && !item->windowLevelText() &&
+               !item->leftOrientationText() && !item->topOrientationText() && !item->voiLutTextItem();
+    };
+    bool noneInWorker = false;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            item = new ZeDicomImage(load("ct16.dcm"));
+            item->setFrame(0);
+            item->setDisplayImage(item->renderImage(true, false));
+            item->setDisplayedZoom(2.0);
+            item->setRotationAngle(90.0);
+            item->rotateBy(90.0);
+            item->setWindow(40.0, 400.0, true);
+            item->createVoiLutText();
+            noneInWorker = noTexts();
+        },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(noneInWorker);
+    QCOMPARE(item->ownerThread(), &worker);
+    QVERIFY(!item->currentOrientation(Qt::LeftEdge).isEmpty());
+    item->updateZoomText();
+    item->refreshOrientationMarkers();
+    QVERIFY(noTexts());
+
+    QMetaObject::invokeMethod(
+        &context, [&] { item->moveToThreadLocked(gui); }, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(); // the release timer is registered here
+    item->updateZoomText();
+    item->setRotationAngle(90.0);
+    item->refreshOrientationMarkers();
+    QVERIFY(item->zoomText() && item->rotationText() && item->windowLevelText());
+    QCOMPARE(item->zoomText()->toPlainText().trimmed(), QStringLiteral("Zoom: 200%"));
+    QVERIFY(item->rotationText()->toPlainText().endsWith(QStringLiteral(": 90")));
+    QVERIFY(item->windowLevelText()->toPlainText().startsWith(QStringLiteral("WC: 40 WW: 400")));
+    QVERIFY(item->leftOrientationText());
+    QCOMPARE(item->leftOrientationText()->toPlainText(), item->currentOrientation(Qt::LeftEdge));
+    QCOMPARE(item->leftOrientationText()->thread(), gui);
+    delete item; // with its texts
+    worker.quit();
+    worker.wait();
 }
 
 void tst_ImageObject::identityIncludesTheRecordType()

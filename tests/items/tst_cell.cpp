@@ -128,22 +128,34 @@ void TstCell::removedImageGoesBackToWorker()
     ZeGridItem* cell = makeCell(&owner, &scene);
     ZeGridItem* scout = makeCell(&owner, &scene);
 
+    // Each with the worker's own reference, as its node holds it.
     ZeDicomImage* image = loadImage(QStringLiteral("ct/IM0001"));
+    image->takeWorkerReference();
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
     ZeDicomImage* localizer = loadImage(QStringLiteral("ct/IM0002"));
+    localizer->takeWorkerReference();
+    localizer->addRef(); // the box's, as it keeps its localizers
     owner.localizers << localizer;
     scout->setImage(localizer, nullptr, 0, 0, false)->addRef();
 
     cell->removeItems();
     scout->removeItems();
     QCOMPARE(image->thread(), &worker);
-    QCOMPARE(image->refCount(), 0);
+    QCOMPARE(image->refCount(), 1);
     // A localizer image stays with the box that keeps it.
     QCOMPARE(localizer->thread(), QThread::currentThread());
-    QCOMPARE(localizer->refCount(), 0);
+    QCOMPARE(localizer->refCount(), 2);
 
+    // The worker drops its reference and frees the image; the box its localizer.
     QMetaObject::invokeMethod(
-        image, [image]() { delete image; }, Qt::BlockingQueuedConnection);
+        image,
+        [image]() {
+            image->dropWorkerReference();
+            delete image;
+        },
+        Qt::BlockingQueuedConnection);
+    localizer->release();
+    localizer->dropWorkerReference();
     delete localizer;
     worker.quit();
     worker.wait();

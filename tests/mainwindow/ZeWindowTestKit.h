@@ -7,6 +7,7 @@
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeSetup.h"
+#include "ZeSystemProbe.h"
 #include "ZeTestHome.h"
 #include "ZePatientDialog.h"
 #include "ZeProgressIndicator.h"
@@ -75,7 +76,17 @@ public:
     using ZeWindow::checkCurrentBoxNumberFrom;
     using ZeWindow::closeGridBoxFrom;
 
-    void showMessage(const QString& title, const QString& text) override { messages << title + ": " + text; }
+    // With realMessages the window's own message box comes up (a modal box
+    // with its event loop, for the user to press); recorded either way.
+    bool realMessages = false;
+    void showMessage(const QString& title, const QString& text) override
+    {
+        messages << title + ": " + text;
+        if (realMessages)
+            ZeWindow::showMessage(title, text);
+    }
+    // The machine the cache worker asks about memory and disk (null: this one).
+    ZeSystemProbe* probe = nullptr;
     // The seam questions: recorded and answered as the test sets.
     QStringList questions;
     bool yes = true;
@@ -146,6 +157,7 @@ public:
     QStringList printedFiles;
 
 protected:
+    ZeSystemProbe* loaderProbe() const override { return probe; }
     QString askForExportFolder(QWidget*) override
     {
         ++exportFolderQuestions;

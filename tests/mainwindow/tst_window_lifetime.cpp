@@ -3,11 +3,18 @@
 #include "ZeCacheHandler.h"
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
+#include "ZeGridItem.h"
+#include "ZePreview.h"
+#include "ZeProgressIndicatorItem.h"
 #include "ZeResources.h"
 #include "ZeWindowTestKit.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
@@ -17,10 +24,139 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
 #include <sys/stat.h>
+
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// The machine the cache worker asks, the test's own: 4 GiB free and an
+// empty working set; with `roomFor`, the working set fills once `worker`
+// holds that many images (memory for so many); with `scale`, it is the
+// process's own growth since `baseline`, `scale` times (a machine with that
+// much less memory). No disk space: the medium is not copied.
+class TestMachine : public ZeSystemProbe
+{
+public:
+    std::atomic<int> roomFor{0};
+    std::atomic<ZeCacheHandler*> worker{nullptr};
+    qint64 baseline = 0;
+    int scale = 0;
+    qint64 availablePhysicalMemory() override { return 4096 * MiB; }
+    qint64 processWorkingSet() override
+    {
+        ZeCacheHandler* holder = worker;
+        if (roomFor > 0 && holder && holder->heldImages() >= roomFor)
+            return 4096 * MiB;
+        return scale > 0 ? qMax<qint64>(0, ZeSystemProbe::processWorkingSet() - baseline) * scale : 0;
+    }
+    qint64 processPeakWorkingSet() override { return 0; }
+    qint64 freeDiskSpace(const QString&) override { return 0; }
+};
+
+// The user at the message boxes: reads each for a while (longer than the
+// box's loading timer takes to bring the spinner back), then clicks its OK;
+// notes its text, how many boxes were open at once and whether the loading
+// spinner was up over one.
+class UserAtMessages : public QObject
+{
+public:
+    QStringList texts;
+    int mostOpen = 0;
+    bool spinnerOver = false;
+    std::function<void()> afterPress;
+
+    explicit UserAtMessages(ZeWindow* window) : m_window(window)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &UserAtMessages::look);
+        m_timer.start(100);
+    }
+
+private:
+    void look()
+    {
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            open += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+        mostOpen = qMax(mostOpen, open);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (m_window && m_window->shownProgressIndicator() && m_window->shownProgressIndicator()->isVisible())
+            spinnerOver = true;
+        if (box != m_reading) {
+            m_reading = box;
+            m_shown.start();
+        }
+        if (m_shown.elapsed() < 1500)
+            return;
+        m_reading = nullptr;
+        texts << box->text();
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QTest::mouseClick(ok ? ok : box->buttons().value(0), Qt::LeftButton);
+        if (afterPress)
+            afterPress();
+    }
+
+    QPointer<ZeWindow> m_window;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_reading;
+    QElapsedTimer m_shown;
+};
+
+// Waits, without taking events (as a window busy on something long), until
+// the worker has sent `count` answers since `sent` was zero.
+bool answersSent(const std::atomic<int>& sent, int count)
+{
+    QDeadlineTimer deadline(30000);
+    while (sent < count && !deadline.hasExpired())
+        QThread::msleep(5);
+    return sent >= count;
+}
+
+const QString multigridWarning = "The memory is not available to view the current series on multigrid";
+const QString closingError = "There is not enough memory to load the images. The application will close.";
+
+// Image `position` (1-based) of a CT series of `count` under <medium>/CT
+// replaced by the damaged file `damaged`, made one of the series; the
+// DICOMDIR lists every file whatever its transfer syntax.
+bool makeSeriesWithDamaged(const QString& medium, int count, const QString& damaged, int position)
+{
+    const QString study = "1.2.826.0.9.43.2", series = "1.2.826.0.9.43.2.1";
+    if (!makeSeries(medium, "CT", count,
+                    {"--patient", "DAMAGED^SERIES", "--patient-id", "D1", "--study-uid", study, "--series-uid", series}))
+        return false;
+    const QString target = medium + QStringLiteral("/CT/IM%1").arg(position, 4, 10, QLatin1Char('0'));
+    if (!QFile::remove(target) || !QFile::copy(damaged, target) ||
+        !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return runTool("dcmodify", {"-nb", "-q", "-i", "PatientName=DAMAGED^SERIES", "-i", "PatientID=D1", "-i",
+                                "StudyInstanceUID=" + study, "-i", "SeriesInstanceUID=" + series, "-i",
+                                "InstanceNumber=" + QString::number(position), "-i", "Modality=CT", target}) &&
+           runTool("dcmmkdir", {"-q", "-Nxc", "-Nec", "+I", "+id", medium, "+r", "+D", medium + "/DICOMDIR"});
+}
+
+// A picture with both dark and light pixels: a placeholder's text on black, not an empty icon.
+bool showsText(const QImage& picture)
+{
+    bool dark = false, light = false;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            dark = dark || grey < 40;
+            light = light || grey > 160;
+        }
+    }
+    return dark && light;
+}
+
+} // namespace
 
 // Calls `seen` at every event of one type that `watched` receives.
 class EventWatch : public QObject
@@ -527,6 +663,189 @@ private slots:
             QVERIFY(guard);
             QVERIFY(guard->closedOnError());
         }
+    }
+
+    // The low-memory road as the user meets it, with the real message boxes
+    // and an OK clicked on each as it comes up:
+    // - memory runs short under a page of four; the user steps on twice
+    //   while the window is busy, so two refusals wait. One warning: the
+    //   second refusal belongs to the same shortage and is not handled
+    //   inside the warning's event loop; the memory comes back once it is
+    //   pressed and the box goes on with one image;
+    // - a deflate bomb as the medium's report, on a machine with a fifth of
+    //   this one's memory, where inflating it would leave no room for the
+    //   images: it costs nothing, no message comes, the images show;
+    // - a small file whose header claims 65535 x 65535 pixels as image 6 of
+    //   8, paged to: its placeholder with the reason, no low-memory message.
+    // Never two boxes at once, never the spinner over one.
+    void lowMemoryRoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("refusals waiting behind the warning") << "waiting";
+        QTest::newRow("a deflate bomb as the report") << "bomb";
+#if !defined(__SANITIZE_ADDRESS__)
+        // What the user sees; the sanitizer build has the other two.
+        QTest::newRow("a lying image paged to") << "lying";
+#endif
+    }
+
+    void lowMemoryRoad()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        TestMachine machine;
+        if (kind == "waiting") {
+            QVERIFY(makeSeries(cd, "CT", 12, {"--patient", "LOW^MEMORY", "--patient-id", "L1"}));
+            QVERIFY(makeDicomDir(cd));
+            machine.roomFor = 6;
+        } else if (kind == "bomb") {
+            QVERIFY(makeSeries(cd, "CT", 8, {"--patient", "BOMB^REPORT", "--patient-id", "B1"}));
+            QVERIFY(QDir().mkpath(cd + "/SR"));
+            const QString sr = cd + "/SR/IM000001";
+            QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"sr", "--out", sr, "--ref", cd + "/CT/IM0001", "--text", "Bomb"}));
+            QVERIFY(makeDicomDir(cd));
+            // Listed, the report becomes 200 KB that would inflate to 192 MiB.
+            QVERIFY(runTool(QStringLiteral(ZE_DAMAGEDFIXTURE), {"bomb", sr, sr + ".bomb", "192"}));
+            QVERIFY(QFile::remove(sr) && QFile::rename(sr + ".bomb", sr));
+            machine.baseline = ZeSystemProbe().processWorkingSet();
+            machine.scale = 5;
+        } else {
+            QVERIFY(makeSeriesWithDamaged(cd, 8, QStringLiteral(ZE_FIXTURES_DIR "/damaged/j2k_huge.dcm"), 6));
+        }
+
+        auto* window = new ScriptedWindow(900, 700);
+        QPointer<ScriptedWindow> guard(window);
+        window->realMessages = true;
+        window->probe = &machine;
+        UserAtMessages user(window);
+        QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        if (kind == "waiting") {
+            // Memory for the first page and its margin row (six images);
+            // then the medium analysed and the box done with its first
+            // loading, so that a step goes.
+            QPointer<ZeCacheHandler> worker = window->worker();
+            QVERIFY(worker && window->controller());
+            machine.worker = worker.data();
+            QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4) && window->isExpansionDone() &&
+                                         !box->loadingNewPatient() && !box->isAskingInformationFlag(),
+                                     30000);
+            QVERIFY(waitForSettledPage(box));
+            std::atomic<int> sent{0};
+            QObject::connect(
+                worker, &ZeCacheHandler::listIsLoad, worker,
+                [&sent](QList<ZeDicomImage*>, bool, ZeThread::StopMode) { ++sent; }, Qt::DirectConnection);
+            int asked = 0;
+            QObject::connect(window->controller(), &ZeCoreController::requestImagesToThread, window,
+                             [&asked]() { ++asked; });
+            QApplication::setActiveWindow(window);
+            QTRY_COMPARE(QApplication::activeWindow(), window);
+            // Each step asks for the row that comes into the view's margin.
+            for (int step = 1; step <= 2; ++step) {
+                const int before = asked;
+                QTest::keyClick(window, Qt::Key_PageDown);
+                QVERIFY2(asked > before, "the step asked for nothing");
+                QVERIFY(answersSent(sent, step));
+            }
+            user.afterPress = [&machine]() { machine.roomFor = 0; };
+            QTRY_VERIFY_WITH_TIMEOUT(!user.texts.isEmpty() && box && box->lowMemory() &&
+                                         box->getCurrentViewDicomImages(false).size() == 1 &&
+                                         !QApplication::activeModalWidget(),
+                                     30000);
+            QTest::qWait(500); // nothing more comes
+            QCOMPARE(user.texts, QStringList{multigridWarning});
+            QVERIFY(guard && !guard->isClosing() && guard->isLowMemory());
+            QVERIFY(guard->statusBar()->currentMessage().contains("Single image view was enabled"));
+        } else if (kind == "bomb") {
+            // The report is refused before it inflates: its memory never
+            // runs short, and the images show.
+            QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 60000);
+            QTest::qWait(500);
+            QVERIFY(user.texts.isEmpty());
+            QVERIFY(guard && !guard->isClosing() && !guard->isLowMemory());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+            QTest::keyClick(window, Qt::Key_PageDown);
+            ZeDicomImage* lying = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(box && (lying = [&box]() -> ZeDicomImage* {
+                                         for (ZeDicomImage* image : box->getCurrentViewDicomImages(false))
+                                             if (image->isPlaceholder())
+                                                 return image;
+                                         return nullptr;
+                                     }()),
+                                     30000);
+            QCOMPARE(lying->imageNumber(), 5);
+            QVERIFY2(lying->undecodableReason().contains("65535 x 65535"), qPrintable(lying->undecodableReason()));
+            QVERIFY(showsText(lying->displayImage()));
+            QCOMPARE(lying->displayImage(), lying->undecodablePlaceholder());
+            QTest::qWait(500);
+            QVERIFY(user.texts.isEmpty());
+            QVERIFY(guard && !guard->isClosing() && !guard->isLowMemory());
+        }
+        QCOMPARE(user.mostOpen, 1 - int(user.texts.isEmpty()));
+        QVERIFY(!user.spinnerOver);
+        if (guard) {
+            guard->close();
+            QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+        }
+    }
+
+    // A damaged image as the first of its series ends in its placeholder
+    // with the reason, in its cell and as the series' miniature, as it does
+    // as the second: the spinner stops, nothing closes the window. (A lying
+    // image further on: lowMemoryRoad.)
+    void damagedImageOfASeries_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("JPEG 2000 cut short as image 1") << "j2k_cut.dcm" << 1 << "";
+        QTest::newRow("JPEG 2000 cut short as image 2") << "j2k_cut.dcm" << 2 << "";
+        QTest::newRow("65535 x 65535 x 2^31-1 frames as image 1") << "native_overflow.dcm" << 1 << "MB available";
+    }
+
+    void damagedImageOfASeries()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("what the user sees, in the main build only (the sanitizer build runs the damaged images' road "
+              "in lowMemoryRoad)");
+#endif
+        QFETCH(QString, file);
+        QFETCH(int, position);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        QVERIFY(makeSeriesWithDamaged(cd, 4, QStringLiteral(ZE_FIXTURES_DIR "/damaged/") + file, position));
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, cd + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+        ZeDicomImage* damaged = nullptr;
+        for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
+            QCOMPARE(image->isPlaceholder(), image->imageNumber() == position - 1);
+            if (image->isPlaceholder())
+                damaged = image;
+        }
+        QVERIFY(damaged);
+        QCOMPARE(damaged->displayImage(), damaged->undecodablePlaceholder());
+        QVERIFY(showsText(damaged->displayImage()));
+        QVERIFY2(!damaged->undecodableReason().isEmpty() && damaged->undecodableReason().contains(reason),
+                 qPrintable(damaged->undecodableReason()));
+        ZeGridItem* cell = box->getGridItem(damaged);
+        QVERIFY(cell);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->progressTimerActive(), 10000);
+        QVERIFY(!cell->progressIndicator() || !cell->progressIndicator()->isVisible());
+        // The series' miniature is its first image: a picture either way.
+        QList<ZePreview*> previews = window.findChildren<ZePreview*>();
+        QCOMPARE(previews.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.first()->iconLoaded(), 10000);
+        QVERIFY(showsText(previews.first()->icon().pixmap(previews.first()->iconSize()).toImage()) ||
+                position != 1);
+        QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty());
+        QVERIFY(!window.isClosing() && !window.isLowMemory());
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
     }
 
     void missingMemoryEndsRun()

@@ -42,7 +42,7 @@ inline ZeDicomImage* deliveredImageFile(const QString& path)
     image->setDirectoryRecordType(QStringLiteral("IMAGE"));
     image->setFrame(0);
     image->setDisplayImage(image->renderImage(true, false));
-    image->addRef();
+    image->takeWorkerReference(); // the loader's own, as its node holds the image
     return image;
 }
 

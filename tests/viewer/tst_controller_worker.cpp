@@ -189,6 +189,19 @@ struct Rig
 };
 
 const QString grid3x3 = QStringLiteral("[CT]\nrows=3\ncols=3\n[DEFAULT]\nrows=1\ncols=1\n");
+const QString grid1x1 = QStringLiteral("[CT]\nrows=1\ncols=1\n[DEFAULT]\nrows=1\ncols=1\n");
+
+// The warnings Qt gives for an object used from a thread that does not own it.
+QStringList threadWarnings;
+QtMessageHandler previousHandler = nullptr;
+void recordThreadWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("different thread")) || text.contains(QLatin1String("not the object's thread")) ||
+        text.contains(QLatin1String("from another thread")))
+        threadWarnings << text;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
 
 } // namespace
 
@@ -202,6 +215,7 @@ private slots:
     void secondRequestReplacesTheFirst();
     void countsMeetWhicheverThreadRunsFirst();
     void mismatchAnswersReachPrintAndExport();
+    void imageGivenBackWhileItsAnswerIsOnItsWay();
 };
 
 void TstControllerWorker::orderAndDuplicates()
@@ -448,6 +462,70 @@ void TstControllerWorker::mismatchAnswersReachPrintAndExport()
         QVERIFY(rig.controller.exportQueue().isEmpty());
         QVERIFY(rig.host.exportsDone.isEmpty());
     }
+    deleteSeriesLists(lists);
+}
+
+// The worker answers with an image that the box's cell shows; before the
+// answer is handled the cell lets go of the image, and the answer then
+// places it again, undoing and replaying its recorded turn (which rewrites
+// its orientation markers). Round after round, on the worker's real thread:
+// the image, its markers and texts stay in this thread, and Qt never warns
+// of an object used from a thread that does not own it.
+void TstControllerWorker::imageGivenBackWhileItsAnswerIsOnItsWay()
+{
+    QList<QList<ZeDicomDirNode*>*> lists{viewerSeries(QStringLiteral("ct"), 2, 0)};
+    const tag_BUFFER_ELEMENT first = elementOf(lists.at(0)->at(0));
+    threadWarnings.clear();
+    previousHandler = qInstallMessageHandler(recordThreadWarnings);
+    {
+        // Started idle: the worker only serves requests.
+        Rig rig(lists, grid1x1, 1, false);
+        TestBox* box = rig.boxes.first();
+        rig.controller.boxLayoutChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        QPointer<ZeDicomImage> image = box->currentImage();
+        QCOMPARE(image->sopInstanceUid(), first.sSOP);
+        box->rotatePlusNinety();
+        QCOMPARE(image->rotation(), 90.0);
+        QVERIFY(image->leftOrientationText() && image->topOrientationText());
+        ZeGridItem* cell = box->getGridItem(image.data());
+        QVERIFY(cell);
+
+        std::atomic<int> sent{0};
+        QObject::connect(
+            rig.worker, &ZeCacheHandler::listIsLoad, rig.worker,
+            [&sent](QList<ZeDicomImage*>, bool, ZeThread::StopMode) { ++sent; }, Qt::DirectConnection);
+        for (int round = 0; round < 25; ++round) {
+            const int before = sent;
+            rig.worker->notePendingWork();
+            QMetaObject::invokeMethod(rig.worker, "loadCache", Qt::QueuedConnection,
+                                      Q_ARG(QList<tag_BUFFER_ELEMENT>, QList<tag_BUFFER_ELEMENT>{first}),
+                                      Q_ARG(bool, false));
+            // The answer is posted to this thread, and not yet handled.
+            QDeadlineTimer deadline(30000);
+            while (sent == before && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            QVERIFY(sent > before);
+            box->removeChildItems({}, false);
+            QVERIFY(!cell->dicomImage());
+
+            QTRY_VERIFY_WITH_TIMEOUT(cell->dicomImage() == image.data(), 30000);
+            QCOMPARE(image->thread(), QThread::currentThread());
+            QCOMPARE(image->rotation(), 90.0);
+            for (QObject* marker : {static_cast<QObject*>(image->leftOrientationText().data()),
+                                    static_cast<QObject*>(image->topOrientationText().data())}) {
+                QVERIFY(marker);
+                QCOMPARE(marker->thread(), QThread::currentThread());
+            }
+            QVERIFY2(threadWarnings.isEmpty(), qPrintable(threadWarnings.join(QLatin1Char('\n'))));
+        }
+        // Nobody here holds it any more: it goes back to the worker.
+        QTRY_COMPARE_WITH_TIMEOUT(image->deliveriesOnTheirWay(), 0, 30000);
+        box->removeChildItems({}, false);
+        QCOMPARE(image->thread(), rig.thread);
+    }
+    qInstallMessageHandler(previousHandler);
+    QVERIFY2(threadWarnings.isEmpty(), qPrintable(threadWarnings.join(QLatin1Char('\n'))));
     deleteSeriesLists(lists);
 }
 
