@@ -1,6 +1,7 @@
 #include "ZeSingleApplication.h"
 
 #include "ZeInstanceLock.h"
+#include "ZeTempFolders.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -64,6 +65,9 @@ QString ZeSingleApplication::displayName()
 ZeSingleApplication::ZeSingleApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     key = instanceKey(executablePath(), uint(::getuid()), displayName());
+    // An instance of another medium or display runs beside this one: each
+    // works in folders of its own.
+    ZeTempFolders::setInstanceName(key);
     lock.reset(new ZeInstanceLock(lockFolder() + QLatin1Char('/') + key + QStringLiteral(".lock")));
     if (!lock->tryLock(0)) {
         otherInstance = true;

@@ -14,24 +14,36 @@ namespace {
 
 constexpr int MaxNumberedFolders = 100000;
 
-QString privateParent(const QString& location)
+QString privateParent(const QString& location, const QString& stem)
 {
     const QString base =
         location.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::TempLocation) : location;
     QDir().mkpath(base);
     QString error;
-    const QString parent = zePrivateFolder(base, QStringLiteral("zelvano"), &error);
+    const QString parent = zePrivateFolder(base, stem, &error);
     if (parent.isEmpty())
         qWarning("%s", qPrintable(error));
     return parent;
 }
 
+QString& instanceStem()
+{
+    static QString stem = QStringLiteral("zelvano");
+    return stem;
+}
+
 } // namespace
+
+void ZeTempFolders::setInstanceName(const QString& name)
+{
+    if (!name.isEmpty())
+        instanceStem() = name;
+}
 
 ZeTempFolders* ZeTempFolders::instance()
 {
     static ZeTempFolders* folders =
-        new ZeTempFolders(QStringLiteral("ZELVANO"), QStringLiteral("ZELVANO_TMP"));
+        new ZeTempFolders(QStringLiteral("ZELVANO"), QStringLiteral("ZELVANO_TMP"), QString(), instanceStem());
     return folders;
 }
 
@@ -45,13 +57,14 @@ QString ZeTempFolders::tmpFolder()
     return instance()->m_tmpFolder;
 }
 
-ZeTempFolders::ZeTempFolders(const QString& firstName, const QString& secondName, const QString& location)
+ZeTempFolders::ZeTempFolders(const QString& firstName, const QString& secondName, const QString& location,
+                             const QString& parentStem)
 {
     QString second = secondName;
     if (firstName == second)
         second += QLatin1String("tmp");
 
-    m_parent = privateParent(location);
+    m_parent = privateParent(location, parentStem);
     // Without a private parent, fall back on a name that cannot be reached
     // (so nothing is written in the shared location); writers then fail.
     const QString parent = m_parent.isEmpty() ? QStringLiteral("/nonexistent/zelvano") : m_parent;

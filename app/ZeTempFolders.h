@@ -5,7 +5,8 @@
 
 // The program's two working folders. On a shared temporary location both lie
 // inside a private per-user parent folder (mode 0700, owned by the user, not
-// a symbolic link): <temp>/zelvano-<uid>/ZELVANO and .../ZELVANO_TMP.
+// a symbolic link): <temp>/zelvano-<uid>/ZELVANO and .../ZELVANO_TMP (the
+// running program's parent bears its instance name, see setInstanceName).
 // The first receives the local copies of the medium's files and other
 // working files, the second the numbered folders of loose files.
 // The folders themselves are created by whoever writes into them.
@@ -15,6 +16,11 @@ public:
     // The process-wide instance on "ZELVANO" and "ZELVANO_TMP"; the first
     // call empties what an earlier run left in them. Never deleted.
     static ZeTempFolders* instance();
+    // Instances that may run side by side (another medium, another display)
+    // must not empty each other's folders: the running instance names its
+    // own parent folder, <temp>/<name>-<uid>, before the first instance()
+    // call. Without a name the parent is <temp>/zelvano-<uid>.
+    static void setInstanceName(const QString& name);
 
     // Paths of the process-wide instance (absolute, without a trailing "/").
     static QString folder();
@@ -23,7 +29,8 @@ public:
     // Builds the two paths inside the private parent folder found in
     // `location` (the user's temporary location when empty) and removes
     // whatever exists at them. Equal names get "tmp" appended to the second.
-    ZeTempFolders(const QString& firstName, const QString& secondName, const QString& location = QString());
+    ZeTempFolders(const QString& firstName, const QString& secondName, const QString& location = QString(),
+                  const QString& parentStem = QStringLiteral("zelvano"));
 
     QString firstPath() const { return m_folder; }
     QString secondPath() const { return m_tmpFolder; }

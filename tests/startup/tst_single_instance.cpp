@@ -5,6 +5,7 @@
 #include "ZeTestHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -47,6 +48,62 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished(10000);
+    }
+
+    // The program of a second medium runs beside the first one; neither may
+    // empty the other's working folders (the medium's copies).
+    void instancesOfTwoMediaKeepTheirFolders()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QProcessEnvironment env = ZeTestHome::environmentFor(root.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QString program = QFileInfo(ZE_PROGRAM).canonicalFilePath();
+        const QString appDir = QFileInfo(program).absolutePath() + "/..";
+
+        // The second medium: a copy of the program beside the first one's
+        // configuration and resources.
+        const QString other = root.path() + "/dvd/ZELVANO";
+        QVERIFY(QDir().mkpath(other + "/bin"));
+        QVERIFY(QFile::copy(program, other + "/bin/zelvano"));
+        QFile::setPermissions(other + "/bin/zelvano", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QFile::link(QDir(appDir + "/config").canonicalPath(), other + "/config"));
+        QVERIFY(QFile::link(QDir(appDir + "/res").canonicalPath(), other + "/res"));
+        const QString otherProgram = QFileInfo(other + "/bin/zelvano").canonicalFilePath();
+
+        const QString uid = QString::number(::getuid());
+        const QString firstKey = ZeSingleApplication::instanceKey(program, uint(::getuid()));
+        const QString secondKey = ZeSingleApplication::instanceKey(otherProgram, uint(::getuid()));
+        QVERIFY(firstKey != secondKey);
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(program, {QString(ZE_MEDIUM_DIR) + "/DICOMDIR"});
+        QVERIFY(first.waitForStarted());
+        // Its working folders lie in a parent of its own, made at start.
+        const QString firstParent = root.path() + "/tmp/" + firstKey + "-" + uid;
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(firstParent).isDir(), 30000);
+        // What the first instance has copied so far.
+        const QString firstFolder = firstParent + "/ZELVANO";
+        QVERIFY(QDir().mkpath(firstFolder));
+        QFile copy(firstFolder + "/copied");
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.close();
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(otherProgram, {QString(ZE_MEDIUM_DIR) + "/DICOMDIR"});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root.path() + "/tmp/" + secondKey + "-" + uid).isDir(), 30000);
+        QVERIFY2(QFileInfo::exists(firstFolder + "/copied"), "the second instance emptied the first one's folder");
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(second.state(), QProcess::Running);
+        for (QProcess* p : {&first, &second}) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
     }
 
     // What an instance that was killed leaves in the runtime and temporary
