@@ -43,6 +43,8 @@ public:
     // background copy gives way to it.
     void setWorker(ZeCacheHandler* worker);
     ZeCacheHandler* worker() const;
+    // Answers that came while another was handled and wait for their turn.
+    int waitingAnswers() const { return m_waitingAnswers.size(); }
 
 signals:
     void requestImagesToThread(QList<tag_BUFFER_ELEMENT> list, bool activeTimer);

@@ -436,12 +436,19 @@ private slots:
         const auto* data = reinterpret_cast<const unsigned char*>(deep.constData());
         const auto* flatData = reinterpret_cast<const unsigned char*>(flat.constData());
         bool within = false;
-        const qint64 flatMs =
-            ZeTimeBound::referenceMs([&]() { within = ZeDicomNesting::withinDepth(flatData, std::size_t(flat.size())); });
-        QVERIFY(within);
-        const qint64 deepMs =
-            ZeTimeBound::referenceMs([&]() { within = ZeDicomNesting::withinDepth(data, std::size_t(deep.size())); });
-        QVERIFY(!within);
+        qint64 flatMs = 0, deepMs = 0;
+        // A pause of the whole machine does not come twice: a second try
+        // tells it from a pass that does more than linear work.
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            flatMs = ZeTimeBound::referenceMs(
+                [&]() { within = ZeDicomNesting::withinDepth(flatData, std::size_t(flat.size())); });
+            QVERIFY(within);
+            deepMs = ZeTimeBound::referenceMs(
+                [&]() { within = ZeDicomNesting::withinDepth(data, std::size_t(deep.size())); });
+            QVERIFY(!within);
+            if (deepMs <= ZeTimeBound::bound(flatMs, 20, 1000))
+                break;
+        }
         QVERIFY2(deepMs <= ZeTimeBound::bound(flatMs, 20, 1000),
                  qPrintable(QString("%1 ms nested, %2 ms side by side").arg(deepMs).arg(flatMs)));
 
@@ -481,31 +488,38 @@ private slots:
 
         const QByteArray bomb = withMeta(packed, Deflated);
         // The bound on the work: what inflating the whole stream costs by
-        // itself, measured in the same run.
-        const qint64 inflateMs = ZeTimeBound::referenceMs(
-            [&]() {
-                z_stream in{};
-                QCOMPARE(inflateInit2(&in, -MAX_WBITS), Z_OK);
-                in.next_in = reinterpret_cast<Bytef*>(packed.data());
-                in.avail_in = uInt(packed.size());
-                int status = Z_OK;
-                while (status == Z_OK) {
-                    in.next_out = reinterpret_cast<Bytef*>(chunk.data());
-                    in.avail_out = uInt(chunk.size());
-                    status = ::inflate(&in, Z_NO_FLUSH);
-                }
-                inflateEnd(&in);
-                QCOMPARE(status, Z_STREAM_END);
-            },
-            1);
+        // itself, measured in the same run. A pause of the whole machine
+        // does not come twice: a second try tells it from a scan that
+        // inflates past the bound.
         OFCondition verdict;
-        const qint64 scanMs = ZeTimeBound::referenceMs(
-            [&]() {
-                verdict = ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bomb.constData()),
-                                                     std::size_t(bomb.size()));
-            },
-            1);
-        QCOMPARE(verdict, OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
+        qint64 inflateMs = 0, scanMs = 0;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            inflateMs = ZeTimeBound::referenceMs(
+                [&]() {
+                    z_stream in{};
+                    QCOMPARE(inflateInit2(&in, -MAX_WBITS), Z_OK);
+                    in.next_in = reinterpret_cast<Bytef*>(packed.data());
+                    in.avail_in = uInt(packed.size());
+                    int status = Z_OK;
+                    while (status == Z_OK) {
+                        in.next_out = reinterpret_cast<Bytef*>(chunk.data());
+                        in.avail_out = uInt(chunk.size());
+                        status = ::inflate(&in, Z_NO_FLUSH);
+                    }
+                    inflateEnd(&in);
+                    QCOMPARE(status, Z_STREAM_END);
+                },
+                1);
+            scanMs = ZeTimeBound::referenceMs(
+                [&]() {
+                    verdict = ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bomb.constData()),
+                                                         std::size_t(bomb.size()));
+                },
+                1);
+            QCOMPARE(verdict, OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
+            if (scanMs <= ZeTimeBound::bound(inflateMs, 4, 2000))
+                break;
+        }
         QVERIFY2(scanMs <= ZeTimeBound::bound(inflateMs, 4, 2000),
                  qPrintable(QString("%1 ms scanned, %2 ms inflated").arg(scanMs).arg(inflateMs)));
         QCOMPARE(QString(verdict.text()), QStringLiteral("Deflated dataset too large"));

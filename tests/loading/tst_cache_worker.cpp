@@ -237,6 +237,8 @@ private slots:
     void unloadableFile();
     void hostileFiles_data();
     void hostileFiles();
+    void damagedImagesGetTheirPlaceholder_data();
+    void damagedImagesGetTheirPlaceholder();
     void backgroundCopy();
     void expansionWithoutRoomIsReported();
     void backgroundPassFinishesTheSeries();
@@ -612,6 +614,103 @@ void TstCacheWorker::hostileFiles()
         return !h.requester.answers.isEmpty() && h.requester.answers.last().mode == ZeThread::ListComplete;
     }, 20000));
     h.letGo(h.requester.answers.last().images.at(0));
+}
+
+// Damaged and lying images through the worker's thread: each request gets a
+// complete answer whose image is the frame's picture or its placeholder with
+// the reason, no error and no memory refusal (the program's memory is not
+// short when a file lies about its size), and the worker serves the next
+// request.
+void TstCacheWorker::damagedImagesGetTheirPlaceholder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("placeholder");
+    QTest::addColumn<QString>("reason"); // what the placeholder's reason contains
+    const QString made = QStringLiteral(ZE_FIXTURES_DIR "/damaged/");
+    const QString shared = QStringLiteral(ZE_DAMAGED_DIR "/");
+    const QString budget = QStringLiteral("more than the 75 MB available for images");
+    QTest::newRow("JPEG 2000 claiming 65535 x 65535")
+        << made + "j2k_huge.dcm" << 0 << true << budget;
+    QTest::newRow("native, 65535 x 65535 x 3 and 2^31-1 frames")
+        << made + "native_overflow.dcm" << 0 << true << "65535 x 65535 pixels need";
+    QTest::newRow("JPEG 2000 claiming 2^31-1 frames, frame 1") << made + "j2k_frames_max.dcm" << 0 << false << "";
+    QTest::newRow("JPEG 2000 claiming 2^31-1 frames, frame 2")
+        << made + "j2k_frames_max.dcm" << 1 << true << "";
+    QTest::newRow("JPEG 2000 cut short") << made + "j2k_cut.dcm" << 0 << true << "";
+    QTest::newRow("collected: JPEG 2000 claiming 65535 x 65535")
+        << shared + "j2k-huge-attributes.dcm" << 0 << true << "65535 x 65535 pixels need";
+    QTest::newRow("collected: native claiming 2^31-1 frames")
+        << shared + "native-frames-overflow.dcm" << 0 << true << "65535 x 65535 pixels need";
+    QTest::newRow("collected: JPEG 2000 cut short") << shared + "j2k-truncated-message.dcm" << 0 << true << "";
+    QTest::newRow("collected: JPEG rows twice the stream's") << shared + "jpeg-baseline-rows-double.dcm" << 0 << true
+                                                             << "";
+    QTest::newRow("collected: JPEG with a zeroed scan") << shared + "jpeg-baseline-zeroed-scan.dcm" << 0 << false
+                                                        << "";
+    QTest::newRow("collected: RLE header far past its fragment")
+        << shared + "rle-2frame-far-offset.dcm" << 0 << true << "RLE header of frame 1 not valid";
+}
+
+void TstCacheWorker::damagedImagesGetTheirPlaceholder()
+{
+    QFETCH(QString, file);
+    QFETCH(int, frame);
+    QFETCH(bool, placeholder);
+    QFETCH(QString, reason);
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+
+    QList<tag_BUFFER_ELEMENT> all;
+    QList<QList<ZeDicomDirNode*>*> lists = ctSeries(2, &all);
+    ZeDicomDirNode* node = fixtureNode(file, 0);
+    const QString sop = node->referencedSopInstanceUid();
+    lists.first()->append(node);
+    // Room for the series and much more: what a file asks beyond the whole
+    // budget is its own fault.
+    Harness h(lists);
+    QCOMPARE(h.worker->memoryBudget(), 75 * MiB);
+    const tag_BUFFER_ELEMENT wanted = element(sop, QStringLiteral("IMAGE"), frame);
+    auto imageOf = [&]() -> ZeDicomImage* {
+        for (const Answer& answer : qAsConst(h.requester.answers))
+            for (ZeDicomImage* image : answer.images)
+                if (image && image->sopInstanceUid() == sop && image->frameNumber() == frame)
+                    return image;
+        return nullptr;
+    };
+    h.request({wanted});
+    h.start();
+    // A multi-frame object is expanded first; its frame is then asked for.
+    QVERIFY(QTest::qWaitFor([&]() { return imageOf() || !h.requester.expansions.isEmpty(); }, 60000));
+    if (!imageOf()) {
+        h.request({wanted});
+        QVERIFY(QTest::qWaitFor([&]() { return imageOf() != nullptr; }, 60000));
+    }
+    QVERIFY2(h.requester.errors.isEmpty(), qPrintable(h.requester.errors.join('\n')));
+    const Answer answer = h.requester.answers.last();
+    QCOMPARE(answer.mode, ZeThread::ListComplete);
+    QVERIFY(answer.full);
+    ZeDicomImage* image = imageOf();
+    QVERIFY(answer.images.contains(image));
+    QCOMPARE(image->isPlaceholder(), placeholder);
+    const QImage shown = image->displayImage();
+    QVERIFY(!shown.isNull());
+    if (placeholder) {
+        QCOMPARE(shown, image->undecodablePlaceholder());
+        QVERIFY(!image->undecodableReason().isEmpty());
+        QVERIFY2(image->undecodableReason().contains(reason), qPrintable(image->undecodableReason()));
+    } else {
+        QVERIFY(shown != image->undecodablePlaceholder());
+    }
+    // Charged at what it holds: the series still fits beside it.
+    QVERIFY(h.worker->heldImageBytes() < h.worker->memoryBudget());
+    h.keep(image);
+    const int before = h.requester.answers.size();
+    h.request(all);
+    QVERIFY(h.waitAnswers(before + 1));
+    QCOMPARE(h.requester.answers.last().mode, ZeThread::ListComplete);
+    for (ZeDicomImage* delivered : h.requester.answers.last().images) {
+        QVERIFY(delivered && !delivered->isPlaceholder());
+        h.letGo(delivered);
+    }
 }
 
 void TstCacheWorker::expansionWithoutRoomIsReported()

@@ -4,6 +4,8 @@
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
+#include "ZePDFWidget.h"
+#include "ZePdfInternalViewer.h"
 #include "ZePreview.h"
 #include "ZeProgressIndicatorItem.h"
 #include "ZeResources.h"
@@ -37,13 +39,15 @@ constexpr qint64 MiB = 1024 * 1024;
 
 // The machine the cache worker asks, the test's own: 4 GiB free and an
 // empty working set; with `roomFor`, the working set fills once `worker`
-// holds that many images (memory for so many); with `scale`, it is the
-// process's own growth since `baseline`, `scale` times (a machine with that
-// much less memory). No disk space: the medium is not copied.
+// holds that many images (memory for so many); with `starved`, it is full
+// whatever the worker holds; with `scale`, it is the process's own growth
+// since `baseline`, `scale` times (a machine with that much less memory).
+// No disk space: the medium is not copied.
 class TestMachine : public ZeSystemProbe
 {
 public:
     std::atomic<int> roomFor{0};
+    std::atomic<bool> starved{false};
     std::atomic<ZeCacheHandler*> worker{nullptr};
     qint64 baseline = 0;
     int scale = 0;
@@ -51,6 +55,8 @@ public:
     qint64 processWorkingSet() override
     {
         ZeCacheHandler* holder = worker;
+        if (starved)
+            return 4096 * MiB;
         if (roomFor > 0 && holder && holder->heldImages() >= roomFor)
             return 4096 * MiB;
         return scale > 0 ? qMax<qint64>(0, ZeSystemProbe::processWorkingSet() - baseline) * scale : 0;
@@ -69,6 +75,8 @@ public:
     QStringList texts;
     int mostOpen = 0;
     bool spinnerOver = false;
+    std::function<void(QMessageBox*)> onShown; // once a box, when it comes up
+    std::function<void(QMessageBox*)> beforePress;
     std::function<void()> afterPress;
 
     explicit UserAtMessages(ZeWindow* window) : m_window(window)
@@ -92,11 +100,15 @@ private:
         if (box != m_reading) {
             m_reading = box;
             m_shown.start();
+            if (onShown)
+                onShown(box);
         }
         if (m_shown.elapsed() < 1500)
             return;
         m_reading = nullptr;
         texts << box->text();
+        if (beforePress)
+            beforePress(box);
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         QTest::mouseClick(ok ? ok : box->buttons().value(0), Qt::LeftButton);
         if (afterPress)
@@ -682,6 +694,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("refusals waiting behind the warning") << "waiting";
+        QTest::newRow("the closing error with answers waiting behind it") << "fatal";
         QTest::newRow("a deflate bomb as the report") << "bomb";
 #if !defined(__SANITIZE_ADDRESS__)
         // What the user sees; the sanitizer build has the other two.
@@ -695,7 +708,7 @@ private slots:
         QTemporaryDir dir;
         const QString cd = dir.path() + "/cd";
         TestMachine machine;
-        if (kind == "waiting") {
+        if (kind == "waiting" || kind == "fatal") {
             QVERIFY(makeSeries(cd, "CT", 12, {"--patient", "LOW^MEMORY", "--patient-id", "L1"}));
             QVERIFY(makeDicomDir(cd));
             machine.roomFor = 6;
@@ -721,7 +734,7 @@ private slots:
         UserAtMessages user(window);
         QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Active));
         QPointer<ZeGridBoxItem> box = window->getCurrentBox();
-        if (kind == "waiting") {
+        if (kind == "waiting" || kind == "fatal") {
             // Memory for the first page and its margin row (six images);
             // then the medium analysed and the box done with its first
             // loading, so that a step goes.
@@ -748,6 +761,10 @@ private slots:
                 QVERIFY2(asked > before, "the step asked for nothing");
                 QVERIFY(answersSent(sent, step));
             }
+            if (kind == "fatal") {
+                fatalRoad(window, box, machine, user);
+                return;
+            }
             user.afterPress = [&machine]() { machine.roomFor = 0; };
             QTRY_VERIFY_WITH_TIMEOUT(!user.texts.isEmpty() && box && box->lowMemory() &&
                                          box->getCurrentViewDicomImages(false).size() == 1 &&
@@ -764,6 +781,13 @@ private slots:
             QTest::qWait(500);
             QVERIFY(user.texts.isEmpty());
             QVERIFY(guard && !guard->isClosing() && !guard->isLowMemory());
+            // The report is listed, and its panel says why it is not shown.
+            QCOMPARE(guard->reportEntries().size(), 1);
+            if (!guard->reportPanel())
+                guard->showReport();
+            QVERIFY(guard->reportPanel());
+            QCOMPARE(guard->reportPanel()->pdfWidget()->message(),
+                     QString("The report IM000001 cannot be shown:\nDeflated dataset too large"));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
             QTest::keyClick(window, Qt::Key_PageDown);
@@ -792,46 +816,65 @@ private slots:
     }
 
     // A damaged image as the first of its series ends in its placeholder
-    // with the reason, in its cell and as the series' miniature, as it does
-    // as the second: the spinner stops, nothing closes the window. (A lying
-    // image further on: lowMemoryRoad.)
+    // with the reason (or in its picture, where DCMTK decodes it), in its
+    // cell and as the series' miniature, as it does as the second: the
+    // spinner stops, nothing closes the window. (A lying image further on:
+    // lowMemoryRoad.) "collected/": a file of the shared damaged collection.
     void damagedImageOfASeries_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("placeholder");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("JPEG 2000 cut short as image 1") << "j2k_cut.dcm" << 1 << "";
-        QTest::newRow("JPEG 2000 cut short as image 2") << "j2k_cut.dcm" << 2 << "";
-        QTest::newRow("65535 x 65535 x 2^31-1 frames as image 1") << "native_overflow.dcm" << 1 << "MB available";
+        QTest::newRow("JPEG 2000 cut short as image 1") << "j2k_cut.dcm" << 1 << true << "";
+        QTest::newRow("JPEG 2000 cut short as image 2") << "j2k_cut.dcm" << 2 << true << "";
+        QTest::newRow("65535 x 65535 x 2^31-1 frames as image 1")
+            << "native_overflow.dcm" << 1 << true << "MB available";
+        QTest::newRow("collected JPEG 2000 cut short as image 1") << "collected/j2k-truncated-message.dcm" << 1
+                                                                  << true << "";
+        // Zeroed entropy-coded data decodes (to a flat picture), as in dcmj2pnm.
+        QTest::newRow("collected JPEG with a zeroed scan as image 1")
+            << "collected/jpeg-baseline-zeroed-scan.dcm" << 1 << false << "";
+        QTest::newRow("JPEG rows twice the stream's as image 1") << "jpeg_rows_double.dcm" << 1 << true << "";
     }
 
     void damagedImageOfASeries()
     {
 #if defined(__SANITIZE_ADDRESS__)
-        QSKIP("what the user sees, in the main build only (the sanitizer build runs the damaged images' road "
-              "in lowMemoryRoad)");
+        QSKIP("what the user sees, in the main build only (the sanitizer build runs the damaged images through "
+              "the worker in tst_cache_worker)");
 #endif
         QFETCH(QString, file);
         QFETCH(int, position);
+        QFETCH(bool, placeholder);
         QFETCH(QString, reason);
+        const QString path = file.startsWith("collected/")
+                                 ? QStringLiteral(ZE_DAMAGED_DIR "/") + file.mid(10)
+                                 : QStringLiteral(ZE_FIXTURES_DIR "/damaged/") + file;
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QTemporaryDir dir;
         const QString cd = dir.path() + "/cd";
-        QVERIFY(makeSeriesWithDamaged(cd, 4, QStringLiteral(ZE_FIXTURES_DIR "/damaged/") + file, position));
+        QVERIFY(makeSeriesWithDamaged(cd, 4, path, position));
         ScriptedWindow window(900, 700);
         QVERIFY(openOnScreen(window, cd + "/DICOMDIR"));
         QPointer<ZeGridBoxItem> box = window.getCurrentBox();
         QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
         ZeDicomImage* damaged = nullptr;
-        for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
-            QCOMPARE(image->isPlaceholder(), image->imageNumber() == position - 1);
-            if (image->isPlaceholder())
+        const QList<ZeDicomImage*> images = box->getCurrentViewDicomImages(false);
+        QCOMPARE(images.size(), 4);
+        for (ZeDicomImage* image : images) {
+            QVERIFY(!image->displayImage().isNull());
+            QCOMPARE(image->isPlaceholder(), placeholder && image->imageNumber() == position - 1);
+            if (image->imageNumber() == position - 1)
                 damaged = image;
         }
         QVERIFY(damaged);
-        QCOMPARE(damaged->displayImage(), damaged->undecodablePlaceholder());
-        QVERIFY(showsText(damaged->displayImage()));
-        QVERIFY2(!damaged->undecodableReason().isEmpty() && damaged->undecodableReason().contains(reason),
-                 qPrintable(damaged->undecodableReason()));
+        if (placeholder) {
+            QCOMPARE(damaged->displayImage(), damaged->undecodablePlaceholder());
+            QVERIFY(showsText(damaged->displayImage()));
+            QVERIFY2(!damaged->undecodableReason().isEmpty() && damaged->undecodableReason().contains(reason),
+                     qPrintable(damaged->undecodableReason()));
+        }
         ZeGridItem* cell = box->getGridItem(damaged);
         QVERIFY(cell);
         QTRY_VERIFY_WITH_TIMEOUT(!box->progressTimerActive(), 10000);
@@ -841,7 +884,7 @@ private slots:
         QCOMPARE(previews.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(previews.first()->iconLoaded(), 10000);
         QVERIFY(showsText(previews.first()->icon().pixmap(previews.first()->iconSize()).toImage()) ||
-                position != 1);
+                position != 1 || !placeholder);
         QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty());
         QVERIFY(!window.isClosing() && !window.isLowMemory());
         window.close();
@@ -863,6 +906,75 @@ private slots:
         QCOMPARE(messages->size(), 1);
         QVERIFY(ZeWindow::lastRunFailed());
         QTRY_VERIFY(guard.isNull());
+    }
+
+private:
+    // The rest of the "fatal" row: the memory runs out altogether once the
+    // warning is pressed, so that the next image the user pages to cannot
+    // be built while the box already runs on one image. The closing error
+    // comes up; while the user reads it, an answer of the worker arrives (the
+    // images of the first page asked for again) and waits behind it, none handled
+    // inside its event loop. OK closes the window cleanly.
+    void fatalRoad(ScriptedWindow* window, QPointer<ZeGridBoxItem> box, TestMachine& machine, UserAtMessages& user)
+    {
+        QPointer<ScriptedWindow> guard(window);
+        QPointer<ZeCoreController> controller = window->controller();
+        QPointer<ZeCacheHandler> worker = window->worker();
+        QList<tag_BUFFER_ELEMENT> shown;
+        for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
+            tag_BUFFER_ELEMENT element;
+            element.sSOP = image->sopInstanceUid();
+            element.iFrameNumber = image->frameNumber();
+            element.sType = image->directoryRecordType();
+            shown.append(element);
+        }
+        QVERIFY(!shown.isEmpty());
+        bool asked = false;
+        int waitingAtPress = -1;
+        user.afterPress = [&machine]() { machine.starved = true; };
+        user.onShown = [&](QMessageBox* shownBox) {
+            if (shownBox->text() != closingError || !controller || !worker)
+                return;
+            asked = true;
+            worker->notePendingWork();
+            emit controller->requestImagesToThread(shown, false);
+        };
+        user.beforePress = [&](QMessageBox* pressed) {
+            if (pressed->text() == closingError && controller)
+                waitingAtPress = controller->waitingAnswers();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(user.texts.size() == 1 && box && box->lowMemory() && !QApplication::activeModalWidget(),
+                                 30000);
+        QCOMPARE(user.texts, QStringList{multigridWarning});
+        QVERIFY(guard && !guard->isClosing());
+        // One image a step now, and no room for the next.
+        QApplication::setActiveWindow(window);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        // The user steps on, one image at a time, past the images already
+        // built; the first that needs room ends the run.
+        auto errorUp = [&user]() {
+            auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return user.texts.size() > 1 || (modal && modal->text() == closingError);
+        };
+        for (int step = 0; step < 8 && !errorUp(); ++step) {
+            ZeDicomImage* current = box ? box->getCurrentViewDicomImages(false).value(0) : nullptr;
+            const int before = current ? current->imageNumber() : -1;
+            QTest::keyClick(window, Qt::Key_PageDown);
+            QTRY_VERIFY_WITH_TIMEOUT(errorUp() || (box && box->getCurrentViewDicomImages(false).value(0) &&
+                                                   box->getCurrentViewDicomImages(false).value(0)->imageNumber() !=
+                                                       before),
+                                     30000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(user.texts.size() == 2, 30000);
+        QCOMPARE(user.texts, (QStringList{multigridWarning, closingError}));
+        // The answer came while the box was up, and waited: none is handled
+        // inside its event loop.
+        QVERIFY(asked);
+        QVERIFY2(waitingAtPress >= 1, qPrintable(QString::number(waitingAtPress)));
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+        QVERIFY(ZeWindow::lastRunFailed());
+        QCOMPARE(user.mostOpen, 1);
+        QVERIFY(!user.spinnerOver);
     }
 };
 

@@ -1,6 +1,8 @@
 // Opening a medium through the main window: the three sources of the DICOMDIR,
 // DICOMDIRs written for loose files, and the texts of every failure.
+#include "ZeDeflatedBomb.h"
 #include "ZeDicom.h"
+#include "ZeDicomNesting.h"
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
 #include "ZeProgressIndicator.h"
@@ -110,6 +112,11 @@ private slots:
                                                      << "DICOMDIR is not valid";
         QTest::newRow("medium DICOMDIR is garbage") << 0 << "garbage"
                                                     << "DICOMDIR is not valid";
+        // Refused before DCMTK inflates or recurses into it, with the reason.
+        QTest::newRow("medium DICOMDIR is a deflate bomb") << 0 << "bomb"
+                                                           << "DICOMDIR is not valid: Deflated dataset too large";
+        QTest::newRow("medium DICOMDIR nests 20,000 levels through an unknown VR")
+            << 0 << "nest" << "DICOMDIR is not valid: Sequences nested too deeply";
         QTest::newRow("command-line DICOMDIR is garbage") << 1 << "garbage"
                                                           << "No DICOMDIR or wrong DICOM file";
         QTest::newRow("command-line path is missing") << 1 << "none"
@@ -141,6 +148,10 @@ private slots:
             QVERIFY(QFile::copy(ctFiles.first(), dicomDir));
         else if (content == "garbage")
             writeFile(dicomDir, QByteArray(4000, '\x5a'));
+        else if (content == "bomb")
+            writeFile(dicomDir, zeDeflatedBomb(ZeDicomNesting::MaximumInflatedDirectorySize + (1u << 20)));
+        else if (content == "nest")
+            QVERIFY(QFile::copy(QStringLiteral(ZE_FIXTURES_DIR "/damaged/deflated_unknownvr_nested.dcm"), dicomDir));
         else if (content == "fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(dicomDir).constData(), 0600), 0);
         const QByteArray before = QFileInfo(dicomDir).isFile() ? [&] {
