@@ -769,6 +769,24 @@ void TstMeasureTools::probeOnNonSquarePixels()
         return qGray(image->displayPixelAt(image->toDisplayPixel(QPointF(40.5, row + 0.5)).toPoint()));
     };
     QVERIFY2(grey(99) > grey(100) + 40, qPrintable(QStringLiteral("%1 %2").arg(grey(99)).arg(grey(100))));
+
+    // The brightest marker found on the shown picture by its grey alone
+    // (1500 HU, white in the window 0\3000; every other value is darker),
+    // not placed by the image's own conversions: the probe there names the
+    // file's column 40 and row 99 and their stored value.
+    QPoint white(-1, -1);
+    const QRectF shown = image->boundingRect();
+    for (int y = 0; y < int(shown.height()) && white.x() < 0; ++y) {
+        for (int x = 0; x < int(shown.width()) && white.x() < 0; ++x) {
+            if (qGray(image->displayPixelAt(QPoint(x, y))) >= 250)
+                white = QPoint(x, y);
+        }
+    }
+    QVERIFY(white.x() >= 0);
+    b.moveScene(image->mapToScene(QPointF(white) + QPointF(0.5, 0.5)));
+    QCOMPARE(b.label(), QStringLiteral("X: 40 px Y: 99 px\nValue: %1 HU")
+                            .arg(fileValue(QStringLiteral("ct-rows-fine.dcm"), 40, 99)));
+    QCOMPARE(fileValue(QStringLiteral("ct-rows-fine.dcm"), 40, 99), 1500);
 }
 
 // Pixels 0.2 mm across and 0.3 mm down: angles, circles and ellipses give
