@@ -350,18 +350,7 @@ void ZeDicomImage::moveMeasurementTexts(bool horizontal, bool on)
     // document's margins). Being an offset on screen it holds at any zoom,
     // and a second flip undoes it.
     auto shift = [&](ZeResizableItem* text) {
-        const QFontMetrics metrics(text->font());
-        const QString plain = text->toPlainText();
-        const double margins = 2.0 * text->document()->documentMargin();
-        QPointF offset = text->screenOffset();
-        if (horizontal) {
-            const QString first = plain.split(QLatin1Char('\n')).value(0);
-            offset.setX(-offset.x() - metrics.boundingRect(first).width() - margins);
-        } else {
-            const QRect all = metrics.boundingRect(QRect(0, 0, 0, 0), 0, plain);
-            offset.setY(-offset.y() - all.height() - margins);
-        }
-        text->setScreenOffset(offset);
+        text->setScreenOffset(zeMirroredScreenOffset(text, text->screenOffset(), horizontal, !horizontal));
     };
     auto walkMeasure = [&](QGraphicsItem* measure) {
         const QList<QGraphicsItem*> parts = measure->childItems();

@@ -7,6 +7,7 @@
 #include <QGraphicsItemGroup>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -54,6 +55,28 @@ void ZeResizableItem::setRelativeOffset(QPointF offset)
 {
     const QSizeF size = boundingRect().size();
     setScreenOffset(QPointF(offset.x() * size.width(), offset.y() * size.height()));
+}
+
+QPointF zeMirroredTextOffset(QPointF offset, double firstLineWidth, double allLinesHeight, bool horizontal,
+                             bool vertical)
+{
+    if (horizontal)
+        offset.setX(-offset.x() - firstLineWidth);
+    if (vertical)
+        offset.setY(-offset.y() - allLinesHeight);
+    return offset;
+}
+
+QPointF zeMirroredScreenOffset(const QGraphicsTextItem* text, QPointF offset, bool horizontal, bool vertical)
+{
+    if (!text || (!horizontal && !vertical))
+        return offset;
+    const QFontMetrics metrics(text->font());
+    const QString plain = text->toPlainText();
+    const double margins = 2.0 * text->document()->documentMargin();
+    const double first = metrics.boundingRect(plain.section(QLatin1Char('\n'), 0, 0)).width() + margins;
+    const double all = metrics.boundingRect(QRect(0, 0, 0, 0), 0, plain).height() + margins;
+    return zeMirroredTextOffset(offset, first, all, horizontal, vertical);
 }
 
 void zeAddToGroup(QGraphicsItemGroup* group, QGraphicsItem* item)

@@ -38,6 +38,17 @@ private:
     void applyPointSize(int size);
 };
 
+// The offset of a text beside a place that a flip mirrors. The text keeps
+// reading left to right, so it goes to the other side of its place: by the
+// width of its first line after a horizontal flip, by the height of all its
+// lines after a vertical one (both in the units of `offset`). The mirror of
+// the mirror is the offset itself.
+QPointF zeMirroredTextOffset(QPointF offset, double firstLineWidth, double allLinesHeight, bool horizontal,
+                             bool vertical);
+// The same for a shown text's offset on screen, measured in its font with
+// its document's margins.
+QPointF zeMirroredScreenOffset(const QGraphicsTextItem* text, QPointF offset, bool horizontal, bool vertical);
+
 // Adds `item` to `group` as QGraphicsItemGroup::addToGroup does, keeping a
 // text's offset on screen (addToGroup would fold it into the position in the
 // group's units, which a zoom then scales).

@@ -1,5 +1,6 @@
 #include "ZeMeasureRecord.h"
 
+#include "ZeDicomImage.h"
 #include "ZeMeasure.h"
 #include "ZeMeasureItems.h"
 #include "ZeSceneText.h"
@@ -53,6 +54,24 @@ QPointF textAnchor(const QGraphicsItem* text)
     return dynamic_cast<const ZeMeasure*>(parent) ? zeToHangingCoordinates(parent, text->pos()) : text->pos();
 }
 
+// A text's offset as the records keep it: beside its place on the image
+// unflipped. A flip of the shown image mirrors the offset (see
+// ZeDicomImage::moveMeasurementTexts); a record is drawn again on images
+// that take the flips afresh, and on paper and in exports that apply them.
+QPointF recordedOffset(const ZeResizableItem* text)
+{
+    QPointF offset = text->screenOffset();
+    for (const QGraphicsItem* up = text->parentItem(); up; up = up->parentItem()) {
+        if (const auto* image = dynamic_cast<const ZeDicomImage*>(up)) {
+            offset = zeMirroredScreenOffset(text, offset, image->horizontalFlip(), image->verticalFlip());
+            break;
+        }
+    }
+    const QSizeF size = text->boundingRect().size();
+    return QPointF(size.width() > 0 ? offset.x() / size.width() : 0.0,
+                   size.height() > 0 ? offset.y() / size.height() : 0.0);
+}
+
 } // namespace
 
 ZeLineTemplate fromLine(const QGraphicsLineItem* item, const ZeMisure& style)
@@ -82,7 +101,7 @@ ZeLabelTemplate fromLabel(const ZeSceneText* label)
     // The label ignores its parents' transformations: only its anchor maps;
     // its own transformation is its offset on screen.
     t.position = textAnchor(label);
-    t.relativeOffset = label->relativeOffset();
+    t.relativeOffset = recordedOffset(label);
     t.text = label->toPlainText();
     t.font = label->labelFont();
     t.color = label->color;
@@ -103,7 +122,7 @@ ZeTextTemplate fromText(const ZeTextItem* text)
 {
     ZeTextTemplate t;
     t.position = textAnchor(text);
-    t.relativeOffset = text->relativeOffset();
+    t.relativeOffset = recordedOffset(text);
     t.font = text->font();
     t.text = text->toPlainText();
     t.color = text->color;

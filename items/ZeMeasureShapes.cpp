@@ -34,12 +34,13 @@ QPen exportPen(const QColor& color, double width = 1.0)
 // frame and connector when it has one.
 void drawText(QPainter* painter, const ZeShapeText& text, const QRectF& bounds, bool connectorRules)
 {
-    const QSizeF size = QFontMetricsF(text.font, painter->device())
-                            .boundingRect(bounds, Qt::AlignLeft | Qt::TextWordWrap, text.text)
-                            .size();
-    const QRectF rect(text.position + QPointF(text.relativeOffset.x() * size.width(),
-                                              text.relativeOffset.y() * size.height()),
-                      size);
+    const QFontMetricsF metrics(text.font, painter->device());
+    const QSizeF size = metrics.boundingRect(bounds, Qt::AlignLeft | Qt::TextWordWrap, text.text).size();
+    const QPointF offset = zeMirroredTextOffset(
+        QPointF(text.relativeOffset.x() * size.width(), text.relativeOffset.y() * size.height()),
+        metrics.boundingRect(text.text.section(QLatin1Char('\n'), 0, 0)).width(), size.height(),
+        text.horizontalFlip, text.verticalFlip);
+    const QRectF rect(text.position + offset, size);
     painter->setFont(text.font);
     painter->setPen(exportPen(text.textColor));
     painter->setBrush(Qt::NoBrush);
@@ -209,6 +210,12 @@ ZeMeasureShapes zeMeasureShapes(ZeDicomImage* image, const QList<const ZeMeasure
             const ZeTextTemplate& t = *record->textTemplate;
             shape.value = textShape(map(t.position), t.text, t.font, t.color, t.textColor);
             shape.value->relativeOffset = t.relativeOffset;
+        }
+        for (std::optional<ZeShapeText>* text : {&shape.label, &shape.value}) {
+            if (*text) {
+                (*text)->horizontalFlip = image->horizontalFlip();
+                (*text)->verticalFlip = image->verticalFlip();
+            }
         }
         shapes.shapes << shape;
     }

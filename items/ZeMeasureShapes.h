@@ -52,8 +52,12 @@ struct ZeShapeText
     QPointF anchor; // the measured point the connector leaves from
     QColor connectorColor;
     // The text's offset from `position` in units of its own size where it
-    // is drawn (-0.5, -0.5: centred on the position).
+    // is drawn (-0.5, -0.5: centred on the position), as on the image unflipped.
     QPointF relativeOffset;
+    // The image's flips, which mirror the offset about the position where the
+    // text is drawn (zeMirroredTextOffset, with the drawn text's sizes).
+    bool horizontalFlip = false;
+    bool verticalFlip = false;
 };
 
 struct ZeMeasureShape

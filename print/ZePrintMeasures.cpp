@@ -4,6 +4,7 @@
 
 #include "ZeMeasure.h"
 #include "ZeMeasureItems.h"
+#include "ZeMeasureLabel.h"
 #include "ZeMeasureShapes.h"
 
 #include <QFontMetricsF>
@@ -75,16 +76,21 @@ constexpr int kPaperTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
 // A text drawn so that it reads normally, at its printed place, with the
 // size its text takes in the painter's font (rounded up to whole pixels
 // where asked, so that a frame around it stays clear of its letters).
-QRectF paperTextRect(QPainter* painter, const ZePaperMeasureFrame& frame, QPointF printed, const QString& text,
-                     bool rounded, QPointF relativeOffset)
+QRectF paperTextRect(QPainter* painter, const ZePaperMeasureFrame& frame, QPointF printed,
+                     const ZeShapeText& shape, bool rounded)
 {
-    QSizeF size = QFontMetricsF(painter->font(), painter->device())
-                      .boundingRect(frame.textBounds, kPaperTextFlags, text)
-                      .size();
+    const QFontMetricsF metrics(painter->font(), painter->device());
+    const QString& text = shape.text;
+    QSizeF size = metrics.boundingRect(frame.textBounds, kPaperTextFlags, text).size();
     if (rounded)
         size = QSizeF(std::ceil(size.width()), std::ceil(size.height()));
-    // Beside its place as on screen, in the paper text's own size.
-    const QPointF offset(relativeOffset.x() * size.width(), relativeOffset.y() * size.height());
+    // Beside its place as on screen, in the paper text's own size, on the
+    // side the image's flips put it.
+    const QPointF offset = zeMirroredTextOffset(
+        QPointF(shape.relativeOffset.x() * size.width(), shape.relativeOffset.y() * size.height()),
+        metrics.boundingRect(frame.textBounds, kPaperTextFlags, text.section(QLatin1Char('\n'), 0, 0))
+            .width(),
+        size.height(), shape.horizontalFlip, shape.verticalFlip);
     return QRectF(printed + (rounded ? QPointF(std::round(offset.x()), std::round(offset.y())) : offset), size);
 }
 
@@ -241,8 +247,8 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             const ZeShapeText& label = *shape.label;
             // The picture and the points already show the flips, so the
             // label's mirrored place is its mapped one, inside the cut-out;
-            // its text is never mirrored.
-            const QRectF rect = paperTextRect(painter, frame, print(label.position), label.text, true, label.relativeOffset);
+            // its text is never mirrored, its offset is.
+            const QRectF rect = paperTextRect(painter, frame, print(label.position), label, true);
             if ((!zoned || rect.intersects(cutOut)) && label.hasConnector && label.connectorShown)
                 zeDrawConnector(painter, print(label.anchor), rect.topLeft(), label.connectorColor);
             if (beginText(rect)) {
@@ -262,7 +268,7 @@ void zePaintPaperMeasures(QPainter* painter, const ZeMeasureShapes& shapes, cons
             const ZeShapeText& value = *shape.value;
             QPen pen(QBrush(value.textColor, Qt::SolidPattern), std::max(0, value.font.pixelSize()) + 3,
                      Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-            const QRectF rect = paperTextRect(painter, frame, print(value.position), value.text, false, value.relativeOffset);
+            const QRectF rect = paperTextRect(painter, frame, print(value.position), value, false);
             if (beginText(rect)) {
                 painter->setPen(pen);
                 painter->drawText(rect, kPaperTextFlags, value.text);

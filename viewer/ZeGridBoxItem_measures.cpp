@@ -142,6 +142,13 @@ void ZeGridBoxItem::applyMeasures(ZeDicomImage* image)
     }
 
     const bool showResizer = m_window && m_window->lineResizerShown();
+    // The records keep the texts' offsets as on the image unflipped; the
+    // flips the image already shows mirror them here, the ones it takes
+    // later when they come.
+    auto mirrorForFlips = [image](ZeResizableItem* text) {
+        text->setScreenOffset(zeMirroredScreenOffset(text, text->screenOffset(), image->horizontalFlip(),
+                                                     image->verticalFlip()));
+    };
     for (ZeMeasureRecord* record : qAsConst(measureRecords)) {
         if (!zeRecordMatches(*record, sop, frame, type))
             continue;
@@ -214,6 +221,7 @@ void ZeGridBoxItem::applyMeasures(ZeDicomImage* image)
             item->setPos(text.position);
             group->addToGroup(item);
             item->setRelativeOffset(text.relativeOffset);
+            mirrorForFlips(item);
         }
 
         if (kind != ZeMeasure::Arrow && kind != ZeMeasure::Text && record->labelTemplate) {
@@ -225,6 +233,7 @@ void ZeGridBoxItem::applyMeasures(ZeDicomImage* image)
             record->liveLabel = label;
             group->addToGroup(label);
             label->setRelativeOffset(t.relativeOffset);
+            mirrorForFlips(label);
             if (label->connector() && t.hasConnector) {
                 ZeTextSpline* connector = label->connector();
                 group->addToGroup(connector);
@@ -277,6 +286,14 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
         QPen pen(color, 1);
         pen.setCosmetic(true);
         return pen;
+    };
+    // A text's offset beside its place, kept as on the image unflipped,
+    // mirrored by the flips the picture shows.
+    auto flipped = [image](const QFont& font, const QString& text, QSizeF size, QPointF relative) {
+        return zeMirroredTextOffset(
+            QPointF(relative.x() * size.width(), relative.y() * size.height()),
+            QFontMetricsF(font).boundingRect(text.section(QLatin1Char('\n'), 0, 0)).width(), size.height(),
+            image->horizontalFlip(), image->verticalFlip());
     };
     const QString sop = image->sopInstanceUid();
     const QString type = image->directoryRecordType();
@@ -363,8 +380,7 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
             const ZeLabelTemplate& label = *record->labelTemplate;
             const QSizeF size = QFontMetricsF(label.font).boundingRect(textBounds, 0, label.text).size();
             const QPointF position = map(measureHanger, label.position) +
-                                     QPointF(label.relativeOffset.x() * size.width(),
-                                             label.relativeOffset.y() * size.height());
+                                     flipped(label.font, label.text, size, label.relativeOffset);
             painter.setFont(label.font);
             const QRectF textRect(position, size);
             painter.drawText(textRect, label.text, QTextOption());
@@ -383,9 +399,8 @@ QImage ZeGridBoxItem::getImageForPrint(ZeDicomImage* image)
         if (record->textTemplate) {
             const ZeTextTemplate& text = *record->textTemplate;
             const QSizeF size = QFontMetricsF(text.font).boundingRect(textBounds, 0, text.text).size();
-            const QPointF position = map(noteHanger, text.position) +
-                                     QPointF(text.relativeOffset.x() * size.width(),
-                                             text.relativeOffset.y() * size.height());
+            const QPointF position =
+                map(noteHanger, text.position) + flipped(text.font, text.text, size, text.relativeOffset);
             painter.setFont(text.font);
             painter.setPen(QPen(text.textColor));
             painter.drawText(QRectF(position, size), text.text, QTextOption());

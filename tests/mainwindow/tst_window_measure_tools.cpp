@@ -2,10 +2,12 @@
 // offscreen: picked from the Measures menu and drawn with the mouse on the
 // box's viewport, it shows and stores the calibrated length, also on an
 // enhanced object calibrated by its functional groups only.
+#include "ZeButtonGroup.h"
 #include "ZeDicom.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeMeasure.h"
+#include "ZeMeasureItems.h"
 #include "ZeMeasureRecord.h"
 #include "ZeResources.h"
 #include "ZeSceneText.h"
@@ -13,6 +15,7 @@
 #include "ZeView.h"
 #include "ZeWindowTestKit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <QProcess>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +51,7 @@ class TstWindowMeasureTools : public QObject
     QString medium;
     QString aspectMedium;
     QString enhancedMedium; // an enhanced MR whose spacing is only in its shared functional groups
+    QString twoImages;      // a series of two CT images
 
 private slots:
     void initTestCase()
@@ -71,6 +76,16 @@ private slots:
                          "--pixel-spacing", "0.7\\0.7", "--patient", "TOOLS^ENHANCED", "--patient-id", "TW2", "--out",
                          enhancedMedium + "/SE1/IM1"}));
         QVERIFY(makeDicomDir(enhancedMedium));
+        twoImages = work.path() + "/two";
+        QVERIFY(
+            makeSeries(twoImages, "SE1", 2,
+                       {"--modality", "CT", "--rows", "256", "--cols", "256", "--series-number", "1",
+                        "--patient", "FLIPPED^LABEL", "--patient-id", "FL1", "--pixel-spacing", "0.5\\0.5"}));
+        QVERIFY(
+            makeSeries(twoImages, "SE2", 1,
+                       {"--modality", "CT", "--rows", "256", "--cols", "256", "--series-number", "2",
+                        "--patient", "FLIPPED^LABEL", "--patient-id", "FL1", "--pixel-spacing", "0.5\\0.5"}));
+        QVERIFY(makeDicomDir(twoImages));
     }
 
     void distance_data()
@@ -277,6 +292,204 @@ private slots:
                                 .arg(label.height())
                                 .arg(reference.width())
                                 .arg(reference.height())));
+    }
+    // A distance on a zoomed image flipped by the menu, before or after it
+    // is drawn: its label stands beside the line, on the side the flip put
+    // it, and keeps that place on screen when the user goes to the next
+    // image, to the other series and back; paper and the exported picture
+    // put it on the same side of the line as the screen.
+    void labelOnAFlippedImageKeepsItsSide_data()
+    {
+        QTest::addColumn<bool>("flipFirst");
+        QTest::newRow("drawn on the flipped image") << true;
+        QTest::newRow("flipped after the drawing") << false;
+    }
+
+    void labelOnAFlippedImageKeepsItsSide()
+    {
+        QFETCH(bool, flipFirst);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1600, 800);
+        QVERIFY(openOnScreen(window, twoImages + "/DICOMDIR", WindowShown::Active));
+        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        // One image at a time.
+        QPointer<ZeGridBoxItem> box = currentBoxShowingGrid(window, 1, 1);
+        QVERIFY(box && waitForSettledPage(box));
+        QAction* flip = windowCommand(&window, QStringLiteral("Flip Image Horizontal"));
+        QVERIFY(flip);
+        if (flipFirst)
+            flip->trigger();
+        const int zoomIn = QKeySequence::keyBindings(QKeySequence::ZoomIn).value(0)[0];
+        QTest::keyClick(&window, Qt::Key(zoomIn & ~int(Qt::KeyboardModifierMask)),
+                        Qt::KeyboardModifiers(zoomIn & int(Qt::KeyboardModifierMask)));
+        QVERIFY(waitForSettledPage(box));
+        const double zoom = box->currentImage()->displayedZoom();
+        QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
+        QVERIFY(distance);
+        distance->trigger();
+        QVERIFY(waitForSettledPage(box));
+
+        // A vertical line through the middle of the viewport.
+        ZeView* view = box->view();
+        QWidget* viewport = view->viewport();
+        const QPoint middle = viewport->rect().center();
+        const QPoint a = middle - QPoint(0, 150);
+        const QPoint b = middle + QPoint(0, 150);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, a);
+        hover(viewport, middle);
+        hover(viewport, b);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, b);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, b);
+        QTRY_COMPARE(box->listOfMeasures().size(), 1);
+        ZeMeasureRecord* record = box->listOfMeasures().first();
+        QCOMPARE(record->measureType, ZeMeasure::Distance);
+        if (!flipFirst)
+            flip->trigger();
+        QVERIFY(box->currentImage()->horizontalFlip());
+
+        // The label's box on the viewport less the line's midpoint there.
+        auto labelBeside = [&]() {
+            ZeSceneText* label = record->liveLabel;
+            if (!label || !label->parentItem())
+                return QRectF();
+            const ZeMeasureLine* line = nullptr;
+            for (QGraphicsItem* item : label->parentItem()->childItems())
+                line = line ? line : dynamic_cast<ZeMeasureLine*>(item);
+            if (!line)
+                return QRectF();
+            const QTransform transform = view->viewportTransform();
+            const QPointF anchor = transform.map(line->mapToScene(line->line().center()));
+            return label->deviceTransform(transform).mapRect(label->boundingRect()).translated(-anchor);
+        };
+        const QRectF drawn = labelBeside();
+        QVERIFY(drawn.isValid());
+        // The label sets off from the line's midpoint: to its right as drawn,
+        // to its left once the flip has mirrored it.
+        QVERIFY2(flipFirst ? drawn.left() >= -1.0 : drawn.center().x() < 0.0,
+                 qPrintable(QStringLiteral("%1,%2 %3 x %4")
+                                .arg(drawn.left())
+                                .arg(drawn.top())
+                                .arg(drawn.width())
+                                .arg(drawn.height())));
+
+        // The next image and back, the other series and back.
+        QPointer<ZeDicomImage> first = box->currentImage();
+        const QString sop = first->sopInstanceUid();
+        QTest::keyClick(&window, Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->sopInstanceUid() != sop, 30000);
+        QVERIFY(waitForSettledPage(box));
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->sopInstanceUid() == sop, 30000);
+        QVERIFY(waitForSettledPage(box));
+        QTRY_VERIFY_WITH_TIMEOUT(window.getButtonGroup(0) && window.getButtonGroup(0)->buttons().size() == 2,
+                                 30000);
+        for (int series : {1, 0}) {
+            QAbstractButton* miniature = window.getButtonGroup(0)->button(series);
+            QVERIFY(miniature);
+            QTest::mouseClick(miniature, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(box && box->currentImage() && box->currentSeries() == series, 30000);
+            QVERIFY(waitForSettledPage(box));
+        }
+        QVERIFY(box->currentImage()->horizontalFlip());
+        QVERIFY(std::fabs(box->currentImage()->displayedZoom() - zoom) < 0.01);
+        QCOMPARE(box->listOfMeasures().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(labelBeside().isValid(), 30000);
+        const QRectF again = labelBeside();
+        QVERIFY2(
+            std::fabs(again.left() - drawn.left()) <= 1.5 && std::fabs(again.top() - drawn.top()) <= 1.5,
+            qPrintable(QStringLiteral("shown at %1,%2 from the line's midpoint, again at %3,%4 (%5 image)")
+                           .arg(drawn.left())
+                           .arg(drawn.top())
+                           .arg(again.left())
+                           .arg(again.top())
+                           .arg(first == box->currentImage() ? "the same" : "a new")));
+
+        // Paper and the exported picture. The line is the column with the
+        // most pixels of its hue; the label's glyphs are the ink of theirs
+        // beside it, along the line and as far again above and below.
+        const QColor lineColour = record->firstLineTemplate->color;
+        struct Side
+        {
+            int left = 0;
+            int right = 0;
+            QString text;
+        };
+        auto side = [&lineColour](const QImage& picture, const QColor& ink) {
+            // Of the ink's hue, anti-aliased or not (the picture is grey).
+            auto is = [](QRgb p, const QColor& c) {
+                const QColor pixel(p);
+                const int turn = std::abs(pixel.hue() - c.hue());
+                return pixel.hsvSaturation() > 80 && std::min(turn, 360 - turn) < 25;
+            };
+            int column = -1;
+            int most = 0;
+            for (int x = 0; x < picture.width(); ++x) {
+                int count = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    count += is(picture.pixel(x, y), lineColour) ? 1 : 0;
+                if (count > most) {
+                    most = count;
+                    column = x;
+                }
+            }
+            int top = picture.height();
+            int bottom = -1;
+            for (int y = 0; y < picture.height() && column >= 0; ++y) {
+                if (is(picture.pixel(column, y), lineColour)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            const int reach = std::max(0, bottom - top);
+            Side found;
+            for (int y = std::max(0, top - reach); y <= std::min(picture.height() - 1, bottom + reach); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    if (std::abs(x - column) > 2 && is(picture.pixel(x, y), ink))
+                        ++(x < column ? found.left : found.right);
+                }
+            }
+            found.text = QStringLiteral("line at %1 from %2 to %3 in %4 x %5; ink %6 left, %7 right")
+                             .arg(column)
+                             .arg(top)
+                             .arg(bottom)
+                             .arg(picture.width())
+                             .arg(picture.height())
+                             .arg(found.left)
+                             .arg(found.right);
+            return found;
+        };
+        auto onScreensSide = [flipFirst](const Side& found) {
+            const int near = flipFirst ? found.right : found.left;
+            const int far = flipFirst ? found.left : found.right;
+            return near > 20 && far < near / 10;
+        };
+        QTemporaryDir out;
+        window.printFile = out.filePath(QStringLiteral("job%1.pdf"));
+        window.addImageOnPrinter(box->currentImage());
+        window.print();
+        QTRY_VERIFY_WITH_TIMEOUT(window.printJobs().isEmpty() && window.runningPrintJobs.isEmpty(), 60000);
+        QCOMPARE(window.printedFiles.size(), 1);
+        QVERIFY(runTool(QStringLiteral("pdftoppm"),
+                        {"-r", "150", "-singlefile", "-png", window.printedFiles.first(),
+                         out.filePath(QStringLiteral("page"))}));
+        const QImage page(out.filePath(QStringLiteral("page.png")));
+        QVERIFY(!page.isNull());
+        // On paper the label is written in the line's colour.
+        const Side onPaper = side(page.convertToFormat(QImage::Format_RGB32), lineColour);
+        QVERIFY2(onScreensSide(onPaper), qPrintable(QStringLiteral("on paper: ") + onPaper.text));
+
+        const QString folder = out.filePath(QStringLiteral("exported"));
+        QDir().mkpath(folder);
+        window.exportImage(folder, QStringLiteral("bmp"), 0, true, false, 90, false);
+        QDirIterator files(folder, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(files.hasNext());
+        const QImage exported = QImage(files.next()).convertToFormat(QImage::Format_RGB32);
+        const Side inExport = side(exported, record->labelTemplate->textColor);
+        QVERIFY2(onScreensSide(inExport), qPrintable(QStringLiteral("exported: ") + inExport.text));
     }
 };
 

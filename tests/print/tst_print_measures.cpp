@@ -142,13 +142,17 @@ private slots:
                      qPrintable(QStringLiteral("%1 %2").arg(line.right()).arg(right)));
             QVERIFY(anyNear(page, printed.map(QPointF((shown.x1() + shown.x2()) / 2, shown.y1())), 3, isYellow));
             // The label reads normally, at its mirrored place and within the
-            // cut-out; the unflipped one lies outside the zone.
+            // cut-out; the unflipped one lies outside the zone. As on screen,
+            // the flip puts it on the other side of its place: a label that
+            // starts at its place on the image unflipped ends there.
             QCOMPARE(text.contains(QStringLiteral("FLIPLABEL")), flip || zone.isNull());
             if (flip) {
                 const QRectF word = pdfWordBox(file, 1, QStringLiteral("FLIPLABEL"), kDpi);
                 const double expected = printed.map(QPointF(256 - 20, 110)).x();
-                QVERIFY2(std::abs(word.left() - expected) <= 6,
-                         qPrintable(QStringLiteral("%1 %2").arg(word.left()).arg(expected)));
+                QVERIFY2(
+                    std::abs(word.right() - expected) <= 6 && word.width() > 0,
+                    qPrintable(
+                        QStringLiteral("%1 to %2, %3").arg(word.left()).arg(word.right()).arg(expected)));
                 QVERIFY(word.left() >= printed.origin.x() && word.left() < printed.origin.x() + printed.size.width());
             }
             if (zone.isNull() && !flip) {

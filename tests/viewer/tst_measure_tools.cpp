@@ -235,6 +235,7 @@ private slots:
     void measuresOnUnequalSpacing();
     void labelsKeepTheirPlaceOnScreen_data();
     void labelsKeepTheirPlaceOnScreen();
+    void labelComesBackWhereItStood();
     void valueProbe_data();
     void valueProbe();
     void valueProbeCrossesImages();
@@ -768,39 +769,77 @@ void TstMeasureTools::probeOnNonSquarePixels()
         return qGray(image->displayPixelAt(image->toDisplayPixel(QPointF(40.5, row + 0.5)).toPoint()));
     };
     QVERIFY2(grey(99) > grey(100) + 40, qPrintable(QStringLiteral("%1 %2").arg(grey(99)).arg(grey(100))));
+
+    // The brightest marker found on the shown picture by its grey alone
+    // (1500 HU, white in the window 0\3000; every other value is darker),
+    // not placed by the image's own conversions: the probe there names the
+    // file's column 40 and row 99 and their stored value.
+    QPoint white(-1, -1);
+    const QRectF shown = image->boundingRect();
+    for (int y = 0; y < int(shown.height()) && white.x() < 0; ++y) {
+        for (int x = 0; x < int(shown.width()) && white.x() < 0; ++x) {
+            if (qGray(image->displayPixelAt(QPoint(x, y))) >= 250)
+                white = QPoint(x, y);
+        }
+    }
+    QVERIFY(white.x() >= 0);
+    b.moveScene(image->mapToScene(QPointF(white) + QPointF(0.5, 0.5)));
+    QCOMPARE(b.label(), QStringLiteral("X: 40 px Y: 99 px\nValue: %1 HU")
+                            .arg(fileValue(QStringLiteral("ct-rows-fine.dcm"), 40, 99)));
+    QCOMPARE(fileValue(QStringLiteral("ct-rows-fine.dcm"), 40, 99), 1500);
 }
 
-// A region whose pixels are 0.2 mm across and 0.3 mm down, not corrected on
-// screen (the spacing is an ultrasound region's): angles, circles and
-// ellipses give the body's values, the shapes drawn on screen scaled by the
-// two spacings. 45 degrees on screen are atan(15 / 10) = 56.31 in the body;
-// a circle of 50 pixels is an ellipse of 10 by 15 mm.
+// Pixels 0.2 mm across and 0.3 mm down: angles, circles and ellipses give
+// the body's values, the shapes drawn on screen scaled by the two spacings
+// of a screen pixel. An ultrasound region's spacing is not corrected on
+// screen: 45 degrees there are atan(15 / 10) = 56.31 in the body, a circle
+// of 50 pixels an ellipse of 10 by 15 mm. An enhanced image's spacing in its
+// shared functional groups is (its 200 rows are shown as 299): the same
+// shapes are near what they look, 45 degrees atan(10.033 / 10) = 45.10, the
+// circle an ellipse of 10 by 10.033 mm.
 void TstMeasureTools::measuresOnUnequalSpacing_data()
 {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSizeF>("shown");
     QTest::addColumn<int>("action");
     QTest::addColumn<QPolygonF>("points");
     QTest::addColumn<QString>("label");
-    QTest::newRow("angle") << 5 << points({{100, 150}, {150, 150}, {150, 100}}) << QStringLiteral("56.31\u00B0");
-    QTest::newRow("angle between lines") << 6 << points({{50, 150}, {100, 150}, {50, 150}, {100, 100}})
-                                         << QStringLiteral("56.31\u00B0 (303.69\u00B0)");
+    const QPolygonF angle = points({{100, 150}, {150, 150}, {150, 100}});
+    const QPolygonF between = points({{50, 150}, {100, 150}, {50, 150}, {100, 100}});
+    const QPolygonF circle = points({{100, 100}, {150, 100}});
+    const QString us = QStringLiteral("us-unequal.dcm");
+    const QString mr = QStringLiteral("mr-groups.dcm");
+    QTest::newRow("US region, angle")
+        << us << QSizeF(200, 200) << 5 << angle << QStringLiteral("56.31\u00B0");
+    QTest::newRow("US region, angle between lines")
+        << us << QSizeF(200, 200) << 6 << between << QStringLiteral("56.31\u00B0 (303.69\u00B0)");
     // P by Ramanujan for semi-axes 10 and 15, A = 10 x 15 x 3.14159.
-    QTest::newRow("circle") << 4 << points({{100, 100}, {150, 100}})
-                            << QStringLiteral("R: 10.00 mm\nP: 79.33 mm\nA: 471.24 mm2");
+    QTest::newRow("US region, circle")
+        << us << QSizeF(200, 200) << 4 << circle << QStringLiteral("R: 10.00 mm\nP: 79.33 mm\nA: 471.24 mm2");
     // A vertical axis of 50 pixels (15 mm, a = 7.5) widened to 35 pixels
     // across (b = 17.5 x 0.2 = 3.5 mm); the points a hair past the pixels, as
     // the ellipse's rectangle is taken on the integer grid.
-    QTest::newRow("ellipse on a vertical axis")
-        << 1 << points({{100.000001, 50.000001}, {100.000001, 100.000002}})
+    QTest::newRow("US region, ellipse on a vertical axis")
+        << us << QSizeF(200, 200) << 1 << points({{100.000001, 50.000001}, {100.000001, 100.000002}})
         << QStringLiteral("P = 35.71 mm\nA = 82.47 mm2");
+    // 50 screen rows are 50 x 200 / 299 stored rows of 0.3 mm.
+    QTest::newRow("functional groups, angle")
+        << mr << QSizeF(200, 299) << 5 << angle << QStringLiteral("45.10\u00B0");
+    QTest::newRow("functional groups, angle between lines")
+        << mr << QSizeF(200, 299) << 6 << between << QStringLiteral("45.10\u00B0 (314.90\u00B0)");
+    QTest::newRow("functional groups, circle")
+        << mr << QSizeF(200, 299) << 4 << circle << QStringLiteral("R: 10.00 mm\nP: 62.94 mm\nA: 315.21 mm2");
 }
 
 void TstMeasureTools::measuresOnUnequalSpacing()
 {
+    QFETCH(QString, file);
+    QFETCH(QSizeF, shown);
     QFETCH(int, action);
     QFETCH(QPolygonF, points);
     QFETCH(QString, label);
-    Board b({"us-unequal.dcm"}, action, 2, false, true);
-    QCOMPARE(b.image()->displayRowsPerRow(), 1.0);
+    Board b({file}, action, 2, false, true);
+    QCOMPARE(b.image()->boundingRect().size(), shown);
     if (action == 1) {
         b.click(points.at(0));
         b.move(points.at(0), points.at(1));
@@ -822,34 +861,56 @@ void TstMeasureTools::measuresOnUnequalSpacing()
 // A label keeps its place beside its shape on screen, at any zoom and
 // through the flips, which mirror it about the shape: a distance's label
 // sets off from the line's midpoint (to the other side after a flip), a
-// circle's stays centred on the circle across. The zoom is the box's zoom
-// key, the flips its menu's.
+// circle's stays centred on the circle across, an area's and a vertebra's
+// on their outline both ways. The zoom is the box's zoom key, the flips its
+// menu's.
 void TstMeasureTools::labelsKeepTheirPlaceOnScreen_data()
 {
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("horizontal");
-    QTest::newRow("distance, horizontal flip") << 0 << true;
-    QTest::newRow("distance, vertical flip") << 0 << false;
-    QTest::newRow("circle, horizontal flip") << 4 << true;
-    QTest::newRow("circle, vertical flip") << 4 << false;
+    for (bool horizontal : {true, false}) {
+        const char* flip = horizontal ? "horizontal flip" : "vertical flip";
+        QTest::addRow("distance, %s", flip) << 0 << horizontal;
+        QTest::addRow("circle, %s", flip) << 4 << horizontal;
+        QTest::addRow("area, %s", flip) << 2 << horizontal;
+        QTest::addRow("vertebra, %s", flip) << 3 << horizontal;
+    }
 }
 
 void TstMeasureTools::labelsKeepTheirPlaceOnScreen()
 {
     QFETCH(int, action);
     QFETCH(bool, horizontal);
-    Board b({"ct-unit.dcm"}, action, 2, false, true);
-    b.twoClicks(QPointF(60, 60), QPointF(70, 60));
+    Board b({action == 3 ? "ct-measure.dcm" : "ct-unit.dcm"}, action, 2, false, true);
+    if (action == 2) {
+        for (const QPointF& p : {QPointF(40, 40), QPointF(80, 40), QPointF(80, 70)})
+            b.click(p);
+        b.doubleClick(QPointF(80, 70));
+    } else if (action == 3) {
+        // The ten points of a vertebra, then its name from the chooser.
+        for (int k = 0; k < 10; ++k)
+            b.click(QPointF(100 + 10 * k, k % 2 ? 140 : 100));
+        QCOMPARE(b.box->choosers, 1);
+        b.box->vertebraSelected(ZeMorphometryDialog::L1);
+    } else {
+        b.twoClicks(QPointF(60, 60), QPointF(70, 60));
+    }
     QCOMPARE(b.records().size(), 1);
     ZeSceneText* label = b.records().first()->liveLabel;
     QVERIFY(label && label->parentItem());
-    ZeMeasureLine* line = nullptr;
-    for (QGraphicsItem* item : label->parentItem()->childItems())
-        line = line ? line : dynamic_cast<ZeMeasureLine*>(item);
-    QVERIFY(line);
+    QGraphicsItem* shape = nullptr;
+    for (QGraphicsItem* item : label->parentItem()->childItems()) {
+        if (!shape && (action <= 1 || action == 4 ? dynamic_cast<ZeMeasureLine*>(item) != nullptr
+                                                  : dynamic_cast<QGraphicsPolygonItem*>(item) != nullptr))
+            shape = item;
+    }
+    QVERIFY(shape);
     auto anchor = [&]() {
-        const QLineF l = line->line();
-        return line->mapToScene(action == 0 ? l.center() : l.p1());
+        if (auto* line = dynamic_cast<ZeMeasureLine*>(shape)) {
+            const QLineF l = line->line();
+            return line->mapToScene(action == 0 ? l.center() : l.p1());
+        }
+        return shape->mapToScene(shape->boundingRect().center());
     };
     auto flip = [&](bool on) {
         if (horizontal)
@@ -868,14 +929,16 @@ void TstMeasureTools::labelsKeepTheirPlaceOnScreen()
         const QRectF flipped = labelOnScreen(b, label, anchor(), all);
         flip(false);
         const QRectF back = labelOnScreen(b, label, anchor(), all);
-        const QString where = QStringLiteral("zoom %1: %2,%3 %4,%5 %6,%7")
+        const QString where = QStringLiteral("zoom %1: %2,%3 %4,%5 %6,%7 (%8 x %9)")
                                   .arg(b.image()->displayedZoom())
                                   .arg(shown.left())
                                   .arg(shown.top())
                                   .arg(flipped.left())
                                   .arg(flipped.top())
                                   .arg(back.left())
-                                  .arg(back.top());
+                                  .arg(back.top())
+                                  .arg(shown.width())
+                                  .arg(shown.height());
         // The same place at every zoom, and again after the second flip.
         QVERIFY2(near(shown.topLeft(), first.topLeft(), 1.5) && near(back.topLeft(), shown.topLeft(), 0.5),
                  qPrintable(where));
@@ -886,11 +949,57 @@ void TstMeasureTools::labelsKeepTheirPlaceOnScreen()
             QVERIFY2(std::fabs(flipped.bottom() + shown.top()) <= 1.5 &&
                          std::fabs(flipped.left() - shown.left()) <= 1.5,
                      qPrintable(where));
-        // A circle's label is centred on it across.
+        // A circle's label is centred on it across; an area's and a
+        // vertebra's on the middle of their outline.
         if (action == 4 && horizontal)
             QVERIFY2(std::fabs(shown.center().x()) <= 1.5 && std::fabs(flipped.center().x()) <= 1.5,
                      qPrintable(where));
+        if (action == 2 || action == 3)
+            QVERIFY2(near(shown.center(), QPointF(), 1.5) && near(flipped.center(), QPointF(), 1.5),
+                     qPrintable(where));
     }
+}
+
+// A distance drawn on a flipped image, and the image built anew by the
+// worker (as after the cache let the first one go) and delivered to its
+// cell: the flip comes back, and the label with it on the side of the line
+// where it stood, at the same place on screen.
+void TstMeasureTools::labelComesBackWhereItStood()
+{
+    Board b({"ct-unit.dcm"}, 0, 2, false, true);
+    b.box->addHorizontalFlip(true);
+    QVERIFY(b.image()->horizontalFlip());
+    b.twoClicks(QPointF(60, 60), QPointF(70, 60));
+    QCOMPARE(b.records().size(), 1);
+    const ZeMeasureRecord* record = b.records().first();
+    auto placed = [&]() {
+        ZeSceneText* label = record->liveLabel;
+        const ZeMeasureLine* line = nullptr;
+        for (QGraphicsItem* item :
+             label && label->parentItem() ? label->parentItem()->childItems() : QList<QGraphicsItem*>())
+            line = line ? line : dynamic_cast<ZeMeasureLine*>(item);
+        return line ? labelOnScreen(b, label, line->mapToScene(line->line().center()), false) : QRectF();
+    };
+    const QRectF drawn = placed();
+    QVERIFY(drawn.isValid());
+    // As drawn: from the line's midpoint to the right.
+    QVERIFY2(drawn.left() >= 0.0, qPrintable(QStringLiteral("%1").arg(drawn.left())));
+
+    ZeDicomImage* fresh = zeWorkerImage(displayFixture(QStringLiteral("ct-unit.dcm")));
+    b.images << fresh;
+    // The page built again, its cell waiting for the worker's answer.
+    b.box->resetView(1);
+    b.box->manageImages({fresh});
+    QCOMPARE(b.box->currentImage(), fresh);
+    QVERIFY(fresh->horizontalFlip());
+    QVERIFY(record->liveLabel && record->liveLabel->scene());
+    const QRectF again = placed();
+    QVERIFY2(near(again.topLeft(), drawn.topLeft(), 1.5),
+             qPrintable(QStringLiteral("drawn at %1,%2, again at %3,%4")
+                            .arg(drawn.left())
+                            .arg(drawn.top())
+                            .arg(again.left())
+                            .arg(again.top())));
 }
 
 void TstMeasureTools::valueProbe_data()
