@@ -371,23 +371,65 @@ bool decodeIso2022(const QByteArray& bytes, const QByteArray& characterSet, bool
     return true;
 }
 
-// What a value shows: control characters (the shifts and escapes of a code
-// extension the decoder could not follow, stray NULs, C1 controls of bytes
-// read as Latin-1) are drawn as boxes, so they are dropped; tabs and line
-// breaks of multi-line values stay.
-QString withoutControls(QString text)
+// Which control characters a decoded value keeps. Shown: control
+// characters (the shifts and escapes of a code extension the decoder could
+// not follow, stray NULs, C1 controls of bytes read as Latin-1) are drawn as
+// boxes, so they are dropped; tabs and line breaks of multi-line values stay.
+// Stored: the value is written again, so the form feeds that LT, ST and UT
+// values may hold stay as well.
+enum class Controls { Shown, Stored };
+
+QString withoutControls(QString text, Controls controls)
 {
     int kept = 0;
     const int size = text.size();
     QChar* data = text.data();
+    const bool formFeeds = controls == Controls::Stored;
     for (int i = 0; i < size; ++i) {
         const ushort c = data[i].unicode();
-        const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
+        const bool allowed = c == '\t' || c == '\n' || c == '\r' || (formFeeds && c == '\f');
+        const bool control = (c < 0x20 && !allowed) || (c >= 0x7F && c <= 0x9F);
         if (!control)
             data[kept++] = data[i];
     }
     text.truncate(kept);
     return text;
+}
+
+QString textWithoutSet(const char* value, int length, Controls controls)
+{
+    if (!value || length <= 0)
+        return QString();
+    length = unpaddedLength(value, length);
+    if (isValidUtf8(reinterpret_cast<const unsigned char*>(value), length))
+        return withoutControls(QString::fromUtf8(value, length), controls);
+    return withoutControls(QString::fromLatin1(value, length), controls);
+}
+
+QString textInSet(const char* value, int length, const QByteArray& characterSet, bool personName,
+                  Controls controls)
+{
+    if (!value || length <= 0)
+        return QString();
+    length = unpaddedLength(value, length);
+    const QByteArray set = characterSet.trimmed();
+    if (set.isEmpty() || !needsCharacterSet(value, length))
+        return textWithoutSet(value, length, controls);
+    DcmSpecificCharacterSet* converter = converterFor(set);
+    OFString converted;
+    if (!converter ||
+        converter->convertString(value, size_t(length), converted, personName ? "\\^=" : "\\").bad()) {
+        QString decoded;
+        if (set.contains("ISO 2022") && decodeIso2022(QByteArray(value, length), set, personName, &decoded))
+            return withoutControls(decoded, controls);
+        return textWithoutSet(value, length, controls);
+    }
+    // A set the bytes do not follow (Latin-1 bytes under ISO_IR 192) gives no
+    // valid UTF-8: the bytes are then read as without a set.
+    const int convertedLength = int(converted.length());
+    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(converted.c_str()), convertedLength))
+        return textWithoutSet(value, length, controls);
+    return withoutControls(QString::fromUtf8(converted.c_str(), convertedLength), controls);
 }
 
 } // namespace
@@ -406,37 +448,17 @@ bool needsCharacterSet(const char* value, int length)
 
 QString dicomText(const char* value, int length)
 {
-    if (!value || length <= 0)
-        return QString();
-    length = unpaddedLength(value, length);
-    if (isValidUtf8(reinterpret_cast<const unsigned char*>(value), length))
-        return withoutControls(QString::fromUtf8(value, length));
-    return withoutControls(QString::fromLatin1(value, length));
+    return textWithoutSet(value, length, Controls::Shown);
 }
 
 QString dicomText(const char* value, int length, const QByteArray& characterSet, bool personName)
 {
-    if (!value || length <= 0)
-        return QString();
-    length = unpaddedLength(value, length);
-    const QByteArray set = characterSet.trimmed();
-    if (set.isEmpty() || !needsCharacterSet(value, length))
-        return dicomText(value, length);
-    DcmSpecificCharacterSet* converter = converterFor(set);
-    OFString converted;
-    if (!converter ||
-        converter->convertString(value, size_t(length), converted, personName ? "\\^=" : "\\").bad()) {
-        QString decoded;
-        if (set.contains("ISO 2022") && decodeIso2022(QByteArray(value, length), set, personName, &decoded))
-            return withoutControls(decoded);
-        return dicomText(value, length);
-    }
-    // A set the bytes do not follow (Latin-1 bytes under ISO_IR 192) gives no
-    // valid UTF-8: the bytes are then read as without a set.
-    const int convertedLength = int(converted.length());
-    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(converted.c_str()), convertedLength))
-        return dicomText(value, length);
-    return withoutControls(QString::fromUtf8(converted.c_str(), convertedLength));
+    return textInSet(value, length, characterSet, personName, Controls::Shown);
+}
+
+QString dicomStoredText(const char* value, int length, const QByteArray& characterSet, bool personName)
+{
+    return textInSet(value, length, characterSet, personName, Controls::Stored);
 }
 
 QString dicomText(const char* value)

@@ -16,6 +16,10 @@ QString dicomText(const char* value, int length);
 // name returns to the default repertoire at each of its delimiters. Without
 // a character set, or one DCMTK cannot convert, as dicomText() above.
 QString dicomText(const char* value, int length, const QByteArray& characterSet, bool personName);
+// The same value decoded to be written again (a copy converted to UTF-8):
+// the form feeds LT, ST and UT values may hold stay too; NULs, the escapes
+// and shifts of code extensions and the other control characters go.
+QString dicomStoredText(const char* value, int length, const QByteArray& characterSet, bool personName);
 // Whether the bytes need a character set at all: any byte above 0x7F, or
 // the escape that opens an ISO 2022 code element.
 bool needsCharacterSet(const char* value, int length);

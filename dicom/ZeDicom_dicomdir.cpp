@@ -82,7 +82,7 @@ private:
         if (record->findAndGetString(DCM_ReferencedFileID, fileId, OFFalse).good() && fileId && *fileId) {
             ++*attempts;
             bool readable = false;
-            const QByteArray set = fileCharacterSet(m_media->resolve(dicomText(fileId)), &readable);
+            const QByteArray set = fileSet(m_media->resolve(dicomText(fileId)), &readable);
             if (readable)
                 return set.isEmpty() ? QByteArray(" ") : set;
         }
@@ -95,10 +95,25 @@ private:
         return QByteArray();
     }
 
+    // fileCharacterSet, each file read once: the patient, study and series
+    // records of a branch all lead to its first image.
+    QByteArray fileSet(const QString& path, bool* readable)
+    {
+        auto it = m_files.constFind(path);
+        if (it == m_files.constEnd()) {
+            bool read = false;
+            const QByteArray set = fileCharacterSet(path, &read);
+            it = m_files.insert(path, qMakePair(read, set));
+        }
+        *readable = it.value().first;
+        return it.value().second;
+    }
+
     static constexpr int MaximumAttempts = 4;
     QByteArray m_directorySet;
     ZeMediaPath* m_media;
     QHash<DcmDirectoryRecord*, QByteArray> m_referenced;
+    QHash<QString, QPair<bool, QByteArray>> m_files;
 };
 
 // A record's attribute as text; false when it is absent, cannot be read or is

@@ -1,6 +1,7 @@
 // Attribute readers and writers of ZeDicom, by data-dictionary keyword.
 #include "ZeDicom.h"
 
+#include "ZeDicomEncode.h"
 #include "ZeDicomItemTexts.h"
 #include "ZeDicomLocker.h"
 #include "ZeDicomTexts.h"
@@ -291,8 +292,18 @@ bool ZeDicom::setStringValue(const char* keyword, const char* value, QString* er
 
 namespace {
 
-// Whether the defined term `set` (a single one: ISO 2022 sets are not
-// written here) holds every character of `text`, and its bytes in that set.
+// A code extension whose initial set is ASCII ("\ISO 2022 IR 87",
+// "ISO 2022 IR 6\ISO 2022 IR 149"): the encoder codes what is not ASCII by
+// its last set, escapes included.
+bool extendsAscii(const QByteArray& set)
+{
+    const QList<QByteArray> values = set.split('\\');
+    return values.size() >= 2 && values.last().trimmed().startsWith("ISO 2022") &&
+           (values.first().trimmed().isEmpty() || values.first().trimmed() == "ISO 2022 IR 6");
+}
+
+// Whether the SpecificCharacterSet `set` holds every character of `text`,
+// and its bytes in that set.
 bool encodeInSet(const QString& text, const QByteArray& set, QByteArray* bytes)
 {
     bool ascii = true;
@@ -304,6 +315,14 @@ bool encodeInSet(const QString& text, const QByteArray& set, QByteArray* bytes)
     }
     if (set == "ISO_IR 192") {
         *bytes = text.toUtf8();
+        return true;
+    }
+    if (extendsAscii(set)) {
+        std::string coded;
+        std::string error;
+        if (!zeDicomEncode(text.toStdString(), set.toStdString(), coded, error))
+            return false;
+        *bytes = QByteArray(coded.data(), int(coded.size()));
         return true;
     }
     static const struct
@@ -360,7 +379,8 @@ void ZeDicom::convertTextsToUtf8()
         const int length = int(element->getLength());
         if (!needsCharacterSet(value, length))
             continue;
-        texts.append({element, zeValueText(object->ident(), value, length, zeCharacterSetAt(stack)).toUtf8()});
+        // Every character the value holds, the form feeds of a text included.
+        texts.append({element, dicomStoredText(value, length, zeCharacterSetAt(stack), object->ident() == EVR_PN).toUtf8()});
     }
     for (const Text& text : qAsConst(texts))
         text.element->putString(text.utf8.constData(), Uint32(text.utf8.size()));

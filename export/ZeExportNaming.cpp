@@ -2,6 +2,8 @@
 
 #include "ZeUtilities.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
@@ -87,4 +89,26 @@ QString zeCreateExportFileName(const QString& folder, const QString& extension)
         if (!QFileInfo::exists(file))
             return file;
     }
+}
+
+bool zeExportBirthDate(const QString& typed, QString* date)
+{
+    const QString text = typed.trimmed();
+    const QStringList defaults{QStringLiteral("ANONIMOUS"),
+                               QCoreApplication::translate("DicomPage", "ANONIMOUS"),
+                               QCoreApplication::translate("ZeExportWizard", "ANONIMOUS")};
+    for (const QString& value : defaults) {
+        if (text.compare(value, Qt::CaseInsensitive) == 0) {
+            date->clear();
+            return true;
+        }
+    }
+    for (const char* format : {"yyyyMMdd", "dd/MM/yyyy", "dd.MM.yyyy"}) {
+        const QDate parsed = QDate::fromString(text, QLatin1String(format));
+        if (parsed.isValid() && parsed.year() >= 1000) {
+            *date = parsed.toString(QStringLiteral("yyyyMMdd"));
+            return true;
+        }
+    }
+    return false;
 }

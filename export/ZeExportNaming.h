@@ -23,3 +23,9 @@ bool zeCreateExportDir(const QString& parent, QString& path, const QString& name
 // "folder/N.extension" (or "folder/N" for an empty extension) with the
 // smallest N from 1 at which no file exists yet.
 QString zeCreateExportFileName(const QString& folder, const QString& extension);
+
+// The birth date a DICOM copy gets for the wizard's text: empty for the
+// wizard's default ("ANONIMOUS", in any of the interface's languages: a DA
+// element holds dates only), the date as DICOM writes it (YYYYMMDD) for a
+// date typed as YYYYMMDD, DD/MM/YYYY or DD.MM.YYYY. False for any other text.
+bool zeExportBirthDate(const QString& typed, QString* date);

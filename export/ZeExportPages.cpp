@@ -1,5 +1,6 @@
 #include "ZeExportPages.h"
 
+#include "ZeExportNaming.h"
 #include "ZePacsSettings.h"
 #include "ZeSetup.h"
 
@@ -253,8 +254,15 @@ DicomPage::DicomPage(QWidget* parent) : ZeWizardPage(parent)
         grid->addWidget(new QLabel(row.label, group), r, 0);
         grid->addWidget(edit, r, 1);
         addField(QString::fromLatin1(row.field), edit);
+        if (qstrcmp(row.field, "birthdate") == 0)
+            birthDate = edit;
         ++r;
     }
+    refusal = new QLabel(this);
+    refusal->setWordWrap(true);
+    refusal->setStyleSheet(QStringLiteral("color: #c00000;"));
+    refusal->hide();
+    connect(birthDate, &QLineEdit::textEdited, refusal, &QLabel::hide);
     auto* email = new QCheckBox(tr("Prepare email with attachment"), this);
     email->setChecked(false);
     email->hide();
@@ -262,8 +270,32 @@ DicomPage::DicomPage(QWidget* parent) : ZeWizardPage(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(refusal);
     layout->addSpacing(20);
     layout->addWidget(email);
+}
+
+bool DicomPage::validatePage()
+{
+    const QString typed = birthDate->text();
+    QString date;
+    // An empty field means the default, as the wizard reads it.
+    if (typed.isEmpty() || zeExportBirthDate(typed, &date)) {
+        refusal->hide();
+        return true;
+    }
+    refusal->setText(birthDateRefusal(typed));
+    refusal->show();
+    birthDate->setFocus();
+    birthDate->selectAll();
+    return false;
+}
+
+QString DicomPage::birthDateRefusal(const QString& typed)
+{
+    return tr("The birth date \"%1\" is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to "
+              "export no birth date.")
+        .arg(typed);
 }
 
 // ---- PACS node ---------------------------------------------------------------------------

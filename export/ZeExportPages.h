@@ -100,6 +100,17 @@ class DicomPage : public ZeWizardPage
 public:
     explicit DicomPage(QWidget* parent = nullptr);
     int nextId() const override { return -1; }
+    // Refuses a typed birth date that is not a date, with the message on the
+    // page, so that the wizard stays open with everything typed.
+    bool validatePage() override;
+    // The words that refuse `typed` as a birth date.
+    static QString birthDateRefusal(const QString& typed);
+    QLineEdit* birthDateEdit() const { return birthDate; }
+    QLabel* refusalLabel() const { return refusal; }
+
+private:
+    QLineEdit* birthDate = nullptr;
+    QLabel* refusal = nullptr;
 };
 
 class PacsPage : public ZeWizardPage

@@ -67,6 +67,10 @@ QString ZeExportWizard::anonymous(const QString& fieldName) const
 
 void ZeExportWizard::accept()
 {
+    // A page that refuses what was typed keeps the wizard open, before the
+    // folder is asked for.
+    if (!validateCurrentPage())
+        return;
     int target = -1;
     const QStringList targets{QStringLiteral("imageTarget"), QStringLiteral("vistaTarget"),
                               QStringLiteral("seriesTarget"), QStringLiteral("examTarget")};

@@ -1147,10 +1147,16 @@ public:
     void paintExportAnnotations(QPainter* painter, QList<tag_Annotation> list, double width, double height,
                                 double lineHeight);
     // The anonymised in-memory copy of an image's or a node's file (null when
-    // there is none or it cannot be read); the caller deletes it.
+    // there is none, it cannot be read or a replacement cannot be written);
+    // the caller deletes it.
     ZeDicom* createDicomFiles(const QMap<QString, QString>& map, ZeDicomImage* image);
     ZeDicom* createDicomFile(const QMap<QString, QString>& map, ZeDicomDirNode* node);
-    static void anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dicom);
+    // Replaces the map's values in `dicom`: false when any of them could not
+    // be written.
+    static bool anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dicom);
+    // `copy` with the map's values, or null (and `copy` deleted) when one of
+    // them could not be written.
+    static ZeDicom* anonymizedCopy(const QMap<QString, QString>& map, ZeDicom* copy);
     void exportSuccess(const QString& folder, bool email);
     // `failed` names the images that were not written because they cannot
     // be decoded (one a line, see failedImageText).

@@ -10,6 +10,7 @@
 #include "ZeDicomImage.h"
 #include "ZeDicomLocker.h"
 #include "ZeExportNaming.h"
+#include "ZeExportPages.h"
 #include "ZeExportRendering.h"
 #include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
@@ -50,32 +51,6 @@ const struct
                             {"PatientId", "PatientID"},
                             {"InstitutionName", "InstitutionName"},
                             {"PatientsBirthDate", "PatientBirthDate"}};
-
-// The birth date written for the wizard's text: empty for the wizard's
-// default ("ANONIMOUS", in any of the interface's languages: a DA element
-// holds dates only), the date as DICOM writes it (YYYYMMDD) for a date typed
-// as YYYYMMDD, DD/MM/YYYY or DD.MM.YYYY. False for any other text.
-bool exportBirthDate(const QString& typed, QString* date)
-{
-    const QString text = typed.trimmed();
-    const QStringList defaults{QStringLiteral("ANONIMOUS"),
-                               QCoreApplication::translate("DicomPage", "ANONIMOUS"),
-                               QCoreApplication::translate("ZeExportWizard", "ANONIMOUS")};
-    for (const QString& value : defaults) {
-        if (text.compare(value, Qt::CaseInsensitive) == 0) {
-            date->clear();
-            return true;
-        }
-    }
-    for (const char* format : {"yyyyMMdd", "dd/MM/yyyy", "dd.MM.yyyy"}) {
-        const QDate parsed = QDate::fromString(text, QLatin1String(format));
-        if (parsed.isValid() && parsed.year() >= 1000) {
-            *date = parsed.toString(QStringLiteral("yyyyMMdd"));
-            return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -495,10 +470,11 @@ void ZeWindow::exportVideo(QString folder, QString format, bool misure, bool ann
 
 // ---- DICOM export ------------------------------------------------------------------------
 
-void ZeWindow::anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dicom)
+bool ZeWindow::anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dicom)
 {
     if (!dicom)
-        return;
+        return false;
+    bool written = true;
     for (const auto& attribute : anonymisedAttributes) {
         const QString value = map.value(QString::fromLatin1(attribute.key));
         if (value.isEmpty())
@@ -506,14 +482,15 @@ void ZeWindow::anonymizeDataset(const QMap<QString, QString>& map, ZeDicom* dico
         if (qstrcmp(attribute.keyword, "PatientBirthDate") == 0) {
             // A date or nothing; exportDicom refused any other text.
             QString date;
-            if (exportBirthDate(value, &date))
-                dicom->setStringValue(attribute.keyword, date.toLatin1().constData());
+            written = zeExportBirthDate(value, &date) &&
+                      dicom->setStringValue(attribute.keyword, date.toLatin1().constData()) && written;
             continue;
         }
         // In the file's own character set when it holds the text, else the
         // copy's texts become UTF-8: nothing the user typed is lost.
-        dicom->setTextValue(attribute.keyword, value);
+        written = dicom->setTextValue(attribute.keyword, value) && written;
     }
+    return written;
 }
 
 namespace {
@@ -539,6 +516,16 @@ ZeDicom* loadDicomCopy(const QString& path)
 
 } // namespace
 
+ZeDicom* ZeWindow::anonymizedCopy(const QMap<QString, QString>& map, ZeDicom* copy)
+{
+    // A copy that still holds any of the source's own values is not written.
+    if (copy && !anonymizeDataset(map, copy)) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
 ZeDicom* ZeWindow::createDicomFiles(const QMap<QString, QString>& map, ZeDicomImage* image)
 {
     if (!image || image->isNotOnMedium() || !image->dicom())
@@ -546,18 +533,14 @@ ZeDicom* ZeWindow::createDicomFiles(const QMap<QString, QString>& map, ZeDicomIm
     QString path = image->dicom()->sourcePath();
     if (path.isEmpty())
         path = image->dicom()->fileName();
-    ZeDicom* copy = loadDicomCopy(path);
-    anonymizeDataset(map, copy);
-    return copy;
+    return anonymizedCopy(map, loadDicomCopy(path));
 }
 
 ZeDicom* ZeWindow::createDicomFile(const QMap<QString, QString>& map, ZeDicomDirNode* node)
 {
     if (!node || node->missing())
         return nullptr;
-    ZeDicom* copy = loadDicomCopy(node->filePath());
-    anonymizeDataset(map, copy);
-    return copy;
+    return anonymizedCopy(map, loadDicomCopy(node->filePath()));
 }
 
 bool ZeWindow::saveDicomCopy(ZeDicom* copy, const QString& file)
@@ -583,11 +566,9 @@ void ZeWindow::exportDicom(QMap<QString, QString> map, QString dir, int mode, bo
         return;
     const QString birthDate = map.value(QStringLiteral("PatientsBirthDate"));
     QString date;
-    if (!birthDate.isEmpty() && !exportBirthDate(birthDate, &date)) {
-        showMessage(QStringLiteral("EXPORT"),
-                    tr("The birth date \"%1\" is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave "
-                       "ANONIMOUS to export no birth date.")
-                        .arg(birthDate));
+    if (!birthDate.isEmpty() && !zeExportBirthDate(birthDate, &date)) {
+        // The wizard's page refuses it first; a caller of this slot may not.
+        showMessage(QStringLiteral("EXPORT"), DicomPage::birthDateRefusal(birthDate));
         return;
     }
     ZeGridBoxItem* box = getCurrentBox();

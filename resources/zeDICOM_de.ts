@@ -337,10 +337,6 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
-        <source>The birth date &quot;%1&quot; is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to export no birth date.</source>
-        <translation>Das Geburtsdatum &quot;%1&quot; ist kein Datum. Geben Sie es als JJJJMMTT oder TT/MM/JJJJ ein, oder lassen Sie ANONYM stehen, um kein Geburtsdatum zu exportieren.</translation>
-    </message>
-    <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Eine Übertragung an einen PACS-Knoten läuft noch.</translation>
     </message>
@@ -1806,6 +1802,10 @@ with</source>
 </context>
 <context>
     <name>DicomPage</name>
+    <message>
+        <source>The birth date &quot;%1&quot; is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to export no birth date.</source>
+        <translation>Das Geburtsdatum &quot;%1&quot; ist kein Datum. Geben Sie es als JJJJMMTT oder TT/MM/JJJJ ein, oder lassen Sie ANONYM stehen, um kein Geburtsdatum zu exportieren.</translation>
+    </message>
     <message>
         <source>Export options</source>
         <translation>Exportoptionen</translation>

@@ -337,10 +337,6 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeWindow</name>
     <message>
-        <source>The birth date &quot;%1&quot; is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to export no birth date.</source>
-        <translation>La data di nascita &quot;%1&quot; non è una data. Scriverla come AAAAMMGG o GG/MM/AAAA, oppure lasciare ANONIMO per non esportare la data di nascita.</translation>
-    </message>
-    <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Un trasferimento verso un nodo PACS è ancora in corso.</translation>
     </message>
@@ -1806,6 +1802,10 @@ with</source>
 </context>
 <context>
     <name>DicomPage</name>
+    <message>
+        <source>The birth date &quot;%1&quot; is not a date. Type it as YYYYMMDD or DD/MM/YYYY, or leave ANONIMOUS to export no birth date.</source>
+        <translation>La data di nascita &quot;%1&quot; non è una data. Scriverla come AAAAMMGG o GG/MM/AAAA, oppure lasciare ANONIMO per non esportare la data di nascita.</translation>
+    </message>
     <message>
         <source>Export options</source>
         <translation>Opzioni di esportazione</translation>

@@ -239,10 +239,28 @@ private slots:
         QTest::newRow("Greek in ISO_IR 100") << QByteArray("ISO_IR 100") << QByteArray("M\xfcller")
                                              << QString::fromUtf8("Ίδρυμα") << QByteArray("ISO_IR 192")
                                              << QString::fromUtf8("Ίδρυμα").toUtf8() << QString::fromUtf8("Müller");
+        // JIS X 0208 holds Cyrillic and kanji: written in the file's own
+        // extension; a yen sign (JIS X 0201, not named) or an umlaut is not.
+        const QByteArray yamada("Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B");
         QTest::newRow("Cyrillic and CJK in ISO 2022 IR 87")
-            << QByteArray("\\ISO 2022 IR 87") << QByteArray("Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B")
-            << QString::fromUtf8("Инт 病院") << QByteArray("ISO_IR 192") << QString::fromUtf8("Инт 病院").toUtf8()
+            << QByteArray("\\ISO 2022 IR 87") << yamada << QString::fromUtf8("Инт 病院")
+            << QByteArray("\\ISO 2022 IR 87") << QByteArray("\x1b$B'*'_'d\x1b(B \x1b$BIB1!\x1b(B")
             << QString::fromUtf8("Yamada^Tarou=山田^太郎");
+        QTest::newRow("a yen sign in ISO 2022 IR 87")
+            << QByteArray("\\ISO 2022 IR 87") << yamada << QString::fromUtf8("病院 ¥5") << QByteArray("ISO_IR 192")
+            << QString::fromUtf8("病院 ¥5").toUtf8() << QString::fromUtf8("Yamada^Tarou=山田^太郎");
+        QTest::newRow("Latin-1 in ISO 2022 IR 87")
+            << QByteArray("\\ISO 2022 IR 87") << yamada << QString::fromUtf8("Müller") << QByteArray("ISO_IR 192")
+            << QByteArray("M\xc3\xbcller") << QString::fromUtf8("Yamada^Tarou=山田^太郎");
+        // Hangul in the 8-bit form: ESC $ ) C before each run.
+        const QByteArray hong("Hong^Gildong=\x1b$)C\xfb\xf3^\x1b$)C\xd1\xce\xd4\xd7");
+        QTest::newRow("Hangul in ISO 2022 IR 149")
+            << QByteArray("\\ISO 2022 IR 149") << hong << QString::fromUtf8("Seoul^병원")
+            << QByteArray("\\ISO 2022 IR 149") << QByteArray("Seoul^\x1b$)C\xba\xb4\xbf\xf8")
+            << QString::fromUtf8("Hong^Gildong=洪^吉洞");
+        QTest::newRow("Spanish in ISO 2022 IR 149")
+            << QByteArray("\\ISO 2022 IR 149") << hong << QString::fromUtf8("Peña") << QByteArray("ISO_IR 192")
+            << QByteArray("Pe\xc3\xb1" "a") << QString::fromUtf8("Hong^Gildong=洪^吉洞");
         QTest::newRow("ASCII needs no set") << QByteArray() << QByteArray("DOE^JOHN") << QString("Clinic 7")
                                             << QByteArray() << QByteArray("Clinic 7") << QString("DOE^JOHN");
     }
@@ -271,6 +289,34 @@ private slots:
         QCOMPARE(dicom.stringValue("InstitutionName"), typed);
         // What was already there reads the same in the set it is now in.
         QCOMPARE(dicom.stringValue("PatientName"), nameAfter);
+    }
+
+    // A copy made UTF-8 keeps every character its LT, ST and UT texts hold:
+    // form feeds, line breaks and tabs are theirs; only what is shown drops
+    // the form feed.
+    void convertedTextsKeepTheirControls()
+    {
+        auto* file = new DcmFileFormat;
+        DcmDataset* data = file->getDataset();
+        data->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 126");
+        // "Διο" FF "Α" CR LF "Β" TAB "Γ" in ISO 8859-7.
+        const QByteArray greek("\xc4\xe9\xef\f\xc1\r\n\xc2\t\xc3");
+        const QString text = QString::fromUtf8("Διο\fΑ\r\nΒ\tΓ");
+        const DcmTagKey tags[] = {DCM_PatientComments, DCM_InstitutionAddress, DCM_TextValue};
+        for (const DcmTagKey& tag : tags)
+            data->putAndInsertString(tag, greek.constData());
+        ZeDicom dicom;
+        dicom.setFileFormat(file);
+        QVERIFY(dicom.setTextValue("InstitutionName", QString::fromUtf8("Müller")));
+        OFString set;
+        data->findAndGetOFStringArray(DCM_SpecificCharacterSet, set);
+        QCOMPARE(QByteArray(set.c_str()), QByteArray("ISO_IR 192"));
+        for (const DcmTagKey& tag : tags) {
+            const char* bytes = nullptr;
+            QVERIFY(data->findAndGetString(tag, bytes).good());
+            QCOMPARE(QByteArray(bytes), text.toUtf8());
+        }
+        QCOMPARE(dicom.stringValue("PatientComments"), QString(text).remove(QLatin1Char('\f')));
     }
 
     void unloadedObject()

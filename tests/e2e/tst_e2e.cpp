@@ -193,13 +193,26 @@ private slots:
     // reports every frame, but only when the debug setting asks for its log.
     void enhancedObjectKeepsDcmtkQuiet_data()
     {
+        QTest::addColumn<QString>("medium");
         QTest::addColumn<QString>("level");
-        QTest::newRow("default") << QString();
-        QTest::newRow("ZELVANO_DCMTK_LOG=error") << "error";
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<int>("lines");
+        const QString groups = QStringLiteral("Cannot create functional group");
+        QTest::newRow("default") << "enhanced" << QString() << groups << 0;
+        QTest::newRow("ZELVANO_DCMTK_LOG=error") << "enhanced"
+                                                 << "error" << groups << 24;
+        // Names in JIS X 0208, which DCMTK cannot convert and the viewer decodes.
+        const QString unsupported = QStringLiteral("'ISO 2022 IR 87' is not supported");
+        QTest::newRow("ISO 2022 IR 87, default") << "japanese" << QString() << unsupported << 0;
+        QTest::newRow("ISO 2022 IR 87, ZELVANO_DCMTK_LOG=error") << "japanese"
+                                                                 << "error" << unsupported << 1;
     }
     void enhancedObjectKeepsDcmtkQuiet()
     {
+        QFETCH(QString, medium);
         QFETCH(QString, level);
+        QFETCH(QString, reported);
+        QFETCH(int, lines);
         ZeXSession session;
         QVERIFY2(session.start(), "Xvfb did not start");
         QProcessEnvironment environment = session.environment();
@@ -207,7 +220,7 @@ private slots:
             environment.insert(QStringLiteral("ZELVANO_DCMTK_LOG"), level);
         QProcess viewer;
         ZeProgramStopper stopper{viewer};
-        QVERIFY(session.startProgram(viewer, program, {media + "/enhanced/DICOMDIR"}, environment,
+        QVERIFY(session.startProgram(viewer, program, {media + "/" + medium + "/DICOMDIR"}, environment,
                                      QProcess::SeparateChannels));
         const QString id = session.waitForWindow("^ZELVANO$", Guard);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
@@ -225,10 +238,10 @@ private slots:
         QCOMPARE(viewer.state(), QProcess::Running);
         ZeProgramStopper::stop(viewer);
         const QStringList logged = dcmtkLines(viewer.readAllStandardError());
-        if (level.isEmpty())
+        if (lines == 0)
             QVERIFY2(logged.isEmpty(), qPrintable(logged.join('\n')));
         else
-            QVERIFY2(logged.filter("Cannot create functional group").size() >= 24, qPrintable(logged.join('\n')));
+            QVERIFY2(logged.filter(reported).size() >= lines, qPrintable(logged.join('\n')));
     }
 
     // Three patients: Down and Return in the study selection choose the

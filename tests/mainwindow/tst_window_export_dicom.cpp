@@ -2,11 +2,18 @@
 // view, the series and every series of the box with the patient's name, ID,
 // birth date and institution replaced, everything else as it was; read back
 // with dcmdump and DCMTK.
+#include "ZeDicom.h"
+#include "ZeExportPages.h"
+#include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
 #include "ZeProgressDialog.h"
 #include "ZeResources.h"
 #include "ZeWindowTestKit.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QTemporaryDir>
@@ -281,6 +288,10 @@ private slots:
                                          << QStringList{"ISO_IR 192", "ISO_IR 192", "ISO_IR 192"};
         QTest::newRow("Latin-1") << QString::fromUtf8("Müller") << QString::fromUtf8("Klinik Süd")
                                  << QStringList{"ISO_IR 192", "ISO_IR 100", "ISO_IR 192"};
+        // JIS X 0208 holds the kanji (and the Cyrillic): the Japanese file
+        // keeps its code extension.
+        QTest::newRow("Japanese") << QString::fromUtf8("Yamada^Hanako=山田^花子") << QString::fromUtf8("Инт 病院")
+                                  << QStringList{"ISO_IR 192", "ISO_IR 192", "\\ISO 2022 IR 87"};
     }
     void typedTextsInTheFilesSet()
     {
@@ -303,6 +314,17 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const QString copy = folder + "/" + QString::number(i + 1);
             QCOMPARE(QString::fromLatin1(rawValue(copy, DCM_SpecificCharacterSet)), writtenSets.at(i));
+            if (writtenSets.at(i).contains("ISO 2022")) {
+                // DCMTK over glibc's iconv cannot convert JIS X 0208: the
+                // viewer's own reader, and the bytes are the extension's.
+                QVERIFY(rawValue(copy, DCM_PatientName).contains("\x1b$B"));
+                ZeDicom read(copy);
+                read.load();
+                QCOMPARE(read.stringValue("PatientName"), name);
+                QCOMPARE(read.stringValue("InstitutionName"), institution);
+                QCOMPARE(read.stringValue("StudyDescription"), studies.at(i));
+                continue;
+            }
             // dcmdump converts by the declared set.
             QProcess dump;
             dump.start("dcmdump", {"-q", "+U8", "+P", "PatientName", "+P", "InstitutionName", "+P",
@@ -358,6 +380,67 @@ private slots:
         QCOMPARE(window.messages.size(), 1);
         QVERIFY2(window.messages.first().endsWith(folder), qPrintable(window.messages.first()));
         QCOMPARE(rawValue(folder + "/1", DCM_PatientBirthDate), written);
+    }
+
+    // Export pressed with a birth date that is not a date: the page says so
+    // and the wizard stays open with everything typed, before any folder is
+    // asked for; once mended, the same Export writes the copy.
+    void wizardRefusesABirthDateOnItsPage()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup", "[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window;
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR", WindowShown::Active));
+        QVERIFY(currentBoxShowingGrid(window, 1, 1));
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        window.exportFolder = root.path();
+        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY2(wizard, "Ctrl+X opened no wizard");
+        wizard->setField(QStringLiteral("dicomNode"), true);
+        wizard->next();
+        QCOMPARE(wizard->currentId(), int(ZeExportWizard::Dicom));
+        DicomPage* page = wizard->dicomPage();
+        const QString name = QString::fromUtf8("Παπαδόπουλος^Γιάννης");
+        wizard->setField(QStringLiteral("name"), name);
+        QLineEdit* date = page->birthDateEdit();
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("31/02/1980"));
+        QAbstractButton* finish = wizard->button(QWizard::FinishButton);
+        QVERIFY(finish->isVisible() && finish->isEnabled());
+        QTest::mouseClick(finish, Qt::LeftButton);
+
+        QVERIFY(wizard && wizard->isVisible());
+        QCOMPARE(wizard->currentId(), int(ZeExportWizard::Dicom));
+        QVERIFY(page->refusalLabel()->isVisible());
+        QVERIFY2(page->refusalLabel()->text().startsWith("The birth date \"31/02/1980\" is not a date"),
+                 qPrintable(page->refusalLabel()->text()));
+        QCOMPARE(wizard->field(QStringLiteral("name")).toString(), name);
+        QCOMPARE(date->text(), QStringLiteral("31/02/1980"));
+        QCOMPARE(window.exportFolderQuestions, 0);
+        QCOMPARE(window.messages, QStringList());
+
+        // Typing again takes the message away; a date exports.
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("28/02/1980"));
+        QVERIFY(!page->refusalLabel()->isVisible());
+        QTest::mouseClick(finish, Qt::LeftButton);
+        QCOMPARE(window.exportFolderQuestions, 1);
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY2(window.messages.first().startsWith(success), qPrintable(window.messages.first()));
+        const QString folder = window.messages.first().mid(success.size());
+        QCOMPARE(rawValue(folder + "/1", DCM_PatientBirthDate), QByteArray("19800228"));
+        QCOMPARE(rawValue(folder + "/1", DCM_PatientName), name.toUtf8());
+        QTRY_VERIFY(wizard.isNull() || !wizard->isVisible());
+    }
+
+    // A replacement that cannot be written: no copy, so the file counts as
+    // failed (the export's reports are those of unreadable files).
+    void unwritableReplacement()
+    {
+        ZeDicom unloaded(sourceOf("SE1", 1));
+        QVERIFY(!ZeWindow::anonymizeDataset(anonymous(), &unloaded));
+        QCOMPARE(ZeWindow::anonymizedCopy(anonymous(), new ZeDicom(sourceOf("SE1", 1))), nullptr);
     }
 
     void multiFrameSeriesIsOneFile()

@@ -10,6 +10,7 @@
 #include "ZeGridItem.h"
 #include "ZePatientDialog.h"
 #include "ZePdfInternalViewer.h"
+#include "ZePreviewWidgets.h"
 #include "ZeResources.h"
 #include "ZeSeriesDescriptionButton.h"
 #include "ZeView.h"
@@ -28,7 +29,11 @@
 #include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextCodec>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -120,12 +125,15 @@ public:
     DialogWindow() : ScriptedWindow(1600, 1000) {}
     QString wantedId;
     QList<QStringList> rows;
+    QFont rowFont; // the font the dialog's rows are drawn in
 
 protected:
     QVariantList runPatientDialog(ZePatientDialog* dialog) override
     {
         ++dialogRuns;
         QTreeWidget* tree = dialog->treeWidget;
+        if (tree)
+            rowFont = tree->font();
         QVariantList answer;
         for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
             QStringList texts;
@@ -180,6 +188,36 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
+// How many glyphs of `text`, laid out in `font` as a view lays it out (with
+// Qt's font fallback), are the missing glyph (index 0, drawn as a box); the
+// families used go to `families`.
+int missingGlyphs(const QString& text, const QFont& font, QStringList* families)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int missing = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        *families << run.rawFont().familyName();
+        for (const quint32 glyph : run.glyphIndexes())
+            missing += glyph == 0 ? 1 : 0;
+    }
+    return missing;
+}
+
+// Whether any character of the texts is a control character (drawn as a box).
+bool holdsControls(const QStringList& texts)
+{
+    for (const QString& text : texts) {
+        for (const QChar c : text) {
+            if (c.category() == QChar::Other_Control)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The DICOMDIR as other toolkits write it: no SpecificCharacterSet in its
 // header or in any record, while the files keep theirs.
 int stripCharacterSets(const QString& path)
@@ -210,6 +248,7 @@ class TstWindowMedia : public QObject
     QString bare;     // the same files under a DICOMDIR that names no character set
     QString enhanced; // an enhanced CT of two frames per patient: groups shared, groups per frame
     QString stated;   // a CT with a presentation state of another window
+    QString controls; // names holding the shifts and escape of a set not named
 
 private slots:
     void initTestCase()
@@ -305,6 +344,44 @@ private slots:
             voi->putAndInsertString(DCM_WindowWidth, "2500");
         }));
         QVERIFY(makeDicomDir(stated));
+
+        // Shift out, shift in and escapes in an ISO_IR 100 file and its
+        // DICOMDIR: bytes the decoder cannot map to letters.
+        controls = work.path() + "/controls";
+        QVERIFY(makeSeries(controls, "SE1", 1,
+                           {"--modality", "CT", "--patient", "X", "--patient-id", "CC1", "--charset", "ISO_IR 100",
+                            "--study-uid", "1.2.826.0.9.39.60"}));
+        const QByteArray name("DOE\x1b^\x0eJOHN\x0f");
+        const QByteArray study("HEAD\x0e CT\x0f\x1b");
+        const QByteArray series("\x1b\x0e" "AXIAL\x0f");
+        auto withControls = [&](DcmItem* item) {
+            item->putAndInsertString(DCM_PatientName, name.constData());
+            item->putAndInsertString(DCM_StudyDescription, study.constData());
+            item->putAndInsertString(DCM_SeriesDescription, series.constData());
+        };
+        for (const QString& file : filesUnder(controls))
+            QVERIFY(rewriteFile(file, withControls));
+        // A second patient, so that the study dialog is shown.
+        QVERIFY(makeSeries(controls, "SE2", 1,
+                           {"--modality", "CT", "--patient", "PLAIN^TWO", "--patient-id", "CC2", "--study-uid",
+                            "1.2.826.0.9.39.61"}));
+        QVERIFY(makeDicomDir(controls));
+        {
+            DcmDicomDir dicomDir((controls + "/DICOMDIR").toLocal8Bit().constData());
+            DcmDirectoryRecord* patient = dicomDir.getRootRecord().nextSub(nullptr);
+            const char* id = nullptr;
+            while (patient && (patient->findAndGetString(DCM_PatientID, id).bad() || qstrcmp(id, "CC1") != 0))
+                patient = dicomDir.getRootRecord().nextSub(patient);
+            QVERIFY(patient);
+            DcmDirectoryRecord* studyRecord = patient->nextSub(nullptr);
+            QVERIFY(studyRecord);
+            DcmDirectoryRecord* seriesRecord = studyRecord->nextSub(nullptr);
+            QVERIFY(seriesRecord);
+            patient->putAndInsertString(DCM_PatientName, name.constData());
+            studyRecord->putAndInsertString(DCM_StudyDescription, study.constData());
+            seriesRecord->putAndInsertString(DCM_SeriesDescription, series.constData());
+            QVERIFY(dicomDir.write(DICOMDIR_DEFAULT_TRANSFERSYNTAX, EET_UndefinedLength, EGL_noChange).good());
+        }
     }
 
     void namesInEveryCharacterSet_data()
@@ -342,6 +419,12 @@ private slots:
         }
         QVERIFY2(shown.contains(name), qPrintable(shown.join(" | ")));
         QVERIFY2(shown.contains(study), qPrintable(shown.join(" | ")));
+        // Drawn with real letters in the dialog's font: a font of the
+        // installed packages holds every CJK and Hangul character.
+        QStringList families;
+        QCOMPARE(missingGlyphs(name + QLatin1Char(' ') + study, window->rowFont, &families), 0);
+        if (row >= 3)
+            QVERIFY2(families.contains(QStringLiteral("WenQuanYi Zen Hei")), qPrintable(families.join(", ")));
 
         // The cell's texts, from the image file through the worker.
         QPointer<ZeGridBoxItem> box = window->getCurrentBox();
@@ -401,6 +484,13 @@ private slots:
         QVERIFY(box);
         QVERIFY(waitForSettledPage(box));
         QTRY_COMPARE(box->seriesDescriptionButton()->fullText(), name + " / " + series);
+        // The previews' study label, and the folder an export of the box makes.
+        QTRY_COMPARE(window->currentStudyLabelWidget()->text(), study);
+        window->exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QString folderName = window->wantedId + name + QStringLiteral("20260102030405");
+        // "=" is not a file name's character.
+        folderName.remove(QLatin1Char(' ')).replace(QLatin1Char('='), QLatin1Char('_'));
+        QCOMPARE(window->exportFolderNameFor(box), folderName);
 
         // The report panel: its caption, and its PDF read back.
         QTRY_VERIFY(window->reportPanel());
@@ -420,6 +510,33 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + name.section(QLatin1Char('='), 0, 1)), qPrintable(text));
         QVERIFY2(text.contains(report), qPrintable(text));
         QVERIFY2(text.contains(study), qPrintable(text));
+    }
+
+    // Shifts and escapes the decoder cannot map are not drawn as boxes: the
+    // study dialog's row, the box's bar and the cell's corner show the
+    // letters only.
+    void controlCharactersAreNotShown()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=1\n");
+        DialogWindow window;
+        window.wantedId = QStringLiteral("CC1");
+        QVERIFY(openOnScreen(window, controls + "/DICOMDIR"));
+        QCOMPARE(window.rows.size(), 2);
+        QStringList row;
+        for (const QStringList& texts : window.rows) {
+            if (texts.contains(window.wantedId))
+                row = texts;
+        }
+        QVERIFY2(!holdsControls(row), qPrintable(row.join(" | ")));
+        QVERIFY2(row.contains(QStringLiteral("DOE JOHN")), qPrintable(row.join(" | ")));
+        QVERIFY2(row.contains(QStringLiteral("HEAD CT")), qPrintable(row.join(" | ")));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QVERIFY(box);
+        QVERIFY(waitForSettledPage(box));
+        QTRY_COMPARE(box->seriesDescriptionButton()->fullText(), QStringLiteral("DOE JOHN / AXIAL"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCell(box), 30000);
+        QCOMPARE(plain(textAt(shownCell(box), 0, 1)), QStringLiteral("DOE JOHN"));
     }
 
     void enhancedCtThroughItsGroups_data()

@@ -374,24 +374,45 @@ void TstDump::patientRowsInTheirCharacterSet_data()
                                      << QString::fromUtf8("뇌 검사");
 }
 
-// The Patient and Study tabs name the patient the image's corners name: each
-// value in the file's own character set, no escape bytes left.
+// The Patient and Study tabs of the dialog the box's button opens name the
+// patient the image's corners name: each value in the file's own character
+// set, no escape bytes left.
 void TstDump::patientRowsInTheirCharacterSet()
 {
     QFETCH(QString, file);
     QFETCH(QString, name);
     QFETCH(QString, studyDescription);
-    auto dicom = loaded(fixture(QStringLiteral("dump/") + file));
-    const QList<ZeDumpRow> all = zeDumpRows(dicom.get());
-    const QList<ZeDumpRow> patient = zeDumpRowsWithTags(all, zeDumpPatientTags());
-    const ZeDumpRow* nameRow = rowWithTag(patient, QStringLiteral("(0010,0010)"));
-    QVERIFY(nameRow);
-    QCOMPARE(nameRow->value, name);
-    QCOMPARE(nameRow->value, dicom->stringValue("PatientName"));
-    const QList<ZeDumpRow> study = zeDumpRowsWithTags(all, zeDumpStudyTags());
-    const ZeDumpRow* studyRow = rowWithTag(study, QStringLiteral("(0008,1030)"));
-    QVERIFY(studyRow);
-    QCOMPARE(studyRow->value, studyDescription);
+    SizedHost host;
+    host.user = 1;
+    std::unique_ptr<ZeGridBoxItem> box(dumpBox(&host));
+    auto image = std::make_unique<ZeDicomImage>(loaded(fixture(QStringLiteral("dump/") + file)).release());
+    box->setCurrentImage(image.get());
+    box->dumpButton()->click();
+    QPointer<ZeDumpWidget> dialog = box->dumpWidget();
+    QVERIFY(dialog && dialog->isVisible());
+    // The value column of the tab's row of the tag, as the view shows it.
+    auto shown = [&dialog](const QString& tabName, const QString& group, const QString& element) {
+        QTabWidget* tabs = dialog->tabs();
+        for (int t = 0; t < tabs->count(); ++t) {
+            auto* tab = qobject_cast<InfoTab*>(tabs->widget(t));
+            if (tabs->tabText(t) != tabName || !tab)
+                continue;
+            QAbstractItemModel* model = tab->view()->model();
+            while (model->canFetchMore(QModelIndex()))
+                model->fetchMore(QModelIndex());
+            for (int r = 0; r < model->rowCount(); ++r) {
+                if (model->index(r, 0).data().toString() == group && model->index(r, 1).data().toString() == element)
+                    return model->index(r, 4).data().toString();
+            }
+        }
+        return QStringLiteral("<no row>");
+    };
+    QCOMPARE(shown(QStringLiteral("Patient"), QStringLiteral("0010"), QStringLiteral("0010")), name);
+    QCOMPARE(name, image->dicom()->stringValue("PatientName"));
+    QCOMPARE(shown(QStringLiteral("Study"), QStringLiteral("0008"), QStringLiteral("1030")), studyDescription);
+    dialog->close();
+    QTRY_VERIFY(!dialog);
+    box->setCurrentImage(nullptr);
 }
 
 // A sequence item that names its own set is read in it; the dataset's set

@@ -1,5 +1,5 @@
 #include "ZeGenOptions.h"
-#include "ZeGenText.h"
+#include "ZeDicomEncode.h"
 
 #include <cstdlib>
 #include <functional>
@@ -362,7 +362,7 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
         for (std::string* text : {&s.patientName, &s.patientId, &s.studyDescription, &s.seriesDescription,
                                   &s.institution, &s.referringPhysician, &s.manufacturer, &s.accession}) {
             std::string coded;
-            if (!zeGenEncode(*text, s.charset, coded, error))
+            if (!zeDicomEncode(*text, s.charset, coded, error))
                 return false;
             *text = coded;
         }

@@ -1,5 +1,5 @@
 #include "ZeGenReport.h"
-#include "ZeGenText.h"
+#include "ZeDicomEncode.h"
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -97,7 +97,7 @@ bool ZeGenReport::write(const Options& o, bool keyObjects, std::string& error)
             out = text;
             return true;
         }
-        return zeGenEncode(text, characterSet.c_str(), out, error);
+        return zeDicomEncode(text, characterSet.c_str(), out, error);
     };
     std::string title, concept, seriesDescription;
     std::vector<std::string> texts(o.texts.size());

@@ -2,8 +2,9 @@
 
 #include <string>
 
-// Texts given to the generator in UTF-8 written in the bytes of a DICOM
-// character set (the defined terms of SpecificCharacterSet):
+// A text in UTF-8 written in the bytes of a DICOM character set (the defined
+// terms of SpecificCharacterSet). Plain C++ over iconv, so that the fixture
+// generator, which has no Qt, writes its texts with the same code:
 // - ISO_IR 100, 101, 109, 110, 126, 127, 138, 144, 148, 166, 203, GB18030,
 //   GBK: the set's bytes;
 // - ISO_IR 192, none or ISO_IR 6: the text as it is;
@@ -12,7 +13,8 @@
 //   both in DICOM's 8-bit form (ESC $ ) C or ESC $ ) A, then the 8-bit
 //   bytes), each run between delimiters (the value's "\", a name's "^" and
 //   "=", line breaks) coded by itself and plain ASCII runs left as they are,
-//   as in the standard's own examples.
+//   as in the standard's own examples; a code extension holds only the
+//   escapes its set names (no JIS X 0201 Roman, for instance).
 // False, with a message, for a set it does not know or a character the set
 // cannot hold.
-bool zeGenEncode(const std::string& utf8, const std::string& characterSet, std::string& out, std::string& error);
+bool zeDicomEncode(const std::string& utf8, const std::string& characterSet, std::string& out, std::string& error);

@@ -1,12 +1,14 @@
-#include "ZeGenText.h"
+#include "ZeDicomEncode.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
+namespace encode {
 
 bool convert(const std::string& in, const char* to, std::string& out)
 {
@@ -44,10 +46,26 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// Whether every escape of `bytes` is one of `allowed` (each the bytes after
+// ESC).
+bool onlyEscapes(const std::string& bytes, std::initializer_list<const char*> allowed)
+{
+    for (size_t at = bytes.find('\x1b'); at != std::string::npos; at = bytes.find('\x1b', at + 1)) {
+        bool known = false;
+        for (const char* escape : allowed)
+            known = known || bytes.compare(at + 1, std::strlen(escape), escape) == 0;
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+} // namespace encode
 } // namespace
 
-bool zeGenEncode(const std::string& utf8, const std::string& characterSet, std::string& out, std::string& error)
+bool zeDicomEncode(const std::string& utf8, const std::string& characterSet, std::string& out, std::string& error)
 {
+    using namespace encode;
     const std::string set = trimmed(characterSet);
     if (set.empty() || set == "ISO_IR 6" || set == "ISO_IR 192" || ascii(utf8)) {
         out = utf8;
@@ -94,6 +112,10 @@ bool zeGenEncode(const std::string& utf8, const std::string& characterSet, std::
         } else {
             std::string coded;
             if (!convert(run, iconvName, coded))
+                return false;
+            // glibc's ISO-2022-JP writes JIS X 0201 Roman (ESC ( J) for a
+            // yen sign, a set "ISO 2022 IR 87" does not name.
+            if (!onlyEscapes(coded, {"$B", "(B"}))
                 return false;
             out += designation + coded;
         }
