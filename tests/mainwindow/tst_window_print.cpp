@@ -254,7 +254,7 @@ private slots:
     }
 
     // A series printed with the apply-to choice Series over a medium whose
-    // second image cannot be decoded: the two others are queued, the third
+    // second image cannot be decoded: the two others are queued, the second
     // is named in a warning, and the dock's "Clear queue" follows the queue
     // that the loader filled.
     void seriesPrintLeavesOutUndecodable()
@@ -280,6 +280,49 @@ private slots:
         QVERIFY(w.printEntry(ZeWindow::PrintEntry::MenuClearQueue)->isEnabled());
         w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->trigger();
         QCOMPARE(pageSizes(w), QList<int>({0}));
+        QVERIFY(!w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->isEnabled());
+        w.close();
+    }
+
+    // The undecodable image on screen, printed alone: F8 (the apply-to
+    // choice is the image), and a print zone dragged on it. Neither queues the
+    // picture of the error text; each names the image in the warning.
+    void undecodableImageAloneIsNotPrinted()
+    {
+        TestSetup setup(work.path() + QStringLiteral("/setupMixedAlone"),
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow w(1000, 800);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(w, mixedMedium + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = currentBoxShowingGrid(w, 1, 1);
+        QVERIFY(box);
+        QTest::keyClick(&w, Qt::Key_PageDown);
+        ZeDicomImage* image = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(box && (image = box->currentImage()) && image->isUndecodable() &&
+                                     box->getCurrentViewDicomImages(false).size() == 1,
+                                 30000);
+        const QString warning = "WARNING: Images that cannot be decoded are not printed:\n" + mixedMedium +
+                                "/CT/IM0002: File Compression not supported: JPEG-LS lossless";
+        QTest::keyClick(&w, Qt::Key_F8);
+        QCOMPARE(w.messages, QStringList{warning});
+        QVERIFY(queuedImages(w).isEmpty());
+
+        QAction* addRect = w.printEntry(ZeWindow::PrintEntry::AddRect);
+        addRect->trigger();
+        QCOMPARE(w.currentAction(), int(ZeWindow::PrintZone));
+        const QRectF bounds = image->boundingRect();
+        // The zone tool's drag, as the box's mouse dispatch hands it on.
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setScenePos(image->mapToScene(bounds.topLeft() + QPointF(bounds.width() / 4, bounds.height() / 4)));
+        press.setButton(Qt::LeftButton);
+        box->printZonePress(&press);
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        move.setScenePos(image->mapToScene(bounds.center()));
+        move.setButtons(Qt::LeftButton);
+        box->printZoneMove(&move);
+        box->printZoneRelease();
+        QCOMPARE(w.messages, QStringList({warning, warning}));
+        QVERIFY(queuedImages(w).isEmpty());
         QVERIFY(!w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->isEnabled());
         w.close();
     }
