@@ -248,7 +248,7 @@ private slots:
 
         longNameMedium = work.path() + "/longname";
         QVERIFY(makeSeries(longNameMedium, "CT", 1,
-                           {"--modality", "CT", "--rows", "64", "--cols", "64", "--patient",
+                           {"--modality", "CT", "--rows", "256", "--cols", "256", "--patient",
                             QString(60, QLatin1Char('N')), "--institution", QString(60, QLatin1Char('H'))}));
         QVERIFY(makeDicomDir(longNameMedium));
     }
@@ -330,7 +330,8 @@ private slots:
     // A patient name and an institution too long for their halves of the
     // cell, printed and read back as pixels: on the first line of the cell
     // the name, the top orientation letter and the institution stand apart,
-    // each ending before the next begins.
+    // each ending before the next begins; no corner line lies under the
+    // picture.
     void longNamesKeepCornerTextsApart()
     {
         TestSetup setup(work.path() + QStringLiteral("/setupLong"),
@@ -405,6 +406,26 @@ private slots:
         QVERIFY2(outside == 0, qPrintable(QStringLiteral("%1 pixels outside %2").arg(outside).arg(boxes)));
         for (int i = 0; i < 3; ++i)
             QVERIFY2(inside.at(i) > 10, qPrintable(QStringLiteral("%1: %2").arg(i).arg(inside.at(i))));
+        // The page without its texts shows the picture alone. It fills the
+        // height between the bands, and no corner line (the last top-right
+        // one, the bottom-left ones) runs in its rows: only the side letters
+        // stand beside it.
+        QVERIFY(runTool(QStringLiteral("gs"),
+                        {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dFILTERTEXT", "-sDEVICE=pgmraw", "-r100",
+                         "-sOutputFile=" + out.filePath(QStringLiteral("bare.pgm")), w.printFile}));
+        const QImage bare(out.filePath(QStringLiteral("bare.pgm")));
+        QVERIFY(!bare.isNull());
+        const QRect picture = boundsWithin(bare, bare.rect(), [](QRgb p) { return qGray(p) < 250; });
+        QVERIFY2(picture.height() > bare.height() / 5, "no picture on the page");
+        const double pictureTop = double(picture.top()) / bare.height();
+        const double pictureBottom = double(picture.bottom() + 1) / bare.height();
+        const double slack = 0.5 / bare.height();
+        QStringList covered;
+        for (const PdfWord& word : words)
+            if (word.text != QLatin1String("R") && word.text != QLatin1String("L") &&
+                word.box.bottom() > pictureTop + slack && word.box.top() < pictureBottom - slack)
+                covered << word.text;
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
         w.close();
     }
 
