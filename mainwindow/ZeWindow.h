@@ -1192,6 +1192,8 @@ private:
     // export or the print queue: its file on the medium, the frame of a
     // multi-frame object, and DCMTK's reason.
     QString failedImageText(ZeDicomImage* image) const;
+    // The same without the reason: the file and the frame.
+    QString failedImageName(ZeDicomImage* image) const;
     // The warning of images left out of the print queue.
     void warnNotPrinted(const QStringList& images);
     void exportDicomNodes(const QMap<QString, QString>& map, const QString& folder, ZeGridBoxItem* box, int mode,

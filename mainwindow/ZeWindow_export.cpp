@@ -201,6 +201,14 @@ QString ZeWindow::failedImageText(ZeDicomImage* image) const
 {
     if (!image)
         return QString();
+    const QString reason = image->frameError().isEmpty() ? tr("the image cannot be decoded") : image->frameError();
+    return failedImageName(image) + QStringLiteral(": ") + reason;
+}
+
+QString ZeWindow::failedImageName(ZeDicomImage* image) const
+{
+    if (!image)
+        return QString();
     QString path;
     if (image->dicom()) {
         path = image->dicom()->sourcePath();
@@ -210,8 +218,7 @@ QString ZeWindow::failedImageText(ZeDicomImage* image) const
     QString text = path.isEmpty() ? image->sopInstanceUid() : QDir::toNativeSeparators(path);
     if (image->isMultiFrame())
         text += QLatin1Char(' ') + tr("frame %1").arg(image->frameNumber() + 1);
-    const QString reason = image->frameError().isEmpty() ? tr("the image cannot be decoded") : image->frameError();
-    return text + QStringLiteral(": ") + reason;
+    return text;
 }
 
 // ---- Pictures ----------------------------------------------------------------------------
@@ -335,9 +342,12 @@ void ZeWindow::exportImage(QString folder, QString format, int target, bool misu
             emit imageExported();
             if (!written) {
                 ++failures;
-                if (image && image->isUndecodable())
+                // An image that cannot be decoded is named by its own file:
+                // its number goes to the next picture written.
+                const bool notDecoded = image && image->isUndecodable();
+                if (notDecoded)
                     undecodable << failedImageText(image);
-                exportWithErrors(exportDir, QFileInfo(file).completeBaseName());
+                exportWithErrors(exportDir, notDecoded ? failedImageName(image) : QFileInfo(file).completeBaseName());
                 if (progressDialog)
                     progressDialog->close();
             }

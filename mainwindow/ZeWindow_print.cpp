@@ -233,6 +233,10 @@ void ZeWindow::addZoneOnPrinter()
     ZeDicomImage* image = box->getImageAt(box->selectionCell().data());
     if (!band || !image || image->isNotOnMedium())
         return;
+    if (image->isUndecodable()) {
+        warnNotPrinted({failedImageText(image)});
+        return;
+    }
     // The dragged rectangle in the image's own coordinates, its first corner
     // the top-left one whatever the image's flips and turns.
     const QRectF dragged = band->rect();

@@ -132,11 +132,18 @@ void paintCell(QPainter* painter, const ZePrintJobData& data, const ZePrintJobCe
 {
     ZePrintJobCell cell = jobCell;
     int topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+    // The rows the corner lines are drawn in: a line's number is its row,
+    // so the bands reach the last one and the picture covers none of them.
+    int topRows = 0, bottomRows = 0;
     for (const tag_Annotation& line : cell.lines) {
         topLeft += line.position == 0;
         topRight += line.position == 2;
         bottomLeft += line.position == 5;
         bottomRight += line.position == 7;
+        if (line.position == 0 || line.position == 2)
+            topRows = std::max(topRows, line.line + 1);
+        else if (line.position == 5 || line.position == 7)
+            bottomRows = std::max(bottomRows, line.line + 1);
     }
     QFont font;
     if (!cell.lines.isEmpty())
@@ -151,8 +158,8 @@ void paintCell(QPainter* painter, const ZePrintJobData& data, const ZePrintJobCe
     // A long name stops short of the texts beside it instead of running through them.
     const QFontMetricsF metrics(painter->font(), painter->device());
     cell.lines = zeFitCellLines(cell.lines, place.width, true, [&metrics](const tag_Annotation&) { return metrics; });
-    double top = std::max(topLeft, topRight) * lineH;
-    double bottom = std::max(bottomLeft, bottomRight) * lineH;
+    double top = std::max({topLeft, topRight, topRows}) * lineH;
+    double bottom = std::max({bottomLeft, bottomRight, bottomRows}) * lineH;
     if (top == 0)
         top = 1;
     if (bottom == 0)

@@ -195,12 +195,21 @@ void ZePrintPreview::paintEvent(QPaintEvent*)
         double top = 0.0, bottom = 0.0, L = 0.0;
         if (m_printAnnotations) {
             int counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            // A line's number is its row: the bands reach the last row drawn,
+            // as on paper, so the picture covers no corner line.
+            int topRows = 0, bottomRows = 0;
             for (const tag_Annotation& line : cell.lines) {
                 if (line.position >= 0 && line.position < 8)
                     ++counts[line.position];
+                if (line.position == 0 || line.position == 2)
+                    topRows = std::max(topRows, line.line + 1);
+                else if (line.position == 5 || line.position == 7)
+                    bottomRows = std::max(bottomRows, line.line + 1);
             }
             L = lineHeight;
             annotationMargins(counts[0], counts[2], counts[5], counts[7], &top, &bottom, L);
+            top = std::max(top, topRows * L);
+            bottom = std::max(bottom, bottomRows * L);
             for (const tag_Annotation& line : cell.lines) {
                 const int n = line.line;
                 switch (line.position) {

@@ -405,10 +405,23 @@ void ZeNativePDFWidget::resizeEvent(QResizeEvent* event)
     QScrollArea::resizeEvent(event);
     // A scroll bar shown or hidden by the layout itself changes only the room
     // around the pages, not their scale.
-    if (m_inLayout)
+    if (m_inLayout) {
         updateScrollBars();
-    else
-        scaleToSize(width(), height());
+        return;
+    }
+    scaleToSize(width(), height());
+    // A view resized (the dock dragged, the report taken full screen) shows
+    // its pages anew: those that could not be shown are tried again.
+    if (event->size() != event->oldSize())
+        retryPages();
+}
+
+// Shown again, as when the dock was closed and opened: the pages that could
+// not be shown are tried again.
+void ZeNativePDFWidget::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    retryPages();
 }
 
 void ZeNativePDFWidget::scrollContentsBy(int, int)

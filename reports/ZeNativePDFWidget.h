@@ -68,7 +68,8 @@ public:
     // until then: the page is rendered in the background as it is asked for,
     // and repainted when it arrives. Null when it cannot be rendered within
     // the bounds; pageProblem then says why, until the page is shown again
-    // (scrolled back into view, zoomed or fitted), when it is tried again.
+    // (scrolled back into view, zoomed or fitted, the view resized or shown
+    // again), when it is tried again.
     QPixmap* getPagePixmap(int pageNumber);
     QString pageProblem(int pageNumber) const;
     // The links of a page as the document gives them.
@@ -97,6 +98,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     // These receive the viewport's events.
     void paintEvent(QPaintEvent* event) override;

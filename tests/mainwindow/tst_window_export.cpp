@@ -235,6 +235,65 @@ private slots:
             QCOMPARE(QImage(folder + "/" + file).size(), QSize(32, 32));
     }
 
+    // The same series through the view (a 2 x 2 page: the second and fourth
+    // images undecodable) and through the current image (the second, one to
+    // a page): each such image is named by its file at once, the view ends
+    // "with errors" and the image alone with the saving error, both with
+    // the list; only the decoded images are written.
+    void undecodableInViewAndAlone_data()
+    {
+        QTest::addColumn<QString>("targetField");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("current view") << "vistaTarget" << 2 << QStringList{"1.bmp", "2.bmp"};
+        QTest::newRow("current image") << "imageTarget" << 1 << QStringList();
+    }
+    void undecodableInViewAndAlone()
+    {
+        QFETCH(QString, targetField);
+        QFETCH(int, cells);
+        QFETCH(QStringList, written);
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, mixed + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = currentBoxShowingGrid(window, cells, cells);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        if (cells == 1) {
+            QTest::keyClick(&window, Qt::Key_PageDown);
+            QTRY_VERIFY_WITH_TIMEOUT(box && box->currentImage() && box->currentImage()->isUndecodable() &&
+                                         box->getCurrentViewDicomImages(false).size() == 1,
+                                     30000);
+        }
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        window.exportFolder = target(root);
+        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY2(wizard, "Ctrl+X opened no wizard");
+        wizard->setField(targetField, true);
+        wizard->setField(QStringLiteral("bmp"), true);
+        wizard->next();
+        wizard->accept();
+        const QString folder = window.exportFolder + "/" + folderName();
+        const QString reason = QStringLiteral(": File Compression not supported: JPEG-LS lossless");
+        QStringList files = {mixed + "/CT/IM0002"};
+        if (cells == 2)
+            files << mixed + "/CT/IM0004";
+        QStringList expected;
+        if (cells == 2)
+            for (const QString& file : files)
+                expected << "WARNING: There was an error on saving the image " + file + ". to " + folder + ". ";
+        QStringList list = {cells == 2 ? withErrors + folder : saveError, "Images not exported:"};
+        for (const QString& file : files)
+            list << file + reason;
+        expected << list.join(QLatin1Char('\n'));
+        QTRY_COMPARE_WITH_TIMEOUT(window.messages, expected, 30000);
+        QCOMPARE(filesOf(folder), written);
+        for (const QString& file : written)
+            QCOMPARE(QImage(folder + "/" + file).size(), QSize(32, 32));
+    }
+
     // The command opens one wizard and brings it back; the analysis reaching
     // its end unlocks its targets; the wizard's export reaches the window.
     void commandAndWizard()

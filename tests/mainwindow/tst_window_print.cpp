@@ -248,13 +248,13 @@ private slots:
 
         longNameMedium = work.path() + "/longname";
         QVERIFY(makeSeries(longNameMedium, "CT", 1,
-                           {"--modality", "CT", "--rows", "64", "--cols", "64", "--patient",
+                           {"--modality", "CT", "--rows", "256", "--cols", "256", "--patient",
                             QString(60, QLatin1Char('N')), "--institution", QString(60, QLatin1Char('H'))}));
         QVERIFY(makeDicomDir(longNameMedium));
     }
 
     // A series printed with the apply-to choice Series over a medium whose
-    // second image cannot be decoded: the two others are queued, the third
+    // second image cannot be decoded: the two others are queued, the second
     // is named in a warning, and the dock's "Clear queue" follows the queue
     // that the loader filled.
     void seriesPrintLeavesOutUndecodable()
@@ -284,10 +284,54 @@ private slots:
         w.close();
     }
 
+    // The undecodable image on screen, printed alone: F8 (the apply-to
+    // choice is the image), and a print zone dragged on it. Neither queues the
+    // picture of the error text; each names the image in the warning.
+    void undecodableImageAloneIsNotPrinted()
+    {
+        TestSetup setup(work.path() + QStringLiteral("/setupMixedAlone"),
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow w(1000, 800);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(w, mixedMedium + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = currentBoxShowingGrid(w, 1, 1);
+        QVERIFY(box);
+        QTest::keyClick(&w, Qt::Key_PageDown);
+        ZeDicomImage* image = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(box && (image = box->currentImage()) && image->isUndecodable() &&
+                                     box->getCurrentViewDicomImages(false).size() == 1,
+                                 30000);
+        const QString warning = "WARNING: Images that cannot be decoded are not printed:\n" + mixedMedium +
+                                "/CT/IM0002: File Compression not supported: JPEG-LS lossless";
+        QTest::keyClick(&w, Qt::Key_F8);
+        QCOMPARE(w.messages, QStringList{warning});
+        QVERIFY(queuedImages(w).isEmpty());
+
+        QAction* addRect = w.printEntry(ZeWindow::PrintEntry::AddRect);
+        addRect->trigger();
+        QCOMPARE(w.currentAction(), int(ZeWindow::PrintZone));
+        const QRectF bounds = image->boundingRect();
+        // The zone tool's drag, as the box's mouse dispatch hands it on.
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setScenePos(image->mapToScene(bounds.topLeft() + QPointF(bounds.width() / 4, bounds.height() / 4)));
+        press.setButton(Qt::LeftButton);
+        box->printZonePress(&press);
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        move.setScenePos(image->mapToScene(bounds.center()));
+        move.setButtons(Qt::LeftButton);
+        box->printZoneMove(&move);
+        box->printZoneRelease();
+        QCOMPARE(w.messages, QStringList({warning, warning}));
+        QVERIFY(queuedImages(w).isEmpty());
+        QVERIFY(!w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->isEnabled());
+        w.close();
+    }
+
     // A patient name and an institution too long for their halves of the
     // cell, printed and read back as pixels: on the first line of the cell
     // the name, the top orientation letter and the institution stand apart,
-    // each ending before the next begins.
+    // each ending before the next begins; no corner line lies under the
+    // picture.
     void longNamesKeepCornerTextsApart()
     {
         TestSetup setup(work.path() + QStringLiteral("/setupLong"),
@@ -362,6 +406,26 @@ private slots:
         QVERIFY2(outside == 0, qPrintable(QStringLiteral("%1 pixels outside %2").arg(outside).arg(boxes)));
         for (int i = 0; i < 3; ++i)
             QVERIFY2(inside.at(i) > 10, qPrintable(QStringLiteral("%1: %2").arg(i).arg(inside.at(i))));
+        // The page without its texts shows the picture alone. It fills the
+        // height between the bands, and no corner line (the last top-right
+        // one, the bottom-left ones) runs in its rows: only the side letters
+        // stand beside it.
+        QVERIFY(runTool(QStringLiteral("gs"),
+                        {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dFILTERTEXT", "-sDEVICE=pgmraw", "-r100",
+                         "-sOutputFile=" + out.filePath(QStringLiteral("bare.pgm")), w.printFile}));
+        const QImage bare(out.filePath(QStringLiteral("bare.pgm")));
+        QVERIFY(!bare.isNull());
+        const QRect picture = boundsWithin(bare, bare.rect(), [](QRgb p) { return qGray(p) < 250; });
+        QVERIFY2(picture.height() > bare.height() / 5, "no picture on the page");
+        const double pictureTop = double(picture.top()) / bare.height();
+        const double pictureBottom = double(picture.bottom() + 1) / bare.height();
+        const double slack = 0.5 / bare.height();
+        QStringList covered;
+        for (const PdfWord& word : words)
+            if (word.text != QLatin1String("R") && word.text != QLatin1String("L") &&
+                word.box.bottom() > pictureTop + slack && word.box.top() < pictureBottom - slack)
+                covered << word.text;
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
         w.close();
     }
 

@@ -237,6 +237,46 @@ private slots:
         QCOMPARE(probe.value("nb_read_frames"), QString::number(sizes.size()));
     }
 
+    // A cine in a syntax the viewer cannot decode, exported as a video
+    // through the wizard: no frame is the picture of the error text, so no
+    // video is written, and the error names every frame with its reason.
+    void undecodableCine()
+    {
+        const QString medium = cineMedium("lscine", 3, 64, 64);
+        QVERIFY(!medium.isEmpty());
+        const QString file = medium + "/SE1/IM0001";
+        QVERIFY(runTool("dcmcjpls", {file, file + ".ls"}));
+        QVERIFY(QFile::remove(file) && QFile::rename(file + ".ls", file));
+        QVERIFY(QFile::remove(medium + "/DICOMDIR"));
+        QVERIFY(runTool("dcmmkdir", {"+id", medium, "+r", "-Nxc", "+D", medium + "/DICOMDIR"}));
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        QTemporaryDir out;
+        ScriptedWindow window(900, 700);
+        window.exportFolder = out.path();
+        QVERIFY(open(window, medium));
+        QVERIFY(window.getCurrentBox()->currentImage()->isUndecodable());
+
+        exportActionOf(window)->trigger();
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY(wizard);
+        QVERIFY(wizard->nodePage()->videoButton());
+        wizard->setField(QStringLiteral("videoNode"), true);
+        wizard->next();
+        wizard->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QStringList frames;
+        for (int n = 1; n <= 3; ++n)
+            frames << QDir::toNativeSeparators(file) +
+                          QString(" frame %1: File Compression not supported: JPEG-LS lossless").arg(n);
+        QCOMPARE(window.messages, QStringList{"WARNING: There was an error on saving the image. The image was not "
+                                              "save it.\nImages not exported:\n" +
+                                              frames.join('\n')});
+        QVERIFY(videosIn(out.path()).isEmpty());
+        QVERIFY(!window.videoEncoderOpen());
+        QVERIFY(window.openedFolders.isEmpty());
+    }
+
     // Pictures under 8 pixels make no video: every frame fails, the error.
     void tooSmall()
     {

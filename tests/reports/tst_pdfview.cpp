@@ -598,6 +598,22 @@ private slots:
         w.zoomOut();
         QTRY_VERIFY(v->getPagePixmap(2));
         QVERIFY(FailingOnce::failures.isEmpty());
+        // Page 60 fails where it stands; hidden and shown again (the dock
+        // closed and opened) it is tried again and fails once more, and the
+        // view resized (the dock dragged) shows it.
+        FailingOnce::failures << 60 << 60;
+        v->showPage(60);
+        QTRY_COMPARE(v->pageProblem(60), QString("rendering takes longer than 5 s"));
+        QCOMPARE(FailingOnce::failures, QList<int>{60});
+        w.hide();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(FailingOnce::failures.isEmpty());
+        QTRY_COMPARE(v->pageProblem(60), QString("rendering takes longer than 5 s"));
+        QVERIFY(!v->getPagePixmap(60));
+        w.resize(w.width() - 40, w.height());
+        QTRY_VERIFY(v->getPagePixmap(60));
+        QVERIFY(v->pageProblem(60).isEmpty());
     }
 
     // A long document's page images do not pile up: the least recently shown go.
