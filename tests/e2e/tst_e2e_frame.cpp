@@ -227,10 +227,11 @@ private slots:
         QCOMPARE(viewer.state(), QProcess::Running);
     }
 
-    // The shipped setup (layout mode 1) with the expert tools, on the sample
-    // medium's first patient, which has two studies and no report (so the
-    // miniatures dock shows): every command on the advanced bar in English,
-    // Italian and German; at 1280 x 1024 the miniatures stand whole beside
+    // The shipped setup (layout mode 1), then layout mode 2, with the expert
+    // tools, on the sample medium's first patient, which has two studies and
+    // no report (so the miniatures dock shows): every command on the advanced
+    // bar in English, Italian and German, the localizer controls, apply,
+    // "Simple Menu" and "EXIT" among them; at 1280 x 1024 in mode 1 the miniatures stand whole beside
     // the dock's scroll bar, and the English start comes after an instance
     // that was killed while its study dialog was open.
     void laptopScreens_data()

@@ -24,6 +24,7 @@
 #include <QLibraryInfo>
 #include <QMoveEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTranslator>
@@ -253,13 +254,14 @@ private slots:
         QVERIFY(makeDicomDir(longNameMedium));
 
         twoStudies = work.path() + "/two";
-        for (const char* study : {"CT", "MR"}) {
-            const QString modality = QString::fromLatin1(study);
-            QVERIFY(makeSeries(
-                twoStudies, modality, 3,
-                {"--modality", modality, "--patient", "TWO^STUDIES", "--patient-id", "T2", "--study-uid",
-                 "1.2.826.0.9.36.2." + QString::number(modality == "CT" ? 1 : 2), "--study-description",
-                 modality + " study with a description wider than its label"}));
+        // Enough series for the dock's scroll bar: three in the CT study, two in the MR one.
+        for (int series = 1; series <= 5; ++series) {
+            const QString modality = series <= 3 ? "CT" : "MR";
+            QVERIFY(makeSeries(twoStudies, modality + QString::number(series), 1,
+                               {"--modality", modality, "--patient", "TWO^STUDIES", "--patient-id", "T2",
+                                "--series-number", QString::number(series), "--study-uid",
+                                "1.2.826.0.9.36.2." + QString::number(series <= 3 ? 1 : 2), "--study-description",
+                                modality + " study with a description wider than its label"}));
         }
         QVERIFY(makeDicomDir(twoStudies));
 
@@ -813,6 +815,7 @@ private slots:
         QTRY_VERIFY(window->miniaturesDockWidget() && window->miniaturesDockWidget()->isVisible());
         ZeScrollArea* area = window->miniaturesScrollArea();
         QVERIFY(area && area->widget());
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
         QWidget* viewport = area->viewport();
         QList<ZePreviewStudyLabel*> labels;
         QTRY_VERIFY((labels = area->widget()->findChildren<ZePreviewStudyLabel*>()).size() >= 2);
