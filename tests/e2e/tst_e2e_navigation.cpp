@@ -1,6 +1,7 @@
 // Navigation in the real window under Xvfb: the wheel over the box, a drag of
 // the box's scroll bar and the "SERIES" menu move the page, as a user does it;
-// after Box 1x2 each box's "All series" entry brings the whole study back.
+// "+90°" and Home leave no angle text; after Box 1x2 each box's "All series"
+// entry brings the whole study back.
 // Each image of the medium carries its number as a bar code, so the
 // screenshots alone tell which images the four cells show.
 #include "ZeScreenAnalysis.h"
@@ -142,6 +143,62 @@ private slots:
         QVERIFY2(ok, qPrintable(failure("first page", {1, 2, 3, 4}, cells)));
         const QRect images = boundsOf(cells.images);
 
+        // "+90°" from the Rotate button's menu turns the current image and
+        // writes its angle; Home (Ctrl+Up) brings it upright, without any
+        // angle text: the light pixels around the pictures are as before.
+        auto textPixels = [&](const QImage& screen) {
+            int n = 0;
+            for (int y = images.top(); y <= images.bottom(); ++y) {
+                for (int x = cells.thumbnailsRight + 1; x < screen.width() - 24; ++x) {
+                    bool inImage = false;
+                    for (const QRect& image : cells.images)
+                        inImage = inImage || image.contains(x, y);
+                    n += !inImage && qGray(screen.pixel(x, y)) >= 200 ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        const int textsAtHome = textPixels(cells.screen);
+        const QRect rotateIcon =
+            ZeScreenAnalysis::findIcon(cells.screen, QRect(0, 20, cells.screen.width(), 130),
+                                       QImage(QStringLiteral(ZE_SOURCE_DIR "/resources/ruota.png")), 24);
+        QVERIFY2(!rotateIcon.isNull(), "no Rotate button on the tool bar");
+        QRect rotateButton;
+        for (const QRect& button : ZeScreenAnalysis::findButtonsInBand(
+                 cells.screen, QRect(0, rotateIcon.top() - 6, cells.screen.width(), 4)))
+            if (button.left() <= rotateIcon.left() && button.right() >= rotateIcon.right())
+                rotateButton = button;
+        QVERIFY2(!rotateButton.isNull(), "no outline around the Rotate button");
+        QVERIFY(session.run("xdotool", {"mousemove", QString::number(rotateButton.right() - 5),
+                                        QString::number(rotateIcon.center().y()), "click", "1"}));
+        QTest::qWait(500);
+        QVERIFY(session.run("xdotool", {"key", "Down", "Return"}));
+        QVERIFY(session.run("xdotool", {"mousemove", "5", QString::number(cells.screen.height() - 5)}));
+        QElapsedTimer turning;
+        turning.start();
+        do {
+            QTest::qWait(200);
+            cells = readCells(session);
+        } while (cells.numbers.value(0) == 1 && turning.elapsed() < Guard);
+        saveScreen(cells.screen, "e2e-navigation-turned");
+        QVERIFY2(cells.numbers.value(0) != 1, "+90° left the first image as it was");
+        const int textsTurned = textPixels(cells.screen);
+        QVERIFY2(textsTurned > textsAtHome + 40,
+                 qPrintable(QStringLiteral("no angle text: %1 light pixels, %2 before")
+                                .arg(textsTurned)
+                                .arg(textsAtHome)));
+        QVERIFY2(
+            session.pressUntil(id, {"ctrl+Up"}, [&]() { return readCells(session).numbers.value(0) == 1; }),
+            "Home did not bring the first image back upright");
+        ok = waitForCells(session, viewer, {1, 2, 3, 4}, cells);
+        saveScreen(cells.screen, "e2e-navigation-home");
+        QVERIFY2(ok, qPrintable(failure("Home after a turn", {1, 2, 3, 4}, cells)));
+        const int textsAfterHome = textPixels(cells.screen);
+        QVERIFY2(std::abs(textsAfterHome - textsAtHome) <= 20,
+                 qPrintable(QStringLiteral("after Home %1 light pixels around the images, %2 before the turn")
+                                .arg(textsAfterHome)
+                                .arg(textsAtHome)));
+
         // One wheel turn down over the box: one row further.
         const QPoint over = cells.images.first().center();
         QVERIFY(session.run("xdotool", {"mousemove", QString::number(over.x()), QString::number(over.y()),
@@ -281,16 +338,25 @@ private slots:
         QVERIFY2(ok, qPrintable(failure("All series in box 1", {1, 2, 1, 2, 3, 4, 3, 4}, cells)));
         // Both series in each box: the wheel goes through the first series
         // into the second one, to its last page.
-        // One turn at a time: a box that just took its series may refuse a
-        // turn while another box's loading state is still being let go.
+        // One turn at a time, each page read once it has changed and stays,
+        // until the expected one: the wheel goes on from a box's last series
+        // to its first.
         auto wheelUntil = [&](const QPoint& at, const QList<int>& expected) {
             session.run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
-            bool reached = false;
-            for (int turn = 0; turn < 20 && !reached; ++turn) {
+            for (int turn = 0; turn < 12; ++turn) {
+                const QList<int> before = cells.numbers;
                 session.run("xdotool", {"click", "5"});
-                reached = waitForCells(session, viewer, expected, cells, 800);
+                QElapsedTimer turning;
+                turning.start();
+                do {
+                    QTest::qWait(150);
+                    cells = readCells(session);
+                } while (cells.numbers == before && turning.elapsed() < 5000);
+                const QList<int> now = cells.numbers;
+                if (waitForCells(session, viewer, now, cells, 5000) && cells.numbers == expected)
+                    return true;
             }
-            return reached;
+            return false;
         };
         const QPoint overFirst = cells.images.first().center();
         const QPoint overSecond = cells.images.at(2).center();
