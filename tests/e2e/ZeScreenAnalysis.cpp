@@ -505,4 +505,44 @@ QList<QRect> findCheckBoxes(const QImage& source, const QRect& area)
     return boxes;
 }
 
+QList<QRect> findFramedLabels(const QImage& source, const QRect& area)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const QRect r = area.intersected(image.rect());
+    auto frame = [&](int x, int y) {
+        const QRgb c = image.pixel(x, y);
+        return std::abs(qGray(c) - 143) <= 8 && std::abs(qRed(c) - qBlue(c)) < 12;
+    };
+    QList<QRect> labels;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (!frame(x, y))
+                continue;
+            int right = x;
+            while (right + 1 <= r.right() && frame(right + 1, y))
+                ++right;
+            const int left = x;
+            x = right;
+            if (right - left + 1 < 40)
+                continue;
+            // The left side down to a bottom edge as long as the top one.
+            for (int bottom = y + 9; bottom <= y + 23 && bottom <= r.bottom(); ++bottom) {
+                bool sides = true;
+                for (int yy = y; yy <= bottom && sides; ++yy)
+                    sides = frame(left, yy) && frame(right, yy);
+                if (!sides)
+                    break;
+                bool edge = true;
+                for (int xx = left; xx <= right && edge; ++xx)
+                    edge = frame(xx, bottom);
+                if (edge) {
+                    labels << QRect(QPoint(left, y), QPoint(right, bottom));
+                    break;
+                }
+            }
+        }
+    }
+    return labels;
+}
+
 } // namespace ZeScreenAnalysis

@@ -80,4 +80,9 @@ QRect findIcon(const QImage& screen, const QRect& area, const QImage& icon, int 
 // checked or not.
 QList<QRect> findCheckBoxes(const QImage& screen, const QRect& area);
 
+// Framed labels inside the area, top to bottom: rectangles 10 to 24 pixels
+// high and at least 40 wide whose four sides are of the frame's grey (143,
+// within 8) all along.
+QList<QRect> findFramedLabels(const QImage& screen, const QRect& area);
+
 } // namespace ZeScreenAnalysis

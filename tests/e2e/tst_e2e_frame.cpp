@@ -3,7 +3,7 @@
 // screen, although the frame only comes after the window was mapped; on
 // laptop screens (1280 x 1024, 1366 x 768) the advanced tool bar holds every
 // command in each language and a patient with two studies has whole
-// miniatures; a start after a killed instance shows the splash screen and the
+// miniatures and study labels; a start after a killed instance shows the splash screen and the
 // study dialog.
 #include "ZeScreenAnalysis.h"
 #include "ZeXSession.h"
@@ -330,6 +330,20 @@ private slots:
                 }
                 saveScreen(shot, name);
                 QVERIFY2(fits, qPrintable(name + ": " + why));
+                // The framed study labels (the current study's above the
+                // dock's scroll area, one per study inside it) stand whole
+                // left of the scroll bar.
+                const QRect dock(client.x(), client.y() + 100, 170, client.height() - 160);
+                const QList<QRect> labels = ZeScreenAnalysis::findFramedLabels(shot, dock);
+                const QRect scrollBar = ZeScreenAnalysis::findScrollBarHandle(shot, dock);
+                QVERIFY2(labels.size() >= 3 && !scrollBar.isNull(),
+                         qPrintable(QStringLiteral("%1: %2 whole study labels in the dock, scroll bar at %3")
+                                        .arg(name)
+                                        .arg(labels.size())
+                                        .arg(scrollBar.left())));
+                for (const QRect& label : labels)
+                    QVERIFY2(label.right() < scrollBar.left(),
+                             qPrintable(name + ": a study label under the scroll bar"));
                 if (laptop && mode == 1 && locale == QLatin1String("C")) {
                     const int rows = rowsThroughWholeMiniatures(shot, client);
                     QVERIFY2(rows >= 150,

@@ -8,8 +8,6 @@
 #include "ZeAnnotationText.h"
 #include "ZeDicomImage.h"
 #include "ZeGridItem.h"
-#include "ZePreview.h"
-#include "ZePreviewWidgets.h"
 #include "ZeRules.h"
 #include "ZeResources.h"
 #include "ZeScreens.h"
@@ -24,7 +22,6 @@
 #include <QLibraryInfo>
 #include <QMoveEvent>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTranslator>
@@ -146,7 +143,6 @@ class TestWindowScreen : public QObject
     QString medium; // SCREEN^TEST: CT 4 images, MR 3, a key object on CT, a PDF report
     QString flatMedium; // FLAT^GREY: one MR image of one grey value
     QString longNameMedium; // a name longer than half a cell, a CT of 0.7 mm pixels and its key object
-    QString twoStudies;     // TWO^STUDIES: a CT study and an MR study with long descriptions, no report
 
     // The window of layout `mode` on a screen of `screen`, with the frame
     // margins a window manager adds, opened as the program opens it: the
@@ -252,18 +248,6 @@ private slots:
         QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
                         {"ko", "--out", longNameMedium + "/KO/KO0001", "--ref", longNameMedium + "/CT/IM0001"}));
         QVERIFY(makeDicomDir(longNameMedium));
-
-        twoStudies = work.path() + "/two";
-        // Enough series for the dock's scroll bar: three in the CT study, two in the MR one.
-        for (int series = 1; series <= 5; ++series) {
-            const QString modality = series <= 3 ? "CT" : "MR";
-            QVERIFY(makeSeries(twoStudies, modality + QString::number(series), 1,
-                               {"--modality", modality, "--patient", "TWO^STUDIES", "--patient-id", "T2",
-                                "--series-number", QString::number(series), "--study-uid",
-                                "1.2.826.0.9.36.2." + QString::number(series <= 3 ? 1 : 2), "--study-description",
-                                modality + " study with a description wider than its label"}));
-        }
-        QVERIFY(makeDicomDir(twoStudies));
 
         flatMedium = work.path() + "/flat";
         QVERIFY(makeSeries(flatMedium, "MR", 1,
@@ -485,7 +469,8 @@ private slots:
 
     // The key-object cell of mode 1 on its first display and in three
     // columns: its letters are painted over the picture, and they stand clear
-    // of the corner texts and the ruler. After a turn and Home no angle is written any more.
+    // of the corner texts and the ruler. After a turn and Home no angle is
+    // written any more.
     void lettersOverThePictureAndHomeForgetsTheAngle()
     {
         QTemporaryDir root;
@@ -800,44 +785,6 @@ private slots:
                           second->view()->viewport()->rect().center());
         QTRY_COMPARE(window->getCurrentBox(), second);
         QVERIFY(!entry->isChecked());
-    }
-
-    // The miniatures dock of a patient with two studies on a 1280 x 1024
-    // screen: each study's label and miniatures stand whole inside the
-    // dock's scroll area, beside its scroll bar.
-    void dockHoldsWholeStudyLabels()
-    {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), setupOf(1));
-        std::unique_ptr<ScriptedWindow> window = openWindow(twoStudies + "/DICOMDIR", QSize(1280, 1024));
-        QVERIFY(window);
-        QVERIFY(currentBoxShowingGrid(*window, 1, 1));
-        QTRY_VERIFY(window->miniaturesDockWidget() && window->miniaturesDockWidget()->isVisible());
-        ZeScrollArea* area = window->miniaturesScrollArea();
-        QVERIFY(area && area->widget());
-        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
-        QWidget* viewport = area->viewport();
-        QList<ZePreviewStudyLabel*> labels;
-        QTRY_VERIFY((labels = area->widget()->findChildren<ZePreviewStudyLabel*>()).size() >= 2);
-        QCoreApplication::processEvents();
-        const QList<ZePreview*> previews = area->widget()->findChildren<ZePreview*>();
-        QVERIFY(previews.size() >= 2);
-        QList<QWidget*> shown;
-        for (ZePreviewStudyLabel* label : labels)
-            shown << label;
-        for (ZePreview* preview : previews)
-            shown << preview;
-        for (QWidget* widget : shown) {
-            if (!widget->isVisible())
-                continue;
-            const QRect at(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
-            QVERIFY2(at.left() >= 0 && at.right() < viewport->width(),
-                     qPrintable(QStringLiteral("%1 at %2..%3 of a viewport %4 wide")
-                                    .arg(widget->metaObject()->className())
-                                    .arg(at.left())
-                                    .arg(at.right())
-                                    .arg(viewport->width())));
-        }
     }
 
     // ---- The advanced tool bar ---------------------------------------------------------
