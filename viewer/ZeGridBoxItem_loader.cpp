@@ -176,6 +176,13 @@ void ZeGridBoxItem::linkBoxWith(QAction* action)
     ZeGridBoxItem* chosen = boxes.at(number);
     if (!chosen || chosen == this)
         return;
+    // The box this one followed until now lets it go, so that it offers this
+    // box in its own link menus again and no longer leads it.
+    if (m_linkedBox && m_linkedBox != chosen && m_linkedBox->linkingBox() == this) {
+        QPointer<ZeGridBoxItem> previous = m_linkedBox;
+        previous->setLinkingBox(nullptr);
+        previous->updateLinkButton();
+    }
     m_linkedBox = chosen;
     chosen->setLinkingBox(this);
     chosen->updateLinkButton();

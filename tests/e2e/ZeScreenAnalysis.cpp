@@ -416,4 +416,133 @@ QList<QRect> findButtonsInBand(const QImage& source, const QRect& band, int minG
     return buttons;
 }
 
+QRect findIcon(const QImage& source, const QRect& area, const QImage& icon, int side)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    QImage drawn = icon.convertToFormat(QImage::Format_ARGB32);
+    if (drawn.size() != QSize(side, side))
+        drawn = drawn.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_ARGB32);
+    // The icon's mostly opaque pixels, blended over the button's ground as
+    // the screen at one of its clear pixels shows it.
+    QVector<QPoint> points;
+    QVector<QRgb> colours;
+    QVector<int> alphas;
+    QPoint clear(-1, -1);
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb c = drawn.pixel(x, y);
+            if (qAlpha(c) >= 128) {
+                points << QPoint(x, y);
+                colours << c;
+                alphas << qAlpha(c);
+            } else if (qAlpha(c) == 0 && clear.x() < 0) {
+                clear = QPoint(x, y);
+            }
+        }
+    }
+    if (points.size() < 20)
+        return QRect();
+    const int allowed = points.size() / 20;
+    const QRect r = area.intersected(image.rect());
+    for (int top = r.top(); top + drawn.height() - 1 <= r.bottom(); ++top) {
+        for (int left = r.left(); left + drawn.width() - 1 <= r.right(); ++left) {
+            const QRgb ground = clear.x() < 0 ? qRgb(240, 240, 240) : image.pixel(left + clear.x(), top + clear.y());
+            int misses = 0;
+            for (int i = 0; i < points.size() && misses <= allowed; ++i) {
+                const QRgb s = image.pixel(left + points[i].x(), top + points[i].y());
+                const QRgb c = colours[i];
+                const int a = alphas[i];
+                auto blend = [a](int fore, int back) { return (fore * a + back * (255 - a)) / 255; };
+                if (std::abs(qRed(s) - blend(qRed(c), qRed(ground))) > 24 ||
+                    std::abs(qGreen(s) - blend(qGreen(c), qGreen(ground))) > 24 ||
+                    std::abs(qBlue(s) - blend(qBlue(c), qBlue(ground))) > 24)
+                    ++misses;
+            }
+            if (misses <= allowed)
+                return QRect(left, top, drawn.width(), drawn.height());
+        }
+    }
+    return QRect();
+}
+
+QList<QRect> findCheckBoxes(const QImage& source, const QRect& area)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const QRect r = area.intersected(image.rect());
+    auto outline = [&](int x, int y) {
+        const int g = qGray(image.pixel(x, y));
+        return g >= 170 && g <= 205;
+    };
+    QList<QRect> boxes;
+    for (int left = r.left(); left <= r.right(); ++left) {
+        for (int top = r.top(); top <= r.bottom(); ++top) {
+            for (int side = 12; side <= 16; ++side) {
+                const QRect box(left, top, side, side);
+                if (!r.contains(box))
+                    break;
+                bool sides = true;
+                for (int i = 1; i < side - 1 && sides; ++i) {
+                    sides = outline(box.left() + i, box.top()) && outline(box.left() + i, box.bottom()) &&
+                            outline(box.left(), box.top() + i) && outline(box.right(), box.top() + i);
+                }
+                if (!sides)
+                    continue;
+                int light = 0;
+                const QRect inside = box.adjusted(1, 1, -1, -1);
+                for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        light += qGray(image.pixel(x, y)) >= 235 ? 1 : 0;
+                }
+                if (light * 2 >= inside.width() * inside.height()) {
+                    boxes << box;
+                    top = box.bottom();
+                    break;
+                }
+            }
+        }
+    }
+    return boxes;
+}
+
+QList<QRect> findFramedLabels(const QImage& source, const QRect& area)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const QRect r = area.intersected(image.rect());
+    auto frame = [&](int x, int y) {
+        const QRgb c = image.pixel(x, y);
+        return std::abs(qGray(c) - 143) <= 8 && std::abs(qRed(c) - qBlue(c)) < 12;
+    };
+    QList<QRect> labels;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (!frame(x, y))
+                continue;
+            int right = x;
+            while (right + 1 <= r.right() && frame(right + 1, y))
+                ++right;
+            const int left = x;
+            x = right;
+            if (right - left + 1 < 40)
+                continue;
+            // The left side down to a bottom edge as long as the top one.
+            for (int bottom = y + 9; bottom <= y + 23 && bottom <= r.bottom(); ++bottom) {
+                bool sides = true;
+                for (int yy = y; yy <= bottom && sides; ++yy)
+                    sides = frame(left, yy) && frame(right, yy);
+                if (!sides)
+                    break;
+                bool edge = true;
+                for (int xx = left; xx <= right && edge; ++xx)
+                    edge = frame(xx, bottom);
+                if (edge) {
+                    labels << QRect(QPoint(left, y), QPoint(right, bottom));
+                    break;
+                }
+            }
+        }
+    }
+    return labels;
+}
+
 } // namespace ZeScreenAnalysis

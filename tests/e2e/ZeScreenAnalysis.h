@@ -67,4 +67,22 @@ QRect findScrollBarHandle(const QImage& screen, const QRect& area);
 // minGap columns without any; each rectangle bounds the dark pixels of its run.
 QList<QRect> findButtonsInBand(const QImage& screen, const QRect& band, int minGap = 3);
 
+// Where the icon stands inside the area, drawn at side x side pixels as a
+// button draws it (scaled smoothly when its file has another size): the
+// rectangle of the first place, top to bottom, then left to right, where the
+// icon's mostly opaque pixels, blended over the ground beside them, have
+// their colours on the screen (within a small tolerance, a few pixels aside),
+// or a null one.
+QRect findIcon(const QImage& screen, const QRect& area, const QImage& icon, int side);
+
+// The indicators of check boxes inside the area, left to right: squares of
+// 12 to 16 pixels with a grey outline (the style's 188) around a light inside,
+// checked or not.
+QList<QRect> findCheckBoxes(const QImage& screen, const QRect& area);
+
+// Framed labels inside the area, top to bottom: rectangles 10 to 24 pixels
+// high and at least 40 wide whose four sides are of the frame's grey (143,
+// within 8) all along.
+QList<QRect> findFramedLabels(const QImage& screen, const QRect& area);
+
 } // namespace ZeScreenAnalysis

@@ -3,7 +3,7 @@
 // screen, although the frame only comes after the window was mapped; on
 // laptop screens (1280 x 1024, 1366 x 768) the advanced tool bar holds every
 // command in each language and a patient with two studies has whole
-// miniatures; a start after a killed instance shows the splash screen and the
+// miniatures and study labels; a start after a killed instance shows the splash screen and the
 // study dialog.
 #include "ZeScreenAnalysis.h"
 #include "ZeXSession.h"
@@ -112,6 +112,51 @@ bool barFits(const QImage& screen, const QRect& client, int commands, QString* w
     return buttons.size() >= commands && last.width() >= 30 && last.right() >= client.right() - 20;
 }
 
+// The commands at the bar's right end, as the screen shows them: the
+// localizer's button above its check box, then the apply button, "Simple
+// Menu" and "EXIT" by their icons, in that order, "EXIT" in the bar's last
+// button (nothing waits behind an extension).
+bool namedCommandsShown(const QImage& screen, const QRect& client, QString* why)
+{
+    const QRect bar(client.x(), client.y() + 20, client.width(), 130);
+    const QString icons = QStringLiteral(ZE_SOURCE_DIR "/resources/");
+    const QRect apply = ZeScreenAnalysis::findIcon(screen, bar, QImage(icons + "check.png"), 24);
+    const QRect simple = ZeScreenAnalysis::findIcon(screen, bar, QImage(icons + "users_24.png"), 24);
+    const QRect exit = ZeScreenAnalysis::findIcon(screen, bar, QImage(icons + "exit_24.png"), 24);
+    const QList<QRect> buttons =
+        ZeScreenAnalysis::findButtonsInBand(screen, QRect(client.x(), client.y() + 22, client.width(), 18));
+    QRect checkBox;
+    if (!apply.isNull()) {
+        const QRect left(client.x() + client.width() / 2, bar.top(), apply.left() - client.width() / 2,
+                         bar.height());
+        const QList<QRect> boxes = ZeScreenAnalysis::findCheckBoxes(screen, left);
+        if (!boxes.isEmpty())
+            checkBox = boxes.last();
+    }
+    // The localizer's button: its outline and label above the check box.
+    int marks = 0;
+    if (!checkBox.isNull()) {
+        const QRect above(checkBox.left() - 12, bar.top() + 4, checkBox.width() + 52,
+                          checkBox.top() - 3 - (bar.top() + 4));
+        for (int y = above.top(); y <= above.bottom(); ++y) {
+            for (int x = above.left(); x <= above.right(); ++x)
+                marks += screen.rect().contains(x, y) && qGray(screen.pixel(x, y)) < 200 ? 1 : 0;
+        }
+    }
+    const bool exitLast = !exit.isNull() && !buttons.isEmpty() && buttons.last().left() <= exit.left() &&
+                          buttons.last().right() >= exit.right();
+    *why = QStringLiteral("check box %1,%2 with %3 marks above; apply %4, simple menu %5, exit %6 (%7)")
+               .arg(checkBox.x())
+               .arg(checkBox.y())
+               .arg(marks)
+               .arg(apply.x())
+               .arg(simple.x())
+               .arg(exit.x())
+               .arg(exitLast ? "in the last button" : "not in the last button");
+    return !checkBox.isNull() && marks >= 20 && !apply.isNull() && !simple.isNull() && exitLast &&
+           checkBox.right() < apply.left() && apply.right() < simple.left() && simple.right() < exit.left();
+}
+
 // The miniatures dock at the window's left: rows of it that cross a whole
 // miniature, both side borders (the buttons' grey outline) 120 pixels apart
 // within the dock's scroll area.
@@ -151,7 +196,8 @@ private slots:
         ZeXSession session;
         QProcess manager;
         ZeProgramStopper managerStopper{manager};
-        QVERIFY2(startWithWindowManager(session, manager, QSize(1600, 1000)), "Xvfb or openbox did not come up");
+        QVERIFY2(startWithWindowManager(session, manager, QSize(1600, 1000)),
+                 "Xvfb or openbox did not come up");
 
         // The sample medium in the shipped setup (layout mode 1, the key
         // images on the medium).
@@ -181,10 +227,11 @@ private slots:
         QCOMPARE(viewer.state(), QProcess::Running);
     }
 
-    // The shipped setup (layout mode 1) with the expert tools, on the sample
-    // medium's first patient, which has two studies and no report (so the
-    // miniatures dock shows): every command on the advanced bar in English,
-    // Italian and German; at 1280 x 1024 the miniatures stand whole beside
+    // The shipped setup (layout mode 1), then layout mode 2, with the expert
+    // tools, on the sample medium's first patient, which has two studies and
+    // no report (so the miniatures dock shows): every command on the advanced
+    // bar in English, Italian and German, the localizer controls, apply,
+    // "Simple Menu" and "EXIT" among them; at 1280 x 1024 in mode 1 the miniatures stand whole beside
     // the dock's scroll bar, and the English start comes after an instance
     // that was killed while its study dialog was open.
     void laptopScreens_data()
@@ -200,83 +247,110 @@ private slots:
         QProcess manager;
         ZeProgramStopper managerStopper{manager};
         QVERIFY2(startWithWindowManager(session, manager, screen), "Xvfb or openbox did not come up");
-        const QString executable = session.copyProgramWithSettings(QFileInfo(program).absolutePath() + "/..",
-                                                                   QStringLiteral("app"), {{"TOOLBAR", "expert", "1"}});
-        QVERIFY2(!executable.isEmpty(), "the program's folder could not be copied and set up");
         const QStringList medium{QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")};
         const bool laptop = screen.width() == 1280;
 
-        for (const QString& locale : {QStringLiteral("C"), QStringLiteral("it_IT.UTF-8"), QStringLiteral("de_DE.UTF-8")}) {
-            const QString name = QStringLiteral("e2e-laptop-%1-%2").arg(screen.width()).arg(locale.left(2));
-            QProcessEnvironment env = session.environment();
-            // QLocale reads LC_ALL before LANG: both name the language under test.
-            env.insert(QStringLiteral("LANG"), locale);
-            env.insert(QStringLiteral("LC_ALL"), locale);
+        for (int mode : {1, 2}) {
+            const QString executable = session.copyProgramWithSettings(
+                QFileInfo(program).absolutePath() + "/..", QStringLiteral("app%1").arg(mode),
+                {{"TOOLBAR", "expert", "1"}, {"LAYOUT", "layoutMode", QByteArray::number(mode)}});
+            QVERIFY2(!executable.isEmpty(), "the program's folder could not be copied and set up");
+            for (const QString& locale :
+                 {QStringLiteral("C"), QStringLiteral("it_IT.UTF-8"), QStringLiteral("de_DE.UTF-8")}) {
+                const QString name = QStringLiteral("e2e-laptop-%1-mode%2-%3")
+                                         .arg(screen.width())
+                                         .arg(mode)
+                                         .arg(locale.left(2));
+                QProcessEnvironment env = session.environment();
+                // QLocale reads LC_ALL before LANG: both name the language under test.
+                env.insert(QStringLiteral("LANG"), locale);
+                env.insert(QStringLiteral("LC_ALL"), locale);
 
-            if (laptop && locale == QLatin1String("C")) {
-                // An instance killed with its study dialog open leaves its
-                // lock and socket behind.
-                QProcess killed;
-                ZeProgramStopper killedStopper{killed};
-                QVERIFY(session.startProgram(killed, executable, medium, env));
-                QVERIFY2(!session.waitForWindow("^Zelvano - ", Guard).isEmpty(), "the first start showed no dialog");
-                ZeProgramStopper::stop(killed);
-            }
+                if (laptop && mode == 1 && locale == QLatin1String("C")) {
+                    // An instance killed with its study dialog open leaves its
+                    // lock and socket behind.
+                    QProcess killed;
+                    ZeProgramStopper killedStopper{killed};
+                    QVERIFY(session.startProgram(killed, executable, medium, env));
+                    QVERIFY2(!session.waitForWindow("^Zelvano - ", Guard).isEmpty(),
+                             "the first start showed no dialog");
+                    ZeProgramStopper::stop(killed);
+                }
 
-            QProcess viewer;
-            ZeProgramStopper stopper{viewer};
-            QVERIFY(session.startProgram(viewer, executable, medium, env));
-            // The splash first, then the study dialog of the two patients.
-            QElapsedTimer waiting;
-            waiting.start();
-            bool splash = false;
-            QString dialog;
-            while (dialog.isEmpty() && waiting.elapsed() < Guard && viewer.state() == QProcess::Running) {
+                QProcess viewer;
+                ZeProgramStopper stopper{viewer};
+                QVERIFY(session.startProgram(viewer, executable, medium, env));
+                // The splash first, then the study dialog of the two patients.
+                QElapsedTimer waiting;
+                waiting.start();
+                bool splash = false;
+                QString dialog;
+                while (dialog.isEmpty() && waiting.elapsed() < Guard && viewer.state() == QProcess::Running) {
+                    splash = splash || splashShown(session);
+                    const QStringList found = session.findWindows("^Zelvano - ");
+                    if (!found.isEmpty())
+                        dialog = found.first();
+                    else
+                        QTest::qWait(100);
+                }
                 splash = splash || splashShown(session);
-                const QStringList found = session.findWindows("^Zelvano - ");
-                if (!found.isEmpty())
-                    dialog = found.first();
-                else
-                    QTest::qWait(100);
-            }
-            splash = splash || splashShown(session);
-            if (dialog.isEmpty())
-                saveScreen(session.screenshot(), name + "-no-dialog");
-            QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("%1: no study dialog (%2)")
-                                                       .arg(name, session.findWindows(".").join(QLatin1Char(' ')))));
-            QVERIFY2(splash, qPrintable(name + ": no splash screen"));
-            QVERIFY2(session.pressUntil(dialog, {"Return"},
-                                        [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); }),
-                     qPrintable(name + ": Return in the study dialog opened no patient"));
-            const QString id = session.waitForWindow("^ZELVANO$", Guard);
-            QVERIFY(!id.isEmpty());
+                if (dialog.isEmpty())
+                    saveScreen(session.screenshot(), name + "-no-dialog");
+                QVERIFY2(!dialog.isEmpty(),
+                         qPrintable(QStringLiteral("%1: no study dialog (%2)")
+                                        .arg(name, session.findWindows(".").join(QLatin1Char(' ')))));
+                QVERIFY2(splash, qPrintable(name + ": no splash screen"));
+                QVERIFY2(session.pressUntil(dialog, {"Return"},
+                                            [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); }),
+                         qPrintable(name + ": Return in the study dialog opened no patient"));
+                const QString id = session.waitForWindow("^ZELVANO$", Guard);
+                QVERIFY(!id.isEmpty());
 
-            QRect client;
-            QMargins frame;
-            QImage shot;
-            QString why;
-            bool fits = false;
-            QElapsedTimer settling;
-            settling.start();
-            // The bar fits itself once the window has its frame and size.
-            while (!fits && settling.elapsed() < 20000) {
-                QTest::qWait(300);
-                if (!frameOf(session, id, &client, &frame))
-                    continue;
-                shot = session.screenshot();
-                // Mode 1 without key objects or reports: open, open from file,
-                // print, miniatures; select, measure, zoom, WL/WW, rotate, grid,
-                // box, inverse, export; the localizer controls, apply, simple
-                // menu, exit.
-                fits = !shot.isNull() && barFits(shot, client, 17, &why);
+                QRect client;
+                QMargins frame;
+                QImage shot;
+                QString why;
+                bool fits = false;
+                QElapsedTimer settling;
+                settling.start();
+                // The bar fits itself once the window has its frame and size.
+                while (!fits && settling.elapsed() < 20000) {
+                    QTest::qWait(300);
+                    if (!frameOf(session, id, &client, &frame))
+                        continue;
+                    shot = session.screenshot();
+                    // Without key objects or reports: open, open from file,
+                    // print, miniatures; select, measure, zoom, WL/WW, rotate, grid,
+                    // box, inverse, export; the localizer controls, apply, simple
+                    // menu, exit.
+                    QString named;
+                    fits = !shot.isNull() && barFits(shot, client, 17, &why);
+                    fits = namedCommandsShown(shot, client, &named) && fits;
+                    why += QStringLiteral("; ") + named;
+                }
+                saveScreen(shot, name);
+                QVERIFY2(fits, qPrintable(name + ": " + why));
+                // The framed study labels (the current study's above the
+                // dock's scroll area, one per study inside it) stand whole
+                // left of the scroll bar.
+                const QRect dock(client.x(), client.y() + 100, 170, client.height() - 160);
+                const QList<QRect> labels = ZeScreenAnalysis::findFramedLabels(shot, dock);
+                const QRect scrollBar = ZeScreenAnalysis::findScrollBarHandle(shot, dock);
+                QVERIFY2(labels.size() >= 3 && !scrollBar.isNull(),
+                         qPrintable(QStringLiteral("%1: %2 whole study labels in the dock, scroll bar at %3")
+                                        .arg(name)
+                                        .arg(labels.size())
+                                        .arg(scrollBar.left())));
+                for (const QRect& label : labels)
+                    QVERIFY2(label.right() < scrollBar.left(),
+                             qPrintable(name + ": a study label under the scroll bar"));
+                if (laptop && mode == 1 && locale == QLatin1String("C")) {
+                    const int rows = rowsThroughWholeMiniatures(shot, client);
+                    QVERIFY2(rows >= 150,
+                             qPrintable(QStringLiteral("%1 rows cross a whole miniature").arg(rows)));
+                }
+                QCOMPARE(viewer.state(), QProcess::Running);
             }
-            saveScreen(shot, name);
-            QVERIFY2(fits, qPrintable(name + ": " + why));
-            if (laptop && locale == QLatin1String("C")) {
-                const int rows = rowsThroughWholeMiniatures(shot, client);
-                QVERIFY2(rows >= 150, qPrintable(QStringLiteral("%1 rows cross a whole miniature").arg(rows)));
-            }
-            QCOMPARE(viewer.state(), QProcess::Running);
         }
     }
 };

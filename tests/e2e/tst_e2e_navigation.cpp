@@ -1,5 +1,7 @@
 // Navigation in the real window under Xvfb: the wheel over the box, a drag of
-// the box's scroll bar and the "SERIES" menu move the page, as a user does it.
+// the box's scroll bar and the "SERIES" menu move the page, as a user does it;
+// "+90°" and Home leave no angle text; after Box 1x2 each box's "All series"
+// entry brings the whole study back.
 // Each image of the medium carries its number as a bar code, so the
 // screenshots alone tell which images the four cells show.
 #include "ZeScreenAnalysis.h"
@@ -141,6 +143,62 @@ private slots:
         QVERIFY2(ok, qPrintable(failure("first page", {1, 2, 3, 4}, cells)));
         const QRect images = boundsOf(cells.images);
 
+        // "+90°" from the Rotate button's menu turns the current image and
+        // writes its angle; Home (Ctrl+Up) brings it upright, without any
+        // angle text: the light pixels around the pictures are as before.
+        auto textPixels = [&](const QImage& screen) {
+            int n = 0;
+            for (int y = images.top(); y <= images.bottom(); ++y) {
+                for (int x = cells.thumbnailsRight + 1; x < screen.width() - 24; ++x) {
+                    bool inImage = false;
+                    for (const QRect& image : cells.images)
+                        inImage = inImage || image.contains(x, y);
+                    n += !inImage && qGray(screen.pixel(x, y)) >= 200 ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        const int textsAtHome = textPixels(cells.screen);
+        const QRect rotateIcon =
+            ZeScreenAnalysis::findIcon(cells.screen, QRect(0, 20, cells.screen.width(), 130),
+                                       QImage(QStringLiteral(ZE_SOURCE_DIR "/resources/ruota.png")), 24);
+        QVERIFY2(!rotateIcon.isNull(), "no Rotate button on the tool bar");
+        QRect rotateButton;
+        for (const QRect& button : ZeScreenAnalysis::findButtonsInBand(
+                 cells.screen, QRect(0, rotateIcon.top() - 6, cells.screen.width(), 4)))
+            if (button.left() <= rotateIcon.left() && button.right() >= rotateIcon.right())
+                rotateButton = button;
+        QVERIFY2(!rotateButton.isNull(), "no outline around the Rotate button");
+        QVERIFY(session.run("xdotool", {"mousemove", QString::number(rotateButton.right() - 5),
+                                        QString::number(rotateIcon.center().y()), "click", "1"}));
+        QTest::qWait(500);
+        QVERIFY(session.run("xdotool", {"key", "Down", "Return"}));
+        QVERIFY(session.run("xdotool", {"mousemove", "5", QString::number(cells.screen.height() - 5)}));
+        QElapsedTimer turning;
+        turning.start();
+        do {
+            QTest::qWait(200);
+            cells = readCells(session);
+        } while (cells.numbers.value(0) == 1 && turning.elapsed() < Guard);
+        saveScreen(cells.screen, "e2e-navigation-turned");
+        QVERIFY2(cells.numbers.value(0) != 1, "+90° left the first image as it was");
+        const int textsTurned = textPixels(cells.screen);
+        QVERIFY2(textsTurned > textsAtHome + 40,
+                 qPrintable(QStringLiteral("no angle text: %1 light pixels, %2 before")
+                                .arg(textsTurned)
+                                .arg(textsAtHome)));
+        QVERIFY2(
+            session.pressUntil(id, {"ctrl+Up"}, [&]() { return readCells(session).numbers.value(0) == 1; }),
+            "Home did not bring the first image back upright");
+        ok = waitForCells(session, viewer, {1, 2, 3, 4}, cells);
+        saveScreen(cells.screen, "e2e-navigation-home");
+        QVERIFY2(ok, qPrintable(failure("Home after a turn", {1, 2, 3, 4}, cells)));
+        const int textsAfterHome = textPixels(cells.screen);
+        QVERIFY2(std::abs(textsAfterHome - textsAtHome) <= 20,
+                 qPrintable(QStringLiteral("after Home %1 light pixels around the images, %2 before the turn")
+                                .arg(textsAfterHome)
+                                .arg(textsAtHome)));
+
         // One wheel turn down over the box: one row further.
         const QPoint over = cells.images.first().center();
         QVERIFY(session.run("xdotool", {"mousemove", QString::number(over.x()), QString::number(over.y()),
@@ -214,6 +272,101 @@ private slots:
         ok = waitForCells(session, viewer, {101, 102, 103, 104}, cells);
         saveScreen(cells.screen, "e2e-navigation-series");
         QVERIFY2(ok, qPrintable(failure("second series from the menu", {101, 102, 103, 104}, cells)));
+
+        // Box 1x2 from the tool bar's "Box" button: the box keeps its series
+        // beside a new empty box.
+        const QRect boxIcon =
+            ZeScreenAnalysis::findIcon(cells.screen, QRect(0, 20, cells.screen.width(), 130),
+                                       QImage(QStringLiteral(ZE_SOURCE_DIR "/resources/box.png")), 24);
+        QVERIFY2(!boxIcon.isNull(), "no Box button on the tool bar");
+        QVERIFY(session.run("xdotool", {"mousemove", QString::number(boxIcon.center().x()),
+                                        QString::number(boxIcon.center().y()), "click", "1"}));
+        QTest::qWait(500);
+        QVERIFY(session.run("xdotool", {"key", "Down", "Down", "Return"}));
+        ok = waitForCells(session, viewer, {101, 102, 103, 104}, cells);
+        saveScreen(cells.screen, "e2e-navigation-boxes");
+        QVERIFY2(ok, qPrintable(failure("Box 1x2", {101, 102, 103, 104}, cells)));
+        const QRect firstBox = boundsOf(cells.images);
+
+        // "All series", the first entry of each box's "SERIES" menu, clicked:
+        // the new box, then the first one, show the study from its first image.
+        auto chooseAllSeries = [&](bool second) {
+            QList<QRect> bar;
+            for (const QRect& button : ZeScreenAnalysis::findButtonsInBand(cells.screen, band))
+                if (button.left() > cells.thumbnailsRight && (button.left() > firstBox.right()) == second)
+                    bar << button;
+            if (bar.size() < 2)
+                return QStringLiteral("%1 buttons above box %2").arg(bar.size()).arg(second ? 2 : 1);
+            const QRect series = bar.at(1);
+            session.run("xdotool", {"mousemove", QString::number(series.center().x()),
+                                    QString::number(series.center().y()), "click", "1"});
+            // The menu's light ground below the button; its first entry is the
+            // first row of text there.
+            const QRect below(series.left() + 4, series.bottom() + 8, 8, 8);
+            QElapsedTimer opening;
+            opening.start();
+            QImage shown;
+            do {
+                QTest::qWait(100);
+                shown = session.screenshot();
+            } while ((shown.isNull() || meanGrey(shown, below) < 200) && opening.elapsed() < Guard);
+            if (shown.isNull() || meanGrey(shown, below) < 200)
+                return QStringLiteral("the series menu of box %1 did not open").arg(second ? 2 : 1);
+            int text = series.bottom() + 2;
+            const QRect entryBand(series.left(), text, 120, 40);
+            bool found = false;
+            for (; text <= entryBand.bottom() && !found; ++text) {
+                for (int x = entryBand.left(); x <= entryBand.right() && !found; ++x)
+                    found = shown.rect().contains(x, text) && qGray(shown.pixel(x, text)) < 120 &&
+                            std::abs(qRed(shown.pixel(x, text)) - qBlue(shown.pixel(x, text))) < 30;
+            }
+            if (!found)
+                return QStringLiteral("no entry in the series menu of box %1").arg(second ? 2 : 1);
+            session.run("xdotool", {"mousemove", QString::number(series.left() + 40),
+                                    QString::number(text + 4), "sleep", "0.2", "click", "1"});
+            return QString();
+        };
+        QString why = chooseAllSeries(true);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        ok = waitForCells(session, viewer, {101, 102, 1, 2, 103, 104, 3, 4}, cells);
+        saveScreen(cells.screen, "e2e-navigation-all-series-2");
+        QVERIFY2(ok, qPrintable(failure("All series in box 2", {101, 102, 1, 2, 103, 104, 3, 4}, cells)));
+        why = chooseAllSeries(false);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        ok = waitForCells(session, viewer, {1, 2, 1, 2, 3, 4, 3, 4}, cells);
+        saveScreen(cells.screen, "e2e-navigation-all-series-1");
+        QVERIFY2(ok, qPrintable(failure("All series in box 1", {1, 2, 1, 2, 3, 4, 3, 4}, cells)));
+        // Both series in each box: the wheel goes through the first series
+        // into the second one, to its last page.
+        // One turn at a time, each page read once it has changed and stays,
+        // until the expected one: the wheel goes on from a box's last series
+        // to its first.
+        auto wheelUntil = [&](const QPoint& at, const QList<int>& expected) {
+            session.run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+            for (int turn = 0; turn < 12; ++turn) {
+                const QList<int> before = cells.numbers;
+                session.run("xdotool", {"click", "5"});
+                QElapsedTimer turning;
+                turning.start();
+                do {
+                    QTest::qWait(150);
+                    cells = readCells(session);
+                } while (cells.numbers == before && turning.elapsed() < 5000);
+                const QList<int> now = cells.numbers;
+                if (waitForCells(session, viewer, now, cells, 5000) && cells.numbers == expected)
+                    return true;
+            }
+            return false;
+        };
+        const QPoint overFirst = cells.images.first().center();
+        const QPoint overSecond = cells.images.at(2).center();
+        ok = wheelUntil(overSecond, {1, 2, 103, 104, 3, 4, 105, 106});
+        saveScreen(cells.screen, "e2e-navigation-all-series-wheel");
+        QVERIFY2(ok, qPrintable(failure("box 2 at its end", {1, 2, 103, 104, 3, 4, 105, 106}, cells)));
+        ok = wheelUntil(overFirst, {103, 104, 103, 104, 105, 106, 105, 106});
+        saveScreen(cells.screen, "e2e-navigation-all-series-end");
+        QVERIFY2(ok,
+                 qPrintable(failure("box 1 at its end", {103, 104, 103, 104, 105, 106, 105, 106}, cells)));
 
         QCOMPARE(viewer.state(), QProcess::Running);
     }

@@ -17,6 +17,9 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -438,8 +441,47 @@ private slots:
         for (QAction* action : linkWith->actions())
             entries << action->text();
         QCOMPARE(entries, (QStringList{"Box 1", "Box 2"}));
-        QAction* entry = linkWith->actions().at(1);
-        entry->trigger();
+        // As a user: the box's "SERIES" button opens the menu, Up goes round
+        // to "Link with", Right opens it on "Box 1", Down and Return take
+        // "Box 2".
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QToolButton* seriesButton = boxes.at(2)->previewsButton();
+        QVERIFY(seriesButton && seriesButton->menu() == boxes.at(2)->seriesMenu());
+        QStringList steps;
+        int polls = 0;
+        std::function<void()> step = [&]() {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (++polls > 500) {
+                if (popup)
+                    popup->close();
+                return;
+            }
+            if (popup == boxes.at(2)->seriesMenu() && steps.size() < 20) {
+                if (popup->activeAction() != linkWith->menuAction()) {
+                    steps << "Up";
+                    QTest::keyClick(popup, Qt::Key_Up);
+                } else {
+                    steps << "Right";
+                    QTest::keyClick(popup, Qt::Key_Right);
+                }
+            } else if (popup == linkWith && popup->activeAction() == linkWith->actions().at(0)) {
+                steps << "Down"
+                      << "Return";
+                QTest::keyClick(popup, Qt::Key_Down);
+                QTest::keyClick(popup, Qt::Key_Return);
+                return;
+            } else if (steps.size() >= 20 || (!popup && !steps.isEmpty())) {
+                if (popup)
+                    popup->close();
+                return;
+            }
+            QTimer::singleShot(20, step);
+        };
+        QTimer::singleShot(0, step);
+        QTest::mouseClick(seriesButton, Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY2(steps.endsWith("Return"), qPrintable(steps.join(' ')));
         QCOMPARE(boxes.at(2)->linkedBox().data(), boxes.at(1));
         QVERIFY(boxes.at(0)->linkedBox().isNull());
         QTRY_VERIFY(boxes.at(2)->linkWithMenu() && boxes.at(2)->linkWithMenu() != linkWith);
@@ -448,6 +490,20 @@ private slots:
         for (QAction* action : boxes.at(2)->linkMenu()->actions())
             syncChecked = syncChecked || (action->data().toInt() == 1 && action->isChecked());
         QVERIFY(syncChecked);
+        // Linked with "Box 1" instead, the third box leaves the second one,
+        // which offers "Box 3" in its menu again.
+        QPointer<QMenu> relink = boxes.at(2)->linkWithMenu();
+        QVERIFY(relink);
+        relink->actions().at(0)->trigger();
+        QCOMPARE(boxes.at(2)->linkedBox().data(), boxes.at(0));
+        QCOMPARE(boxes.at(0)->linkingBox().data(), boxes.at(2));
+        QVERIFY(boxes.at(1)->linkingBox().isNull());
+        boxes.at(1)->ensureSeriesMenu();
+        QTRY_VERIFY(boxes.at(1)->linkWithMenu());
+        entries.clear();
+        for (QAction* action : boxes.at(1)->linkWithMenu()->actions())
+            entries << action->text();
+        QCOMPARE(entries, (QStringList{"Box 1", "Box 3"}));
         // An entry that belongs to no box of the window is ignored.
         QAction loose;
         loose.setData(1);

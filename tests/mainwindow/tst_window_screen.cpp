@@ -467,9 +467,10 @@ private slots:
             QCOMPARE(boxes.at(0)->seriesList().size(), 1);
     }
 
-    // The key-object cell of mode 1 on its first display: its letters are
-    // painted over the picture, and they stand clear of the corner texts and
-    // the ruler. After a turn and Home no angle is written any more.
+    // The key-object cell of mode 1 on its first display and in three
+    // columns: its letters are painted over the picture, and they stand clear
+    // of the corner texts and the ruler. After a turn and Home no angle is
+    // written any more.
     void lettersOverThePictureAndHomeForgetsTheAngle()
     {
         QTemporaryDir root;
@@ -478,57 +479,74 @@ private slots:
         QVERIFY(window);
         ZeGridBoxItem* keyObjects = window->gridBoxes().value(0);
         QVERIFY(keyObjects && waitForSettledPage(keyObjects));
+        // The letters of the current key-object image: painted over the
+        // picture, clear of the corner texts and of the ruler.
+        auto checkLetters = [&](const char* when) {
+            ZeDicomImage* image = keyObjects->currentImage();
+            QVERIFY2(image, when);
+            auto* cell = dynamic_cast<ZeGridItem*>(image->parentItem());
+            QVERIFY2(cell, when);
+            ZeAnnotationFixedText* top = image->topOrientationText().data();
+            ZeAnnotationFixedText* bottom = image->bottomOrientationText().data();
+            QVERIFY2(top && bottom && top->parentItem() == cell && bottom->parentItem() == cell, when);
+            QCOMPARE(top->toPlainText(), QStringLiteral("A"));
+
+            // Painted above the picture: the letter's own pixels are the
+            // annotation colour on screen, not the picture's grey under them.
+            const QImage shot =
+                keyObjects->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            auto colourPixels = [&](const QGraphicsItem* item) {
+                const QRect at = keyObjects->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
+                const QColor colour = keyObjects->annotationColor();
+                int n = 0;
+                for (int y = at.top(); y <= at.bottom(); ++y) {
+                    for (int x = at.left(); x <= at.right(); ++x) {
+                        if (!shot.rect().contains(x, y))
+                            continue;
+                        const QRgb c = shot.pixel(x, y);
+                        n += std::abs(qRed(c) - colour.red()) < 40 &&
+                                     std::abs(qGreen(c) - colour.green()) < 40 &&
+                                     std::abs(qBlue(c) - colour.blue()) < 40
+                                 ? 1
+                                 : 0;
+                    }
+                }
+                return n;
+            };
+            QVERIFY2(colourPixels(top) > 3,
+                     qPrintable(QStringLiteral("%1: the top letter lies under the picture").arg(when)));
+            QVERIFY2(colourPixels(bottom) > 3,
+                     qPrintable(QStringLiteral("%1: the bottom letter lies under the picture").arg(when)));
+
+            // The long name at the top left is elided short of the top
+            // letter; the bottom letter is not on the ruler.
+            const QRectF letter = top->mapRectToParent(top->boundingRect());
+            for (QGraphicsItem* child : cell->childItems()) {
+                auto* text = dynamic_cast<ZeAnnotationText*>(child);
+                if (!text || text == top || (text->position() != 0 && text->position() != 2))
+                    continue;
+                QVERIFY2(!text->mapRectToParent(text->boundingRect()).intersects(letter),
+                         qPrintable(QStringLiteral("%1: %2").arg(when, text->toPlainText())));
+            }
+            ZeRules* ruler = image->firstRuler().data();
+            QVERIFY2(ruler && ruler->parentItem() == cell, when);
+            QVERIFY2(!ruler->mapRectToParent(ruler->childrenBoundingRect())
+                          .intersects(bottom->mapRectToParent(bottom->boundingRect())),
+                     when);
+        };
+        // As the window first shows the patient, before any layout change.
+        checkLetters("first display");
+        if (QTest::currentTestFailed())
+            return;
         // Three columns, as the grid button sets them: a cell narrower than the name.
         window->checkCurrentBoxNumberFrom(keyObjects);
         window->sceneGridChanged(1, 3);
-        QVERIFY(QTest::qWaitFor([&]() { return pageShown(keyObjects, 1) && keyObjects->currentImage(); }, 30000));
+        QVERIFY(
+            QTest::qWaitFor([&]() { return pageShown(keyObjects, 1) && keyObjects->currentImage(); }, 30000));
         QVERIFY(waitForSettledPage(keyObjects));
-        ZeDicomImage* image = keyObjects->currentImage();
-        QVERIFY(image);
-        auto* cell = dynamic_cast<ZeGridItem*>(image->parentItem());
-        QVERIFY(cell);
-        ZeAnnotationFixedText* top = image->topOrientationText().data();
-        ZeAnnotationFixedText* bottom = image->bottomOrientationText().data();
-        QVERIFY(top && bottom && top->parentItem() == cell && bottom->parentItem() == cell);
-        QCOMPARE(top->toPlainText(), QStringLiteral("A"));
-
-        // Painted above the picture: the letter's own pixels are the annotation
-        // colour on screen, not the picture's grey under them.
-        const QImage shot =
-            keyObjects->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        auto colourPixels = [&](const QGraphicsItem* item) {
-            const QRect at = keyObjects->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
-            const QColor colour = keyObjects->annotationColor();
-            int n = 0;
-            for (int y = at.top(); y <= at.bottom(); ++y) {
-                for (int x = at.left(); x <= at.right(); ++x) {
-                    if (!shot.rect().contains(x, y))
-                        continue;
-                    const QRgb c = shot.pixel(x, y);
-                    n += std::abs(qRed(c) - colour.red()) < 40 && std::abs(qGreen(c) - colour.green()) < 40 &&
-                                 std::abs(qBlue(c) - colour.blue()) < 40
-                             ? 1
-                             : 0;
-                }
-            }
-            return n;
-        };
-        QVERIFY2(colourPixels(top) > 3, "the top letter lies under the picture");
-        QVERIFY2(colourPixels(bottom) > 3, "the bottom letter lies under the picture");
-
-        // The long name at the top left is elided short of the top letter; the
-        // bottom letter is not on the ruler.
-        const QRectF letter = top->mapRectToParent(top->boundingRect());
-        for (QGraphicsItem* child : cell->childItems()) {
-            auto* text = dynamic_cast<ZeAnnotationText*>(child);
-            if (!text || text == top || (text->position() != 0 && text->position() != 2))
-                continue;
-            QVERIFY2(!text->mapRectToParent(text->boundingRect()).intersects(letter), qPrintable(text->toPlainText()));
-        }
-        ZeRules* ruler = image->firstRuler().data();
-        QVERIFY(ruler && ruler->parentItem() == cell);
-        QVERIFY(!ruler->mapRectToParent(ruler->childrenBoundingRect())
-                     .intersects(bottom->mapRectToParent(bottom->boundingRect())));
+        checkLetters("three columns");
+        if (QTest::currentTestFailed())
+            return;
 
         // +90, then Home: upright, and no "Angle" text.
         ZeGridBoxItem* study = window->gridBoxes().value(1);

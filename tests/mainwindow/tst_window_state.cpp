@@ -11,6 +11,7 @@
 #include "ZeView.h"
 #include "ZeResources.h"
 #include "ZeScreens.h"
+#include "ZeScrollBar.h"
 #include "ZeTempFolders.h"
 #include "ZeWindowTestKit.h"
 
@@ -642,13 +643,28 @@ private slots:
         QVERIFY(next && home && open);
         auto guarded = [&]() { return !next->isEnabled() && !home->isEnabled() && !open->isEnabled(); };
         auto free = [&]() { return next->isEnabled() && home->isEnabled() && open->isEnabled(); };
+        // Home, Page Down, Open and Down pressed while the box loads: nothing
+        // moves and no dialog opens.
+        auto pressGuardedKeys = [&](const char* when) {
+            const int dialogs = window.dialogRuns;
+            const QString shown = box->currentElement().sSOP;
+            QTest::keyClick(&window, Qt::Key_Up, Qt::ControlModifier);
+            QTest::keyClick(&window, Qt::Key_PageDown);
+            QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+            QTest::keyClick(&window, Qt::Key_Down);
+            QVERIFY2(window.dialogRuns == dialogs, when);
+            QVERIFY2(box->currentElement().sSOP == shown, when);
+        };
 
-        // The new patient: held until its first images show.
+        // The new patient: held until its first images show, which are the
+        // first page.
         QVERIFY(box->loadingNewPatient());
         QVERIFY(guarded());
+        pressGuardedKeys("new patient");
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && !box->loadingNewPatient(), 30000);
         QVERIFY(waitForSettledPage(box));
         QVERIFY(free());
+        QCOMPARE(box->scrollBar()->value(), 0);
         QTRY_VERIFY(!previews.isEmpty() && !previews.last().at(0).toBool());
         QCOMPARE(previews.first().at(0).toBool(), true);
 
@@ -659,12 +675,14 @@ private slots:
         mr->trigger();
         QVERIFY(box->loadingSeriesOnBox());
         QVERIFY(guarded());
-        const QString before = box->currentElement().sSOP;
-        QTest::keyClick(&window, Qt::Key_Down);
-        QCOMPARE(box->currentElement().sSOP, before);
+        pressGuardedKeys("series from the menu");
         QTRY_VERIFY_WITH_TIMEOUT(!box->loadingSeriesOnBox(), 30000);
         QVERIFY(free());
+        // The chosen series alone, from its first page: Home did not bring
+        // the study back.
         QTRY_COMPARE(box->seriesList().size(), 1);
+        QVERIFY(waitForSettledPage(box));
+        QCOMPARE(box->scrollBar()->value(), 0);
 
         // Two boxes, the second linked with the first through its series menu:
         // when the first moves, the second follows, its own controls held
