@@ -93,7 +93,8 @@ Baseline decodeWithDcmtk(const QStringList& files, bool plain = false)
     Baseline result;
     if (plain) {
         DcmRLEDecoderRegistration::registerCodecs();
-        DJDecoderRegistration::registerCodecs(EDC_photometricInterpretation, EUC_default, EPC_default, OFFalse);
+        DJDecoderRegistration::registerCodecs(EDC_photometricInterpretation, EUC_default, EPC_default,
+                                              OFFalse);
     } else {
         ZeCodecs::acquire(); // DCMTK's JPEG and RLE decoders and the JPEG 2000 one
     }
@@ -450,12 +451,14 @@ int runPreload(const ZeSeriesLists& lists, const QStringList& files)
         std::printf("  wall: %.2f x the waits alone\n", wall / waitsMs);
         std::printf("  CPU: %.2f s, %.2f x DCMTK alone [goal 1.30]\n", cpu, alone.cpu > 0 ? cpu / alone.cpu : 0.0);
         if (plain.done == n)
-            std::printf("  plain DCMTK (its own JPEG and RLE decoders only), same files: %lld ms, CPU %.2f s; "
-                        "CPU %.2f x plain DCMTK\n",
-                        static_cast<long long>(plain.ms), plain.cpu, plain.cpu > 0 ? cpu / plain.cpu : 0.0);
+            std::printf(
+                "  plain DCMTK (its own JPEG and RLE decoders only), same files: %lld ms, CPU %.2f s; "
+                "CPU %.2f x plain DCMTK\n",
+                static_cast<long long>(plain.ms), plain.cpu, plain.cpu > 0 ? cpu / plain.cpu : 0.0);
         else
-            std::printf("  plain DCMTK (its own JPEG and RLE decoders only): %d of %d files decoded, no floor\n",
-                        plain.done, n);
+            std::printf(
+                "  plain DCMTK (its own JPEG and RLE decoders only): %d of %d files decoded, no floor\n",
+                plain.done, n);
     }
     std::printf("peak RSS (VmHWM): %.1f MiB\n", mib(peak));
     worker->freeUnreferencedImages();

@@ -698,7 +698,8 @@ bool measurePeakRss(const Options& options, const QString& integration, PeakRssF
 int runPeakRss(const Options& options)
 {
     if (glIntegrationGiven) {
-        std::fprintf(stderr, "QT_XCB_GL_INTEGRATION is set: unset it, the program chooses it from its setup\n");
+        std::fprintf(stderr,
+                     "QT_XCB_GL_INTEGRATION is set: unset it, the program chooses it from its setup\n");
         return 2;
     }
     PeakRssFigure own, glx;
