@@ -11,7 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,25 +119,18 @@ void averageColumns(const quint16* sum, const AreaTaps& columns, const QRgb* tab
     }
 }
 
-// Area average of an 8-bit grey picture into `out` (RGB32, kept buffer):
-// rows first, in 8.8 fixed point, then columns; the colour table maps the result.
-void reduceGrey(const QImage& source, QImage& out)
+// The rows [from, to) of an area average of an 8-bit grey picture: rows
+// first, in 8.8 fixed point, then columns; the colour table maps the result.
+void reduceGreyRows(const QImage& source, uchar* outBits, qsizetype outStride, int dw, const AreaTaps& rows,
+                    const AreaTaps& columns, int widest, const QRgb* table, int from, int to)
 {
-    const int sw = source.width(), sh = source.height();
-    const int dw = out.width(), dh = out.height();
-    AreaTaps columns = areaTaps(sw, dw);
-    const AreaTaps rows = areaTaps(sh, dh);
-    int widest = 1;
-    for (const int count : columns.count)
-        widest = std::max(widest, count);
-    widest = std::min(widest, sw);
-    padTaps(columns, sw, widest);
-    const QVector<QRgb> colours = source.colorTable();
-    const QRgb* table = colours.constData();
+    const int sw = source.width();
     std::vector<quint16> line(static_cast<size_t>(sw));
     quint16* sum = line.data();
     size_t rowWeight = 0;
-    for (int j = 0; j < dh; ++j) {
+    for (int j = 0; j < from; ++j)
+        rowWeight += size_t(rows.count[size_t(j)]);
+    for (int j = from; j < to; ++j) {
         for (int k = 0; k < rows.count[size_t(j)]; ++k) {
             const quint16 w = rows.weights[rowWeight + size_t(k)];
             const uchar* in = source.constScanLine(rows.first[size_t(j)] + k);
@@ -156,7 +154,7 @@ void reduceGrey(const QImage& source, QImage& out)
                 sum[x] = quint16((k > 0 ? sum[x] : 0) + in[x] * w);
         }
         rowWeight += size_t(rows.count[size_t(j)]);
-        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(j));
+        QRgb* o = reinterpret_cast<QRgb*>(outBits + qsizetype(j) * outStride);
         switch (widest) {
         case 1: averageColumns<1>(sum, columns, table, o, dw); break;
         case 2: averageColumns<2>(sum, columns, table, o, dw); break;
@@ -176,6 +174,57 @@ void reduceGrey(const QImage& source, QImage& out)
         }
         }
     }
+}
+
+// The processors this process may run on.
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return 1;
+}
+
+// Below this many source pixels a second thread costs more than it saves.
+constexpr qint64 SplitReductionPixels = 1 << 20;
+
+// Area average of an 8-bit grey picture into `out` (RGB32, kept buffer). A
+// large picture (a window drag over a radiograph makes one at every step) is
+// averaged in two halves of the rows at once when a second processor is
+// there: each row of `out` depends on its own source rows only, so the
+// result is the same.
+void reduceGrey(const QImage& source, QImage& out)
+{
+    const int sw = source.width(), sh = source.height();
+    const int dw = out.width(), dh = out.height();
+    AreaTaps columns = areaTaps(sw, dw);
+    const AreaTaps rows = areaTaps(sh, dh);
+    int widest = 1;
+    for (const int count : columns.count)
+        widest = std::max(widest, count);
+    widest = std::min(widest, sw);
+    padTaps(columns, sw, widest);
+    const QVector<QRgb> colours = source.colorTable();
+    const QRgb* table = colours.constData();
+    uchar* outBits = out.bits(); // detached here, once, before any helper writes to it
+    const qsizetype stride = out.bytesPerLine();
+    static const int processors = usableProcessors();
+    if (processors < 2 || dh < 2 || qint64(sw) * sh < SplitReductionPixels) {
+        reduceGreyRows(source, outBits, stride, dw, rows, columns, widest, table, 0, dh);
+        return;
+    }
+    const int half = dh / 2;
+    std::thread helper;
+    try {
+        helper = std::thread(reduceGreyRows, std::cref(source), outBits, stride, dw, std::cref(rows),
+                             std::cref(columns), widest, table, half, dh);
+    } catch (const std::system_error&) {
+        reduceGreyRows(source, outBits, stride, dw, rows, columns, widest, table, 0, dh);
+        return;
+    }
+    reduceGreyRows(source, outBits, stride, dw, rows, columns, widest, table, 0, half);
+    helper.join();
 }
 
 } // namespace

@@ -149,9 +149,10 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
     // with the reason, at the cost of the placeholder; the memory of the
     // program is not in question.
     QString damage;
-    if (!isMemoryAvailable(node->memoryCost()))
+    const bool fits = isMemoryAvailable(node->memoryCost());
+    if (!fits)
         damage = damageOf(node);
-    if (damage.isEmpty() && !isMemoryAvailable(node->memoryCost())) {
+    if (damage.isEmpty() && !fits) {
         if (m_preload) {
             // Ahead of need, never at the price of an eviction; but what the
             // analysis found goes out now, or the series would wait for an

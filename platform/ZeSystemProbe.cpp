@@ -3,9 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QStorageInfo>
 
+#include <fcntl.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <limits>
 
@@ -15,6 +20,11 @@ const char* const MemInfoPath = "/proc/meminfo";
 const char* const StatusPath = "/proc/self/status";
 const char* const CgroupMaxPath = "/sys/fs/cgroup/memory.max";
 const char* const CgroupCurrentPath = "/sys/fs/cgroup/memory.current";
+// How long a read of memory.max holds: the limit changes only when the
+// group is reconfigured, while the probe runs once an image.
+constexpr qint64 CgroupMaxHoldMs = 5000;
+// Beyond any file of /proc or /sys that the probe reads.
+constexpr int SmallFileLimit = 1 << 20;
 
 // A plain non-negative decimal number filling the whole (trimmed) text; -1 otherwise.
 qint64 parseCount(const QByteArray& text)
@@ -37,11 +47,23 @@ qint64 parseCount(const QByteArray& text)
 
 QByteArray ZeSystemProbe::readSmallFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return QByteArray();
-    // Files of /proc and /sys report a size of 0 or 4096; read until the end.
-    return file.read(1 << 20);
+    // Files of /proc and /sys report a size of 0 or 4096; read until the end,
+    // a page at a time (their texts are a few kilobytes).
+    QByteArray text;
+    char buffer[4096];
+    while (text.size() < SmallFileLimit) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, int(qMin<ssize_t>(got, SmallFileLimit - text.size())));
+    }
+    ::close(fd);
+    return text;
 }
 
 qint64 ZeSystemProbe::parseKilobyteField(const QByteArray& text, const char* key)
@@ -115,8 +137,22 @@ qint64 ZeSystemProbe::availablePhysicalMemory()
 {
     const QByteArray meminfo = readSmallFile(QString::fromLatin1(MemInfoPath));
     const qint64 fallback = parseKilobyteField(meminfo, "MemAvailable:") < 0 ? sysinfoAvailable() : 0;
-    return availableFromTexts(meminfo, readSmallFile(QString::fromLatin1(CgroupMaxPath)),
-                              readSmallFile(QString::fromLatin1(CgroupCurrentPath)), fallback);
+    const QByteArray cgroupMax = cgroupMaxText();
+    // Without a limit, the group's usage does not matter.
+    const QByteArray cgroupCurrent = parseCgroupLimit(cgroupMax) < 0
+                                         ? QByteArray()
+                                         : readSmallFile(QString::fromLatin1(CgroupCurrentPath));
+    return availableFromTexts(meminfo, cgroupMax, cgroupCurrent, fallback);
+}
+
+QByteArray ZeSystemProbe::cgroupMaxText()
+{
+    QMutexLocker lock(&m_cgroupMaxMutex);
+    if (!m_cgroupMaxRead.isValid() || m_cgroupMaxRead.elapsed() >= CgroupMaxHoldMs) {
+        m_cgroupMax = readSmallFile(QString::fromLatin1(CgroupMaxPath));
+        m_cgroupMaxRead.start();
+    }
+    return m_cgroupMax;
 }
 
 qint64 ZeSystemProbe::processWorkingSet()

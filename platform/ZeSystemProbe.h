@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
@@ -19,7 +22,8 @@ public:
     // Bytes of physical memory available to new allocations without swapping:
     // MemAvailable, or freeram + bufferram from sysinfo when /proc/meminfo has
     // no such line. Under a cgroup v2 memory limit, at most the headroom
-    // memory.max - memory.current.
+    // memory.max - memory.current (memory.max is read again at most every
+    // five seconds).
     virtual qint64 availablePhysicalMemory();
     // Resident set size of this process (VmRSS), in bytes.
     virtual qint64 processWorkingSet();
@@ -49,4 +53,11 @@ public:
     static qint64 sysinfoAvailable();
     // The whole content of a small file of /proc or /sys; empty on failure.
     static QByteArray readSmallFile(const QString& path);
+
+private:
+    QByteArray cgroupMaxText();
+
+    QMutex m_cgroupMaxMutex; // the probe may be asked from more than one thread
+    QElapsedTimer m_cgroupMaxRead;
+    QByteArray m_cgroupMax;
 };

@@ -30,7 +30,9 @@
 #include "dcmtk/dcmdata/dcpixseq.h"
 #include "dcmtk/dcmdata/dcpxitem.h"
 #include "dcmtk/dcmdata/dcxfer.h"
+#include "dcmtk/dcmdata/dcrledrg.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
+#include "dcmtk/dcmjpeg/djdecode.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,11 +85,19 @@ struct Baseline
     double cpu = 0;
 };
 
-// Loads, decodes and renders every file once with DCMTK alone, in one thread.
-Baseline decodeWithDcmtk(const QStringList& files)
+// Loads, decodes and renders every file once with DCMTK alone, in one thread:
+// through the program's registered decoders, or (plain) through DCMTK's own
+// JPEG and RLE registrations alone, as a program using DCMTK as it comes would.
+Baseline decodeWithDcmtk(const QStringList& files, bool plain = false)
 {
     Baseline result;
-    ZeCodecs::acquire(); // DCMTK's JPEG and RLE decoders and the JPEG 2000 one
+    if (plain) {
+        DcmRLEDecoderRegistration::registerCodecs();
+        DJDecoderRegistration::registerCodecs(EDC_photometricInterpretation, EUC_default, EPC_default,
+                                              OFFalse);
+    } else {
+        ZeCodecs::acquire(); // DCMTK's JPEG and RLE decoders and the JPEG 2000 one
+    }
     QElapsedTimer clock;
     const double cpu = cpuSeconds();
     clock.start();
@@ -104,7 +114,12 @@ Baseline decodeWithDcmtk(const QStringList& files)
     }
     result.ms = clock.elapsed();
     result.cpu = cpuSeconds() - cpu;
-    ZeCodecs::release();
+    if (plain) {
+        DJDecoderRegistration::cleanup();
+        DcmRLEDecoderRegistration::cleanup();
+    } else {
+        ZeCodecs::release();
+    }
     return result;
 }
 
@@ -342,6 +357,7 @@ int runBaseline(const QStringList& files)
 int runPreload(const ZeSeriesLists& lists, const QStringList& files)
 {
     const Baseline alone = decodeWithDcmtk(files);
+    const Baseline plain = decodeWithDcmtk(files, true);
     qint64 costs = 0;
     for (const QString& file : files) {
         ZeDicom dicom(file);
@@ -434,6 +450,15 @@ int runPreload(const ZeSeriesLists& lists, const QStringList& files)
                     goal);
         std::printf("  wall: %.2f x the waits alone\n", wall / waitsMs);
         std::printf("  CPU: %.2f s, %.2f x DCMTK alone [goal 1.30]\n", cpu, alone.cpu > 0 ? cpu / alone.cpu : 0.0);
+        if (plain.done == n)
+            std::printf(
+                "  plain DCMTK (its own JPEG and RLE decoders only), same files: %lld ms, CPU %.2f s; "
+                "CPU %.2f x plain DCMTK\n",
+                static_cast<long long>(plain.ms), plain.cpu, plain.cpu > 0 ? cpu / plain.cpu : 0.0);
+        else
+            std::printf(
+                "  plain DCMTK (its own JPEG and RLE decoders only): %d of %d files decoded, no floor\n",
+                plain.done, n);
     }
     std::printf("peak RSS (VmHWM): %.1f MiB\n", mib(peak));
     worker->freeUnreferencedImages();

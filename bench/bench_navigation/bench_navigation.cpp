@@ -19,8 +19,9 @@
 //     an X server: the paints of the box's view from the window's map to the
 //     final page, and the time to it.
 //   --peak-rss PROGRAM: the program itself started on the medium with OpenGL
-//     off (the setup's default), on an X server: its peak RSS once it shows
-//     its first page, and whether a GL stack was mapped.
+//     off (the setup's default), on an X server, choosing Qt's GL integration
+//     itself: its peak RSS once its resident size has settled, and whether a
+//     GL stack was mapped; then the same with Qt's GLX integration forced.
 //
 // usage: bench_navigation [--medium DIR] [--slices M] [--steps N] [--layouts 1x1,2x2,4x4]
 //                         [--presets | --window-level [FILE] | --start | --peak-rss PROGRAM]
@@ -619,20 +620,36 @@ int runStart(const Options& options)
     return result;
 }
 
+// Whether QT_XCB_GL_INTEGRATION came from the bench's caller (and not from
+// the bench itself, which sets it for its own window).
+bool glIntegrationGiven = false;
+
 // The program started on the medium with the setup's defaults (OpenGL off):
-// its peak RSS once its window has shown the first page, and whether a GL
-// driver was mapped.
-int runPeakRss(const Options& options)
+// its peak RSS once its resident size has settled, and whether a GL driver
+// was mapped. The program is left to choose Qt's GL integration itself, from
+// its setup; then it runs again with Qt's GLX integration forced, as it ran
+// before it chose, for the figure beside it.
+struct PeakRssFigure
+{
+    QString hwm, rss;
+    QStringList gl;
+    int seconds = 0;
+};
+
+bool measurePeakRss(const Options& options, const QString& integration, PeakRssFigure& figure)
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    if (!integration.isEmpty())
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), integration);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(options.program, {options.medium + "/DICOMDIR"});
     if (!program.waitForStarted(10000)) {
         std::fprintf(stderr, "%s did not start\n", qPrintable(options.program));
-        return 1;
+        return false;
     }
     const QString status = QStringLiteral("/proc/%1/status").arg(program.processId());
     const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
@@ -659,24 +676,43 @@ int runPeakRss(const Options& options)
         last = now;
     }
     QFile mapped(maps);
-    QStringList gl;
     if (mapped.open(QIODevice::ReadOnly)) {
         const QByteArray text = mapped.readAll();
         for (const char* name : {"swrast_dri", "libGLX_mesa", "libLLVM"}) {
             if (text.contains(name))
-                gl << QString::fromLatin1(name);
+                figure.gl << QString::fromLatin1(name);
         }
     }
     program.kill();
     program.waitForFinished(10000);
     if (hwm.isEmpty()) {
         std::fprintf(stderr, "no status of the program (did it end?)\n");
-        return 1;
+        return false;
     }
-    std::printf("program on the medium, opengl off, %d s after start (resident size settled): peak RSS %s (RSS %s), "
-                "GL stack %s\n",
-                seconds, qPrintable(hwm), qPrintable(rss), gl.isEmpty() ? "not mapped" : qPrintable(gl.join(", ")));
-    return 0;
+    figure.hwm = hwm;
+    figure.rss = rss;
+    figure.seconds = seconds;
+    return true;
+}
+
+int runPeakRss(const Options& options)
+{
+    if (glIntegrationGiven) {
+        std::fprintf(stderr,
+                     "QT_XCB_GL_INTEGRATION is set: unset it, the program chooses it from its setup\n");
+        return 2;
+    }
+    PeakRssFigure own, glx;
+    if (!measurePeakRss(options, QString(), own) || !measurePeakRss(options, QStringLiteral("xcb_glx"), glx))
+        return 1;
+    const auto print = [](const char* what, const PeakRssFigure& f) {
+        std::printf("%s, %d s after start (resident size settled): peak RSS %s (RSS %s), GL stack %s\n", what,
+                    f.seconds, qPrintable(f.hwm), qPrintable(f.rss),
+                    f.gl.isEmpty() ? "not mapped" : qPrintable(f.gl.join(", ")));
+    };
+    print("program on the medium, opengl off in its setup, GL integration its own choice", own);
+    print("the same with Qt's GLX integration forced (QT_XCB_GL_INTEGRATION=xcb_glx)", glx);
+    return own.gl.isEmpty() ? 0 : 1;
 }
 
 // The worker's images per second on the same series, as bench_cache_worker
@@ -730,6 +766,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display and no xvfb-run\n");
         return 2;
     }
+    glIntegrationGiven = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
     if (onX) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         // As the program does with OpenGL off in its setup.

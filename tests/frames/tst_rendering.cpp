@@ -390,20 +390,9 @@ void tst_Rendering::viewPaintsKeptCopy()
 // instead of aliasing into bands, and a flat picture stays exactly flat.
 void tst_Rendering::reductionAveragesFineLines()
 {
-    const int size = 600;
-    QImage stripes(size, size, QImage::Format_Indexed8);
     QVector<QRgb> grey(256);
     for (int i = 0; i < 256; ++i)
         grey[i] = qRgb(i, i, i);
-    stripes.setColorTable(grey);
-    for (int y = 0; y < size; ++y) {
-        uchar* line = stripes.scanLine(y);
-        for (int x = 0; x < size; ++x)
-            line[x] = ((x / 2) % 2) ? 200 : 0;
-    }
-    QImage flat(size, size, QImage::Format_Indexed8);
-    flat.setColorTable(grey);
-    flat.fill(77);
 
     QGraphicsScene scene;
     scene.setBackgroundBrush(Qt::black);
@@ -416,36 +405,73 @@ void tst_Rendering::reductionAveragesFineLines()
     ZeDicomImage* item = makeItem("mono8_512.dcm", false);
     QVERIFY(item->setDisplayImage(item->renderImage(true, false)));
     scene.addItem(item);
-    item->setTransform(QTransform::fromScale(150.0 / 512.0, 150.0 / 512.0)); // 600 pixels into 150
+    item->setTransform(QTransform::fromScale(150.0 / 512.0, 150.0 / 512.0)); // the picture into 150
     item->setPos(0.3, 0.3);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    // The item's bounds stay the file's 512 x 512; the pictures are 600 x 600.
+    // The item's bounds stay the file's 512 x 512; the pictures are larger:
+    // 600 x 600, and 1200 x 1200, a picture large enough to be averaged in
+    // two halves at once (the lower half's rows must be as the upper's).
     const QRect inner(10, 10, 130, 130);
-    for (const bool cached : {false, true}) {
-        ZeDicomImage::setPaintCacheEnabled(cached);
-        QVERIFY(item->setDisplayImage(stripes));
-        view.viewport()->repaint();
-        const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int low = 255, high = 0;
-        for (int y = inner.top(); y <= inner.bottom(); ++y) {
-            for (int x = inner.left(); x <= inner.right(); ++x) {
-                low = qMin(low, qRed(shown.pixel(x, y)));
-                high = qMax(high, qRed(shown.pixel(x, y)));
-            }
+    for (const int size : {600, 1200}) {
+        QImage stripes(size, size, QImage::Format_Indexed8);
+        stripes.setColorTable(grey);
+        for (int y = 0; y < size; ++y) {
+            uchar* line = stripes.scanLine(y);
+            for (int x = 0; x < size; ++x)
+                line[x] = ((x / 2) % 2) ? 200 : 0;
         }
-        if (cached) {
-            QVERIFY2(low == 100 && high == 100, qPrintable(QStringLiteral("%1..%2").arg(low).arg(high)));
-        } else {
-            QVERIFY(!(low >= 95 && high <= 105)); // a bilinear fetch samples the lines it falls on
-        }
-        QVERIFY(item->setDisplayImage(flat));
-        view.viewport()->repaint();
-        const QImage even = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        if (cached) {
+        QImage flat(size, size, QImage::Format_Indexed8);
+        flat.setColorTable(grey);
+        flat.fill(77);
+        // Each row its own level: every device row shows the average of its own source rows.
+        QImage rows(size, size, QImage::Format_Indexed8);
+        rows.setColorTable(grey);
+        for (int y = 0; y < size; ++y)
+            memset(rows.scanLine(y), y * 200 / size, size_t(size));
+        for (const bool cached : {false, true}) {
+            ZeDicomImage::setPaintCacheEnabled(cached);
+            QVERIFY(item->setDisplayImage(stripes));
+            view.viewport()->repaint();
+            const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int low = 255, high = 0;
             for (int y = inner.top(); y <= inner.bottom(); ++y) {
-                for (int x = inner.left(); x <= inner.right(); ++x)
-                    QCOMPARE(even.pixel(x, y), qRgb(77, 77, 77));
+                for (int x = inner.left(); x <= inner.right(); ++x) {
+                    low = qMin(low, qRed(shown.pixel(x, y)));
+                    high = qMax(high, qRed(shown.pixel(x, y)));
+                }
+            }
+            if (cached) {
+                QVERIFY2(low == 100 && high == 100,
+                         qPrintable(QStringLiteral("%1: %2..%3").arg(size).arg(low).arg(high)));
+            } else {
+                QVERIFY(!(low >= 95 && high <= 105)); // a bilinear fetch samples the lines it falls on
+            }
+            QVERIFY(item->setDisplayImage(flat));
+            view.viewport()->repaint();
+            const QImage even = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (cached) {
+                for (int y = inner.top(); y <= inner.bottom(); ++y) {
+                    for (int x = inner.left(); x <= inner.right(); ++x)
+                        QCOMPARE(even.pixel(x, y), qRgb(77, 77, 77));
+                }
+                QVERIFY(item->setDisplayImage(rows));
+                view.viewport()->repaint();
+                const QImage graded = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const int step = size / 150;
+                for (int y = inner.top(); y <= inner.bottom(); ++y) {
+                    int sum = 0;
+                    for (int k = 0; k < step; ++k)
+                        sum += (y * step + k) * 200 / size;
+                    const int expected = (sum + step / 2) / step;
+                    for (const int x : {inner.left(), inner.center().x(), inner.right()})
+                        QVERIFY2(qAbs(qRed(graded.pixel(x, y)) - expected) <= 1,
+                                 qPrintable(QStringLiteral("%1: row %2 shows %3, not %4")
+                                                .arg(size)
+                                                .arg(y)
+                                                .arg(qRed(graded.pixel(x, y)))
+                                                .arg(expected)));
+                }
             }
         }
     }

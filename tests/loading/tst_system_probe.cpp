@@ -33,6 +33,7 @@ private slots:
     void cgroupLimit_data();
     void cgroupLimit();
     void realMachine();
+    void smallFileReadWhole();
     void freeDiskSpaceOfMissingFolder();
 };
 
@@ -114,6 +115,23 @@ void TstSystemProbe::realMachine()
     ZeSysUtils utils;
     QVERIFY(utils.freeDiskSpace() > 0);
     QVERIFY(utils.availablePhysicalMemory() > 0);
+}
+
+// A file of several pages is read whole, one of /proc (size 0 by stat) too;
+// a missing file gives nothing.
+void TstSystemProbe::smallFileReadWhole()
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; text.size() < 10000; ++i)
+        text += "Line" + QByteArray::number(i) + ":\t" + QByteArray::number(i * 7) + " kB\n";
+    QFile file(dir.filePath(QStringLiteral("status")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), qint64(text.size()));
+    file.close();
+    QCOMPARE(ZeSystemProbe::readSmallFile(file.fileName()), text);
+    QVERIFY(ZeSystemProbe::readSmallFile(QStringLiteral("/proc/self/status")).contains("VmRSS:"));
+    QVERIFY(ZeSystemProbe::readSmallFile(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
 // A folder that is not made yet is measured on the volume that will hold it;
