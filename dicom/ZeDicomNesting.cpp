@@ -48,6 +48,9 @@ InflateBound inflateBound(Use use)
 
 namespace {
 
+// The work of the scan in progress on this thread.
+thread_local ScanCounts t_counts;
+
 constexpr quint32 UndefinedLength = 0xFFFFFFFFu;
 constexpr quint64 Unbounded = ~quint64(0);
 
@@ -212,6 +215,7 @@ public:
 
     ~InflatingReader()
     {
+        t_counts.inflatedBytes += m_stream.total_out;
         if (m_ready)
             inflateEnd(&m_stream);
     }
@@ -856,6 +860,7 @@ private:
         const bool delimiting = m_dictionary.evrOf(group, element) == EVR_na;
         const quint32 length = u32(p + 4, bigEndian);
         m_position += 8;
+        ++t_counts.headers;
         if (++m_elements > m_elementLimit)
             return Step::TooMany;
         if (delimiting && tag == DCM_Item) {
@@ -888,6 +893,7 @@ private:
         Header header;
         if (!readHeader(m_reader, m_dictionary, m_position, current.encoding, &header))
             return Step::Stopped;
+        ++t_counts.headers;
         if (++m_elements > m_elementLimit)
             return Step::TooMany;
         m_position += header.size;
@@ -1041,6 +1047,7 @@ private:
             const bool delimiting = m_dictionary.evrOf(group, element) == EVR_na;
             const quint32 length = u32(p + 4, encoding.bigEndian);
             m_position += 8;
+            ++t_counts.headers;
             if (++m_elements > m_elementLimit)
                 return Step::TooMany;
             if (delimiting && tag == DCM_Item) {
@@ -1320,8 +1327,14 @@ OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth
 {
     if (!data || maxDepth < 0)
         return EC_Normal;
+    t_counts = ScanCounts();
     BufferInput input(data, size);
     return conditionOf(scan(input, maxDepth, InflateBound{maxInflated, maxInflatedElements}, false));
+}
+
+ScanCounts lastScanCounts()
+{
+    return t_counts;
 }
 
 bool withinDepth(const unsigned char* data, std::size_t size, int maxDepth)
@@ -1338,6 +1351,7 @@ OFCondition checkFile(const QString& path, Use use, int maxDepth)
     if (!file.isOpen() || maxDepth < 0)
         return EC_Normal;
     FileInput input(file);
+    t_counts = ScanCounts();
     const Outcome outcome = scan(input, maxDepth, inflateBound(use), use == Use::Directory);
     // What was found before a read failed still counts.
     if (outcome.verdict == Verdict::TooDeep)

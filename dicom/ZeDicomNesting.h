@@ -103,6 +103,16 @@ OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth
                        unsigned long long maxInflated = MaximumInflatedSize,
                        unsigned long long maxInflatedElements = MaximumInflatedElements);
 
+// The work of the last checkBytes(), withinDepth() or checkFile() on this
+// thread: element, item and delimiter headers read (in every reading the
+// scan followed), and bytes inflated from a deflated dataset.
+struct ScanCounts
+{
+    unsigned long long headers = 0;
+    unsigned long long inflatedBytes = 0;
+};
+ScanCounts lastScanCounts();
+
 // The verdict on a file on disk, opened without blocking and read with
 // pread: EC_NotRegularFile for what is not a regular file, a condition with
 // the system's text for a read error, EC_FileShrank, else as checkBytes()

@@ -7,7 +7,6 @@
 
 #include <zlib.h>
 
-#include "ZeTimeBound.h"
 
 namespace {
 
@@ -422,8 +421,9 @@ private slots:
         QCOMPARE(QString::fromLatin1(result.text()), verdict);
     }
 
-    // 20,000 levels refused in one pass, at no more than the cost of the same
-    // headers side by side (measured in the same run); the limit can be lowered.
+    // 20,000 levels refused in one pass that stops at the bound: it reads
+    // the headers of the levels up to it, not the 80,000 of the file, which
+    // the same headers side by side take; the limit can be lowered.
     void deepAndLimit()
     {
         // Built front to back: headers, the innermost value, then the delimiters.
@@ -435,22 +435,14 @@ private slots:
         const QByteArray flat = withMeta((open + close).repeated(20000) + value, ExplicitLE);
         const auto* data = reinterpret_cast<const unsigned char*>(deep.constData());
         const auto* flatData = reinterpret_cast<const unsigned char*>(flat.constData());
-        bool within = false;
-        qint64 flatMs = 0, deepMs = 0;
-        // A pause of the whole machine does not come twice: a second try
-        // tells it from a pass that does more than linear work.
-        for (int attempt = 1; attempt <= 2; ++attempt) {
-            flatMs = ZeTimeBound::referenceMs(
-                [&]() { within = ZeDicomNesting::withinDepth(flatData, std::size_t(flat.size())); });
-            QVERIFY(within);
-            deepMs = ZeTimeBound::referenceMs(
-                [&]() { within = ZeDicomNesting::withinDepth(data, std::size_t(deep.size())); });
-            QVERIFY(!within);
-            if (deepMs <= ZeTimeBound::bound(flatMs, 20, 1000))
-                break;
-        }
-        QVERIFY2(deepMs <= ZeTimeBound::bound(flatMs, 20, 1000),
-                 qPrintable(QString("%1 ms nested, %2 ms side by side").arg(deepMs).arg(flatMs)));
+        QVERIFY(ZeDicomNesting::withinDepth(flatData, std::size_t(flat.size())));
+        const quint64 flatHeaders = ZeDicomNesting::lastScanCounts().headers;
+        QVERIFY2(flatHeaders >= 80000, qPrintable(QString::number(flatHeaders)));
+        QVERIFY(!ZeDicomNesting::withinDepth(data, std::size_t(deep.size())));
+        const quint64 deepHeaders = ZeDicomNesting::lastScanCounts().headers;
+        qInfo("%llu headers read nested, %llu side by side", deepHeaders, flatHeaders);
+        QVERIFY2(deepHeaders <= 4 * (ZeDicomNesting::MaximumDepth + 1) + 20,
+                 qPrintable(QString("%1 headers nested, %2 side by side").arg(deepHeaders).arg(flatHeaders)));
 
         const QByteArray five = withMeta(nested(5, ExplicitLittle, false, true), ExplicitLE);
         const auto* fiveData = reinterpret_cast<const unsigned char*>(five.constData());
@@ -487,41 +479,18 @@ private slots:
         deflateEnd(&stream);
 
         const QByteArray bomb = withMeta(packed, Deflated);
-        // The bound on the work: what inflating the whole stream costs by
-        // itself, measured in the same run. A pause of the whole machine
-        // does not come twice: a second try tells it from a scan that
-        // inflates past the bound.
-        OFCondition verdict;
-        qint64 inflateMs = 0, scanMs = 0;
-        for (int attempt = 1; attempt <= 2; ++attempt) {
-            inflateMs = ZeTimeBound::referenceMs(
-                [&]() {
-                    z_stream in{};
-                    QCOMPARE(inflateInit2(&in, -MAX_WBITS), Z_OK);
-                    in.next_in = reinterpret_cast<Bytef*>(packed.data());
-                    in.avail_in = uInt(packed.size());
-                    int status = Z_OK;
-                    while (status == Z_OK) {
-                        in.next_out = reinterpret_cast<Bytef*>(chunk.data());
-                        in.avail_out = uInt(chunk.size());
-                        status = ::inflate(&in, Z_NO_FLUSH);
-                    }
-                    inflateEnd(&in);
-                    QCOMPARE(status, Z_STREAM_END);
-                },
-                1);
-            scanMs = ZeTimeBound::referenceMs(
-                [&]() {
-                    verdict = ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bomb.constData()),
-                                                         std::size_t(bomb.size()));
-                },
-                1);
-            QCOMPARE(verdict, OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
-            if (scanMs <= ZeTimeBound::bound(inflateMs, 4, 2000))
-                break;
-        }
-        QVERIFY2(scanMs <= ZeTimeBound::bound(inflateMs, 4, 2000),
-                 qPrintable(QString("%1 ms scanned, %2 ms inflated").arg(scanMs).arg(inflateMs)));
+        // The work: the stream is inflated up to the bound and no further
+        // (give or take the inflating window), and its one value is stepped
+        // over, not read as elements.
+        const OFCondition verdict = ZeDicomNesting::checkBytes(
+            reinterpret_cast<const unsigned char*>(bomb.constData()), std::size_t(bomb.size()));
+        QCOMPARE(verdict, OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
+        const ZeDicomNesting::ScanCounts work = ZeDicomNesting::lastScanCounts();
+        qInfo("%llu bytes inflated, %llu headers read", work.inflatedBytes, work.headers);
+        QVERIFY2(work.inflatedBytes >= ZeDicomNesting::MaximumInflatedSize &&
+                     work.inflatedBytes <= ZeDicomNesting::MaximumInflatedSize + (1u << 20),
+                 qPrintable(QString("%1 bytes inflated").arg(work.inflatedBytes)));
+        QVERIFY2(work.headers <= 20, qPrintable(QString("%1 headers").arg(work.headers)));
         QCOMPARE(QString(verdict.text()), QStringLiteral("Deflated dataset too large"));
     }
 
