@@ -149,8 +149,9 @@ private slots:
             if (flip) {
                 const QRectF word = pdfWordBox(file, 1, QStringLiteral("FLIPLABEL"), kDpi);
                 const double expected = printed.map(QPointF(256 - 20, 110)).x();
+                // (The paper's text is small here: about 5 pixels wide.)
                 QVERIFY2(
-                    std::abs(word.right() - expected) <= 6 && word.width() > 0,
+                    std::abs(word.right() - expected) <= 2.5 && word.width() > 0,
                     qPrintable(
                         QStringLiteral("%1 to %2, %3").arg(word.left()).arg(word.right()).arg(expected)));
                 QVERIFY(word.left() >= printed.origin.x() && word.left() < printed.origin.x() + printed.size.width());
