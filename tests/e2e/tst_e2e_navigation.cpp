@@ -1,7 +1,8 @@
 // Navigation in the real window under Xvfb: the wheel over the box, a drag of
 // the box's scroll bar and the "SERIES" menu move the page, as a user does it;
 // "+90°" and Home leave no angle text; after Box 1x2 each box's "All series"
-// entry brings the whole study back.
+// entry brings the whole study back, and a box linked with the other through
+// its "Link with" submenu follows it.
 // Each image of the medium carries its number as a bar code, so the
 // screenshots alone tell which images the four cells show.
 #include "ZeScreenAnalysis.h"
@@ -88,8 +89,8 @@ bool waitForCells(ZeXSession& session, const QProcess& viewer, const QList<int>&
 
 QString failure(const QString& step, const QList<int>& expected, const Cells& cells)
 {
-    return QStringLiteral("%1: the cells show %2 instead of %3").arg(step, numbersText(cells.numbers),
-                                                                     numbersText(expected));
+    return QStringLiteral("%1: the cells show %2 instead of %3")
+        .arg(step, numbersText(cells.numbers), numbersText(expected));
 }
 
 double meanGrey(const QImage& screen, const QRect& area)
@@ -201,8 +202,8 @@ private slots:
 
         // One wheel turn down over the box: one row further.
         const QPoint over = cells.images.first().center();
-        QVERIFY(session.run("xdotool", {"mousemove", QString::number(over.x()), QString::number(over.y()),
-                                        "click", "5"}));
+        QVERIFY(session.run(
+            "xdotool", {"mousemove", QString::number(over.x()), QString::number(over.y()), "click", "5"}));
         ok = waitForCells(session, viewer, {3, 4, 5, 6}, cells);
         saveScreen(cells.screen, "e2e-navigation-wheel");
         QVERIFY2(ok, qPrintable(failure("wheel down", {3, 4, 5, 6}, cells)));
@@ -221,16 +222,16 @@ private slots:
         const QString x = QString::number(handle.center().x());
         const int from = handle.center().y();
         const int to = from + handle.height();
-        QVERIFY(session.run("xdotool", {"mousemove", x, QString::number(from), "mousedown", "1", "sleep", "0.2",
-                                        "mousemove", x, QString::number((from + to) / 2), "sleep", "0.2",
-                                        "mousemove", x, QString::number(to), "sleep", "0.2", "mouseup", "1"}));
+        QVERIFY(
+            session.run("xdotool", {"mousemove", x, QString::number(from), "mousedown", "1", "sleep", "0.2",
+                                    "mousemove", x, QString::number((from + to) / 2), "sleep", "0.2",
+                                    "mousemove", x, QString::number(to), "sleep", "0.2", "mouseup", "1"}));
         ok = waitForCells(session, viewer, {5, 6, 7, 8}, cells);
         saveScreen(cells.screen, "e2e-navigation-drag");
-        QVERIFY2(ok, qPrintable(failure(QStringLiteral("scroll bar handle at %1 dragged from %2 to %3")
-                                            .arg(x)
-                                            .arg(from)
-                                            .arg(to),
-                                        {5, 6, 7, 8}, cells)));
+        QVERIFY2(ok,
+                 qPrintable(failure(
+                     QStringLiteral("scroll bar handle at %1 dragged from %2 to %3").arg(x).arg(from).arg(to),
+                     {5, 6, 7, 8}, cells)));
 
         // The "SERIES" button is the second of the box's top bar, above the
         // box; its menu lists "All series" and then the two series, the
@@ -251,7 +252,8 @@ private slots:
         for (const QRect& button : ZeScreenAnalysis::findButtonsInBand(cells.screen, band))
             if (button.left() > cells.thumbnailsRight)
                 buttons << button;
-        QVERIFY2(buttons.size() >= 2, qPrintable(QStringLiteral("%1 buttons above the box").arg(buttons.size())));
+        QVERIFY2(buttons.size() >= 2,
+                 qPrintable(QStringLiteral("%1 buttons above the box").arg(buttons.size())));
         const QRect seriesButton = buttons.at(1);
         QVERIFY(session.run("xdotool", {"mousemove", QString::number(seriesButton.center().x()),
                                         QString::number(seriesButton.center().y()), "click", "1"}));
@@ -290,28 +292,44 @@ private slots:
 
         // "All series", the first entry of each box's "SERIES" menu, clicked:
         // the new box, then the first one, show the study from its first image.
-        auto chooseAllSeries = [&](bool second) {
+        // Clicks the "SERIES" button of a box and waits for its menu: the
+        // menu's light ground below the button. An error text, or empty.
+        auto openSeriesMenu = [&](bool second, QRect& series, QImage& shown) {
+            // The bar of box 2 begins at its cells' left edge (once it shows
+            // images): the number label of box 1 stands left of it.
+            int boxLeft = second ? firstBox.right() : firstBox.left();
+            for (const QRect& image : cells.images)
+                if (second && image.left() > firstBox.right() &&
+                    (boxLeft == firstBox.right() || image.left() < boxLeft))
+                    boxLeft = image.left();
             QList<QRect> bar;
             for (const QRect& button : ZeScreenAnalysis::findButtonsInBand(cells.screen, band))
-                if (button.left() > cells.thumbnailsRight && (button.left() > firstBox.right()) == second)
+                if (button.left() > cells.thumbnailsRight && button.right() > boxLeft &&
+                    (button.left() > firstBox.right()) == second)
                     bar << button;
             if (bar.size() < 2)
                 return QStringLiteral("%1 buttons above box %2").arg(bar.size()).arg(second ? 2 : 1);
-            const QRect series = bar.at(1);
+            series = bar.at(1);
             session.run("xdotool", {"mousemove", QString::number(series.center().x()),
                                     QString::number(series.center().y()), "click", "1"});
-            // The menu's light ground below the button; its first entry is the
-            // first row of text there.
             const QRect below(series.left() + 4, series.bottom() + 8, 8, 8);
             QElapsedTimer opening;
             opening.start();
-            QImage shown;
             do {
                 QTest::qWait(100);
                 shown = session.screenshot();
             } while ((shown.isNull() || meanGrey(shown, below) < 200) && opening.elapsed() < Guard);
             if (shown.isNull() || meanGrey(shown, below) < 200)
                 return QStringLiteral("the series menu of box %1 did not open").arg(second ? 2 : 1);
+            return QString();
+        };
+        auto chooseAllSeries = [&](bool second) {
+            QRect series;
+            QImage shown;
+            const QString why = openSeriesMenu(second, series, shown);
+            if (!why.isEmpty())
+                return why;
+            // The menu's first entry is the first row of text below the button.
             int text = series.bottom() + 2;
             const QRect entryBand(series.left(), text, 120, 40);
             bool found = false;
@@ -367,6 +385,57 @@ private slots:
         saveScreen(cells.screen, "e2e-navigation-all-series-end");
         QVERIFY2(ok,
                  qPrintable(failure("box 1 at its end", {103, 104, 103, 104, 105, 106, 105, 106}, cells)));
+
+        // "Link with" > "Box 1" in the series menu of box 2, with the keys:
+        // the submenu is the menu's last entry, so Up with nothing highlighted
+        // goes round to it, Right opens it on its only entry and Return takes
+        // it. Unlinked, box 2 stayed where it was while the wheel turned box 1
+        // (above); linked, the wheel over box 1 takes box 2 along.
+        QRect seriesOfSecond;
+        why = openSeriesMenu(true, seriesOfSecond, screen);
+        saveScreen(screen, "e2e-navigation-link-menu");
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(session.run("xdotool", {"key", "Up"}));
+        QTest::qWait(200);
+        QVERIFY(session.run("xdotool", {"key", "Right"}));
+        QTest::qWait(300);
+        saveScreen(session.screenshot(), "e2e-navigation-link-submenu");
+        QVERIFY(session.run("xdotool", {"key", "Return"}));
+        // The numbers in the cells of box 2, right of the first box.
+        auto followerOf = [&](const Cells& shown) {
+            QList<int> numbers;
+            for (int i = 0; i < shown.images.size(); ++i)
+                if (shown.images.at(i).left() > firstBox.right())
+                    numbers << shown.numbers.at(i);
+            return numbers;
+        };
+        // Whatever the link itself does to box 2, the screen settles first.
+        auto settle = [&]() {
+            for (int tries = 0; tries < 20; ++tries) {
+                cells = readCells(session);
+                if (cells.numbers.size() == 8 && waitForCells(session, viewer, cells.numbers, cells, 5000))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(settle(), qPrintable(failure("after Link with", {}, cells)));
+        saveScreen(cells.screen, "e2e-navigation-linked");
+        const QList<int> followerBefore = followerOf(cells);
+        const QRect followerArea =
+            boundsOf(cells.images) & QRect(QPoint(firstBox.right() + 1, 0), cells.screen.size());
+        const QImage followerPixels = cells.screen.copy(followerArea);
+        // The wheel goes on from box 1's last page to its first one, images 1
+        // to 4; box 2 follows to the images of its series at the same slice
+        // places, 101 to 104.
+        session.run("xdotool", {"mousemove", QString::number(overFirst.x()), QString::number(overFirst.y()),
+                                "click", "5"});
+        const QList<int> following{1, 2, 101, 102, 3, 4, 103, 104};
+        ok = waitForCells(session, viewer, following, cells);
+        saveScreen(cells.screen, "e2e-navigation-linked-wheel");
+        QVERIFY2(ok, qPrintable(failure(QStringLiteral("wheel over box 1, box 2 linked with it at %1")
+                                            .arg(numbersText(followerBefore)),
+                                        following, cells)));
+        QVERIFY2(cells.screen.copy(followerArea) != followerPixels, "the cells of box 2 did not change");
 
         QCOMPARE(viewer.state(), QProcess::Running);
     }
