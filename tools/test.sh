@@ -47,6 +47,11 @@ if [ -n "$asan_tests" ]; then
   # shellcheck disable=SC2086
   ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan --parallel "$jobs" --target $asan_tests
   phase asan-suite
-  (cd build-asan && ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+  # Freed memory that the sanitizer holds back (its quarantine, 256 MB by
+  # default) counts in the resident size that the image budget measures
+  # (800 MiB at most); a window test that opens many patients in one process
+  # would have images refused for memory. A smaller quarantine keeps the
+  # process within the budget.
+  (cd build-asan && ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=32} \
      ctest --output-on-failure --parallel "$jobs" --timeout 900 -L asan)
 fi
