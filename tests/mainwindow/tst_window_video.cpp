@@ -82,6 +82,19 @@ class TestWindowVideo : public QObject
                QTest::qWaitFor(ready, 30000);
     }
 
+    // Export > the series as a video, as the user chooses it in the wizard.
+    static bool exportVideoThroughTheWizard(ScriptedWindow& window)
+    {
+        exportActionOf(window)->trigger();
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        if (!wizard || !wizard->nodePage()->videoButton())
+            return false;
+        wizard->setField(QStringLiteral("videoNode"), true);
+        wizard->next();
+        wizard->accept();
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -129,13 +142,7 @@ private slots:
         if (barRate > 0)
             box->frameTimeButton()->setFrameRate(barRate);
 
-        exportActionOf(window)->trigger();
-        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-        QVERIFY(wizard);
-        QVERIFY(wizard->nodePage()->videoButton());
-        wizard->setField(QStringLiteral("videoNode"), true);
-        wizard->next();
-        wizard->accept();
+        QVERIFY(exportVideoThroughTheWizard(window));
         QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
                                   qPrintable(window.messages.join('|')), 60000);
         QVERIFY(!window.videoEncoderOpen());
@@ -257,13 +264,7 @@ private slots:
         QVERIFY(open(window, medium));
         QVERIFY(window.getCurrentBox()->currentImage()->isUndecodable());
 
-        exportActionOf(window)->trigger();
-        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-        QVERIFY(wizard);
-        QVERIFY(wizard->nodePage()->videoButton());
-        wizard->setField(QStringLiteral("videoNode"), true);
-        wizard->next();
-        wizard->accept();
+        QVERIFY(exportVideoThroughTheWizard(window));
         QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
         QStringList frames;
         for (int n = 1; n <= 3; ++n)
