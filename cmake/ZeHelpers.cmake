@@ -11,6 +11,24 @@ function(ze_warnings target)
   endif()
 endfunction()
 
+# The test programs' own code only drives the libraries under test, which keep
+# the build type's flags: it compiles without optimisation and, in the
+# sanitizer build, without instrumentation of its own (the program still links
+# the sanitizers' run time, and the libraries it tests are instrumented). Both
+# take about half the compile time of a test program. A test whose own code
+# does heavy work (the screenshot analysis of the end-to-end tests) is
+# OPTIMIZED: it keeps the build type's optimisation.
+function(ze_test_flags target)
+  cmake_parse_arguments(ARG "OPTIMIZED" "" "" ${ARGN})
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(NOT ARG_OPTIMIZED)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(ZE_SANITIZE)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
 # ze_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [NO_PCH])
 # One static library per folder; its folder is the public include directory.
 function(ze_add_library name)
@@ -93,13 +111,21 @@ function(ze_test_pch name)
     endif()
   endforeach()
   string(REPLACE ";" "_" key "${modules}")
+  # The header compiles with the test's own flags.
+  get_target_property(optimized ${name} ZE_TEST_OPTIMIZED)
+  if(optimized)
+    set(flags OPTIMIZED)
+    string(APPEND key "_optimized")
+  else()
+    set(flags)
+  endif()
   set(pch ze_test_pch_${key})
   if(NOT TARGET ${pch})
     add_library(${pch} STATIC ${CMAKE_BINARY_DIR}/ze_pch/ze_pch.cpp)
     list(TRANSFORM modules PREPEND Qt5:: OUTPUT_VARIABLE qt)
     target_link_libraries(${pch} PRIVATE ${qt} DCMTK::dcmdata)
     set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
-    ze_warnings(${pch})
+    ze_test_flags(${pch} ${flags})
     target_precompile_headers(${pch} PRIVATE ${ZE_TEST_PCH_HEADER})
   endif()
   target_precompile_headers(${name} REUSE_FROM ${pch})
@@ -110,10 +136,10 @@ function(ze_test_pch name)
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# ze_add_test(<name> SOURCES ... LIBS ... [GUI] [LABELS ...] [FIXTURES ...] [ENV ...])
+# ze_add_test(<name> SOURCES ... LIBS ... [GUI] [OPTIMIZED] [LABELS ...] [FIXTURES ...] [ENV ...])
 # A Qt Test executable registered with CTest. GUI tests run offscreen.
 function(ze_add_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;OPTIMIZED" "TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
@@ -123,7 +149,12 @@ function(ze_add_test name)
     ZE_APP_DIR="${ZE_APP_DIR}"
     ZE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  ze_warnings(${name})
+  if(ARG_OPTIMIZED)
+    ze_test_flags(${name} OPTIMIZED)
+    set_target_properties(${name} PROPERTIES ZE_TEST_OPTIMIZED TRUE)
+  else()
+    ze_test_flags(${name})
+  endif()
   if(ZE_PCH)
     # Chosen once every folder is read: a test's CMakeLists may link more
     # libraries after this call.
@@ -151,10 +182,20 @@ endfunction()
 # Generates a set of test fixtures once, at build time, into ${ZE_FIXTURES_DIR}/<name>.
 # The command runs with the output folder as its working directory and gets it as
 # ZE_OUT in its environment; it is run again only when one of its dependencies changes.
+# With ZE_PREBUILT_FIXTURES the sets are taken as another build made them in
+# ${ZE_FIXTURES_DIR} (the sanitizer build reuses the main build's): nothing is
+# generated, and the makers are not built.
 function(ze_add_fixture_set name)
   cmake_parse_arguments(ARG "" "" "COMMAND;DEPENDS" ${ARGN})
   set(out ${ZE_FIXTURES_DIR}/${name})
   set(stamp ${ZE_FIXTURES_DIR}/${name}.stamp)
+  if(ZE_PREBUILT_FIXTURES)
+    if(NOT EXISTS ${stamp})
+      message(FATAL_ERROR "ZE_PREBUILT_FIXTURES: ${out} was not generated (build the fixtures first)")
+    endif()
+    add_custom_target(fixtures_${name})
+    return()
+  endif()
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}

@@ -35,15 +35,16 @@ DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic QT_QPA_PLATFORM=offscreen \
 # Cine playback in the real window (it starts its own Xvfb), 20 frames, briefly.
 DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic build/bench/bench_cine/bench_cine --frames 20 --seconds 1
 
-# The sanitizer build reuses the fixtures of the main build and compiles only
-# the tests labelled "asan".
+# The sanitizer build reuses the fixtures of the main build (it builds none of
+# their makers) and compiles only the tests labelled "asan".
 asan_tests=$(cd build && ctest -N -L asan | awk '/Test +#/ {print $3}')
 if [ -n "$asan_tests" ]; then
   phase asan-build
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZE_SANITIZE=ON \
-        -DZE_BUILD_BENCH=OFF -DZE_FIXTURES_DIR="$root/build/fixtures" -DZE_MEDIUM_DIR="$root/build/medium"
-  # The fixture generators built here run sanitized too; their leaks at exit
-  # must not fail the build.
+        -DZE_BUILD_BENCH=OFF -DZE_FIXTURES_DIR="$root/build/fixtures" -DZE_PREBUILT_FIXTURES=ON \
+        -DZE_MEDIUM_DIR="$root/build/medium"
+  # The tools the build runs (the SVG renderer, the colour tables) are
+  # sanitized too; their leaks at exit must not fail the build.
   # shellcheck disable=SC2086
   ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan --parallel "$jobs" --target $asan_tests
   phase asan-suite
