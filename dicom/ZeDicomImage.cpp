@@ -8,6 +8,7 @@
 #include "ZeFileLock.h"
 #include "ZeGridItem.h"
 #include "ZeMeasureRegion.h"
+#include "ZeProcessors.h"
 #include "ZeSetup.h"
 
 #include "dcmtk/config/osconfig.h"
@@ -21,6 +22,11 @@
 #include <QReadLocker>
 #include <QThread>
 #include <QWriteLocker>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -278,20 +284,62 @@ void ZeDicomImage::startReleaseTimer()
     connect(m_releaseTimer.data(), &QTimer::timeout, this, &ZeDicomImage::removeDicomImage);
 }
 
+void ZeDicomImage::buildDicomImage()
+{
+    if (m_dicomImage)
+        return;
+    m_dicomImage = createDicomImage();
+    if (m_dicomImage && m_monochrome) {
+        // A new DCMTK image starts with the file's first window: put the
+        // user's choice back.
+        ZeFileLock lock(m_dicomObject.data());
+        if (m_voiLutApplied && m_dicomImage->getVoiLutCount() > 0)
+            m_dicomImage->setVoiLut(0, ELM_IgnoreValue);
+        else if (m_windowWidth >= 1.0)
+            m_dicomImage->setWindow(m_windowCenter, m_windowWidth);
+    }
+}
+
+void ZeDicomImage::prepareDicomImages(const QList<ZeDicomImage*>& items)
+{
+    // Only items whose DCMTK image comes from their file: videos and
+    // placeholders set their bounds instead, which is the GUI's business.
+    QVector<ZeDicomImage*> missing;
+    for (ZeDicomImage* item : items) {
+        if (item && !item->m_dicomImage && item->m_dicomObject && !item->m_undecodable && !item->m_mpegVideo &&
+            !item->m_rawData && !item->m_notOnMedium && item->thread() == QThread::currentThread() &&
+            !missing.contains(item))
+            missing.append(item);
+    }
+    static const int processors = zeUsableProcessors();
+    const int helpers = std::min(processors, int(missing.size())) - 1;
+    if (helpers > 0) {
+        // Each item is built by one thread while this one waits for all: the
+        // items are not used elsewhere meanwhile, and each file has its lock.
+        std::atomic<int> next{0};
+        const auto work = [&missing, &next] {
+            for (int i = next++; i < missing.size(); i = next++)
+                missing.at(i)->buildDicomImage();
+        };
+        std::vector<std::thread> threads;
+        try {
+            for (int i = 0; i < helpers; ++i)
+                threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer helpers: the rest is built here.
+        }
+        work();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    // The timer of each new DCMTK image starts here, in the owner thread.
+    for (ZeDicomImage* item : missing)
+        item->dicomImage();
+}
+
 DicomImage* ZeDicomImage::dicomImage()
 {
-    if (!m_dicomImage) {
-        m_dicomImage = createDicomImage();
-        if (m_dicomImage && m_monochrome) {
-            // A new DCMTK image starts with the file's first window: put the
-            // user's choice back.
-            ZeFileLock lock(m_dicomObject.data());
-            if (m_voiLutApplied && m_dicomImage->getVoiLutCount() > 0)
-                m_dicomImage->setVoiLut(0, ELM_IgnoreValue);
-            else if (m_windowWidth >= 1.0)
-                m_dicomImage->setWindow(m_windowCenter, m_windowWidth);
-        }
-    }
+    buildDicomImage();
     if (m_releaseTimer) {
         if (m_releaseTimer->thread() == QThread::currentThread())
             m_releaseTimer->start(kReleaseDelayMs);

@@ -99,6 +99,12 @@ public:
     DicomImage* dicomImage();
     DicomImage* createDicomImage();
     void startReleaseTimer();
+    // Builds the DCMTK images that the given items (owned by the calling
+    // thread) lack, several at once when the process may use more than one
+    // processor; each built one is then used once, so that its release timer
+    // runs. A series-wide window change re-renders every image of the page,
+    // and after 3000 ms without use each must be built again from its file.
+    static void prepareDicomImages(const QList<ZeDicomImage*>& items);
     bool hasDicomImage() const { return m_dicomImage != nullptr; }
 
     // An independent copy for a second cell or for printing (count 0, owned
@@ -372,6 +378,10 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    // Makes the DCMTK image when there is none, with the item's window put
+    // back; touches no timer and no geometry.
+    void buildDicomImage();
+
     void paintTenBit(QPainter* painter);
     bool paintFromCache(QPainter* painter);
     bool paintReduced(QPainter* painter, const QRectF& mapped, const QTransform& toDevice);

@@ -1,6 +1,7 @@
 // Painting of the image object: QPainter, or a 10-bit texture on an OpenGL
 // viewport.
 #include "ZeDicomImage.h"
+#include "ZeProcessors.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_1_1>
@@ -15,8 +16,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -176,16 +175,6 @@ void reduceGreyRows(const QImage& source, uchar* outBits, qsizetype outStride, i
     }
 }
 
-// The processors this process may run on.
-int usableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return 1;
-}
-
 // Below this many source pixels a second thread costs more than it saves.
 constexpr qint64 SplitReductionPixels = 1 << 20;
 
@@ -209,7 +198,7 @@ void reduceGrey(const QImage& source, QImage& out)
     const QRgb* table = colours.constData();
     uchar* outBits = out.bits(); // detached here, once, before any helper writes to it
     const qsizetype stride = out.bytesPerLine();
-    static const int processors = usableProcessors();
+    static const int processors = zeUsableProcessors();
     if (processors < 2 || dh < 2 || qint64(sw) * sh < SplitReductionPixels) {
         reduceGreyRows(source, outBits, stride, dw, rows, columns, widest, table, 0, dh);
         return;

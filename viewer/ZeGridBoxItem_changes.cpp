@@ -315,6 +315,11 @@ void ZeGridBoxItem::applyCalibration(ZeDicomImage* image, tag_CHANGES* change, b
 void ZeGridBoxItem::updateScene(bool all, tag_BUFFER_ELEMENT* element, tag_CHANGES::Mode mode)
 {
     const QList<ZeDicomImage*> images = getCurrentViewDicomImages(all);
+    // A new window or colour table renders each image from its DCMTK image,
+    // which an image left alone for 3000 ms has to build from its file
+    // again: those of the whole page are built together.
+    if (mode == tag_CHANGES::WindowLevel || mode == tag_CHANGES::ColorLut)
+        ZeDicomImage::prepareDicomImages(images);
     for (ZeDicomImage* image : images) {
         if (!image)
             continue;

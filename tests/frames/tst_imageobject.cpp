@@ -32,6 +32,7 @@ private slots:
     void itemWithoutFile();
     void referencesPinTheFile();
     void dicomImageIsDroppedAfterItsLastUse();
+    void dicomImagesOfAPageAreBuiltTogether();
     void moveToOwnThreadDoesNothing();
     void textsOnlyInTheGuiThreadOwningTheItem();
     void identityIncludesTheRecordType();
@@ -190,6 +191,60 @@ void tst_ImageObject::dicomImageIsDroppedAfterItsLastUse()
     double center = 0, width = 0;
     item.window(&center, &width);
     QCOMPARE(center, 40.0);
+}
+
+// A window change over a page builds the DCMTK images its items have let go
+// all together: each as the item builds it on demand (the user's window put
+// back), none for a video or an item another thread owns, and each let go
+// again 3000 ms later.
+void tst_ImageObject::dicomImagesOfAPageAreBuiltTogether()
+{
+    const QStringList files{"ct16.dcm", "ct16_j2k.dcm", "jpeg_baseline.dcm", "gradient12.dcm", "ct16.dcm",
+                            "ct16_j2k.dcm"};
+    QList<ZeDicomImage*> page;
+    QList<QImage> expected;
+    for (int i = 0; i < files.size(); ++i) {
+        // Two of the same kind: the one built on demand gives the pixels.
+        for (int copy = 0; copy < 2; ++copy) {
+            auto* item = new ZeDicomImage(load(files.at(i)));
+            item->setFrame(0);
+            item->setDisplayImage(item->renderImage(true, false));
+            if (i % 2 == 0)
+                item->setWindow(100.0 + 10 * i, 300.0, false); // the user's window
+            item->removeDicomImage();
+            if (copy == 0) {
+                page.append(item);
+            } else {
+                expected.append(item->renderImage(false, false));
+                delete item;
+            }
+        }
+    }
+    ZeDicomImage video(load("video1.dcm"), false, false, true);
+    const QRectF videoBounds = video.boundingRect();
+    QThread other;
+    other.start();
+    auto* foreign = new ZeDicomImage(load("ct16.dcm"));
+    foreign->setFrame(0);
+    foreign->removeDicomImage();
+    foreign->moveToThread(&other);
+
+    ZeDicomImage::prepareDicomImages(page + QList<ZeDicomImage*>{&video, foreign, nullptr, page.first()});
+    for (int i = 0; i < page.size(); ++i) {
+        QVERIFY2(page.at(i)->hasDicomImage(), qPrintable(files.at(i)));
+        QVERIFY2(!expected.at(i).isNull(), qPrintable(files.at(i)));
+        QCOMPARE(page.at(i)->renderImage(false, false), expected.at(i));
+    }
+    QVERIFY(!video.hasDicomImage());
+    QCOMPARE(video.boundingRect(), videoBounds);
+    QVERIFY(!foreign->hasDicomImage());
+    for (ZeDicomImage* item : page)
+        QTRY_VERIFY_WITH_TIMEOUT(!item->hasDicomImage(), 6000);
+
+    QMetaObject::invokeMethod(foreign, "deleteLater");
+    other.quit();
+    QVERIFY(other.wait(5000));
+    qDeleteAll(page);
 }
 
 void tst_ImageObject::moveToOwnThreadDoesNothing()
