@@ -1,6 +1,7 @@
 #include "DJPEG2KDecoderBase.h"
 
 #include "DJPEG2KCodecParameter.h"
+#include "dicom/ZeProcessors.h"
 
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcerror.h"
@@ -17,8 +18,6 @@
 #include "dcmtk/oflog/oflog.h"
 
 #include <openjpeg.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -387,16 +386,7 @@ OFCondition checkCodestreamHeader(const Uint8* data, size_t length, const ImageL
 /// one for the GUI thread; none on a single processor.
 int decodeThreads()
 {
-    static const int threads = [] {
-        int cores = 0;
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof(set), &set) == 0)
-            cores = CPU_COUNT(&set);
-        if (cores <= 0)
-            cores = opj_get_num_cpus();
-        return opj_has_thread_support() ? std::max(cores - 1, 0) : 0;
-    }();
+    static const int threads = opj_has_thread_support() ? std::max(zeUsableProcessors() - 1, 0) : 0;
     return threads;
 }
 
