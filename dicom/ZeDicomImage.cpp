@@ -317,9 +317,15 @@ void ZeDicomImage::prepareDicomImages(const QList<ZeDicomImage*>& items)
         // Each item is built by one thread while this one waits for all: the
         // items are not used elsewhere meanwhile, and each file has its lock.
         std::atomic<int> next{0};
+        // An item whose build throws (memory) is left without: it is built
+        // again on demand, in its own thread, as before.
         const auto work = [&missing, &next] {
-            for (int i = next++; i < missing.size(); i = next++)
-                missing.at(i)->buildDicomImage();
+            for (int i = next++; i < missing.size(); i = next++) {
+                try {
+                    missing.at(i)->buildDicomImage();
+                } catch (...) {
+                }
+            }
         };
         std::vector<std::thread> threads;
         try {
