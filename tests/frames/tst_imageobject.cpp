@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -228,6 +229,13 @@ void tst_ImageObject::dicomImagesOfAPageAreBuiltTogether()
     foreign->setFrame(0);
     foreign->removeDicomImage();
     foreign->moveToThread(&other);
+    // Whatever fails below, the other thread ends with its item.
+    const auto cleanup = qScopeGuard([&] {
+        QMetaObject::invokeMethod(foreign, "deleteLater");
+        other.quit();
+        other.wait(5000);
+        qDeleteAll(page);
+    });
 
     ZeDicomImage::prepareDicomImages(page + QList<ZeDicomImage*>{&video, foreign, nullptr, page.first()});
     for (int i = 0; i < page.size(); ++i) {
@@ -240,11 +248,6 @@ void tst_ImageObject::dicomImagesOfAPageAreBuiltTogether()
     QVERIFY(!foreign->hasDicomImage());
     for (ZeDicomImage* item : page)
         QTRY_VERIFY_WITH_TIMEOUT(!item->hasDicomImage(), 6000);
-
-    QMetaObject::invokeMethod(foreign, "deleteLater");
-    other.quit();
-    QVERIFY(other.wait(5000));
-    qDeleteAll(page);
 }
 
 void tst_ImageObject::moveToOwnThreadDoesNothing()
