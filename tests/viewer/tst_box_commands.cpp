@@ -111,6 +111,7 @@ private slots:
     void commandsByLevel_data();
     void commandsByLevel();
     void seriesReachesLaterImages();
+    void seriesPresetOverImagesThatLetGo();
     void flipOffInViewRemovesOnlyThatKind();
     void manualWindowLevel_data();
     void manualWindowLevel();
@@ -230,6 +231,33 @@ void TstBoxCommands::seriesReachesLaterImages()
         QCOMPARE(windowCenterOf(image), 100.0);
         QCOMPARE(image->colorTableIndex(), 4);
     }
+}
+
+// A series-wide preset after every image of the scene has let its DCMTK image
+// go (3000 ms without use): each image is built again from its file and shows
+// the preset's window as an image built for it alone does; each lets its
+// DCMTK image go again afterwards.
+void TstBoxCommands::seriesPresetOverImagesThatLetGo()
+{
+    BlockBox b;
+    ZeGridBoxItem* box = b.box.data();
+    b.host.apply = 1;
+    const QList<ZeDicomImage*> scene = box->getCurrentViewDicomImages(true);
+    QVERIFY(scene.size() > 2);
+    for (ZeDicomImage* image : scene)
+        image->removeDicomImage();
+    QAction preset;
+    preset.setData(0);
+    box->changeDefaultWindowsValue(&preset);
+    for (ZeDicomImage* image : scene) {
+        QVERIFY2(image->hasDicomImage(), qPrintable(image->sopInstanceUid()));
+        QCOMPARE(windowCenterOf(image), 40.0);
+        QScopedPointer<ZeDicomImage> alone(new ZeDicomImage(image->dicom().data()));
+        alone->setFrame(0);
+        QCOMPARE(image->displayImage(), alone->setWindow(40.0, 400.0, false));
+    }
+    for (ZeDicomImage* image : scene)
+        QTRY_VERIFY_WITH_TIMEOUT(!image->hasDicomImage(), 6000);
 }
 
 void TstBoxCommands::flipOffInViewRemovesOnlyThatKind()
