@@ -41,6 +41,16 @@ void hover(QWidget* viewport, QPoint to)
     QApplication::sendEvent(viewport, &move);
 }
 
+// The current image exported as a bitmap into a new folder, read back (null
+// when nothing was written).
+QImage exportedBmp(ZeWindow& window, const QString& folder)
+{
+    QDir().mkpath(folder);
+    window.exportImage(folder, QStringLiteral("bmp"), 0, true, false, 90, false);
+    QDirIterator files(folder, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? QImage(files.next()).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
 } // namespace
 
 class TstWindowMeasureTools : public QObject
@@ -255,12 +265,8 @@ private slots:
         // Exported: the label's glyphs as wide and as high as the text drawn
         // on its own in its font, on one line (apart from the distance's line,
         // the column of the label's colour that runs far above and below it).
-        const QString folder = out.filePath(QStringLiteral("exported"));
-        QDir().mkpath(folder);
-        window.exportImage(folder, QStringLiteral("bmp"), 0, true, false, 90, false);
-        QDirIterator files(folder, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
-        QVERIFY(files.hasNext());
-        const QImage exported = QImage(files.next()).convertToFormat(QImage::Format_RGB32);
+        const QImage exported = exportedBmp(window, out.filePath(QStringLiteral("exported")));
+        QVERIFY(!exported.isNull());
         QImage alone(400, 100, QImage::Format_RGB32);
         alone.fill(Qt::black);
         {
@@ -482,12 +488,8 @@ private slots:
         const Side onPaper = side(page.convertToFormat(QImage::Format_RGB32), lineColour);
         QVERIFY2(onScreensSide(onPaper), qPrintable(QStringLiteral("on paper: ") + onPaper.text));
 
-        const QString folder = out.filePath(QStringLiteral("exported"));
-        QDir().mkpath(folder);
-        window.exportImage(folder, QStringLiteral("bmp"), 0, true, false, 90, false);
-        QDirIterator files(folder, {QStringLiteral("*.bmp")}, QDir::Files, QDirIterator::Subdirectories);
-        QVERIFY(files.hasNext());
-        const QImage exported = QImage(files.next()).convertToFormat(QImage::Format_RGB32);
+        const QImage exported = exportedBmp(window, out.filePath(QStringLiteral("exported")));
+        QVERIFY(!exported.isNull());
         const Side inExport = side(exported, record->labelTemplate->textColor);
         QVERIFY2(onScreensSide(inExport), qPrintable(QStringLiteral("exported: ") + inExport.text));
     }
