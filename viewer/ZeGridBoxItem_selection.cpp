@@ -47,7 +47,6 @@ QPointer<ZeSelectionCell> ZeGridBoxItem::drawSelectionCell(QRectF rectangle, QPo
     frame->setPos(t > 1 ? position + QPointF(1, 1) : position);
     if (m_scene)
         m_scene->update();
-    update();
     if (m_view)
         m_view->viewport()->update();
     return frame;
@@ -99,7 +98,6 @@ void ZeGridBoxItem::frameCell(ZeGridItem* cell)
         m_selectionCell = drawSelectionCell(QRectF(0, 0, w, h), target);
         m_selectionCell->setParentItem(container);
         container->update();
-        update();
         if (m_view)
             m_view->viewport()->update();
     };
@@ -127,7 +125,6 @@ void ZeGridBoxItem::frameCell(ZeGridItem* cell)
         frame->setParentItem(container);
     }
     container->update();
-    update();
     if (m_view)
         m_view->viewport()->update();
 }
