@@ -386,6 +386,8 @@ private:
     bool paintFromCache(QPainter* painter);
     bool paintReduced(QPainter* painter, const QRectF& mapped, const QTransform& toDevice);
     void drawDisplayImage(QPainter* painter) const;
+    // The same drawing from `picture`, the display image in another format.
+    void drawDisplayImage(QPainter* painter, const QImage& picture) const;
     // The frame as stored (no aspect correction), made on demand and dropped
     // with the shown frame's image; the shown one when they are the same.
     DicomImage* storedImage();
@@ -414,6 +416,12 @@ private:
     void placeRotationText();
     void placeZoomText();
     ZeAnnotationText* createStatusMark(const QString& text, const QColor& colour);
+    // Makes the status mark of `slot` through `create` when it is missing;
+    // one made while the image stands in a cell that places status marks
+    // goes to its line there at once (`place`), as those the cell makes
+    // when it shows the image.
+    void makeMark(QPointer<ZeAnnotationText>& slot, void (ZeDicomImage::*create)(),
+                  void (ZeGridItem::*place)());
     ZeGridItem* cell() const;
     // Whether this thread may make or change the item's text items: the GUI
     // thread of a widgets application, owning the item.

@@ -5,6 +5,7 @@
 
 #include "ZeDicom.h"
 #include "ZeFileLock.h"
+#include "ZeGridItem.h"
 #include "ZeMeasureRegion.h"
 
 #include "dcmtk/config/osconfig.h"
@@ -169,7 +170,8 @@ void ZeDicomImage::updatePixelSpacingTexts(bool manual)
     // The cell shows the texts from these values when it places the image.
     if (!mayTouchTexts())
         return;
-    createCalibratedManuallyText();
+    makeMark(m_calibrationTextItem, &ZeDicomImage::createCalibratedManuallyText,
+             &ZeGridItem::placeCalibratedText);
     if (m_calibrationTextItem)
         m_calibrationTextItem->setVisible(manual);
     if (m_measurementRegions.size() != 1)
@@ -189,9 +191,11 @@ void ZeDicomImage::updatePixelSpacingTexts(bool manual)
         }
         text->setVisible(manual);
     };
-    createPixelSpacingXText();
+    makeMark(m_calibrationPsXItem, &ZeDicomImage::createPixelSpacingXText,
+             &ZeGridItem::placePixelSpacingXText);
     refresh(m_calibrationPsXItem, spacingText("Ps X: ", record.physicalDeltaX));
-    createPixelSpacingYText();
+    makeMark(m_calibrationPsYItem, &ZeDicomImage::createPixelSpacingYText,
+             &ZeGridItem::placePixelSpacingYText);
     refresh(m_calibrationPsYItem, spacingText("Ps Y: ", record.physicalDeltaY));
 }
 

@@ -6,6 +6,7 @@
 
 #include "ZeDicomNesting.h"
 #include "ZeFileLock.h"
+#include "ZeGridItem.h"
 #include "ZeMeasure.h"
 #include "ZeMeasureRegion.h"
 #include "ZePath.h"
@@ -123,7 +124,7 @@ void ZeDicomImage::setVoiLutApplied(bool on)
     if (m_voiLutApplied == on)
         return;
     m_voiLutApplied = on;
-    createVoiLutText();
+    makeMark(m_voiLutTextItem, &ZeDicomImage::createVoiLutText, &ZeGridItem::placeVoiLutText);
     if (m_voiLutTextItem)
         m_voiLutTextItem->setVisible(on);
     if (on) {
@@ -168,7 +169,7 @@ void ZeDicomImage::applyPresentationState(bool on)
     if (m_presentationStateEnabled == on)
         return;
     m_presentationStateEnabled = on;
-    createGspsEightBitText();
+    makeMark(m_gspsTextItem, &ZeDicomImage::createGspsEightBitText, &ZeGridItem::placePresentationStateText);
     if (m_gspsTextItem)
         m_gspsTextItem->setVisible(on);
     QImage rendered = renderImage(false, false);
@@ -391,7 +392,8 @@ void ZeDicomImage::setHorizontalFlip(bool on)
     if (m_modality == QLatin1String("MR") || m_modality == QLatin1String("CT") ||
         m_modality == QLatin1String("DX"))
         updateOrientationMarkers();
-    createHorizontalFlipMark();
+    makeMark(m_horizontalFlipItem, &ZeDicomImage::createHorizontalFlipMark,
+             &ZeGridItem::placeHorizontalFlipMark);
     if (m_horizontalFlipItem)
         m_horizontalFlipItem->setVisible(on);
     update();
@@ -411,7 +413,7 @@ void ZeDicomImage::setVerticalFlip(bool on)
     if (m_modality == QLatin1String("MR") || m_modality == QLatin1String("CT") ||
         m_modality == QLatin1String("DX"))
         updateOrientationMarkers();
-    createVerticalFlipMark();
+    makeMark(m_verticalFlipItem, &ZeDicomImage::createVerticalFlipMark, &ZeGridItem::placeVerticalFlipMark);
     if (m_verticalFlipItem)
         m_verticalFlipItem->setVisible(on);
     update();

@@ -253,6 +253,17 @@ ZeAnnotationText* ZeDicomImage::createStatusMark(const QString& text, const QCol
     return mark;
 }
 
+void ZeDicomImage::makeMark(QPointer<ZeAnnotationText>& slot, void (ZeDicomImage::*create)(),
+                            void (ZeGridItem::*place)())
+{
+    if (slot)
+        return;
+    (this->*create)();
+    ZeGridItem* shownIn = slot ? cell() : nullptr;
+    if (shownIn && shownIn->placesStatusMarks())
+        (shownIn->*place)();
+}
+
 void ZeDicomImage::createGspsEightBitText()
 {
     if (!m_gspsTextItem)

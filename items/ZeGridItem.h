@@ -155,6 +155,9 @@ public:
     void placePixelSpacingYText();
     void placeHorizontalFlipMark();
     void placeVerticalFlipMark();
+    // Whether the cell places its image's status marks on their lines (the
+    // annotations on, and the image one that has them).
+    bool placesStatusMarks() const;
 
     double rot() const { return m_rot; }
     void setRot(double angle);
@@ -171,6 +174,9 @@ public slots:
 
 private:
     void giveBack(ZeDicomImage* image);
+    // The window, angle, zoom and status lines belong to `image` (not a
+    // placeholder, a video or a frame of a series above the setup's level).
+    bool hasStatusLines(ZeDicomImage* image) const;
     // Styles, places at `line` of the bottom-right column and adopts one of the image's texts.
     void placeFixedText(ZeAnnotationText* text, int line, bool styled);
     // A text of the cell's own overlay (a spare of the owner's, else a new one),

@@ -367,33 +367,49 @@ void ZeGridItem::placeVerticalFlipMark()
     }
 }
 
+bool ZeGridItem::hasStatusLines(ZeDicomImage* image) const
+{
+    // Placeholders and videos have no window, angle or zoom of their own.
+    if (!image || image->isPlaceholder() || image->isMpegVideo())
+        return false;
+    const int level = m_owner ? m_owner->multiframeLevelAnnotations() : 100;
+    return !(image->isMultiFrame() && m_seriesImageCount > level);
+}
+
+bool ZeGridItem::placesStatusMarks() const
+{
+    return m_annotationMode && hasStatusLines(dicomImage());
+}
+
 void ZeGridItem::addFixedTexts()
 {
     ZeDicomImage* image = dicomImage();
     if (!image)
         return;
-    const int level = m_owner ? m_owner->multiframeLevelAnnotations() : 100;
-    const bool manyFrames = image->isMultiFrame() && m_seriesImageCount > level;
-    // Placeholders and videos have no window, angle or zoom of their own.
-    if (!manyFrames && !image->isPlaceholder() && !image->isMpegVideo()) {
-        auto show = [](QPointer<ZeAnnotationText> text, bool on) {
-            if (text)
+    if (hasStatusLines(image)) {
+        // A status mark is made when it is to be shown: making seven text
+        // items for every image placed, only to hide them, was a good part of
+        // a step. A mark the image already has is placed and shown or hidden;
+        // one the image makes later, while it is in this cell, is placed then
+        // (ZeDicomImage::makeMark).
+        auto mark = [this, image](QPointer<ZeAnnotationText> (ZeDicomImage::*item)() const,
+                                  void (ZeGridItem::*place)(), bool on) {
+            if (!on && !(image->*item)())
+                return;
+            (this->*place)();
+            if (ZeAnnotationText* text = (image->*item)())
                 text->setVisible(on);
         };
-        placePresentationStateText();
-        show(image->gspsTextItem(), image->presentationStateEnabled() && image->hasPresentationState());
-        placeVoiLutText();
-        show(image->voiLutTextItem(), image->isVoiLutApplied());
-        placeCalibratedText();
-        show(image->calibrationTextItem(), image->calibratedManually());
-        placePixelSpacingXText();
-        show(image->calibrationPsXItem(), image->calibratedManually());
-        placePixelSpacingYText();
-        show(image->calibrationPsYItem(), image->calibratedManually());
-        placeHorizontalFlipMark();
-        show(image->horizontalFlipItem(), image->horizontalFlip());
-        placeVerticalFlipMark();
-        show(image->verticalFlipItem(), image->verticalFlip());
+        const bool manual = image->calibratedManually();
+        mark(&ZeDicomImage::gspsTextItem, &ZeGridItem::placePresentationStateText,
+             image->presentationStateEnabled() && image->hasPresentationState());
+        mark(&ZeDicomImage::voiLutTextItem, &ZeGridItem::placeVoiLutText, image->isVoiLutApplied());
+        mark(&ZeDicomImage::calibrationTextItem, &ZeGridItem::placeCalibratedText, manual);
+        mark(&ZeDicomImage::calibrationPsXItem, &ZeGridItem::placePixelSpacingXText, manual);
+        mark(&ZeDicomImage::calibrationPsYItem, &ZeGridItem::placePixelSpacingYText, manual);
+        mark(&ZeDicomImage::horizontalFlipItem, &ZeGridItem::placeHorizontalFlipMark,
+             image->horizontalFlip());
+        mark(&ZeDicomImage::verticalFlipItem, &ZeGridItem::placeVerticalFlipMark, image->verticalFlip());
 
         ZeAnnotationText* rotation = image->rotationText().data();
         ZeAnnotationText* zoom = image->zoomText().data();

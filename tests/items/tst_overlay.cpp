@@ -309,15 +309,31 @@ void TstOverlay::indicatorsFollowTheirCondition()
         }
         return lines;
     };
+    // Where each shown mark stands.
+    auto shownMarks = [&]() {
+        QMap<int, QPointF> marks;
+        for (int line : visibleLines())
+            marks.insert(line, textAt(cell, 7, line)->pos());
+        return marks;
+    };
     QCOMPARE(visibleLines(), QList<int>());
+    // A mark is made when it is first shown, not for every image placed.
+    for (int line = 1; line <= 7; ++line)
+        QVERIFY(!textAt(cell, 7, line));
+    // One made while the image is in the cell (a command of the box) stands
+    // on its line at once, where placing the image again puts it.
     image->setHorizontalFlip(true);
+    QMap<int, QPointF> inPlace = shownMarks();
+    QCOMPARE(inPlace.keys(), QList<int>{6});
     cell->resetImage(0, 0, nullptr);
-    QCOMPARE(visibleLines(), QList<int>{6});
+    QCOMPARE(shownMarks(), inPlace);
     image->setHorizontalFlip(false);
     image->setVerticalFlip(true);
     image->setManualCalibration(0.3, 0.3);
+    inPlace = shownMarks();
+    QCOMPARE(inPlace.keys(), (QList<int>{3, 4, 5, 7}));
     cell->resetImage(0, 0, nullptr);
-    QCOMPARE(visibleLines(), (QList<int>{3, 4, 5, 7}));
+    QCOMPARE(shownMarks(), inPlace);
     release(cell);
     image->release();
     delete image;
@@ -364,6 +380,7 @@ void TstOverlay::removeKeepsPersistentTexts()
     FakeOwner owner;
     ZeGridItem* cell = makeCell(&scene, &owner, QSizeF(400, 400));
     ZeDicomImage* image = loadImage(QStringLiteral("overlay/ct512.dcm"));
+    image->setHorizontalFlip(true); // a status mark the cell shows
     cell->setImage(image, nullptr, 0, 0, false)->addRef();
     QPointer<ZeAnnotationText> window = image->windowLevelText();
     QPointer<ZeAnnotationText> zoom = image->zoomText();

@@ -617,17 +617,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownCell(box), 30000);
         // A cell of a height where the lower-right mark's own line meets the
         // colour bar's lower label. The font follows the cell's size: the
-        // window is made lower step by step until they meet.
+        // window is made lower step by step until they meet. The mark is
+        // made when it is first shown: its line is reckoned from its text in
+        // the cell's font.
         auto markMeetsLabel = [&box]() {
             ZeGridItem* cell = shownCell(box);
             ZeDicomImage* image = shownImage(box);
-            if (!cell || !image || !image->gspsTextItem() || !image->windowMinText() ||
-                image->windowMinText()->parentItem() != cell)
+            if (!cell || !image || !image->windowMinText() || image->windowMinText()->parentItem() != cell)
                 return false;
-            const QString text = image->gspsTextItem()->toPlainText();
+            ZeAnnotationText probe(7);
+            probe.setFont(cell->annotationFont());
+            probe.setPlainText(QStringLiteral("GSPS 8-bit applied"));
             const QPoint own = cell->annotationPosition(
-                7, 1, QFontMetrics(cell->annotationFont()).boundingRect(text), 10, nullptr);
-            const QRectF mark(own, image->gspsTextItem()->boundingRect().size());
+                7, 1, QFontMetrics(cell->annotationFont()).boundingRect(probe.toPlainText()), 10, nullptr);
+            const QRectF mark(own, probe.boundingRect().size());
             return mark.intersects(
                 image->windowMinText()->mapRectToParent(image->windowMinText()->boundingRect()));
         };
@@ -635,7 +638,7 @@ private slots:
         for (int step = 0; step < 40 && !meets && window.height() > 300; ++step) {
             window.resize(window.width(), window.height() - 15);
             QVERIFY(waitForSettledPage(box));
-            QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->gspsTextItem(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(shownImage(box) && shownImage(box)->windowMinText(), 30000);
             meets = markMeetsLabel();
         }
         QVERIFY2(meets, "no cell height puts the mark on the lower label");
