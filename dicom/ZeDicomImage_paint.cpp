@@ -255,10 +255,14 @@ void ZeDicomImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
 
 void ZeDicomImage::drawDisplayImage(QPainter* painter) const
 {
+    drawDisplayImage(painter, m_displayImage);
+}
+
+void ZeDicomImage::drawDisplayImage(QPainter* painter, const QImage& picture) const
+{
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter->drawImage(m_boundingRectangle, m_displayImage,
-                       QRectF(0, 0, m_displayImage.width(), m_displayImage.height()));
+    painter->drawImage(m_boundingRectangle, picture, QRectF(0, 0, picture.width(), picture.height()));
 }
 
 // The display image drawn into a picture of the device pixels it covers,
@@ -309,7 +313,18 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
             cachePainter.fillRect(border, Qt::transparent);
         cachePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         cachePainter.setTransform(local);
-        drawDisplayImage(&cachePainter);
+        // Qt fetches an indexed picture through its generic path, a few times
+        // slower than 32-bit pixels (most of a step through a series on one
+        // large cell). Enlarged, or reduced by less than a quarter, a 32-bit
+        // copy of it is drawn with the same filter, pixel for pixel; reduced
+        // further, Qt filters 32-bit pixels otherwise, and the picture is
+        // drawn as it is.
+        if (m_displayImage.format() == QImage::Format_Indexed8 &&
+            mapped.width() >= 0.75 * m_displayImage.width() &&
+            mapped.height() >= 0.75 * m_displayImage.height())
+            drawDisplayImage(&cachePainter, m_displayImage.convertToFormat(QImage::Format_RGB32));
+        else
+            drawDisplayImage(&cachePainter);
         cachePainter.end();
         m_paintCacheKey = m_displayImage.cacheKey();
         m_paintCacheTransform = local;
