@@ -8,6 +8,17 @@ class ZeRuleBase : public QGraphicsLineItem
 {
 public:
     explicit ZeRuleBase(QPen pen, QGraphicsItem* parent = nullptr);
+
+    // QGraphicsLineItem's own bounds, kept until the line or the pen
+    // changes: for a pen of some width Qt strokes the line's path for every
+    // call, and each paint of a view asks it of every tick of every ruler.
+    QRectF boundingRect() const override;
+
+private:
+    mutable QLineF m_boundedLine;
+    mutable QPen m_boundedPen;
+    mutable QRectF m_bounds;
+    mutable bool m_hasBounds = false;
 };
 
 // The long line of a ruler.

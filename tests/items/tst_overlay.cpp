@@ -144,6 +144,7 @@ private slots:
     void noRulersWithoutUsableSpacing();
     void hugeSpacingGivesTinyRuler();
     void rulersDieWithTheirImage();
+    void rulerLineBoundsFollowLineAndPen();
     void colourBar_data();
     void colourBar();
     void colourBarTexts();
@@ -674,6 +675,26 @@ void TstOverlay::hugeSpacingGivesTinyRuler()
     release(cell);
     image->release();
     delete image;
+}
+
+// A ruler line keeps its bounds between paints: they are Qt's own for the
+// line and pen it has now, after either changes.
+void TstOverlay::rulerLineBoundsFollowLineAndPen()
+{
+    ZeRuleInternalLine tick(QPen(Qt::yellow));
+    const auto qtBounds = [&tick]() { return tick.QGraphicsLineItem::boundingRect(); };
+    tick.setLine(10, 20, 10, 60);
+    QCOMPARE(tick.boundingRect(), qtBounds());
+    QVERIFY(tick.boundingRect().contains(QPointF(10, 40)));
+    tick.setLine(0, 5, 80, 5);
+    QCOMPARE(tick.boundingRect(), qtBounds());
+    QVERIFY(tick.boundingRect().contains(QPointF(70, 5)));
+    QPen wide = tick.pen();
+    wide.setWidth(6);
+    wide.setCosmetic(false);
+    tick.setPen(wide);
+    QCOMPARE(tick.boundingRect(), qtBounds());
+    QVERIFY(tick.boundingRect().height() >= 6.0);
 }
 
 void TstOverlay::rulersDieWithTheirImage()
