@@ -118,15 +118,15 @@ void ZeGridBoxItem::frameCell(ZeGridItem* cell)
         build();
         return;
     }
+    // The move repaints where the frame was and where it goes; nothing else
+    // of the page changes, and a step that scrolls the view keeps the pixels
+    // it scrolls instead of painting the whole page again.
     frame->setPos(t > 1 ? target + QPointF(1, 1) : target);
     if (frame->scene() != m_scene.data()) {
         if (frame->scene())
             frame->scene()->removeItem(frame);
         frame->setParentItem(container);
     }
-    container->update();
-    if (m_view)
-        m_view->viewport()->update();
 }
 
 void ZeGridBoxItem::makeCurrent(ZeDicomImage* image)

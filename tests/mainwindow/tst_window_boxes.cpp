@@ -11,6 +11,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QGridLayout>
+#include <QImage>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QToolButton>
 #include <QPointer>
@@ -195,6 +198,55 @@ private slots:
         ZeGridBoxItem* bare = empty.getCurrentBox();
         empty.changeGridOnBox(2, 3);
         QVERIFY(bare->currentLayouts().isEmpty() || bare->currentLayouts().first().rows != 2);
+    }
+
+    // Wheel steps through a page of 2 x 2 and of 4 x 4 cells (the images
+    // enlarged and reduced), down and back up: each time the view shows,
+    // through the window's backing store, what painting the whole view again
+    // shows. A step scrolls the pixels of the rows that stay and paints only
+    // what it changes; a stale image, text or selection frame would differ.
+    void wheelStepsShowWhatTheViewPaints_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("2 x 2") << 2;
+        QTest::newRow("4 x 4") << 4;
+    }
+
+    void wheelStepsShowWhatTheViewPaints()
+    {
+        QFETCH(int, side);
+        const QString medium = root.path() + "/steps" + QString::number(side);
+        QVERIFY(makeSeries(medium, "CT", 40,
+                           {"--modality", "CT", "--pattern", "block", "--rows", "300", "--cols", "300"}));
+        QVERIFY(makeDicomDir(medium));
+        TestSetup setup(root.path() + "/s" + QString::number(side), modeIni(0));
+        ScriptedWindow window(1280, 1024);
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = currentBoxShowingGrid(window, side, side);
+        QVERIFY(box);
+        QVERIFY(waitForSettledPage(box));
+        QWidget* viewport = box->view()->viewport();
+        const QRect area(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());
+        const auto shown = [&]() {
+            return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().copy(area);
+        };
+        const auto step = [&](int delta) {
+            const int before = box->currentElement().iIndex;
+            const QPoint centre = viewport->rect().center();
+            QWheelEvent wheel(QPointF(centre), QPointF(viewport->mapToGlobal(centre)), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            QVERIFY(box->currentElement().iIndex != before);
+            QTRY_VERIFY_WITH_TIMEOUT(pageShown(box, side * side), 30000);
+            QTest::qWait(50); // the paints the step posted
+        };
+        for (int delta : {-120, -120, -120, -120, 120, 120, -120}) {
+            step(delta);
+            const QImage stepped = shown();
+            QVERIFY(!stepped.isNull());
+            viewport->repaint();
+            QCOMPARE(stepped, shown());
+        }
     }
 
     // The window's navigation slots step the current box only.
