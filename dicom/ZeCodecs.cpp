@@ -7,6 +7,7 @@
 #include "dcmtk/dcmdata/dccodec.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcitem.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
 #include "dcmtk/dcmdata/dcrledrg.h"
 #include "dcmtk/dcmjpeg/djcparam.h"
 #include "dcmtk/dcmjpeg/djdecbas.h"
@@ -16,6 +17,8 @@
 #include "dcmtk/dcmjpeg/djdecsv1.h"
 
 #include <atomic>
+#include <cstring>
+#include <new>
 
 #ifdef ZE_HAVE_DJPEG2K
 #include "DJPEG2KDecoderRegistration.h"
@@ -25,12 +28,15 @@ namespace {
 QMutex codecMutex;
 int codecUsers = 0;
 std::atomic<long> jpegDecodeCount{0};
+thread_local ZeJpegColourMemo* colourMemo = nullptr;
 
 // DCMTK's JPEG decoders answer the question of the decoded colour model,
 // which its image asks before every frame it reads, by decoding the first
 // frame: each frame of a JPEG file was decoded twice. A grey image decodes
 // to the colour model it states (the decoder converts colour spaces only),
-// so that answer needs no decoding; colour images still ask the decoder.
+// so that answer needs no decoding. A colour image's answer comes from the
+// decoder as before, but once a file (ZeJpegColourMemo), and the first frame
+// decoded for it is the one the image then reads.
 template <class Decoder>
 class ZeJpegDecoder : public Decoder
 {
@@ -47,7 +53,57 @@ public:
             model = stated;
             return EC_Normal;
         }
-        return Decoder::determineDecompressedColorModel(fromParam, fromPixSeq, cp, dataset, model);
+        ZeJpegColourMemo* memo = colourMemo;
+        if (memo && memo->known) {
+            model = memo->model.c_str();
+            return EC_Normal;
+        }
+        Uint32 size = 0;
+        if (!memo || !dataset || !fromPixSeq || fromPixSeq->getUncompressedFrameSize(dataset, size).bad() ||
+            size == 0)
+            return Decoder::determineDecompressedColorModel(fromParam, fromPixSeq, cp, dataset, model);
+        // As DCMTK's decoder answers: the first frame decoded, from the
+        // first fragment after the offset table.
+        std::vector<unsigned char> first;
+        try {
+            first.resize(size);
+        } catch (const std::bad_alloc&) {
+            return EC_MemoryExhausted;
+        }
+        Uint32 next = 1;
+        OFString decoded;
+        ++jpegDecodeCount;
+        const OFCondition result =
+            Decoder::decodeFrame(fromParam, fromPixSeq, cp, dataset, 0, next, first.data(), size, decoded);
+        if (result.bad())
+            return result;
+        memo->known = true;
+        memo->model = decoded.c_str();
+        memo->firstFrame = std::move(first);
+        memo->firstFrameEnd = next;
+        model = decoded;
+        return EC_Normal;
+    }
+
+    OFCondition decodeFrame(const DcmRepresentationParameter* fromParam, DcmPixelSequence* fromPixSeq,
+                            const DcmCodecParameter* cp, DcmItem* dataset, Uint32 frameNo,
+                            Uint32& startFragment, void* buffer, Uint32 bufSize,
+                            OFString& decompressedColorModel) const override
+    {
+        if (ZeJpegColourMemo* memo = colourMemo; memo && !memo->firstFrame.empty()) {
+            std::vector<unsigned char> first;
+            first.swap(memo->firstFrame);
+            // The read that follows the question: the first frame, whole.
+            if (frameNo == 0 && startFragment <= 1 && buffer && bufSize == first.size()) {
+                std::memcpy(buffer, first.data(), first.size());
+                startFragment = memo->firstFrameEnd;
+                decompressedColorModel = memo->model.c_str();
+                return EC_Normal;
+            }
+        }
+        ++jpegDecodeCount;
+        return Decoder::decodeFrame(fromParam, fromPixSeq, cp, dataset, frameNo, startFragment, buffer, bufSize,
+                                    decompressedColorModel);
     }
 
     OFCondition decode(const DcmRepresentationParameter* fromRepParam, DcmPixelSequence* pixSeq,
@@ -56,16 +112,6 @@ public:
     {
         ++jpegDecodeCount;
         return Decoder::decode(fromRepParam, pixSeq, uncompressedPixelData, cp, objStack, removeOldRep);
-    }
-
-    OFCondition decodeFrame(const DcmRepresentationParameter* fromParam, DcmPixelSequence* fromPixSeq,
-                            const DcmCodecParameter* cp, DcmItem* dataset, Uint32 frameNo,
-                            Uint32& startFragment, void* buffer, Uint32 bufSize,
-                            OFString& decompressedColorModel) const override
-    {
-        ++jpegDecodeCount;
-        return Decoder::decodeFrame(fromParam, fromPixSeq, cp, dataset, frameNo, startFragment, buffer, bufSize,
-                                    decompressedColorModel);
     }
 };
 
@@ -136,4 +182,16 @@ int ZeCodecs::users()
 long ZeCodecs::jpegDecodes()
 {
     return jpegDecodeCount.load();
+}
+
+ZeJpegColourScope::ZeJpegColourScope(ZeJpegColourMemo* memo) : m_memo(memo), m_outer(colourMemo)
+{
+    colourMemo = memo;
+}
+
+ZeJpegColourScope::~ZeJpegColourScope()
+{
+    if (m_memo)
+        std::vector<unsigned char>().swap(m_memo->firstFrame);
+    colourMemo = m_outer;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZeCodecs.h"
 #include "ZeDicomObject.h"
 #include "ZePresentationReference.h"
 #include "ZeReportEntry.h"
@@ -194,5 +195,9 @@ private:
     QVector<FrameGroups> m_frameGroups;
     quint64 m_frameGroupsGeneration = 0;
     bool m_frameGroupsRead = false;
+    // The decoded colour model of the file's JPEG frames, for this content.
+    ZeJpegColourMemo* jpegColourMemo();
+    ZeJpegColourMemo m_jpegColour;
+    quint64 m_jpegColourGeneration = 0;
     // --- end of frame access ---------------------------------------------
 };

@@ -574,6 +574,15 @@ bool ZeDicom::readXRay3DRescale(float* slope, float* intercept)
 
 // --- Building the image ---------------------------------------------------------
 
+ZeJpegColourMemo* ZeDicom::jpegColourMemo()
+{
+    if (m_jpegColourGeneration != contentGeneration()) {
+        m_jpegColour = ZeJpegColourMemo();
+        m_jpegColourGeneration = contentGeneration();
+    }
+    return &m_jpegColour;
+}
+
 DicomImage* ZeDicom::createImage(DcmDataset* data, E_TransferSyntax syntax, bool rescale, bool ybr,
                                  float slope, float intercept, bool partialAccess)
 {
@@ -586,6 +595,7 @@ DicomImage* ZeDicom::createImage(DcmDataset* data, E_TransferSyntax syntax, bool
     if (partialAccess)
         flags |= CIF_UsePartialAccessToPixelData;
     const unsigned long frames = partialAccess ? 1 : 0;
+    ZeJpegColourScope colour(jpegColourMemo());
     DicomImage* image = rescale ? new DicomImage(data, syntax, slope, intercept, flags, 0, frames)
                                 : new DicomImage(data, syntax, flags, 0, frames);
     showOverlays(image);
@@ -874,6 +884,7 @@ DicomImage* ZeDicom::createMultiFrameImage(DcmDataset* data, int frame, bool cor
     // window of its groups is given in those modality values.
     float slope = 1.0f, intercept = 0.0f;
     const bool rescale = !(flags & CIF_IgnoreModalityTransformation) && groupRescale(frame, &slope, &intercept);
+    ZeJpegColourScope colour(jpegColourMemo());
     DicomImage* image = rescale ? new DicomImage(data, data->getOriginalXfer(), slope, intercept, flags,
                                                  unsigned(frame), 1)
                                 : new DicomImage(data, data->getOriginalXfer(), flags, unsigned(frame), 1);

@@ -34,6 +34,7 @@ private slots:
     void refusedSyntaxesGiveAReason();
     void decompressedPixelsEqualTheReference_data();
     void decompressedPixelsEqualTheReference();
+    void colourJpegFramesAreDecodedOnce();
     void xRay3DSlopeFromAFunctionalGroup();
     void initialWindow();
     void monochromeAsDcmtkReadsIt_data();
@@ -167,6 +168,12 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference_data()
                               << "jpeg_sv1.ref.dcm" << 0;
     QTest::newRow("JPEG baseline MONOCHROME1") << "jpeg_mono1.dcm"
                                                << "jpeg_mono1.ref.dcm" << 0;
+    QTest::newRow("JPEG baseline RGB") << "jpeg_rgb.dcm"
+                                       << "jpeg_rgb.ref.dcm" << 0;
+    QTest::newRow("JPEG SV1 RGB") << "jpeg_rgb_sv1.dcm"
+                                  << "jpeg_rgb_sv1.ref.dcm" << 0;
+    QTest::newRow("JPEG baseline RGB multi-frame") << "mf3_jpeg_rgb.dcm"
+                                                   << "mf3_jpeg_rgb.ref.dcm" << 0;
     QTest::newRow("RLE") << "rle.dcm"
                          << "rle.ref.dcm" << 0;
     QTest::newRow("deflated") << "deflated.dcm"
@@ -211,16 +218,43 @@ void tst_FrameAccess::decompressedPixelsEqualTheReference()
     const long decodes = ZeCodecs::jpegDecodes() - decodesBefore;
     std::unique_ptr<DicomImage> b(plain->dicomImageForFrame(frame));
     QVERIFY2(a, qPrintable(compressed->lastFrameError()));
-    // A grey JPEG frame is decoded once: the image's question of the decoded
-    // colour model is answered without decoding.
-    const bool jpeg = file.startsWith("jpeg_") || file.startsWith("mf2_jpeg");
+    // A JPEG frame is decoded once: the image's question of the decoded
+    // colour model is answered without decoding (grey) or by that decode.
+    const bool jpeg = file.startsWith("jpeg_") || file.startsWith("mf2_jpeg") || file.startsWith("mf3_jpeg");
     QCOMPARE(decodes, jpeg ? 1L : 0L);
     QVERIFY2(b, qPrintable(plain->lastFrameError()));
     QCOMPARE(a->getWidth(), b->getWidth());
     QCOMPARE(a->getHeight(), b->getHeight());
-    const QByteArray pa = interData(a.get());
+    // Colour images keep their planes apart: compared by their output.
+    const auto pixels = [](DicomImage* image) {
+        return image->isMonochrome() ? interData(image) : outputData(image, 8);
+    };
+    const QByteArray pa = pixels(a.get());
     QVERIFY(!pa.isEmpty());
-    QVERIFY(pa == interData(b.get()));
+    QVERIFY(pa == pixels(b.get()));
+}
+
+void tst_FrameAccess::colourJpegFramesAreDecodedOnce()
+{
+    // A cine opened at its last frame, then played: the colour model is learnt
+    // once, then each frame costs its own decode.
+    QScopedPointer<ZeDicom> compressed(load("mf3_jpeg_rgb.dcm"));
+    QScopedPointer<ZeDicom> plain(load("mf3_jpeg_rgb.ref.dcm"));
+    QCOMPARE(compressed->numberOfFrames(), 3);
+    const long decodesBefore = ZeCodecs::jpegDecodes();
+    for (int frame : {2, 0, 1, 2}) {
+        std::unique_ptr<DicomImage> a(compressed->dicomImageForFrame(frame));
+        std::unique_ptr<DicomImage> b(plain->dicomImageForFrame(frame));
+        QVERIFY2(a, qPrintable(compressed->lastFrameError()));
+        QVERIFY(b);
+        QCOMPARE(a->getFirstFrame(), static_cast<unsigned long>(frame));
+        QVERIFY(!a->isMonochrome());
+        const QByteArray pa = outputData(a.get(), 8);
+        QVERIFY(!pa.isEmpty());
+        QVERIFY2(pa == outputData(b.get(), 8), qPrintable(QString::number(frame)));
+    }
+    // Frame 2's question decodes frame 0, which its later read then takes.
+    QCOMPARE(ZeCodecs::jpegDecodes() - decodesBefore, 5L);
 }
 
 void tst_FrameAccess::xRay3DSlopeFromAFunctionalGroup()
