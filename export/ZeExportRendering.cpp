@@ -1,6 +1,7 @@
 #include "ZeExportRendering.h"
 
 #include "ZeDicomImage.h"
+#include "ZeTextOutline.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -69,7 +70,6 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
         QFont font = annotation.font;
         font.setPixelSize(pixelSize);
         painter->setFont(font);
-        painter->setPen(color);
         switch (annotation.position) {
         case 0:
         case 3:
@@ -118,7 +118,7 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
         }
         // Texts start 2 pixels in from the left edge; the right-aligned ones
         // end 2 pixels before the right edge, so their last letters stay whole.
-        painter->drawText(QRectF(2, int(y), w, lineHeight), flags, text);
+        zeDrawOutlinedText(painter, QRectF(2, int(y), w, lineHeight), flags, text, color);
     }
     painter->restore();
 }

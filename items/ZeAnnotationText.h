@@ -2,13 +2,18 @@
 
 #include <QGraphicsTextItem>
 
+class QPainter;
+class QStyleOptionGraphicsItem;
+class QWidget;
+
 // The stacking order of what a cell lays over its picture: texts, letters,
 // rulers and the colour bar stand above the image, whatever order they
 // became the cell's children in.
 constexpr qreal ZeOverlayZ = 2.0;
 
 // A text laid over an image: white by default and always drawn at its own
-// size, whatever the view's zoom. The position code tells the cell where the
+// size, whatever the view's zoom, over a thin rim of the opposite brightness
+// so that it reads over any grey. The position code tells the cell where the
 // text belongs (0 for the image's own texts, 7 for its status marks).
 class ZeAnnotationText : public QGraphicsTextItem
 {
@@ -22,6 +27,8 @@ public:
     // The line of the annotation layout the text stands on (0 when none).
     int line() const { return m_line; }
     void setLine(int line) { m_line = line; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     int m_position = 0;
