@@ -2,6 +2,7 @@
 // the DICOMDIR and hands over to the main window.
 #include "ZeDicomLog.h"
 #include "ZeExecutablePath.h"
+#include "ZeFonts.h"
 #include "ZeNativeSetup.h"
 #include "ZeResources.h"
 #include "ZeSingleApplication.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
         return 0;
     QCoreApplication::setApplicationName(QStringLiteral("Zelvano"));
     ZeResources::init();
+    // The medium's fonts, for the names of every character set on a host without them.
+    zeRegisterApplicationFonts();
 
     QTranslator translator;
     ZeStartup::loadTranslation(translator, QLocale());
