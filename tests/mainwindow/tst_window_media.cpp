@@ -32,6 +32,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextLayout>
 #include <QTreeWidget>
@@ -66,8 +67,40 @@ QByteArray encoded(const QString& text, const QByteArray& characterSet)
         return QTextCodec::codecForName("ISO-8859-7")->fromUnicode(text);
     if (characterSet == "ISO_IR 144")
         return QTextCodec::codecForName("ISO-8859-5")->fromUnicode(text);
-    if (characterSet == "GB18030")
-        return QTextCodec::codecForName("GB18030")->fromUnicode(text);
+    static const struct
+    {
+        const char* term;
+        const char* codec;
+    } singleByte[] = {{"ISO_IR 101", "ISO-8859-2"}, {"ISO_IR 148", "ISO-8859-9"}, {"ISO_IR 138", "ISO-8859-8"},
+                      {"ISO_IR 127", "ISO-8859-6"}, {"ISO_IR 166", "TIS-620"},    {"GB18030", "GB18030"}};
+    for (const auto& set : singleByte) {
+        if (characterSet == set.term)
+            return QTextCodec::codecForName(set.codec)->fromUnicode(text);
+    }
+    if (characterSet == "ISO 2022 IR 13\\ISO 2022 IR 87") {
+        // Half-width katakana are the G1 bytes of JIS X 0201 (their Shift_JIS
+        // bytes); kanji and kana go through an escape to JIS X 0208 and back.
+        QByteArray bytes;
+        QString run;
+        auto flush = [&]() {
+            if (!run.isEmpty())
+                bytes += QTextCodec::codecForName("ISO-2022-JP")->fromUnicode(run);
+            run.clear();
+        };
+        for (const QChar c : text) {
+            if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) {
+                flush();
+                bytes += QTextCodec::codecForName("Shift_JIS")->fromUnicode(QString(c));
+            } else if (c.unicode() < 0x80) {
+                flush();
+                bytes += char(c.unicode());
+            } else {
+                run += c;
+            }
+        }
+        flush();
+        return bytes;
+    }
     if (characterSet.startsWith("\\ISO 2022")) {
         const bool korean = characterSet.endsWith("149");
         QByteArray bytes;
@@ -113,9 +146,15 @@ const CharsetRow kCharsetRows[] = {
     {"ISO_IR 126", "Διονυσιος", "Εγκέφαλος χωρίς", "Κεφάλι", "Ακτινολογική έκθεση"},
     {"ISO_IR 144", "Люкceмбypг^Иван", "Головной мозг", "Голова", "Рентгеновский отчёт"},
     {"ISO_IR 192", "Wang^XiaoDong=王^小東", "头部 CT 平扫", "Kopf 王", "放射学报告"},
-    {"GB18030", "Wang^XiaoDong=王^小东", "头部平扫", "头部", "放射学报告"},
+    {"GB18030", "Wang^XiaoDong=王^小东=𠮷^小东", "头部平扫", "头部𠮷", "放射学报告"},
     {"\\ISO 2022 IR 87", "Yamada^Tarou=山田^太郎=やまだ^たろう", "頭部 単純", "頭部", "放射線科報告"},
     {"\\ISO 2022 IR 149", "Hong^Gildong=洪^吉洞=홍^길동", "뇌 검사", "머리", "영상의학 판독"},
+    {"ISO_IR 101", "Wałęsa^Łucja", "Ośrodek Łódź Řeka", "Hlava ů", "Opis badania"},
+    {"ISO_IR 148", "Öztürk^Ayşegül", "Beyin ğ Ş", "Baş", "Radyoloji raporu"},
+    {"ISO_IR 138", "שרון^דבורה", "ראש ומוח", "ראש", "דוח רדיולוגי"},
+    {"ISO_IR 127", "قباني^لنزار", "الرأس", "رأس", "تقرير الأشعة"},
+    {"ISO_IR 166", "สมชาย^ใจดี", "ศีรษะ", "หัว", "รายงานรังสี"},
+    {"ISO 2022 IR 13\\ISO 2022 IR 87", "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^太郎=やまだ^たろう", "ﾄｳﾌﾞ 頭部", "ｱﾀﾏ", "放射線科報告"},
 };
 
 // The dialog's rows as the user sees them, and the patient chosen by its ID.
@@ -423,7 +462,7 @@ private slots:
         // installed packages holds every CJK and Hangul character.
         QStringList families;
         QCOMPARE(missingGlyphs(name + QLatin1Char(' ') + study, window->rowFont, &families), 0);
-        if (row >= 3)
+        if (row >= 3 && row <= 6)
             QVERIFY2(families.contains(QStringLiteral("WenQuanYi Zen Hei")), qPrintable(families.join(", ")));
 
         // The cell's texts, from the image file through the worker.
@@ -435,6 +474,13 @@ private slots:
         QCOMPARE(plain(textAt(shownCell(box), 2, 2)), study);
         // The series button: patient and series.
         QTRY_COMPARE(box->seriesDescriptionButton()->fullText(), name + " / " + series);
+        // Every letter of the cell's texts and the bar's has its glyph in the
+        // font it is drawn in.
+        for (const ZeAnnotationText* text : {textAt(shownCell(box), 0, 1), textAt(shownCell(box), 2, 2)})
+            QCOMPARE(missingGlyphs(text->toPlainText(), text->font(), &families), 0);
+        QCOMPARE(missingGlyphs(box->seriesDescriptionButton()->fullText(), box->seriesDescriptionButton()->font(),
+                               &families),
+                 0);
     }
 
     // A DICOMDIR that names no character set: the study dialog, the box's
@@ -505,11 +551,16 @@ private slots:
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         QVERIFY(pdftotext.waitForFinished(60000));
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        // Right-to-left lines read in their order (pdftotext marks them), Arabic
+        // letters in their joined forms read as the letters.
+        QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+        const auto read = [](const QString& written) { return written.normalized(QString::NormalizationForm_KC); };
         // The layout's patient line is 9 cm wide: the longest names are cut after their second group.
-        QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + name.section(QLatin1Char('='), 0, 1)), qPrintable(text));
-        QVERIFY2(text.contains(report), qPrintable(text));
-        QVERIFY2(text.contains(study), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + read(name.section(QLatin1Char('='), 0, 1))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(read(report)), qPrintable(text));
+        QVERIFY2(text.contains(read(study)), qPrintable(text));
     }
 
     // Shifts and escapes the decoder cannot map are not drawn as boxes: the
