@@ -5,6 +5,7 @@
 // a window of its own.
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
+#include "ZeDicomEncode.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
@@ -78,28 +79,11 @@ QByteArray encoded(const QString& text, const QByteArray& characterSet)
             return QTextCodec::codecForName(set.codec)->fromUnicode(text);
     }
     if (characterSet == "ISO 2022 IR 13\\ISO 2022 IR 87") {
-        // Half-width katakana are the G1 bytes of JIS X 0201 (their Shift_JIS
-        // bytes); kanji and kana go through an escape to JIS X 0208 and back.
-        QByteArray bytes;
-        QString run;
-        auto flush = [&]() {
-            if (!run.isEmpty())
-                bytes += QTextCodec::codecForName("ISO-2022-JP")->fromUnicode(run);
-            run.clear();
-        };
-        for (const QChar c : text) {
-            if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) {
-                flush();
-                bytes += QTextCodec::codecForName("Shift_JIS")->fromUnicode(QString(c));
-            } else if (c.unicode() < 0x80) {
-                flush();
-                bytes += char(c.unicode());
-            } else {
-                run += c;
-            }
-        }
-        flush();
-        return bytes;
+        // Half-width katakana as the G1 bytes of JIS X 0201, kanji and kana
+        // through an escape to JIS X 0208 and back.
+        std::string bytes, error;
+        zeDicomEncode(text.toStdString(), characterSet.toStdString(), bytes, error);
+        return QByteArray::fromStdString(bytes);
     }
     if (characterSet.startsWith("\\ISO 2022")) {
         const bool korean = characterSet.endsWith("149");
