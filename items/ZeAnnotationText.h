@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QGraphicsTextItem>
+#include <QPixmap>
 
 class QPainter;
 class QStyleOptionGraphicsItem;
@@ -31,6 +34,13 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    // The text with its rim, made at `ratio` device pixels a pixel.
+    void makeOutlined(qreal ratio);
+
     int m_position = 0;
     int m_line = 0;
+    // The text as painted, with its rim; null after the text changes.
+    QPixmap m_outlined;
+    QFont m_outlinedFont;
+    QColor m_outlinedColour;
 };
