@@ -2,6 +2,7 @@
 // encapsulated PDFs written out as stored, and the records read from SRs.
 // Output is read back with Poppler; positions are never compared by bytes.
 #include "ZePdfCreator.h"
+#include "ZePdfText.h"
 #include "ZeResources.h"
 #include "ZeDeflatedBomb.h"
 #include "ZeDicomNesting.h"
@@ -246,6 +247,68 @@ class TestReportPdf : public QObject
     }
 
 private slots:
+    // Lines as the PDF writes them, from the left: right-to-left runs turned
+    // (numbers and left-to-right words inside them kept), brackets
+    // mirrored, marks after their letter; Arabic letters in the forms that
+    // join them.
+    void readingOrderAndJoinedForms_data()
+    {
+        QTest::addColumn<QString>("logical");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("latin") << QStringLiteral("Name: Wałęsa") << QStringLiteral("Name: Wałęsa");
+        QTest::newRow("hebrew") << QString::fromUtf8("שרון דבורה") << QString::fromUtf8("הרובד ןורש");
+        QTest::newRow("label and hebrew") << QString::fromUtf8("Name: שרון 123")
+                                          << QString::fromUtf8("Name: 123 ןורש");
+        QTest::newRow("brackets") << QString::fromUtf8("אב (גד)") << QString::fromUtf8("(דג) בא");
+        QTest::newRow("latin inside hebrew") << QString::fromUtf8("ראש CT מוח") << QString::fromUtf8("חומ CT שאר");
+        // Shin with qamats and its dot, then lamed, vav with holam, final mem.
+        QTest::newRow("points stay after their letter")
+            << QString::fromUtf8("\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD")
+            << QString::fromUtf8("\u05DD\u05D5\u05B9\u05DC\u05E9\u05B8\u05C1");
+        QTest::newRow("arabic joined") << QString::fromUtf8("بيت") << QString::fromUtf8("ﺖﻴﺑ");
+        QTest::newRow("lam alef") << QString::fromUtf8("سلام")
+                                  << QString::fromUtf8("ﻡﻼﺳ");
+    }
+    void readingOrderAndJoinedForms()
+    {
+        QFETCH(QString, logical);
+        QFETCH(QString, drawn);
+        QCOMPARE(zePdfVisualOrder(zePdfArabicForms(logical)), drawn);
+    }
+
+    // Any mix of scripts, marks, surrogates (paired or not) and controls
+    // keeps its characters: nothing is lost or made up.
+    void readingOrderKeepsEveryCharacter()
+    {
+        QString pool = QStringLiteral("aZ1 (]<?\t");
+        // Hebrew and its point, Arabic letters and a vowel, an Arabic digit,
+        // bidirectional controls and the halves of U+20BB7.
+        for (const ushort c : {0x05E9, 0x05B8, 0x05D0, 0x0627, 0x0644, 0x0628, 0x064E, 0x0660, 0x200F, 0x202E,
+                               0xD842, 0xDFB7})
+            pool += QChar(c);
+        quint32 seed = 56;
+        for (int round = 0; round < 2000; ++round) {
+            QString text;
+            seed = seed * 1103515245u + 12345u;
+            const int length = int(seed >> 16) % 24;
+            for (int i = 0; i < length; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += pool.at(int(seed >> 16) % pool.size());
+            }
+            QString out = zePdfVisualOrder(text);
+            QString a = out, b = text;
+            // Mirroring swaps a bracket for its pair.
+            for (QString* t : {&a, &b})
+                for (QChar& c : *t)
+                    if (c.hasMirrored() && c.mirroredChar() < c)
+                        c = c.mirroredChar();
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            QCOMPARE(a, b);
+            QVERIFY(zePdfArabicForms(text).size() <= text.size());
+        }
+    }
+
     void initTestCase()
     {
         ZeResources::init();
