@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <unistd.h>
@@ -95,6 +96,57 @@ QStringList foreignPlugins(const QString& errors)
             foreign << p;
     }
     return foreign;
+}
+
+// The plain ISO 9660 tree of an image (no Rock Ridge, no Joliet): the names
+// of its directory records as written, and the volume label.
+struct IsoTree
+{
+    QByteArray volumeId;
+    QStringList files;
+};
+
+quint32 le32(const QByteArray& b, int at)
+{
+    return quint8(b[at]) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
+}
+
+void readIsoFolder(QFile& iso, quint32 extent, quint32 size, const QString& path, IsoTree& tree, int depth)
+{
+    const int Sector = 2048;
+    if (depth > 16 || size > (1u << 24) || !iso.seek(qint64(extent) * Sector))
+        return;
+    const QByteArray data = iso.read(size);
+    for (int sector = 0; sector < data.size(); sector += Sector)
+        for (int at = sector; at < qMin(sector + Sector, data.size()) && quint8(data[at]) >= 34;
+             at += quint8(data[at])) {
+            const int nameLength = quint8(data[at + 32]);
+            if (at + 33 + nameLength > data.size())
+                return;
+            const QByteArray name = data.mid(at + 33, nameLength);
+            if (name == QByteArray(1, '\0') || name == QByteArray(1, '\1'))
+                continue;
+            const QString child = path + QLatin1Char('/') + QString::fromLatin1(name);
+            if (quint8(data[at + 25]) & 2)
+                readIsoFolder(iso, le32(data, at + 2), le32(data, at + 10), child, tree, depth + 1);
+            else
+                tree.files << child;
+        }
+}
+
+IsoTree readIsoTree(const QString& file)
+{
+    IsoTree tree;
+    QFile iso(file);
+    if (!iso.open(QIODevice::ReadOnly) || !iso.seek(16 * 2048))
+        return tree;
+    const QByteArray volume = iso.read(2048);
+    if (volume.size() < 2048 || volume[0] != 1 || volume.mid(1, 5) != "CD001")
+        return tree;
+    tree.volumeId = volume.mid(40, 32).trimmed();
+    readIsoFolder(iso, le32(volume, 156 + 2), le32(volume, 156 + 10), QString(), tree, 0);
+    return tree;
 }
 
 struct DiscRun
@@ -231,6 +283,40 @@ private slots:
         QVERIFY2(QFileInfo::exists(image), qPrintable(image + " is missing: build the target iso"));
         QVERIFY2(QFileInfo::exists(closureList), qPrintable(closureList + " is missing"));
         QVERIFY(root.isValid());
+    }
+
+    // The DICOMDIR's file IDs are the names in the image's plain ISO 9660
+    // tree too (no version number, no trailing period), for readers that see
+    // neither Rock Ridge nor Joliet; the image carries its volume label.
+    void imageKeepsTheDicomdirsNames()
+    {
+        QByteArray dump;
+        QVERIFY(ZeXSession::runTool(QStringLiteral("dcmdump"),
+                                    {"-q", "+P", "ReferencedFileID", QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")},
+                                    QProcessEnvironment::systemEnvironment(), &dump));
+        QSet<QString> ids;
+        static const QRegularExpression id(QStringLiteral("\\[([^\\]]+)\\]"));
+        for (const QByteArray& line : dump.split('\n')) {
+            const auto match = id.match(QString::fromLatin1(line));
+            if (match.hasMatch())
+                ids.insert(QLatin1Char('/') + match.captured(1).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        }
+        QVERIFY(ids.size() > 100);
+
+        const IsoTree tree = readIsoTree(image);
+        QCOMPARE(tree.volumeId, QByteArray("ZELVANO"));
+        QSet<QString> files;
+        for (const QString& file : tree.files)
+            if (file.startsWith(QLatin1String("/DICOM/")))
+                files.insert(file);
+        QVERIFY(tree.files.contains(QStringLiteral("/DICOMDIR")));
+        const QSet<QString> unnamed = ids - files;
+        QVERIFY2(unnamed.isEmpty() && files.size() == ids.size(),
+                 qPrintable(QStringLiteral("%1 of %2 file IDs not in the image, as %3; the image has %4")
+                                .arg(unnamed.size())
+                                .arg(ids.size())
+                                .arg(unnamed.isEmpty() ? QString() : *unnamed.begin())
+                                .arg(files.isEmpty() ? QString() : *files.begin())));
     }
 
     void runsFromTheDisc_data()
