@@ -58,6 +58,9 @@ endforeach()
 find_file(ZE_XCURSOR_LIBRARY libXcursor.so.1 PATHS /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu
           NO_DEFAULT_PATH)
 
+if(NOT TARGET zelvano OR CMAKE_VERSION VERSION_LESS 3.21)
+  return()
+endif()
 if(NOT ZE_PATCHELF OR NOT ZE_XORRISO OR NOT ZE_STORESCU OR NOT ZE_XCURSOR_LIBRARY)
   message(STATUS "portable medium: patchelf, xorriso, storescu or libXcursor missing; no iso target")
   return()

@@ -6,6 +6,8 @@
 // loader or plugin error is printed, every plugin in Qt's plugin log and every
 // library mapped into the program lies on the medium or in the base set. The
 // same check, on the medium without one of its libraries, fails and says why.
+// DCMTK's sender, which the PACS export runs from the program's folder, runs
+// from the disc too.
 #include "ZeXSession.h"
 
 #include <QColor>
@@ -350,6 +352,12 @@ private slots:
             arguments << QStringLiteral("on-host");
         QVERIFY2(ZeXSession::runTool(QStringLiteral("bash"), arguments), "the chroot could not be made");
 
+        // The PACS export's sender runs from the disc as well.
+        QByteArray sender;
+        const bool senderRuns = ZeXSession::runTool(
+            QStringLiteral("/usr/sbin/chroot"), {chroot, mountPath + QStringLiteral("/ZELVANO/bin/storescu"), "--version"},
+            QProcessEnvironment(), &sender);
+
         const DiscRun run = runFromDisc(chroot);
         QVERIFY(ZeXSession::runTool(QStringLiteral("bash"), {chrootScript, QStringLiteral("teardown"), chroot}));
         if (!run.screen.isNull())
@@ -357,6 +365,7 @@ private slots:
                                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "-")));
         if (removed.isEmpty()) {
             QVERIFY2(run.verdict.isEmpty(), qPrintable(run.verdict));
+            QVERIFY2(senderRuns && sender.contains("storescu"), sender.constData());
         } else {
             qInfo("without %s: %s", qPrintable(removed), qPrintable(run.verdict));
             QVERIFY2(!run.verdict.isEmpty(), "the check passed a disc that lacks a library");
