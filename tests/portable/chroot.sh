@@ -61,7 +61,8 @@ setup() {
     cp -a /usr/lib/locale/C.utf8 "$root"/usr/lib/locale/
     # One font family and the font configuration.
     mkdir -p "$root"/usr/share/fonts/truetype/dejavu
-    cp -a /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$root"/usr/share/fonts/truetype/dejavu/
+    cp -a /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+          "$root"/usr/share/fonts/truetype/dejavu/
     cp -a /etc/fonts "$root"/etc/
 
     for node in null:1:3 zero:1:5 random:1:8 urandom:1:9; do

@@ -359,7 +359,11 @@ private slots:
             QProcessEnvironment(), &sender);
 
         const DiscRun run = runFromDisc(chroot);
-        QVERIFY(ZeXSession::runTool(QStringLiteral("bash"), {chrootScript, QStringLiteral("teardown"), chroot}));
+        if (!ZeXSession::runTool(QStringLiteral("bash"), {chrootScript, QStringLiteral("teardown"), chroot})) {
+            // Never remove files through a mount that is still there.
+            root.setAutoRemove(false);
+            QFAIL(qPrintable("the chroot's mounts could not be undone: " + chroot));
+        }
         if (!run.screen.isNull())
             run.screen.save(QStringLiteral(ZE_BINARY_DIR "/tests/portable-disc-%1.png")
                                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "-")));
