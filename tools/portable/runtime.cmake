@@ -73,6 +73,15 @@ file(GET_RUNTIME_DEPENDENCIES
 if(unresolved)
   message(FATAL_ERROR "Libraries of the portable medium not found on this host: ${unresolved}")
 endif()
+# One library found in two folders (/lib and /usr/lib of a merged /usr are
+# one): the first is taken.
+if(conflict_FILENAMES)
+  message(STATUS "Portable medium: found in two folders, the first taken: ${conflict_FILENAMES}")
+endif()
+foreach(name IN LISTS conflict_FILENAMES)
+  list(GET conflict_${name} 0 first)
+  list(APPEND closure ${first})
+endforeach()
 list(APPEND closure ${ZE_PORTABLE_OPENED})
 list(REMOVE_DUPLICATES closure)
 
@@ -204,4 +213,5 @@ foreach(tag GLIBC GLIBCXX CXXABI GCC)
   list(APPEND summary "${tag}_${newest}")
 endforeach()
 file(WRITE ${ZE_PORTABLE_REPORT}/host-requirements.txt "${needs}")
+string(REPLACE ";" ", " summary "${summary}")
 message(STATUS "Portable medium: the host needs ${summary}")
