@@ -5,7 +5,9 @@
 // Return opens a patient in the main window with its image on the screen, no
 // loader or plugin error is printed, every plugin in Qt's plugin log and every
 // library mapped into the program lies on the medium or in the base set. The
-// same check, on the medium without one of its libraries, fails and says why.
+// same check, on the medium without one of its libraries, fails and says why:
+// the loader's error, or the program's Error box for a library the host gave
+// instead or a plugin that does not load.
 // DCMTK's sender, which the PACS export runs from the program's folder, runs
 // from the disc too.
 #include "ZeXSession.h"
@@ -337,6 +339,13 @@ private slots:
             << QStringLiteral("libdcmdata.so.17") << true
             << QStringList{"an Error box came", "zelvano: The library libdcmdata.so.17 is missing from the medium",
                            "x86_64-linux-gnu/libdcmdata.so.17 was loaded instead"};
+        // A library only a plugin needs: the plugin does not load.
+        QTest::newRow("disc without libxcb-glx")
+            << QStringLiteral("libxcb-glx.so.0") << false
+            << QStringList{"an Error box came", "zelvano: The Qt plugin " + mountPath +
+                                                    "/ZELVANO/plugins/xcbglintegrations/libqxcb-glx-integration.so "
+                                                    "cannot be loaded",
+                           "libxcb-glx.so.0: cannot open shared object file"};
     }
 
     void runsFromTheDisc()
