@@ -14,7 +14,7 @@
 # the default build.
 include(${CMAKE_SOURCE_DIR}/cmake/ZePortableBase.cmake)
 
-# The install of the medium copies some 2,000 files: not one line each.
+# The install of the medium copies some 800 files: not one line each.
 set(CMAKE_INSTALL_MESSAGE NEVER)
 set(ZE_PORTABLE_DIR ${CMAKE_BINARY_DIR}/portable/medium CACHE PATH "The portable medium's tree")
 set(ZE_PORTABLE_ISO ${CMAKE_BINARY_DIR}/zelvano.iso)
