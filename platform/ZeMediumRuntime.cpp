@@ -33,6 +33,12 @@ QString listPath(const QString& executableFolder)
     return QDir::cleanPath(executableFolder + QStringLiteral("/../lib/medium.list"));
 }
 
+// The sentences of this file, in the translation context "ZeMediumRuntime".
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(ZeMediumRuntime)
+};
+
 } // namespace
 
 namespace ZeMediumRuntime {
@@ -78,13 +84,13 @@ QStringList problems(const QString& executableFolder)
     for (const QString& plugin : plugins) {
         const QString path = app + QLatin1Char('/') + plugin;
         if (!QFileInfo(path).isFile()) {
-            found << QCoreApplication::translate("ZeMediumRuntime", "The Qt plugin %1 is missing from the medium.")
+            found << Texts::tr("The Qt plugin %1 is missing from the medium.")
                          .arg(QDir::toNativeSeparators(path));
             continue;
         }
         QPluginLoader loader(path);
         if (!loader.load())
-            found << QCoreApplication::translate("ZeMediumRuntime", "The Qt plugin %1 cannot be loaded: %2")
+            found << Texts::tr("The Qt plugin %1 cannot be loaded: %2")
                          .arg(QDir::toNativeSeparators(path), loader.errorString());
     }
 
@@ -102,14 +108,13 @@ QStringList problems(const QString& executableFolder)
             loaded != loadedFrom.constEnd() && QFileInfo(loaded.value()).canonicalFilePath() == libFolder;
         if (loaded != loadedFrom.constEnd() && !fromMedium) {
             const QString host = QDir::toNativeSeparators(loaded.value() + QLatin1Char('/') + name);
-            found << (present ? QCoreApplication::translate("ZeMediumRuntime",
-                                                            "The library %1 was loaded from %2, not from the medium.")
-                                    .arg(name, host)
-                              : QCoreApplication::translate("ZeMediumRuntime",
-                                                            "The library %1 is missing from the medium; %2 was loaded instead.")
-                                    .arg(name, host));
+            if (present)
+                found << Texts::tr("The library %1 was loaded from %2, not from the medium.").arg(name, host);
+            else
+                found << Texts::tr("The library %1 is missing from the medium; %2 was loaded instead.")
+                             .arg(name, host);
         } else if (!present) {
-            found << QCoreApplication::translate("ZeMediumRuntime", "The library %1 is missing from the medium.")
+            found << Texts::tr("The library %1 is missing from the medium.")
                          .arg(QDir::toNativeSeparators(path));
         }
     }

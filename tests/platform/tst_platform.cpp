@@ -135,17 +135,18 @@ void TstPlatform::mediumRuntimeProblems_data()
     QTest::newRow("copy there, the host's loaded")
         << QStringList{core} << QStringList{core}
         << QList<QStringList>{{"libQt5Core.so.5", "was loaded from @core"}};
-    QTest::newRow("not loaded, present") << QStringList{"lib/libzeabsent.so.3"} << QStringList{"lib/libzeabsent.so.3"}
-                                         << QList<QStringList>();
+    QTest::newRow("not loaded, present")
+        << QStringList{"lib/libzeabsent.so.3"} << QStringList{"lib/libzeabsent.so.3"} << QList<QStringList>();
     QTest::newRow("not loaded, missing")
         << QStringList{"lib/libzeabsent.so.3"} << QStringList()
         << QList<QStringList>{{"/ZELVANO/lib/libzeabsent.so.3", "missing from the medium"}};
     QTest::newRow("plugin that is no library")
-        << QStringList{"plugins/imageformats/libqbroken.so"} << QStringList{"plugins/imageformats/libqbroken.so"}
+        << QStringList{"plugins/imageformats/libqbroken.so"}
+        << QStringList{"plugins/imageformats/libqbroken.so"}
         << QList<QStringList>{{"plugins/imageformats/libqbroken.so", "cannot be loaded"}};
-    QTest::newRow("plugin missing")
-        << QStringList{"plugins/platforms/libqgone.so"} << QStringList()
-        << QList<QStringList>{{"plugins/platforms/libqgone.so", "missing from the medium"}};
+    QTest::newRow("plugin missing") << QStringList{"plugins/platforms/libqgone.so"} << QStringList()
+                                    << QList<QStringList>{
+                                           {"plugins/platforms/libqgone.so", "missing from the medium"}};
     QTest::newRow("lines that leave the folders are ignored")
         << QStringList{"lib/../../../etc/passwd", "plugins/../x.so", "/usr/lib/libc.so.6", "lib/", "junk"}
         << QStringList() << QList<QStringList>();
@@ -186,7 +187,8 @@ void TstPlatform::mediumRuntimeProblems()
     for (int i = 0; i < problems.size(); ++i)
         for (QString words : expected[i]) {
             words.replace(QStringLiteral("@core"), coreFolder);
-            QVERIFY2(problems[i].contains(words), qPrintable(problems[i] + QStringLiteral(" lacks: ") + words));
+            QVERIFY2(problems[i].contains(words),
+                     qPrintable(problems[i] + QStringLiteral(" lacks: ") + words));
         }
 }
 

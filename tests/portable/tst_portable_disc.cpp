@@ -183,7 +183,8 @@ DiscRun runFromDisc(const QString& root)
     ZeProgramStopper stopper{viewer};
     // chroot runs the autorun, which hands its process over to the program.
     if (!session.startProgram(viewer, QStringLiteral("/usr/sbin/chroot"),
-                              {root, mountPath + QStringLiteral("/autorun")}, env, QProcess::SeparateChannels)) {
+                              {root, mountPath + QStringLiteral("/autorun")}, env,
+                              QProcess::SeparateChannels)) {
         run.verdict = QStringLiteral("chroot did not start");
         return run;
     }
@@ -216,8 +217,9 @@ DiscRun runFromDisc(const QString& root)
         title.trimmed() == "Error") {
         collect();
         run.screen = session.screenshot();
-        run.verdict = QStringLiteral("an Error box came instead of the study dialog; the program printed:\n") +
-                      loadErrors(errors).join('\n');
+        run.verdict =
+            QStringLiteral("an Error box came instead of the study dialog; the program printed:\n") +
+            loadErrors(errors).join('\n');
         return run;
     }
     if (dialog.isEmpty()) {
@@ -225,11 +227,13 @@ DiscRun runFromDisc(const QString& root)
                                                           : ended(QStringLiteral("the study dialog"));
         return run;
     }
-    session.pressUntil(dialog, {"Return"}, [&]() { return session.findWindows("Study Selection").isEmpty(); });
+    session.pressUntil(dialog, {"Return"},
+                       [&]() { return session.findWindows("Study Selection").isEmpty(); });
     const QString window = waitFor(QStringLiteral("^ZELVANO$"));
     if (window.isEmpty()) {
-        run.verdict = viewer.state() == QProcess::Running ? QStringLiteral("no patient opened from the dialog")
-                                                          : ended(QStringLiteral("the main window"));
+        run.verdict = viewer.state() == QProcess::Running
+                          ? QStringLiteral("no patient opened from the dialog")
+                          : ended(QStringLiteral("the main window"));
         return run;
     }
     // The phantom of the patient's first image fills much of its cell.
@@ -295,9 +299,10 @@ private slots:
     void imageKeepsTheDicomdirsNames()
     {
         QByteArray dump;
-        QVERIFY(ZeXSession::runTool(QStringLiteral("dcmdump"),
-                                    {"-q", "+P", "ReferencedFileID", QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")},
-                                    QProcessEnvironment::systemEnvironment(), &dump));
+        QVERIFY(
+            ZeXSession::runTool(QStringLiteral("dcmdump"),
+                                {"-q", "+P", "ReferencedFileID", QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")},
+                                QProcessEnvironment::systemEnvironment(), &dump));
         QSet<QString> ids;
         static const QRegularExpression id(QStringLiteral("\\[([^\\]]+)\\]"));
         for (const QByteArray& line : dump.split('\n')) {
@@ -337,14 +342,16 @@ private slots:
             << QStringList{"error while loading shared libraries: libdcmdata.so.17"};
         QTest::newRow("disc without libdcmdata, the host's taken")
             << QStringLiteral("libdcmdata.so.17") << true
-            << QStringList{"an Error box came", "zelvano: The library libdcmdata.so.17 is missing from the medium",
+            << QStringList{"an Error box came",
+                           "zelvano: The library libdcmdata.so.17 is missing from the medium",
                            "x86_64-linux-gnu/libdcmdata.so.17 was loaded instead"};
         // A library only a plugin needs: the plugin does not load.
         QTest::newRow("disc without libxcb-glx")
             << QStringLiteral("libxcb-glx.so.0") << false
-            << QStringList{"an Error box came", "zelvano: The Qt plugin " + mountPath +
-                                                    "/ZELVANO/plugins/xcbglintegrations/libqxcb-glx-integration.so "
-                                                    "cannot be loaded",
+            << QStringList{"an Error box came",
+                           "zelvano: The Qt plugin " + mountPath +
+                               "/ZELVANO/plugins/xcbglintegrations/libqxcb-glx-integration.so "
+                               "cannot be loaded",
                            "libxcb-glx.so.0: cannot open shared object file"};
     }
 
@@ -363,19 +370,22 @@ private slots:
 
         // The PACS export's sender runs from the disc as well.
         QByteArray sender;
-        const bool senderRuns = ZeXSession::runTool(
-            QStringLiteral("/usr/sbin/chroot"), {chroot, mountPath + QStringLiteral("/ZELVANO/bin/storescu"), "--version"},
-            QProcessEnvironment(), &sender);
+        const bool senderRuns =
+            ZeXSession::runTool(QStringLiteral("/usr/sbin/chroot"),
+                                {chroot, mountPath + QStringLiteral("/ZELVANO/bin/storescu"), "--version"},
+                                QProcessEnvironment(), &sender);
 
         const DiscRun run = runFromDisc(chroot);
-        if (!ZeXSession::runTool(QStringLiteral("bash"), {chrootScript, QStringLiteral("teardown"), chroot})) {
+        if (!ZeXSession::runTool(QStringLiteral("bash"),
+                                 {chrootScript, QStringLiteral("teardown"), chroot})) {
             // Never remove files through a mount that is still there.
             root.setAutoRemove(false);
             QFAIL(qPrintable("the chroot's mounts could not be undone: " + chroot));
         }
         if (!run.screen.isNull())
             run.screen.save(QStringLiteral(ZE_BINARY_DIR "/tests/portable-disc-%1.png")
-                                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "-")));
+                                .arg(QString::fromLatin1(QTest::currentDataTag())
+                                         .replace(QRegularExpression("\\W+"), "-")));
         if (removed.isEmpty()) {
             QVERIFY2(run.verdict.isEmpty(), qPrintable(run.verdict));
             QVERIFY2(senderRuns && sender.contains("storescu"), sender.constData());
