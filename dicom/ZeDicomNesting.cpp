@@ -695,10 +695,29 @@ struct Level
     // Private creator elements read here: DCMTK may look private VRs up by
     // them, in a list it searches from its start.
     quint64 privateCreators = 0;
-    // The elements read here and the greatest tag among them: DCMTK inserts
-    // each element in tag order, searching back from the greatest.
+    // The elements DCMTK inserted here and the greatest tag among them:
+    // DCMTK inserts each element in tag order, searching back from the
+    // greatest, and drops one whose tag it finds there already.
     quint64 elements = 0;
     quint32 greatestTag = 0;
+    // The first tags inserted below the greatest: a later element of one of
+    // them is a duplicate DCMTK drops (trailing zero bytes read as empty
+    // (0000,0000) elements, thousands of them). Other duplicates are
+    // counted as inserted, which costs more, never less, than DCMTK's read.
+    static constexpr int Remembered = 4;
+    quint32 outOfOrder[Remembered] = {};
+    int outOfOrderCount = 0;
+
+    // Whether an element of `tag`, read below the greatest, is inserted.
+    bool insertsBelow(quint32 tag)
+    {
+        for (int i = 0; i < outOfOrderCount; ++i)
+            if (outOfOrder[i] == tag)
+                return false;
+        if (outOfOrderCount < Remembered)
+            outOfOrder[outOfOrderCount++] = tag;
+        return true;
+    }
     // The DICOMDIR's sequence of directory records, or one of its records.
     bool recordSequence = false;
     bool record = false;
@@ -752,8 +771,10 @@ public:
             if (m_records) {
                 switch (m_records->walk(m_limit)) {
                 case DirectoryRecords::Verdict::TooDeep:
+                    t_counts.overBudget = true;
                     return Verdict::RecordsTooDeep;
                 case DirectoryRecords::Verdict::TooCostly:
+                    t_counts.overBudget = true;
                     return Verdict::Unclear;
                 case DirectoryRecords::Verdict::Within:
                     break;
@@ -904,20 +925,30 @@ private:
         if (header.privateVr && current.privateCreators == 0)
             header.privateVr = false;
         // What DCMTK's insertion in tag order and its search for a private
-        // element's creator cost, at most: elements out of order by the
-        // thousand are damage, not a dataset.
+        // element's creator cost, at most: an element below the greatest
+        // tag is searched for past every element inserted before it, and
+        // inserted unless DCMTK finds its tag (a duplicate, dropped).
+        // Elements out of order by the thousand are damage, not a dataset.
         const quint32 tagKey = (quint32(header.group) << 16) | header.element;
-        if (current.elements > 0 && tagKey < current.greatestTag)
-            m_work += current.elements;
-        else
+        bool inserted = true;
+        if (current.elements == 0 || tagKey > current.greatestTag) {
             current.greatestTag = tagKey;
-        ++current.elements;
+        } else if (tagKey == current.greatestTag) {
+            inserted = false; // found at once, where the search starts
+        } else {
+            m_work += current.elements;
+            inserted = current.insertsBelow(tagKey);
+        }
+        if (inserted)
+            ++current.elements;
         if ((header.group & 1) && header.element >= 0x1000)
             m_work += current.privateCreators;
         if ((header.group & 1) && header.element >= 0x0010 && header.element <= 0x00FF)
             ++current.privateCreators;
-        if (m_work > MaximumWork)
+        if (m_work > MaximumWork + WorkPerElement * m_elements) {
+            t_counts.overBudget = true;
             return Step::Unclear;
+        }
         Kind kind = kindOf(header);
 
         if (m_meta && m_top == 0 && header.group == 0x0002 && header.element == 0x0010 && !m_syntaxSeen) {
@@ -1146,9 +1177,15 @@ private:
         return Step::Continue;
     }
 
-    // Steps of DCMTK's searches (see Level) a file may cost, at most: about
-    // a tenth of a second.
+    // Steps of DCMTK's searches (see Level) a file may cost, at most: a
+    // step takes DCMTK 12 to 30 ns, so 20 million steps are a few tenths of
+    // a second, and each element read allows 512 more, about what reading an
+    // element it warns about costs DCMTK itself (7 us for one of the empty
+    // (0000,0000) elements trailing zero bytes make): a dataset of some
+    // hundred elements followed by any length of zero padding passes, 7,000
+    // elements in descending order (24 million steps) do not.
     static constexpr quint64 MaximumWork = 20000000;
+    static constexpr quint64 WorkPerElement = 512;
 
     Reader& m_reader;
     const int m_limit;
@@ -1240,6 +1277,8 @@ Outcome scanReading(Input& input, quint64 start, Reading reading, int maxDepth, 
             walker.followRecords(&records, start);
         outcome.verdict = walker.dataset(0, reading.encoding);
         outcome.tooLarge = reader.tooLarge() || outcome.verdict == Verdict::TooMany;
+        if (outcome.tooLarge)
+            t_counts.overBudget = true;
         return outcome;
     }
     WindowReader reader(input);

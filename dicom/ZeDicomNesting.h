@@ -105,11 +105,16 @@ OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth
 
 // The work of the last checkBytes(), withinDepth() or checkFile() on this
 // thread: element, item and delimiter headers read (in every reading the
-// scan followed), and bytes inflated from a deflated dataset.
+// scan followed), and bytes inflated from a deflated dataset; and whether a
+// refusal came from a bound on what DCMTK's read would cost (its searches
+// for elements out of order or for directory records, its recursion along a
+// DICOMDIR's records, a deflated dataset's size or elements) rather than
+// from the structure of the elements itself.
 struct ScanCounts
 {
     unsigned long long headers = 0;
     unsigned long long inflatedBytes = 0;
+    bool overBudget = false;
 };
 ScanCounts lastScanCounts();
 
