@@ -43,7 +43,7 @@ InflateBound inflateBound(Use use)
     case Use::Image:
         break;
     }
-    return {MaximumInflatedSize, MaximumInflatedElements};
+    return {MaximumInflatedSize, MaximumInflatedElements, true};
 }
 
 namespace {
@@ -185,6 +185,7 @@ public:
     bool canRewind() const { return true; }
     bool tooLarge() const { return false; }
     void measure() {}
+    void setLimit(quint64) {}
 
     static constexpr quint64 WindowSize = 64 * 1024;
 
@@ -250,6 +251,9 @@ public:
 
     // True when the scan stopped because the inflated data grew past the bound.
     bool tooLarge() const { return m_tooLarge; }
+
+    // A new bound on the inflated size, never below what is inflated already.
+    void setLimit(quint64 limit) { m_limit = std::max(limit, m_base + m_length); }
 
     // Inflates the rest of the stream up to the bound, keeping nothing: how
     // large it is decides what a skip of DCMTK's could reach.
@@ -736,6 +740,75 @@ struct MetaResult
     bool syntaxFound = false;   // a TransferSyntaxUID of VR UI at its top level
     quint64 syntaxStart = 0;
     quint32 syntaxLength = 0;
+    bool classFound = false;    // a MediaStorageSOPClassUID at its top level
+    quint64 classStart = 0;
+    quint32 classLength = 0;
+};
+
+// What the pixels of an image can need, as the attributes at the top level
+// of its dataset give them (each read as DCMTK would, in the dataset's
+// byte order): what a deflated image may inflate to, with a margin.
+class PixelNeed
+{
+public:
+    // Takes the value of (0028,xxxx) if it is one of the attributes.
+    template <class Reader>
+    bool take(Reader& reader, quint16 element, quint64 position, quint32 length, bool bigEndian)
+    {
+        quint64* field = nullptr;
+        switch (element) {
+        case 0x0002: field = &m_samples; break;
+        case 0x0008: field = &m_frames; break;
+        case 0x0010: field = &m_rows; break;
+        case 0x0011: field = &m_columns; break;
+        case 0x0100: field = &m_bits; break;
+        default: return false;
+        }
+        if (element == 0x0008) {
+            // NumberOfFrames, IS: digits among spaces; otherwise DCMTK's one frame.
+            quint64 frames = 0;
+            bool digits = false;
+            if (length <= 16 && reader.has(position, length)) {
+                const unsigned char* p = reader.at(position);
+                for (quint32 i = 0; i < length; ++i) {
+                    if (p[i] >= '0' && p[i] <= '9') {
+                        frames = std::min<quint64>(frames * 10 + (p[i] - '0'), 1ull << 32);
+                        digits = true;
+                    } else if (p[i] != ' ' && p[i] != '+' && p[i] != '\0') {
+                        digits = false;
+                        break;
+                    }
+                }
+            }
+            *field = digits && frames > 0 ? frames : 1;
+        } else {
+            *field = length == 2 && reader.has(position, 2) ? u16(reader.at(position), bigEndian) : 0;
+        }
+        return true;
+    }
+
+    // The bytes of the pixels (a missing BitsAllocated counts 64 bits).
+    quint64 bytes() const
+    {
+        const quint64 sampleBytes = m_bits > 0 ? (m_bits + 7) / 8 : 8;
+        const quint64 samples = std::max<quint64>(1, m_samples);
+        // At most 2^16 x 2^16 x 2^32 x 2^16 x 2^13: no overflow in 128 bits,
+        // capped on the way instead.
+        quint64 need = m_rows * m_columns;
+        for (const quint64 factor : {m_frames, samples, sampleBytes}) {
+            if (need != 0 && factor > MaximumInflatedSize / need)
+                return MaximumInflatedSize;
+            need *= factor;
+        }
+        return need;
+    }
+
+private:
+    quint64 m_rows = 0;
+    quint64 m_columns = 0;
+    quint64 m_frames = 1;
+    quint64 m_samples = 1;
+    quint64 m_bits = 0;
 };
 
 template <class Reader> class Walker
@@ -782,6 +855,17 @@ public:
             }
             return Verdict::Within;
         }
+    }
+
+    // Bounds the inflated dataset by what its pixels need, with `margin`
+    // for its other elements and at most `cap`, as the attributes that say
+    // so are read.
+    void boundByPixels(quint64 margin, quint64 cap)
+    {
+        m_pixelBound = true;
+        m_margin = margin;
+        m_cap = cap;
+        m_reader.setLimit(std::min(cap, margin));
     }
 
     // Follows the directory records as DcmDicomDir will link them; their
@@ -957,10 +1041,19 @@ private:
             m_meta->syntaxStart = valueStart;
             m_meta->syntaxLength = header.length;
         }
+        if (m_meta && m_top == 0 && header.group == 0x0002 && header.element == 0x0002 && !m_classSeen) {
+            m_classSeen = true;
+            m_meta->classFound = true;
+            m_meta->classStart = valueStart;
+            m_meta->classLength = header.length;
+        }
         if (firstMeta) {
             m_firstHeader = header;
             m_firstValue = valueStart;
         }
+        if (m_pixelBound && !m_meta && m_top == 0 && header.group == 0x0028 &&
+            m_pixels.take(m_reader, header.element, valueStart, header.length, current.encoding.bigEndian))
+            m_reader.setLimit(std::min(m_cap, m_margin + m_pixels.bytes()));
         // The offsets DcmDicomDir links its records by: (0004,1200) of the
         // dataset, (0004,1400) and (0004,1420) of each record, as the
         // dictionary's "up" (an UL or up in the stream) of 4 bytes or more;
@@ -1213,6 +1306,13 @@ private:
     bool m_groupLengthKnown = false;
     quint32 m_groupLength = 0;
     bool m_syntaxSeen = false;
+    bool m_classSeen = false;
+
+    // The bound of an image's inflated dataset.
+    bool m_pixelBound = false;
+    quint64 m_margin = 0;
+    quint64 m_cap = 0;
+    PixelNeed m_pixels;
 };
 
 enum class Stream { Plain, Deflated, Unsupported };
@@ -1273,6 +1373,8 @@ Outcome scanReading(Input& input, quint64 start, Reading reading, int maxDepth, 
     if (reading.stream == Stream::Deflated) {
         InflatingReader reader(input, start, bound.bytes);
         Walker<InflatingReader> walker(reader, maxDepth, bound.elements);
+        if (bound.byPixels)
+            walker.boundByPixels(MaximumInflatedMargin, bound.bytes);
         if (directory)
             walker.followRecords(&records, start);
         outcome.verdict = walker.dataset(0, reading.encoding);
@@ -1289,6 +1391,17 @@ Outcome scanReading(Input& input, quint64 start, Reading reading, int maxDepth, 
     return outcome;
 }
 
+// Whether the SOP class UID (as stored, with its padding) is that of a
+// structured report or key object, a presentation state, or an
+// encapsulated PDF or CDA document.
+bool isDocumentClass(QByteArray uid)
+{
+    while (!uid.isEmpty() && (uid.endsWith('\0') || uid.endsWith(' ')))
+        uid.chop(1);
+    return uid.startsWith("1.2.840.10008.5.1.4.1.1.88.") || uid.startsWith("1.2.840.10008.5.1.4.1.1.11.") ||
+           uid == "1.2.840.10008.5.1.4.1.1.104.1" || uid == "1.2.840.10008.5.1.4.1.1.104.2";
+}
+
 // DcmFileFormat::loadFile's reading of the input, followed.
 Outcome scan(Input& input, int maxDepth, InflateBound bound, bool directory)
 {
@@ -1302,6 +1415,10 @@ Outcome scan(Input& input, int maxDepth, InflateBound bound, bool directory)
     outcome.verdict = meta.verdict;
     if (meta.verdict != Verdict::Within || !meta.readsDataset)
         return outcome;
+
+    if (bound.byPixels && meta.classFound && meta.classLength <= 64 && reader.has(meta.classStart, meta.classLength) &&
+        isDocumentClass(QByteArray(reinterpret_cast<const char*>(reader.at(meta.classStart)), int(meta.classLength))))
+        bound = inflateBound(Use::Document);
 
     QList<Reading> readings;
     if (meta.nested) {

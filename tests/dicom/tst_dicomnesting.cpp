@@ -2,6 +2,7 @@
 // streams built here (both VR forms, both byte orders, defined and undefined
 // lengths, damaged streams) against the verdict.
 #include "ZeDcmtkReading.h"
+#include "ZeDeflatedBomb.h"
 #include "ZeDicomNesting.h"
 
 #include <QDirIterator>
@@ -602,6 +603,64 @@ private slots:
                  qPrintable(QString("%1 bytes inflated").arg(work.inflatedBytes)));
         QVERIFY2(work.headers <= 20, qPrintable(QString("%1 headers").arg(work.headers)));
         QCOMPARE(QString(verdict.text()), QStringLiteral("Deflated dataset too large"));
+    }
+
+    // An image's deflated dataset may inflate to what its pixels need (as
+    // its attributes before the pixel data say) and a margin for its other
+    // elements; a report, key object or presentation state (by its meta
+    // header) to a document's bound. Refused, the file costs the scan no
+    // more than that bound (give or take the inflating window).
+    void inflatedObjectIsBoundedByItsContent_data()
+    {
+        using namespace ZeDeflated;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<quint64>("bound");
+        const quint64 MiB = 1 << 20;
+        const quint64 margin = ZeDicomNesting::MaximumInflatedMargin;
+        const QByteArray ct = element(0x0008, 0x0060, "CS", "CT");
+        const QString tooLarge = QStringLiteral("Deflated dataset too large");
+        QTest::newRow("64 x 64 CT, a 200 MiB private value before its attributes")
+            << zeDeflatedFile(ct, 200 * MiB, imageAttributes(64, 64), 8192) << tooLarge << margin;
+        QTest::newRow("64 x 64 CT, a 32 MiB private value")
+            << zeDeflatedFile(ct, 32 * MiB, imageAttributes(64, 64), 8192) << "Normal" << margin + 8192;
+        // 32 MiB of pixels: 96 MiB in all.
+        const QByteArray large = ct + imageAttributes(4096, 4096);
+        QTest::newRow("4096 x 4096 CT, a 48 MiB private value after its attributes")
+            << zeDeflatedFile(large, 48 * MiB, QByteArray(), 32 * MiB) << "Normal" << margin + 32 * MiB;
+        QTest::newRow("4096 x 4096 CT, an 80 MiB private value after its attributes")
+            << zeDeflatedFile(large, 80 * MiB, QByteArray(), 32 * MiB) << tooLarge << margin + 32 * MiB;
+        QTest::newRow("6000 x 6000 CT, 72 MB of pixels")
+            << zeDeflatedFile(ct + imageAttributes(6000, 6000), 0, QByteArray(), 72000000) << "Normal"
+            << margin + 72000000;
+        // Bounded as a document: half a million elements, not two million.
+        const QByteArray many = ct + element(0x0008, 0x0070, "LO", "X ").repeated(600000);
+        QTest::newRow("Basic Text SR of 600,000 elements")
+            << zeDeflatedFile(many, 0, QByteArray(), 0, "1.2.840.10008.5.1.4.1.1.88.11") << tooLarge << margin;
+        QTest::newRow("CT of 600,000 elements")
+            << zeDeflatedFile(many, 0, QByteArray(), 0, "1.2.840.10008.5.1.4.1.1.2") << "Normal" << margin;
+        QTest::newRow("presentation state, a 100 MiB value")
+            << zeDeflatedFile(ct, 100 * MiB, QByteArray(), 0, "1.2.840.10008.5.1.4.1.1.11.1") << tooLarge
+            << ZeDicomNesting::MaximumInflatedDocumentSize;
+    }
+
+    void inflatedObjectIsBoundedByItsContent()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, verdict);
+        QFETCH(quint64, bound);
+        const QString path = m_made.filePath(QStringLiteral("deflated.dcm"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        // As the cache worker and the DICOMDIR writer for loose files read it.
+        const OFCondition result = ZeDicomNesting::checkFile(path, ZeDicomNesting::Use::Image);
+        QCOMPARE(QString::fromLatin1(result.text()), verdict);
+        const quint64 inflated = ZeDicomNesting::lastScanCounts().inflatedBytes;
+        qInfo("%llu bytes inflated, bound %llu", inflated, bound);
+        QVERIFY2(inflated <= bound + (128u << 10), qPrintable(QString::number(inflated)));
+        QCOMPARE(ZeDicomNesting::lastScanCounts().overBudget, result.bad());
     }
 
     // Its cost is in its elements too: a deflated dataset of tiny elements
