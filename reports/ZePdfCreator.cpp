@@ -3,7 +3,7 @@
 #include "app/ZeIniFile.h"
 #include "dicom/ZeDicomItemTexts.h"
 #include "dicom/ZeDicomTexts.h"
-#include "dicom/ZeDicomNesting.h"
+#include "dicom/nesting/ZeDicomNesting.h"
 #include "dicom/ZePath.h"
 #include "platform/ZeExecutablePath.h"
 
