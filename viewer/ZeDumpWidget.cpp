@@ -241,9 +241,10 @@ void ZeDumpWidget::fitUids()
         if (auto* tab = qobject_cast<InfoTab*>(m_tabs->widget(i)))
             table = std::max(table, tab->wholeUidWidth());
     }
-    // The tab pane's frame and the dialog's margins around the table.
+    // The tab pane's frame and the dialog's margins around the table, with
+    // a few pixels to spare for the frames a style adds.
     const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-    const int pane = 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs) + 2);
+    const int pane = 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs) + 2) + 8;
     int width = table + pane + margins.left() + margins.right() + contentsMargins().left() + contentsMargins().right();
     // Within the screen; a UID still wider keeps its two ends (ElideMiddle).
     const QWidget* window = mainWindow();

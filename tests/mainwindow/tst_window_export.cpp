@@ -141,25 +141,6 @@ QString letterIn(const QImage& picture, const QRect& area, const QFont& font, co
     return best;
 }
 
-// The probes of a block picture's corners, at 1/8 and 7/8 of its sides:
-// which holds the bright block (0 top-left, 1 top-right, 2 bottom-left,
-// 3 bottom-right); -1 unless one alone.
-int brightCorner(const QImage& picture)
-{
-    int found = -1;
-    int i = 0;
-    for (double fy : {0.125, 0.875})
-        for (double fx : {0.125, 0.875}) {
-            if (qGray(picture.pixel(int(fx * picture.width()), int(fy * picture.height()))) > 128) {
-                if (found != -1)
-                    return -1;
-                found = i;
-            }
-            ++i;
-        }
-    return found;
-}
-
 } // namespace
 
 class TestWindowExport : public QObject

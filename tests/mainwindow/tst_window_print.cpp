@@ -239,46 +239,6 @@ QString shortWordsIn(const QList<PdfWord>& words, const QRectF& cell)
     return inCell.join(QLatin1Char(' '));
 }
 
-// The grey around a point of a picture (3 x 3 pixels).
-int greyAt(const QImage& image, QPoint p)
-{
-    int sum = 0, n = 0;
-    for (int y = p.y() - 1; y <= p.y() + 1; ++y)
-        for (int x = p.x() - 1; x <= p.x() + 1; ++x)
-            if (image.rect().contains(x, y)) {
-                sum += qGray(image.pixel(x, y));
-                ++n;
-            }
-    return n ? sum / n : -1;
-}
-
-// The probes of a block picture's corners inside `area`, at 1/8 and 7/8 of
-// its sides: top-left, top-right, bottom-left, bottom-right.
-QList<QPoint> cornerProbes(const QRect& area)
-{
-    QList<QPoint> probes;
-    for (double fy : {0.125, 0.875})
-        for (double fx : {0.125, 0.875})
-            probes << QPoint(area.left() + int(fx * area.width()), area.top() + int(fy * area.height()));
-    return probes;
-}
-
-// Which corner of the block picture inside `area` holds the bright block
-// (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right); -1 unless one alone.
-int brightCorner(const QImage& image, const QRect& area)
-{
-    int found = -1;
-    const QList<QPoint> probes = cornerProbes(area);
-    for (int i = 0; i < probes.size(); ++i) {
-        if (greyAt(image, probes.at(i)) > 128) {
-            if (found != -1)
-                return -1;
-            found = i;
-        }
-    }
-    return found;
-}
-
 // The rectangle of a block picture's dark ground inside `area`: the rows
 // and columns that are mostly of its grey, which the lines of text are not.
 QRect groundOf(const QImage& image, const QRect& area)

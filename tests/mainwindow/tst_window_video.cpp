@@ -54,25 +54,6 @@ QList<QImage> videoFrames(const QString& video, const QString& folder)
     return frames;
 }
 
-// Which corner of a block picture holds the bright block, probed at 1/8
-// and 7/8 of its sides (0 top-left, 1 top-right, 2 bottom-left, 3
-// bottom-right); -1 unless one alone.
-int brightCorner(const QImage& picture)
-{
-    int found = -1;
-    int i = 0;
-    for (double fy : {0.125, 0.875})
-        for (double fx : {0.125, 0.875}) {
-            if (qGray(picture.pixel(int(fx * picture.width()), int(fy * picture.height()))) > 128) {
-                if (found != -1)
-                    return -1;
-                found = i;
-            }
-            ++i;
-        }
-    return found;
-}
-
 } // namespace
 
 class TestWindowVideo : public QObject
