@@ -366,6 +366,17 @@ inline QAction* windowCommand(const QObject* window, const QString& source)
     return nullptr;
 }
 
+// The window's first action whose text is `text` as it stands (the turn
+// commands "+90°" and "-90°" have no translation).
+inline QAction* actionWithText(const QObject* window, const QString& text)
+{
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
 // The box once its page has settled: no view resize is waiting (a resize,
 // from the window's layout or a tool bar shown, builds the page again and
 // the cells stay empty until the worker answers), and the current image is

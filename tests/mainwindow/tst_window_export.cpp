@@ -292,10 +292,7 @@ private slots:
         QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
         window.addAdvancedMenu();
-        QAction* plus = nullptr;
-        for (QAction* a : window.findChildren<QAction*>())
-            if (a->text() == QStringLiteral("+90") + QChar(0x00B0))
-                plus = a;
+        QAction* plus = actionWithText(&window, QStringLiteral("+90") + QChar(0x00B0));
         QVERIFY(plus);
         plus->trigger();
         ZeDicomImage* image = box->currentImage();

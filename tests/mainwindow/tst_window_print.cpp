@@ -951,17 +951,9 @@ private slots:
                   [](ZeDicomImage* a, ZeDicomImage* b) { return a->originalNumber() < b->originalNumber(); });
         QCOMPARE(shown.size(), 3);
         w.addAdvancedMenu();
-        QAction* plus = nullptr;
-        QAction* minus = nullptr;
-        QAction* mirror = nullptr;
-        for (QAction* a : w.findChildren<QAction*>()) {
-            if (a->text() == QStringLiteral("+90") + QChar(0x00B0))
-                plus = a;
-            if (a->text() == QStringLiteral("-90") + QChar(0x00B0))
-                minus = a;
-            if (a->text() == QStringLiteral("Flip Image Horizontal"))
-                mirror = a;
-        }
+        QAction* plus = actionWithText(&w, QStringLiteral("+90") + QChar(0x00B0));
+        QAction* minus = actionWithText(&w, QStringLiteral("-90") + QChar(0x00B0));
+        QAction* mirror = actionWithText(&w, QStringLiteral("Flip Image Horizontal"));
         QVERIFY(plus && minus && mirror);
         QTemporaryDir out;
         w.printFile = out.filePath(QStringLiteral("moment.pdf"));

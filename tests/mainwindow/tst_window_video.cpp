@@ -186,10 +186,7 @@ private slots:
         QVERIFY(series);
         series->trigger();
         QCOMPARE(window.applyTo(), 1);
-        QAction* plus = nullptr;
-        for (QAction* a : window.findChildren<QAction*>())
-            if (a->text() == QStringLiteral("+90") + QChar(0x00B0))
-                plus = a;
+        QAction* plus = actionWithText(&window, QStringLiteral("+90") + QChar(0x00B0));
         QVERIFY(plus);
         plus->trigger();
         ZeGridBoxItem* box = window.getCurrentBox();
