@@ -280,7 +280,8 @@ private slots:
     // image > BMP, without and with annotations: both files hold the cell's
     // picture turned as the cell turns it (the block goes top-right, the
     // sides swap), and the letters painted at the edges are those of the
-    // turned image: R top, P left, A right, L bottom.
+    // turned image: R top, P left, A right, L bottom. Flipped then, the next
+    // export is the flipped cell again, with the letters its markers show.
     void turnedImageExportsAsShown()
     {
         QTemporaryDir root;
@@ -353,6 +354,36 @@ private slots:
         QCOMPARE(letterIn(annotated, bottom, font, letters), QStringLiteral("L"));
         // No letter where the picture alone is.
         QCOMPARE(letterIn(plain, left, font, letters), QString());
+
+        // Flipped as well: the next export follows the cell again, picture
+        // and letters (those the cell's markers show now).
+        QAction* mirror = actionWithText(&window, QStringLiteral("Flip Image Horizontal"));
+        QVERIFY(mirror);
+        mirror->trigger();
+        QTRY_VERIFY(image->horizontalFlip() || image->verticalFlip());
+        const QImage flipped = image->displayImage().convertToFormat(QImage::Format_RGB32).transformed(turn);
+        QVERIFY(brightCorner(flipped) >= 0 && brightCorner(flipped) != 1);
+        QVERIFY(image->currentOrientation(Qt::TopEdge) != QLatin1String("R") ||
+                image->currentOrientation(Qt::LeftEdge) != QLatin1String("P"));
+        exportAction->trigger();
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY2(wizard, "Export opened no wizard");
+        wizard->setField(QStringLiteral("imageTarget"), true);
+        wizard->setField(QStringLiteral("bmp"), true);
+        wizard->setField(QStringLiteral("annotations"), true);
+        wizard->next();
+        wizard->accept();
+        const QString folder = window.exportFolder + "/" + folderName() + "_2";
+        QTRY_COMPARE(window.messages.size(), 3);
+        QCOMPARE(window.messages.last(), success + folder);
+        const QImage mirrored = QImage(folder + "/1.bmp").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(mirrored.size(), flipped.size());
+        QCOMPARE(brightCorner(mirrored), brightCorner(flipped));
+        QVERIFY2(greyDistance(mirrored, flipped) < 4, qPrintable(QString::number(greyDistance(mirrored, flipped))));
+        const QPair<Qt::Edge, QRect> edges[] = {
+            {Qt::TopEdge, top}, {Qt::LeftEdge, left}, {Qt::RightEdge, right}, {Qt::BottomEdge, bottom}};
+        for (const auto& edge : edges)
+            QCOMPARE(letterIn(mirrored, edge.second, font, letters), image->currentOrientation(edge.first));
     }
 
     // A series whose second and fourth images the viewer cannot decode:
