@@ -355,23 +355,13 @@ inline ZeGridBoxItem* currentBoxShowingGrid(ZeWindow& window, int rows, int colu
 }
 
 // The window's command (not a submenu) whose text is the translation of
-// `source` in the window's catalogue.
+// `source` in the window's catalogue (a source without one, such as the
+// turn commands "+90°" and "-90°", as it stands).
 inline QAction* windowCommand(const QObject* window, const QString& source)
 {
-    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
+    const QString text = QCoreApplication::translate("ZeWindow", source.toUtf8().constData());
     for (QAction* action : window->findChildren<QAction*>()) {
         if (action->text() == text && !action->menu())
-            return action;
-    }
-    return nullptr;
-}
-
-// The window's first action whose text is `text` as it stands (the turn
-// commands "+90°" and "-90°" have no translation).
-inline QAction* actionWithText(const QObject* window, const QString& text)
-{
-    for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->text() == text)
             return action;
     }
     return nullptr;

@@ -293,7 +293,7 @@ private slots:
         QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
         window.addAdvancedMenu();
-        QAction* plus = actionWithText(&window, QStringLiteral("+90") + QChar(0x00B0));
+        QAction* plus = windowCommand(&window, QStringLiteral("+90") + QChar(0x00B0));
         QVERIFY(plus);
         plus->trigger();
         ZeDicomImage* image = box->currentImage();
@@ -357,7 +357,7 @@ private slots:
 
         // Flipped as well: the next export follows the cell again, picture
         // and letters (those the cell's markers show now).
-        QAction* mirror = actionWithText(&window, QStringLiteral("Flip Image Horizontal"));
+        QAction* mirror = windowCommand(&window, QStringLiteral("Flip Image Horizontal"));
         QVERIFY(mirror);
         mirror->trigger();
         QTRY_VERIFY(image->horizontalFlip() || image->verticalFlip());

@@ -951,9 +951,9 @@ private slots:
                   [](ZeDicomImage* a, ZeDicomImage* b) { return a->originalNumber() < b->originalNumber(); });
         QCOMPARE(shown.size(), 3);
         w.addAdvancedMenu();
-        QAction* plus = actionWithText(&w, QStringLiteral("+90") + QChar(0x00B0));
-        QAction* minus = actionWithText(&w, QStringLiteral("-90") + QChar(0x00B0));
-        QAction* mirror = actionWithText(&w, QStringLiteral("Flip Image Horizontal"));
+        QAction* plus = windowCommand(&w, QStringLiteral("+90") + QChar(0x00B0));
+        QAction* minus = windowCommand(&w, QStringLiteral("-90") + QChar(0x00B0));
+        QAction* mirror = windowCommand(&w, QStringLiteral("Flip Image Horizontal"));
         QVERIFY(plus && minus && mirror);
         QTemporaryDir out;
         w.printFile = out.filePath(QStringLiteral("moment.pdf"));

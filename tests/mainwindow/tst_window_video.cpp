@@ -186,7 +186,7 @@ private slots:
         QVERIFY(series);
         series->trigger();
         QCOMPARE(window.applyTo(), 1);
-        QAction* plus = actionWithText(&window, QStringLiteral("+90") + QChar(0x00B0));
+        QAction* plus = windowCommand(&window, QStringLiteral("+90") + QChar(0x00B0));
         QVERIFY(plus);
         plus->trigger();
         ZeGridBoxItem* box = window.getCurrentBox();
