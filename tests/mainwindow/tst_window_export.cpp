@@ -314,17 +314,28 @@ private slots:
             if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+X")) && !exportAction)
                 exportAction = a;
         QVERIFY(exportAction);
-        for (bool annotations : {false, true}) {
+        // Without and with annotations, then with them once the cell is
+        // flipped as well.
+        QAction* mirror = windowCommand(&window, QStringLiteral("Flip Image Horizontal"));
+        QVERIFY(mirror);
+        QImage flipped;
+        const QStringList suffixes{"", "_1", "_2"};
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2) {
+                mirror->trigger();
+                QTRY_VERIFY(image->horizontalFlip() || image->verticalFlip());
+                flipped = image->displayImage().convertToFormat(QImage::Format_RGB32).transformed(turn);
+            }
             exportAction->trigger();
             QPointer<ZeExportWizard> wizard = window.exportWizardShown();
             QVERIFY2(wizard, "Export opened no wizard");
             wizard->setField(QStringLiteral("imageTarget"), true);
             wizard->setField(QStringLiteral("bmp"), true);
-            wizard->setField(QStringLiteral("annotations"), annotations);
+            wizard->setField(QStringLiteral("annotations"), round > 0);
             wizard->next();
             wizard->accept();
-            const QString folder = window.exportFolder + "/" + folderName() + (annotations ? "_1" : "");
-            QTRY_COMPARE(window.messages.size(), annotations ? 2 : 1);
+            const QString folder = window.exportFolder + "/" + folderName() + suffixes.at(round);
+            QTRY_COMPARE(window.messages.size(), round + 1);
             QCOMPARE(window.messages.last(), success + folder);
             files << folder + "/1.bmp";
         }
@@ -355,28 +366,12 @@ private slots:
         // No letter where the picture alone is.
         QCOMPARE(letterIn(plain, left, font, letters), QString());
 
-        // Flipped as well: the next export follows the cell again, picture
-        // and letters (those the cell's markers show now).
-        QAction* mirror = windowCommand(&window, QStringLiteral("Flip Image Horizontal"));
-        QVERIFY(mirror);
-        mirror->trigger();
-        QTRY_VERIFY(image->horizontalFlip() || image->verticalFlip());
-        const QImage flipped = image->displayImage().convertToFormat(QImage::Format_RGB32).transformed(turn);
+        // Flipped as well: the export followed the cell again, picture and
+        // letters (those the cell's markers show now).
         QVERIFY(brightCorner(flipped) >= 0 && brightCorner(flipped) != 1);
         QVERIFY(image->currentOrientation(Qt::TopEdge) != QLatin1String("R") ||
                 image->currentOrientation(Qt::LeftEdge) != QLatin1String("P"));
-        exportAction->trigger();
-        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-        QVERIFY2(wizard, "Export opened no wizard");
-        wizard->setField(QStringLiteral("imageTarget"), true);
-        wizard->setField(QStringLiteral("bmp"), true);
-        wizard->setField(QStringLiteral("annotations"), true);
-        wizard->next();
-        wizard->accept();
-        const QString folder = window.exportFolder + "/" + folderName() + "_2";
-        QTRY_COMPARE(window.messages.size(), 3);
-        QCOMPARE(window.messages.last(), success + folder);
-        const QImage mirrored = QImage(folder + "/1.bmp").convertToFormat(QImage::Format_RGB32);
+        const QImage mirrored = QImage(files.at(2)).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(mirrored.size(), flipped.size());
         QCOMPARE(brightCorner(mirrored), brightCorner(flipped));
         QVERIFY2(greyDistance(mirrored, flipped) < 4, qPrintable(QString::number(greyDistance(mirrored, flipped))));
