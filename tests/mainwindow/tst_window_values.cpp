@@ -88,7 +88,7 @@ class TstWindowValues : public QObject
     QString palette;  // a palette-colour image of 64 x 64, 16-bit table entries
     QString ct;       // a CT of 128 x 128 at 0.5 mm
     QString enhanced;  // enhanced MR of 200 rows of 0.5 mm by 100 columns of 1 mm
-    QString colourJ2k; // colour ultrasound in JPEG 2000, reversible and irreversible
+    QString colourJ2k; // colour JPEG 2000: endoscopy reversible, ultrasound irreversible
 
 private slots:
     void initTestCase()
@@ -137,6 +137,9 @@ private slots:
             const QString source = QStringLiteral(ZE_FIXTURES_DIR "/frames/ybr_%1.dcm")
                                        .arg(QLatin1String(model) == QLatin1String("RCT") ? "rct_90" : "ict_91");
             QVERIFY2(QFile::copy(source, folder + "/SE1/IM1"), qPrintable(source));
+            // The lossless one an endoscopy image, as other systems write them.
+            if (QLatin1String(model) == QLatin1String("RCT"))
+                QVERIFY(runTool("dcmodify", {"-nb", "-m", "Modality=ES", folder + "/SE1/IM1"}));
             // Compressed files: the DICOMDIR of a general purpose DVD.
             QVERIFY(runTool("dcmmkdir", {"-Nxc", "+id", folder, "+r", "+D", folder + "/DICOMDIR"}));
         }
@@ -301,13 +304,14 @@ private slots:
                  qPrintable(QStringLiteral("%1 x %2 screen pixels").arg(across).arg(down)));
     }
 
-    // A colour ultrasound in JPEG 2000 says the same window whether its
-    // colour transform is reversible or not.
+    // Colour JPEG 2000 says the window it is shown with, 0 to 255, whether
+    // its colour transform is reversible (an endoscopy image) or not (an
+    // ultrasound).
     void colourJpeg2000WindowText_data()
     {
         QTest::addColumn<QString>("folder");
-        QTest::newRow("YBR_RCT, lossless") << "RCT";
-        QTest::newRow("YBR_ICT, lossy") << "ICT";
+        QTest::newRow("endoscopy, YBR_RCT, lossless") << "RCT";
+        QTest::newRow("ultrasound, YBR_ICT, lossy") << "ICT";
     }
 
     void colourJpeg2000WindowText()
