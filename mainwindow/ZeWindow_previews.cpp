@@ -555,6 +555,7 @@ void ZeWindow::refreshPreviewToolbox(const QList<ZeDicomImage*>& images)
             const int count = getSeriesImageCount(image);
             refreshPreviewButton(current, preview, image, count);
             const QString text = previewText(image, count, preview->font(), -1);
+            preview->setSeriesEntryText(text);
             const QImage picture = image->displayImage();
             const tag_BUFFER_ELEMENT element = preview->element();
             refreshPreviewIcon(element, picture, text, count, image->isMpegVideo());
@@ -657,7 +658,10 @@ void ZeWindow::createPreviewsBarListMenuActions()
                 }
             }
             if (shown) {
-                entry->setText(shown->text());
+                // The menus' form of the text, as the entries were given it
+                // when the image arrived; the caption until then.
+                const QString text = shown->seriesEntryText();
+                entry->setText(text.isEmpty() ? previewCaption(node, series->size()) : text);
                 entry->setImageCount(shown->imageCount());
                 entry->setIcon(shown->icon());
             } else {

@@ -344,6 +344,14 @@ private slots:
         QVERIFY2(gap >= 0 && gap <= 8, qPrintable(QString::number(gap)));
         QVERIFY2(entriesNotInMenuForm(window, menuForm).isEmpty(),
                  qPrintable(entriesNotInMenuForm(window, menuForm).join(" | ")));
+        // The loader reports an expansion after the miniatures were drawn
+        // (the first analysis of a series on a slow medium): the window's
+        // entries, from which every series menu is built, are made again and
+        // keep the menus' form.
+        window.createPreviewsBarListMenuActions();
+        QCOMPARE(window.seriesEntries.size(), 4);
+        QVERIFY2(entriesNotInMenuForm(window, menuForm).isEmpty(),
+                 qPrintable(entriesNotInMenuForm(window, menuForm).join(" | ")));
 
         // Box 1x2: the main box keeps one series, the new box gets the other
         // study's first series from its SERIES menu.
