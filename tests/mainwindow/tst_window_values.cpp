@@ -279,15 +279,13 @@ private slots:
         QVERIFY(openAdvanced(window, enhanced + "/" + folder + "/DICOMDIR", &box));
         ZeDicomImage* image = box->currentImage();
         QCOMPARE(image->boundingRect().size(), QSizeF(200, 200));
-        QTest::qWait(50);
         const QImage shot = box->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         // The block's run of bright pixels across and down, through a point
         // inside it.
         const QPoint inside = box->view()->mapFromScene(image->mapToScene(QPointF(10, 10)));
         QVERIFY(shot.rect().contains(inside));
         const int bright = qGray(shot.pixel(inside));
-        const int dark = qGray(box->view()->viewport()->grab().toImage().pixel(
-            box->view()->mapFromScene(image->mapToScene(QPointF(150, 150)))));
+        const int dark = qGray(shot.pixel(box->view()->mapFromScene(image->mapToScene(QPointF(150, 150)))));
         QVERIFY2(bright > dark + 100, qPrintable(QStringLiteral("%1 %2").arg(bright).arg(dark)));
         const int middle = (bright + dark) / 2;
         auto run = [&](QPoint step) {
