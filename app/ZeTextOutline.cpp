@@ -85,7 +85,8 @@ void outlined(QPainter* painter, const QColor& colour, Draw draw)
 
 QColor zeOutlineColour(const QColor& text)
 {
-    return qGray(text.rgb()) >= 96 ? QColor(Qt::black) : QColor(Qt::white);
+    // Mid grey (the printed side letters) counts as dark: its rim is white.
+    return qGray(text.rgb()) >= 140 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QVector<QPointF> zeOutlineOffsets(double pixelSize)

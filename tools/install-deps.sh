@@ -5,6 +5,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
+# patchelf and xorriso: the portable medium's RUNPATHs and its disc image.
 # The fonts of the names of every character set, on screen and in the report PDFs
 # (cmake/ZeFonts.cmake lists their files): fonts-dejavu-core (Latin, Greek,
 # Cyrillic, Hebrew, Arabic), fonts-wqy-zenhei (Chinese, Japanese, Korean),
@@ -20,4 +21,5 @@ $SUDO apt-get install -y --no-install-recommends \
   python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n \
   cups printer-driver-cups-pdf \
   orthanc xdg-utils unzip mold openbox \
-  fuse3 python3-fusepy
+  fuse3 python3-fusepy \
+  patchelf xorriso

@@ -767,6 +767,9 @@ private slots:
         pdftotext.start("pdftotext", {"-enc", "UTF-8", entry.pdfPath, "-"});
         QVERIFY(pdftotext.waitForFinished(60000));
         QCOMPARE(pdftotext.exitCode(), 0);
+        // The text's maps read cleanly: no word on a broken ToUnicode map.
+        const QString complaints = QString::fromUtf8(pdftotext.readAllStandardError());
+        QVERIFY2(complaints.trimmed().isEmpty(), qPrintable(complaints));
         // Right-to-left lines come back in reading order from the order
         // drawn; the embedding marks pdftotext puts around them and the
         // joined forms of Arabic letters are read as the letters.
