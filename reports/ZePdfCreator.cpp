@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRectF>
 #include <QRegExp>
 #include <QRegularExpression>
 #include <QSettings>
@@ -236,6 +237,25 @@ double settingReal(QSettings* s, const QString& key, double fallback)
     bool ok = false;
     const double v = settingText(s, key).toDouble(&ok);
     return ok && std::isfinite(v) ? v : fallback;
+}
+
+// A text box's page scale (points a centimetre) and the page's height; the
+// box's left edge and width after the indent.
+struct BoxScale
+{
+    double sx = 1.0;
+    double sy = 1.0;
+    double pageHeight = 0.0;
+};
+BoxScale indentedBox(HPDF_Page page, int indent, double* left, double* width)
+{
+    if (indent != 0) {
+        *width = *width - indent * *left;
+        *left = indent * *left;
+    }
+    const double pageW = HPDF_Page_GetWidth(page);
+    const double pageH = HPDF_Page_GetHeight(page);
+    return {pageW / 21.0, pageH / 29.7, pageH};
 }
 
 HPDF_TextAlignment alignment(const QString& align)
@@ -471,14 +491,10 @@ double ZePdfCreator::drawEncodedBox(double left, double top, double width, doubl
 {
     if (!m_page)
         return top;
-    if (indent != 0) {
-        width = width - indent * left;
-        left = indent * left;
-    }
-    const double pageW = HPDF_Page_GetWidth(m_page);
-    const double pageH = HPDF_Page_GetHeight(m_page);
-    const double sx = pageW / 21.0;
-    const double sy = pageH / 29.7;
+    const BoxScale scale = indentedBox(m_page, indent, &left, &width);
+    const double pageH = scale.pageHeight;
+    const double sx = scale.sx;
+    const double sy = scale.sy;
     HPDF_Font font = pdfFont(m_document, fontName);
     if (!font || HPDF_Page_SetFontAndSize(m_page, font, HPDF_REAL(fontSize)) != HPDF_OK) {
         // A refused font or size leaves this element out.
@@ -505,14 +521,12 @@ double ZePdfCreator::drawEncodedBox(double left, double top, double width, doubl
             if (!cont || (continuation && written == 0))
                 return top;
             const QByteArray rest = text.mid(int(written));
-            if (!nextPage())
+            QRectF next;
+            if (!continuationBox(&next))
                 return top;
-            const double nLeft = settingReal(m_layout, "Left", -1);
-            const double nTop = settingReal(m_layout, "Top", -1);
-            const double nWidth = settingReal(m_layout, "Width", -1);
-            const double nHeight = settingReal(m_layout, "Height", -1);
-            drawEncodedBox(nLeft, nTop, nWidth, nHeight, rest, cont, fontName, fontSize, align, indent, true);
-            return nTop;
+            drawEncodedBox(next.left(), next.top(), next.width(), next.height(), rest, cont, fontName, fontSize, align,
+                           indent, true);
+            return next.top();
         }
     } else {
         HPDF_Page_TextOut(m_page, HPDF_REAL(x), HPDF_REAL(yTop), text.constData());
@@ -522,19 +536,25 @@ double ZePdfCreator::drawEncodedBox(double left, double top, double width, doubl
     return top;
 }
 
+bool ZePdfCreator::continuationBox(QRectF* box)
+{
+    if (!nextPage())
+        return false;
+    // QRectF keeps what it is given: a width or height of -1 stands for none.
+    *box = QRectF(settingReal(m_layout, "Left", -1), settingReal(m_layout, "Top", -1),
+                  settingReal(m_layout, "Width", -1), settingReal(m_layout, "Height", -1));
+    return true;
+}
+
 double ZePdfCreator::drawUnicodeBox(double left, double top, double width, double height, const QString& text,
                                     bool cont, double fontSize, const QString& align, int indent, bool continuation)
 {
     if (!m_page || !m_faces)
         return top;
-    if (indent != 0) {
-        width = width - indent * left;
-        left = indent * left;
-    }
-    const double pageW = HPDF_Page_GetWidth(m_page);
-    const double pageH = HPDF_Page_GetHeight(m_page);
-    const double sx = pageW / 21.0;
-    const double sy = pageH / 29.7;
+    const BoxScale scale = indentedBox(m_page, indent, &left, &width);
+    const double pageH = scale.pageHeight;
+    const double sx = scale.sx;
+    const double sy = scale.sy;
     const QString shaped = zePdfArabicForms(text);
     // Lines advance by the height of the faces' boxes, the first baseline
     // under their top, as libharu sets the lines of one font.
@@ -578,14 +598,11 @@ double ZePdfCreator::drawUnicodeBox(double left, double top, double width, doubl
         if (!cont || (continuation && drawn == 0))
             return top;
         const QString rest = lines.mid(drawn).join(QLatin1Char('\n'));
-        if (!nextPage())
+        QRectF next;
+        if (!continuationBox(&next))
             return top;
-        const double nLeft = settingReal(m_layout, "Left", -1);
-        const double nTop = settingReal(m_layout, "Top", -1);
-        const double nWidth = settingReal(m_layout, "Width", -1);
-        const double nHeight = settingReal(m_layout, "Height", -1);
-        drawUnicodeBox(nLeft, nTop, nWidth, nHeight, rest, cont, fontSize, align, indent, true);
-        return nTop;
+        drawUnicodeBox(next.left(), next.top(), next.width(), next.height(), rest, cont, fontSize, align, indent, true);
+        return next.top();
     }
     return top;
 }

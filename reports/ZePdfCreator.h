@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QRectF;
 class QSettings;
 class DcmFileFormat;
 class ZePdfFaces;
@@ -61,6 +62,8 @@ private:
     // breaks and continuation pages as drawEncodedBox.
     double drawUnicodeBox(double left, double top, double width, double height, const QString& text, bool cont,
                           double fontSize, const QString& align, int indent, bool continuation);
+    // The next page and the section's box on it (Left, Top, Width, Height); false when no page is added.
+    bool continuationBox(QRectF* box);
     // One line of such a text with its first baseline at (x, baseline), aligned in `width` points.
     void drawUnicodeLine(double x, double baseline, double width, const QString& line, double fontSize,
                          const QString& align);
