@@ -1757,6 +1757,10 @@ with</source>
         <translation>SR DOC</translation>
     </message>
     <message>
+        <source>Reading the report...</source>
+        <translation>Der Befund wird gelesen...</translation>
+    </message>
+    <message>
         <source>The report %1 cannot be shown:
 %2</source>
         <translation>Der Befund %1 kann nicht angezeigt werden:

@@ -1757,6 +1757,10 @@ with</source>
         <translation>SR DOC</translation>
     </message>
     <message>
+        <source>Reading the report...</source>
+        <translation>Lettura del referto...</translation>
+    </message>
+    <message>
         <source>The report %1 cannot be shown:
 %2</source>
         <translation>Il referto %1 non può essere mostrato:

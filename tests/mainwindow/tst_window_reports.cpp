@@ -9,6 +9,7 @@
 #include "ZeNativePDFWidget.h"
 #include "ZePDFWidget.h"
 #include "ZePdfInternalViewer.h"
+#include "ZeReportReader.h"
 #include "ZePdfLibrary.h"
 #include "ZePdfViewer.h"
 #include "ZeResources.h"
@@ -48,8 +49,16 @@ QStringList names(const QList<ZeReportEntry>& list)
     return out;
 }
 
+// The panel reads its reports on a worker: true once the report chosen has
+// been read (and is shown, or says why it cannot be).
+bool reportRead(ZePdfInternalViewer* panel)
+{
+    return QTest::qWaitFor([panel]() { return panel->reader()->readsRunning() == 0; }, 60000);
+}
+
 QString shownText(ZePdfInternalViewer* panel)
 {
+    reportRead(panel);
     QApplication::clipboard()->clear();
     panel->pdfWidget()->copyTextToClipboard();
     return QApplication::clipboard()->text();
@@ -452,6 +461,7 @@ private slots:
         window.openPatient();
         QCOMPARE(window.reportEntries().size(), 1);
         QVERIFY(window.reportPanel());
+        QVERIFY(reportRead(window.reportPanel()));
         QCOMPARE(window.reportPanel()->pdfWidget()->message(),
                  QString("The report IM000001 cannot be shown:\nSequences nested too deeply"));
         QCOMPARE(viewOf(window.reportPanel())->pageCount(), 0);
@@ -760,6 +770,7 @@ private slots:
         ZeGridBoxItem* box = window.gridBoxes().value(0);
         QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        QVERIFY(reportRead(panel));
         if (!refusal.isEmpty()) {
             QCOMPARE(view->pageCount(), 0);
             QCOMPARE(panel->pdfWidget()->message(), refusal);
