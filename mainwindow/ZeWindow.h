@@ -736,6 +736,9 @@ private:
     ZeGridBoxItem* loadingBox(int boxNumber) const;
     void enableNavigation(bool on);
     void enableOpening(bool on);
+    // A box still waits for the first images of the patient: opening another
+    // study or medium waits as navigation does.
+    bool patientLoading() const;
     void enableImageCommands(bool on, ZeGridBoxItem* box);
     void enablePrintCommands(bool on);
     void enableBoxItself(bool on, ZeGridBoxItem* box, BoxRule rule);

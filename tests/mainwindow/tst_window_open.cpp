@@ -5,6 +5,7 @@
 #include "ZeDicomNesting.h"
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
+#include "ZeFaultyMount.h"
 #include "ZeProgressIndicator.h"
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
@@ -542,6 +543,37 @@ private slots:
         window->handleError("Invalid filename FILE: ..\\..\\x");
         QCOMPARE(window->errorBoxes, QStringList{"Invalid filename FILE: ..\\..\\x"});
         QVERIFY(!spinnerOverBox);
+        delete window;
+    }
+
+    // On a slow drive Open waits, like the navigation keys, until the first
+    // page has its images: Ctrl+O while the patient loads opens no study
+    // dialog, and once the page is shown it does.
+    void openHeldWhileThePatientLoads()
+    {
+        ZeFaultyMount slow(medium, {"--delay", "*:300"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        auto* window = new ScriptedWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(*window, slow.filePath("DICOMDIR"), WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QVERIFY(box);
+        QAction* open = windowCommand(window, "Open");
+        QVERIFY(open);
+        // The worker reads its first file meanwhile (0.3 s a read).
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(box->loadingNewPatient(), "the page came before Ctrl+O could be pressed");
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window->dialogRuns, 0);
+        QVERIFY(!open->isEnabled());
+        open->trigger(); // a trigger that reaches the command all the same
+        QCOMPARE(window->dialogRuns, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!box || !box->loadingNewPatient(), 120000);
+        QVERIFY(box && box->currentImage());
+        QVERIFY(open->isEnabled());
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window->dialogRuns, 1);
         delete window;
     }
 
