@@ -39,6 +39,7 @@ QMargins ZeWindow::windowFrameMargins() const
 
 void ZeWindow::showWindow()
 {
+    QTimer::singleShot(0, this, &ZeWindow::reportLeftOutFiles);
     // What changed in the hidden window since the patient was opened (the
     // boxes' bars show their buttons and texts once the first images are
     // in) is laid out before the window maps, so that its first paint shows
@@ -242,6 +243,12 @@ bool ZeWindow::confirmExit()
 
 void ZeWindow::closeEvent(QCloseEvent* event)
 {
+    // The chosen files are being read on a thread of their own (the window
+    // paints meanwhile): the window does not go before they are read.
+    if (readingLooseFiles) {
+        event->ignore();
+        return;
+    }
     if (isVisible() && !closing && !closeAfterPrintJobs && askBeforeQuit && !confirmExit()) {
         event->ignore();
         return;

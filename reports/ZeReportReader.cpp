@@ -5,8 +5,6 @@
 #include "ZeTempFolders.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutex>
@@ -71,46 +69,6 @@ QString copyPathOf(const QString& source)
            QLatin1Char('_') + QFileInfo(source).fileName();
 }
 
-// Copies the medium's file block by block; the reason of a failure in the
-// system's words ("Input/output error"), empty on success.
-QString copyFile(const QString& source, const QString& target, const std::atomic<bool>* cancelled)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    const QString partial = target + QStringLiteral(".part");
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return out.errorString();
-    constexpr qint64 Block = qint64(1) << 20;
-    QString reason;
-    for (;;) {
-        if (cancelled && cancelled->load()) {
-            reason = QStringLiteral("cancelled");
-            break;
-        }
-        const QByteArray bytes = in.read(Block);
-        if (bytes.isEmpty()) {
-            if (in.error() != QFileDevice::NoError || !in.atEnd())
-                reason = in.errorString();
-            break;
-        }
-        if (out.write(bytes) != bytes.size()) {
-            reason = out.errorString();
-            break;
-        }
-    }
-    out.close();
-    if (reason.isEmpty() && (QFile::exists(target) && !QFile::remove(target)))
-        reason = QFile(target).errorString();
-    if (reason.isEmpty() && !QFile::rename(partial, target))
-        reason = out.errorString();
-    if (!reason.isEmpty())
-        QFile::remove(partial);
-    return reason;
-}
-
 } // namespace
 
 ZeReportReader::ZeReportReader(const QString& layoutFolder, QObject* parent)
@@ -143,7 +101,7 @@ void ZeReportReader::readNow(ZeReportEntry& entry, const QString& layoutFolder, 
     }
     const QString copy = copyPathOf(entry.sourcePath);
     PathLock lock(copy);
-    const QString reason = copyFile(entry.sourcePath, copy, cancelled);
+    const QString reason = copyFileInBlocks(entry.sourcePath, copy, cancelled);
     if (reason.isEmpty())
         entry.shownFile = copy;
     else

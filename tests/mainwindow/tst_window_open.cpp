@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTest>
 
@@ -256,6 +257,46 @@ private slots:
         QCOMPARE(imageCount(window.patients()), images);
         QVERIFY(window.looseFilesFolderPath().startsWith(ZeTempFolders::tmpFolder() + "/"));
         QVERIFY(QFile::exists(window.looseFilesFolderPath() + "/DICOMDIR"));
+        // Once the window is up it says which files were left out, and why.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openPatient();
+        const QStringList expected = withText ? QStringList{"WARNING: These files were left out:\n"
+                                                            "I/O suspension or premature end of stream FILE: readme.txt"}
+                                              : QStringList{};
+        QTRY_COMPARE(window.messages.filter("left out"), expected);
+    }
+
+    // Loose files on a slow drive: they are read and their DICOMDIR written
+    // while the event loop turns (counted); a file that cannot be read is
+    // named with its reason once the window is up.
+    void looseFilesOnASlowDrive()
+    {
+        QTemporaryDir source;
+        QVERIFY(QFile::copy(ctFiles.at(0), source.filePath("CT1")));
+        QVERIFY(QFile::copy(ctFiles.at(1), source.filePath("CT2")));
+        ZeFaultyMount slow(source.path(), {"--delay", "*:300", "--eio", "CT2:0"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        auto* window = new ScriptedWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->filesToPick = QStringList{slow.filePath("CT1"), slow.filePath("CT2")};
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+        ticker.start();
+        QString error;
+        QVERIFY2(window->init(QString(), error, ZeWindow::SourceAskUser), qPrintable(error));
+        ticker.stop();
+        QVERIFY2(turns > 0, "the event loop never turned while the files were read");
+        QCOMPARE(imageCount(window->patients()), 1);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->openPatient();
+        QTRY_COMPARE(window->messages.filter("left out"),
+                     QStringList{"WARNING: These files were left out:\n"
+                                 "Input/output error FILE: CT2"});
+        delete window;
     }
 
     void pickedDicomDirOpensDirectly()
