@@ -182,7 +182,10 @@ ZeDicom* ZeWindow::getDicomDir(QString folder, QString* foundPath)
 
     const QString copy = tempFolder + QLatin1Char('/') + name;
     QFile::remove(copy);
-    const QString readerPath = QFile::copy(folder + name, copy) ? copy : folder + name;
+    // The copy reads the medium: away from the GUI thread, the splash painting.
+    bool copied = false;
+    runOffTheGuiThread([&]() { copied = QFile::copy(folder + name, copy); });
+    const QString readerPath = copied ? copy : folder + name;
     auto* reader = new ZeDicom();
     reader->setFileName(readerPath);
     return reader;
