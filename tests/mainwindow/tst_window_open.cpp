@@ -6,6 +6,8 @@
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
 #include "ZeFaultyMount.h"
+#include "ZeGridItem.h"
+#include "ZeProgressIndicatorItem.h"
 #include "ZeProgressIndicator.h"
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
@@ -587,9 +589,10 @@ private slots:
         delete window;
     }
 
-    // On a slow drive Open waits, like the navigation keys, until the first
-    // page has its images: Ctrl+O while the patient loads opens no study
-    // dialog, and once the page is shown it does.
+    // On a slow drive the cells of the first page spin while they wait, and
+    // Open waits, like the navigation keys, until they have their images:
+    // Ctrl+O while the patient loads opens no study dialog, and once the page
+    // is shown it does.
     void openHeldWhileThePatientLoads()
     {
         ZeFaultyMount slow(medium, {"--delay", "*:300"});
@@ -605,6 +608,23 @@ private slots:
         for (int turn = 0; turn < 20; ++turn)
             QCoreApplication::processEvents();
         QVERIFY2(box->loadingNewPatient(), "the page came before Ctrl+O could be pressed");
+        // The cells waiting for the first images spin, grey spokes on black.
+        const QList<ZeGridItem*> cells = box->getCurrentViewGridItems(box->currentMode(), true);
+        QVERIFY(!cells.isEmpty());
+        for (ZeGridItem* cell : cells) {
+            QVERIFY(!cell->dicomImage());
+            QVERIFY(cell->progressIndicator());
+            QTRY_VERIFY(cell->progressIndicator()->isAnimated());
+        }
+        const QImage page = box->view()->viewport()->grab().toImage();
+        for (ZeGridItem* cell : cells) {
+            const QPoint centre = box->view()->mapFromScene(cell->mapToScene(cell->boundingRect().center()));
+            int grey = 0;
+            for (int y = centre.y() - 30; y <= centre.y() + 30; ++y)
+                for (int x = centre.x() - 30; x <= centre.x() + 30; ++x)
+                    grey += page.valid(x, y) && qGray(page.pixel(x, y)) > 60;
+            QVERIFY2(grey > 20, qPrintable(QStringLiteral("no spinner at (%1, %2)").arg(centre.x()).arg(centre.y())));
+        }
         QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(window->dialogRuns, 0);
         QVERIFY(!open->isEnabled());
