@@ -7,6 +7,7 @@
 #include "ZeGridBoxItem.h"
 #include "ZeScreens.h"
 #include "ZeSetup.h"
+#include "ZeSingleApplication.h"
 #include "ZeView.h"
 
 #include <QApplication>
@@ -294,6 +295,11 @@ void ZeWindow::closeEvent(QCloseEvent* event)
     closing = true;
     postStopToWorker();
     showProgressIndicator(-1, tr("Cleaning before closing") + QStringLiteral("..."));
+    // The worker may be in the middle of a slow read of the medium: the
+    // window goes from the screen now and is deleted once the worker ends.
+    hide();
+    if (auto* single = qobject_cast<ZeSingleApplication*>(QCoreApplication::instance()))
+        single->stopListening();
     event->ignore();
 }
 
