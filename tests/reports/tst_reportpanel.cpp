@@ -313,10 +313,12 @@ private slots:
     // system names it.
     void reportThatCannotBeShownNamesItsFile_data()
     {
-        QTest::addColumn<QString>("kind"); // "eio", "damaged", "encapsulated"
+        QTest::addColumn<QString>("kind"); // "eio", "srEio", "damaged", "encapsulated"
         QTest::addColumn<QString>("message");
         QTest::newRow("read error in a report folder's PDF")
             << "eio" << "The report a.pdf cannot be shown:\nInput/output error";
+        QTest::newRow("read error in a structured report")
+            << "srEio" << "The report sr1.dcm cannot be shown:\nInput/output error";
         QTest::newRow("damaged report folder PDF")
             << "damaged" << "The document bad.pdf cannot be shown: it is damaged, locked or not a PDF file.";
         QTest::newRow("damaged encapsulated PDF")
@@ -336,6 +338,11 @@ private slots:
             medium = std::make_unique<ZeFaultyMount>(source.path(), QStringList{"--eio", "a.pdf:1000"});
             QVERIFY2(medium->mounted(), qPrintable(medium->error()));
             entry = folderPdf(medium->filePath("a.pdf"));
+        } else if (kind == "srEio") {
+            QVERIFY(QFile::copy(m_sr1, source.filePath("sr1.dcm")));
+            medium = std::make_unique<ZeFaultyMount>(source.path(), QStringList{"--eio", "sr1.dcm:600"});
+            QVERIFY2(medium->mounted(), qPrintable(medium->error()));
+            entry = srRecord(medium->filePath("sr1.dcm"));
         } else {
             QFile out(source.filePath("bad.pdf"));
             QVERIFY(out.open(QIODevice::WriteOnly));
