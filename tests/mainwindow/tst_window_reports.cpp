@@ -10,6 +10,7 @@
 #include "ZePDFWidget.h"
 #include "ZePdfInternalViewer.h"
 #include "ZeReportReader.h"
+#include "ZeFaultyMount.h"
 #include "ZePdfLibrary.h"
 #include "ZePdfViewer.h"
 #include "ZeResources.h"
@@ -262,6 +263,39 @@ private slots:
         QCOMPARE(window.reportEntries().size(), 1);
         QCOMPARE(window.reportEntries().first().patientId, QStringLiteral("P2"));
         QVERIFY(shownText(window.reportPanel()).contains("Report of P2"));
+    }
+
+    // The medium's report on a slow drive, in the real window: the window
+    // comes up with the panel saying that it is reading, the event loop turns
+    // while the report is read (counted while the read runs), then the
+    // report is shown.
+    void slowDriveReportInTheRealWindow()
+    {
+        ZeFaultyMount slow(medium, {"--delay", "REPORT/c.pdf:1500"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        TestSetup setup(work.path() + "/setup-slow", setupFor(2));
+        auto* window = new ScriptedWindow(1000, 800);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(window->checkDicomDir(slow.filePath("DICOMDIR")));
+        window->show();
+        window->openPatient();
+        ZePdfInternalViewer* panel = window->reportPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->currentFile(), slow.filePath("REPORT/c.pdf"));
+        QCOMPARE(panel->pdfWidget()->message(), QStringLiteral("Reading the report..."));
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (panel->reader()->readsRunning() > 0)
+                ++turns;
+        });
+        ticker.start();
+        QVERIFY(reportRead(panel));
+        QVERIFY2(turns > 0, "the event loop never turned while the report was read");
+        QCOMPARE(panel->pdfWidget()->message(), QString());
+        QVERIFY(viewOf(panel)->pageCount() > 0);
+        delete window;
     }
 
     void viewerPerLayoutMode_data()
