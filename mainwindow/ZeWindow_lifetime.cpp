@@ -294,10 +294,11 @@ void ZeWindow::closeEvent(QCloseEvent* event)
     }
     closing = true;
     postStopToWorker();
-    showProgressIndicator(-1, tr("Cleaning before closing") + QStringLiteral("..."));
     // The worker may be in the middle of a slow read of the medium: the
-    // window goes from the screen now and is deleted once the worker ends.
+    // window goes from the screen now, its busy indicator with it, and is
+    // deleted once the worker ends.
     hide();
+    showProgressIndicator(-1, tr("Cleaning before closing") + QStringLiteral("..."));
     if (auto* single = qobject_cast<ZeSingleApplication*>(QCoreApplication::instance()))
         single->stopListening();
     event->ignore();

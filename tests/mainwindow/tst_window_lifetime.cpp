@@ -362,6 +362,7 @@ private slots:
         window->questionLog = &questions;
         QVERIFY(!window->close());
         QVERIFY(!window->isVisible());
+        QVERIFY(!window->shownProgressIndicator() || !window->shownProgressIndicator()->isVisible());
         QVERIFY2(thread && thread->isRunning(), "the worker ended before the window went");
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 60000);
         QCOMPARE(questions, 1);
