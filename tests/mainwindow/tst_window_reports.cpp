@@ -79,6 +79,7 @@ QWidget* pagesOf(ZePdfInternalViewer* panel)
 // The middle of the first page's only link, where the user sees it.
 QPoint firstLinkOf(ZePdfInternalViewer* panel)
 {
+    reportRead(panel);
     ZeNativePDFWidget* view = viewOf(panel);
     if (view->pageCount() < 1 || view->links(1).size() != 1)
         return QPoint(-1, -1);
