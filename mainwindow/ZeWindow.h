@@ -819,6 +819,7 @@ private:
     // until the window has named them.
     QStringList looseFilesLeftOut;
     bool readingLooseFiles = false; // the loose files are being read off the GUI thread
+    bool closeAfterReading = false; // a close came meanwhile
     QPointer<ZeSplashScreen> splash;
     QPointer<ZePatientDialog> patientDialog;
     QPointer<ZeCacheHandler> cacheHandler;

@@ -245,8 +245,9 @@ bool ZeWindow::confirmExit()
 void ZeWindow::closeEvent(QCloseEvent* event)
 {
     // The chosen files are being read on a thread of their own (the window
-    // paints meanwhile): the window does not go before they are read.
+    // paints meanwhile): the window closes once they are read.
     if (readingLooseFiles) {
+        closeAfterReading = true;
         event->ignore();
         return;
     }

@@ -113,6 +113,10 @@ bool ZeWindow::init(QString path, QString& error, Source source)
     readingLooseFiles = false;
     if (spinner)
         stopProgressIndicator();
+    if (closeAfterReading) {
+        closeAfterReading = false;
+        QTimer::singleShot(0, this, [this]() { close(); });
+    }
     if (written && checkDicomDir(folder + QStringLiteral("/DICOMDIR"))) {
         looseFilesFolder = folder;
         looseFilesLeftOut = leftOutFiles(files, origins, failures, writerError);
