@@ -7,6 +7,7 @@
 #include "ZeGridBoxItem.h"
 #include "ZeScreens.h"
 #include "ZeSetup.h"
+#include "ZeSingleApplication.h"
 #include "ZeView.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ QMargins ZeWindow::windowFrameMargins() const
 
 void ZeWindow::showWindow()
 {
+    QTimer::singleShot(0, this, &ZeWindow::reportLeftOutFiles);
     // What changed in the hidden window since the patient was opened (the
     // boxes' bars show their buttons and texts once the first images are
     // in) is laid out before the window maps, so that its first paint shows
@@ -242,6 +244,13 @@ bool ZeWindow::confirmExit()
 
 void ZeWindow::closeEvent(QCloseEvent* event)
 {
+    // The chosen files are being read on a thread of their own (the window
+    // paints meanwhile): the window closes once they are read.
+    if (readingLooseFiles) {
+        closeAfterReading = true;
+        event->ignore();
+        return;
+    }
     if (isVisible() && !closing && !closeAfterPrintJobs && askBeforeQuit && !confirmExit()) {
         event->ignore();
         return;
@@ -286,7 +295,13 @@ void ZeWindow::closeEvent(QCloseEvent* event)
     }
     closing = true;
     postStopToWorker();
+    // The worker may be in the middle of a slow read of the medium: the
+    // window goes from the screen now, its busy indicator with it, and is
+    // deleted once the worker ends.
+    hide();
     showProgressIndicator(-1, tr("Cleaning before closing") + QStringLiteral("..."));
+    if (auto* single = qobject_cast<ZeSingleApplication*>(QCoreApplication::instance()))
+        single->stopListening();
     event->ignore();
 }
 

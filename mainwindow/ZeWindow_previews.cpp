@@ -936,7 +936,7 @@ void ZeWindow::changeCurrentPreviewButtons()
     updatePatientDialogFromSeriesChanged();
     if (!box)
         return;
-    const bool free = !box->loadingOtherBox();
+    const bool free = !box->loadingOtherBox() && !patientLoading();
     for (QAction* action : {homeAction.data(), nextImageAction.data(), previousImageAction.data(),
                             nextSeriesAction.data(), previousSeriesAction.data(), openAction.data(),
                             openFromFileAction.data()}) {

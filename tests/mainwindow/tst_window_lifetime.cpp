@@ -2,6 +2,7 @@
 // shutdown, and media whose files the worker cannot load.
 #include "ZeCacheHandler.h"
 #include "ZeCoreController.h"
+#include "ZeFaultyMount.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZePDFWidget.h"
@@ -332,6 +333,7 @@ private slots:
         QVERIFY(!window->close()); // refused while the worker stops
         QCOMPARE(questions, 1);
         QVERIFY(window->isClosing());
+        QVERIFY(!window->isVisible()); // off the screen meanwhile
         QCOMPARE(window->progressText(), QStringLiteral("Cleaning before closing..."));
         QVERIFY(window->controller()->isClosing());
         for (ZeGridBoxItem* box : window->gridBoxes())
@@ -341,6 +343,30 @@ private slots:
         QCOMPARE(questions, 1);                          // without a second question
         QTRY_VERIFY(thread.isNull());
         QVERIFY(worker.isNull());
+        QVERIFY(!ZeWindow::lastRunFailed());
+    }
+
+    // On a slow drive the window goes from the screen as soon as the user
+    // closes it, while the worker still ends the read it is in; the window
+    // is deleted once the worker has ended, without a second question.
+    void closeDuringASlowRead()
+    {
+        ZeFaultyMount slow(medium, {"--delay", "*:1500"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        ScriptedWindow* window = openWindow(slow.filePath("DICOMDIR"));
+        QVERIFY(window);
+        QPointer<ScriptedWindow> guard(window);
+        QPointer<QThread> thread = window->cacheThread();
+        QVERIFY(thread && thread->isRunning());
+        int questions = 0;
+        window->questionLog = &questions;
+        QVERIFY(!window->close());
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->shownProgressIndicator() || !window->shownProgressIndicator()->isVisible());
+        QVERIFY2(thread && thread->isRunning(), "the worker ended before the window went");
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 60000);
+        QCOMPARE(questions, 1);
+        QTRY_VERIFY(thread.isNull());
         QVERIFY(!ZeWindow::lastRunFailed());
     }
 
