@@ -4,6 +4,7 @@
 #include "ZeTempFolders.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -78,6 +79,13 @@ bool ensureDataDictionary(const QString& executableFolder)
         dcmDataDict.wrunlock();
     }
     return dcmDataDict.isDictionaryLoaded();
+}
+
+void enableHighDpiScaling()
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
 } // namespace ZeStartup
