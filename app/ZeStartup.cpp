@@ -2,6 +2,7 @@
 
 #include "ZeSetup.h"
 #include "ZeTempFolders.h"
+#include "ZeX11.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -81,11 +82,17 @@ bool ensureDataDictionary(const QString& executableFolder)
     return dcmDataDict.isDictionaryLoaded();
 }
 
-void enableHighDpiScaling()
+bool enableHighDpiScaling()
 {
+    const bool scaleGiven = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ||
+                            qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS") ||
+                            qEnvironmentVariableIsSet("QT_FONT_DPI") || ZeX11::resourceDpi() > 0;
+    if (!scaleGiven || qEnvironmentVariable("QT_ENABLE_HIGHDPI_SCALING") == QLatin1String("0"))
+        return false;
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    return true;
 }
 
 } // namespace ZeStartup

@@ -8,7 +8,7 @@
 #include "ZeScreens.h"
 #include "ZeSetup.h"
 #include "ZeView.h"
-#include "ZeWindowFrame.h"
+#include "ZeX11.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,7 +43,7 @@ QMargins ZeWindow::frameMarginsBeforeMap()
     // Only an X11 window is asked (winId makes the native window early).
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return QMargins();
-    return ZeWindowFrame::requestExtents(winId());
+    return ZeX11::requestFrameExtents(winId());
 }
 
 void ZeWindow::showWindow()

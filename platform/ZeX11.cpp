@@ -1,4 +1,4 @@
-#include "ZeWindowFrame.h"
+#include "ZeX11.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -43,28 +43,71 @@ QVector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, x
     return values;
 }
 
+// A connection of our own to the display of DISPLAY, and its root window:
+// the events asked for on it never reach Qt's.
+struct Display
+{
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection{nullptr, xcb_disconnect};
+    xcb_window_t root = XCB_WINDOW_NONE;
+
+    Display()
+    {
+        const QByteArray name = qgetenv("DISPLAY");
+        if (name.isEmpty())
+            return;
+        int screenNumber = 0;
+        xcb_connection_t* c = xcb_connect(name.constData(), &screenNumber);
+        if (!c)
+            return;
+        connection.reset(c);
+        if (xcb_connection_has_error(c))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem)
+            root = screens.data->root;
+    }
+    bool open() const { return connection && !xcb_connection_has_error(connection.get()) && root != XCB_WINDOW_NONE; }
+};
+
 } // namespace
 
-QMargins ZeWindowFrame::requestExtents(WId window, int waitMs)
+namespace ZeX11 {
+
+int resourceDpi()
+{
+    const Display display;
+    if (!display.open())
+        return 0;
+    xcb_connection_t* connection = display.connection.get();
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, display.root, XCB_ATOM_RESOURCE_MANAGER,
+                                                              XCB_ATOM_STRING, 0, 64 * 1024);
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+    if (!reply || reply->format != 8)
+        return 0;
+    const QByteArray resources(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               xcb_get_property_value_length(reply.get()));
+    for (const QByteArray& line : resources.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed() == "Xft.dpi") {
+            bool ok = false;
+            const double dpi = line.mid(colon + 1).trimmed().toDouble(&ok);
+            return ok && dpi > 0 && dpi < 10000 ? int(dpi + 0.5) : 0;
+        }
+    }
+    return 0;
+}
+
+QMargins requestFrameExtents(WId window, int waitMs)
 {
     if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
         return QMargins();
-    // A connection of our own: the events asked for here never reach Qt's.
-    const QByteArray display = qgetenv("DISPLAY");
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
+    const Display display;
+    if (!display.open())
         return QMargins();
-    }
-    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> guard(connection, xcb_disconnect);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return QMargins();
-    const xcb_window_t root = screens.data->root;
+    xcb_connection_t* connection = display.connection.get();
+    const xcb_window_t root = display.root;
     const auto client = static_cast<xcb_window_t>(window);
 
     const xcb_atom_t supported = atom(connection, "_NET_SUPPORTED");
@@ -113,3 +156,5 @@ QMargins ZeWindowFrame::requestExtents(WId window, int waitMs)
     // The property's order is left, right, top, bottom.
     return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
 }
+
+} // namespace ZeX11
