@@ -8,7 +8,9 @@
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
+#include "ZeLente.h"
 #include "ZeResources.h"
+#include "ZeScene.h"
 #include "ZeStartup.h"
 #include "ZeView.h"
 #include "ZeWindowTestKit.h"
@@ -146,6 +148,39 @@ private slots:
                                 .arg(onScreen.height())
                                 .arg(expected.width())
                                 .arg(expected.height())));
+    }
+
+    // Ctrl+L and a press on the cell: the glass is a third of the cell's
+    // larger side in the view's pixels, its picture as many device pixels.
+    void lensInDevicePixels()
+    {
+        const qreal ratio = qApp->devicePixelRatio();
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QVERIFY(box && waitForSettledPage(box));
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentAction(), int(ZeWindow::Lens));
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        const QPoint at = box->view()->mapFromScene(image->mapToScene(image->boundingRect().center()));
+        QTest::mousePress(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ZeLente* lens = nullptr;
+        for (QGraphicsItem* item : box->scene()->items()) {
+            if (auto* found = dynamic_cast<ZeLente*>(item))
+                lens = found;
+        }
+        QVERIFY(lens);
+        const QSizeF cell = box->currentCellSize();
+        const int side = int(std::max(cell.width(), cell.height()) / 3);
+        QCOMPARE(lens->boundingRect().size(), QSizeF(side, side));
+        QCOMPARE(lens->picture().width(), qRound(side * ratio));
+        QVERIFY(std::abs(lens->picture().devicePixelRatioF() - ratio) < 0.01);
+        QTest::mouseRelease(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
     // The corner texts stand on lines one font line apart, in a font whose
