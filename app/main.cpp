@@ -2,6 +2,7 @@
 // the DICOMDIR and hands over to the main window.
 #include "ZeDicomLog.h"
 #include "ZeExecutablePath.h"
+#include "ZeMediumRuntime.h"
 #include "ZeNativeSetup.h"
 #include "ZeResources.h"
 #include "ZeSingleApplication.h"
@@ -11,15 +12,19 @@
 #include "ZeScreens.h"
 #include "ZeWindow.h"
 
+#include <QMessageBox>
 #include <QScreen>
 #include <QPointer>
 #include <QTranslator>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     ZeScreens::preferXcbUnderWayland();
     ZeStartup::applyEnvironment(ZeNativeSetup::instance()->environmentSettings());
     ZeStartup::avoidGlIntegration(zeExecutableFolder());
+    ZeMediumRuntime::ignoreHostPlugins(zeExecutableFolder());
     zeRaiseStreamLimit(2048);
     // DCMTK's own log stays off the terminal unless the environment asks for it.
     ZeDicomLog::configureFromEnvironment();
@@ -37,6 +42,18 @@ int main(int argc, char** argv)
     QTranslator qtTranslator;
     if (ZeStartup::loadQtTranslation(qtTranslator, QLocale()))
         app.installTranslator(&qtTranslator);
+
+    // On a self-contained medium every library and plugin it carries must
+    // load from it: whatever does not is named on the terminal and in an
+    // Error box, and the run goes on with what the host gave instead.
+    const QStringList runtimeProblems = ZeMediumRuntime::problems(QCoreApplication::applicationDirPath());
+    if (!runtimeProblems.isEmpty()) {
+        for (const QString& problem : runtimeProblems)
+            std::fprintf(stderr, "zelvano: %s\n", problem.toLocal8Bit().constData());
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("ZeWindow", "Error"),
+                        runtimeProblems.join(QLatin1Char('\n')), QMessageBox::Close);
+        box.exec();
+    }
 
     // The primary screen without its task bars.
     const auto availableArea = []() {

@@ -25,6 +25,8 @@ bool ZeDicomObject::load(QString* error)
 {
     ZeDicomLocker lock(&m_lock);
     m_status = ZeDicomNesting::loadFile(*m_fileFormat, m_fileName);
+    // The pre-scan inflated a deflated dataset just before DCMTK, on this thread.
+    m_inflatedSize = qint64(ZeDicomNesting::lastScanCounts().inflatedBytes);
     ++m_contentGeneration;
     if (m_status.bad()) {
         const QString text = dicomText(m_status.text()) + " FILE: " + m_fileName;

@@ -44,6 +44,11 @@ public:
     DcmFileFormat* fileFormat() const;
     DcmMetaInfo* metaInfo() const;
 
+    // The bytes a deflated dataset inflated to in the last load() (0 for
+    // one that is not deflated): DCMTK holds every one of its values in
+    // memory, as it cannot read them again from a deflated stream later.
+    qint64 inflatedSize() const { return m_inflatedSize; }
+
     QRecursiveMutex* dcmtkLock() const;
     // Changes whenever load() or setFileFormat() replaces the content, so
     // that what was derived from the dataset can tell it is stale.
@@ -59,4 +64,5 @@ protected:
     OFCondition m_status;
     mutable QRecursiveMutex m_lock;
     quint64 m_contentGeneration = 0;
+    qint64 m_inflatedSize = 0;
 };

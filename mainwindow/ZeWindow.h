@@ -90,6 +90,7 @@ class ZePrintPreviewWidget;
 class ZePageSetup;
 class QToolBar;
 struct ZePrintJobData;
+struct ZePrintSnapshotContext;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, starts
@@ -1258,7 +1259,8 @@ public:
     // Every page taken out of the dock and deleted at once (another patient,
     // Home, closing).
     void deletePrintPages();
-    // The values a print job paints from, taken from the queue and the boxes now.
+    // The values a print job paints from: those each cell took when it was
+    // queued (the boxes' values now for a cell that has none).
     ZePrintJobData printJobData() const;
 
 public slots:
@@ -1299,6 +1301,11 @@ private:
     // while it holds an image (and the print commands are not held back).
     void updatePrintQueueActions();
     void renderLocalizerOf(ZeGridBoxItem* box, ZeDicomImage* image, ZePrintCell* cell);
+    // What the boxes lend a print snapshot now: their changes, measures and localizers.
+    ZePrintSnapshotContext printSnapshotContext() const;
+    // The cell's print values as the boxes show its image now, so that the
+    // page prints the picture its lines were made for.
+    static void takePrintValues(ZePrintCell* cell, const ZePrintSnapshotContext& context);
     QList<ZePrintPreview*> printPages;
     QPointer<ZePrintPreviewWidget> printPreviewWidget;
     QPointer<QToolBar> printPreviewToolBar;

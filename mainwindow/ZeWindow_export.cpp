@@ -281,8 +281,10 @@ bool ZeWindow::writeExportPicture(ZeDicomImage* image, const QString& file, cons
     // that is no export of the image.
     if (!image || image->isUndecodable())
         return false;
-    const QImage picture =
-        (measures || annotations) ? getImageForExport(image, measures, annotations) : image->displayImage();
+    // Turned as its cell shows it; the display picture itself otherwise.
+    const QImage picture = (measures || annotations)
+                               ? getImageForExport(image, measures, annotations)
+                               : zeTurnedPicture(image->displayImage(), zeExportPictureOf(image).rotation);
     if (picture.isNull())
         return false;
     return writeExportImage(picture, file, format.toLatin1(), quality);

@@ -241,11 +241,21 @@ void ZePrintPreview::paintEvent(QPaintEvent*)
         if (!scaled.isNull()) {
             painter.save();
             const QPointF pivot(x + cw / 2.0, y + top + areaHeight / 2.0);
-            for (const tag_CHANGES& change : qAsConst(m_changes)) {
-                if (change.mode == tag_CHANGES::Rotate && sameImage(cell.image, change)) {
+            // A cell queued with its print values turns as it will print:
+            // by the turn it had when it was queued.
+            if (cell.printed) {
+                if (cell.printed->rotation) {
                     painter.translate(pivot);
-                    painter.rotate(change.rotation);
+                    painter.rotate(*cell.printed->rotation);
                     painter.translate(-pivot);
+                }
+            } else {
+                for (const tag_CHANGES& change : qAsConst(m_changes)) {
+                    if (change.mode == tag_CHANGES::Rotate && sameImage(cell.image, change)) {
+                        painter.translate(pivot);
+                        painter.rotate(change.rotation);
+                        painter.translate(-pivot);
+                    }
                 }
             }
             painter.drawImage(QPoint(int(x + (cw + sx) / 2.0 - iw / 2), int(imageTop)), scaled);

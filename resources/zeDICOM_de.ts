@@ -2095,6 +2095,29 @@ with</source>
     </message>
 </context>
 <context>
+    <name>ZeMediumRuntime</name>
+    <message>
+        <source>The Qt plugin %1 is missing from the medium.</source>
+        <translation>Das Qt-Plugin %1 fehlt auf dem Datenträger.</translation>
+    </message>
+    <message>
+        <source>The Qt plugin %1 cannot be loaded: %2</source>
+        <translation>Das Qt-Plugin %1 kann nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>The library %1 was loaded from %2, not from the medium.</source>
+        <translation>Die Bibliothek %1 wurde aus %2 geladen, nicht vom Datenträger.</translation>
+    </message>
+    <message>
+        <source>The library %1 is missing from the medium; %2 was loaded instead.</source>
+        <translation>Die Bibliothek %1 fehlt auf dem Datenträger; stattdessen wurde %2 geladen.</translation>
+    </message>
+    <message>
+        <source>The library %1 is missing from the medium.</source>
+        <translation>Die Bibliothek %1 fehlt auf dem Datenträger.</translation>
+    </message>
+</context>
+<context>
     <name>ZePdfLibrary</name>
     <message>
         <source>the page has no valid size</source>

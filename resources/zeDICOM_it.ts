@@ -2095,6 +2095,29 @@ with</source>
     </message>
 </context>
 <context>
+    <name>ZeMediumRuntime</name>
+    <message>
+        <source>The Qt plugin %1 is missing from the medium.</source>
+        <translation>Il plugin Qt %1 manca dal supporto.</translation>
+    </message>
+    <message>
+        <source>The Qt plugin %1 cannot be loaded: %2</source>
+        <translation>Il plugin Qt %1 non può essere caricato: %2</translation>
+    </message>
+    <message>
+        <source>The library %1 was loaded from %2, not from the medium.</source>
+        <translation>La libreria %1 è stata caricata da %2, non dal supporto.</translation>
+    </message>
+    <message>
+        <source>The library %1 is missing from the medium; %2 was loaded instead.</source>
+        <translation>La libreria %1 manca dal supporto; è stata caricata %2 al suo posto.</translation>
+    </message>
+    <message>
+        <source>The library %1 is missing from the medium.</source>
+        <translation>La libreria %1 manca dal supporto.</translation>
+    </message>
+</context>
+<context>
     <name>ZePdfLibrary</name>
     <message>
         <source>the page has no valid size</source>

@@ -5,6 +5,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
+# patchelf and xorriso: the portable medium's RUNPATHs and its disc image.
 # fonts-wqy-zenhei: one face with the Latin, Greek, Cyrillic, Chinese, Japanese and
 # Korean glyphs of the names on screen and in the report PDFs.
 $SUDO apt-get install -y --no-install-recommends \
@@ -17,4 +18,5 @@ $SUDO apt-get install -y --no-install-recommends \
   python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n \
   cups printer-driver-cups-pdf \
   orthanc xdg-utils unzip mold openbox \
-  fuse3 python3-fusepy
+  fuse3 python3-fusepy \
+  patchelf xorriso

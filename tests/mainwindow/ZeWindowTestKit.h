@@ -19,9 +19,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QRect>
 #include <QSet>
 #include <QStringList>
 #include <QTest>
@@ -353,10 +355,11 @@ inline ZeGridBoxItem* currentBoxShowingGrid(ZeWindow& window, int rows, int colu
 }
 
 // The window's command (not a submenu) whose text is the translation of
-// `source` in the window's catalogue.
+// `source` in the window's catalogue (a source without one, such as the
+// turn commands "+90°" and "-90°", as it stands).
 inline QAction* windowCommand(const QObject* window, const QString& source)
 {
-    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
+    const QString text = QCoreApplication::translate("ZeWindow", source.toUtf8().constData());
     for (QAction* action : window->findChildren<QAction*>()) {
         if (action->text() == text && !action->menu())
             return action;
@@ -382,4 +385,50 @@ inline bool waitForSettledPage(ZeGridBoxItem* box)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     return QTest::qWaitFor([&guarded]() { return !guarded || pageSettled(guarded); }, 30000) && guarded;
+}
+
+// ---- Reading block pictures -------------------------------------------------------
+
+// The grey around a point of a picture (3 x 3 pixels); -1 outside it.
+inline int greyAt(const QImage& image, QPoint p)
+{
+    int sum = 0, n = 0;
+    for (int y = p.y() - 1; y <= p.y() + 1; ++y)
+        for (int x = p.x() - 1; x <= p.x() + 1; ++x)
+            if (image.rect().contains(x, y)) {
+                sum += qGray(image.pixel(x, y));
+                ++n;
+            }
+    return n ? sum / n : -1;
+}
+
+// The probes of a block picture's corners inside `area`, at 1/8 and 7/8 of
+// its sides (never on the generator's bar code): top-left, top-right,
+// bottom-left, bottom-right.
+inline QList<QPoint> cornerProbes(const QRect& area)
+{
+    QList<QPoint> probes;
+    for (double fy : {0.125, 0.875})
+        for (double fx : {0.125, 0.875})
+            probes << QPoint(area.left() + int(fx * area.width()), area.top() + int(fy * area.height()));
+    return probes;
+}
+
+// Which corner of the block picture inside `area` (the whole picture when
+// none is given) holds the generator's bright block: 0 top-left, 1
+// top-right, 2 bottom-left, 3 bottom-right; -1 unless one alone.
+inline int brightCorner(const QImage& image, QRect area = QRect())
+{
+    if (area.isNull())
+        area = image.rect();
+    int found = -1;
+    const QList<QPoint> probes = cornerProbes(area);
+    for (int i = 0; i < probes.size(); ++i) {
+        if (greyAt(image, probes.at(i)) > 128) {
+            if (found != -1)
+                return -1;
+            found = i;
+        }
+    }
+    return found;
 }

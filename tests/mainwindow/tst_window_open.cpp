@@ -5,6 +5,7 @@
 #include "ZeDicomNesting.h"
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
 #include "ZeProgressIndicator.h"
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
@@ -255,6 +256,69 @@ private slots:
         QCOMPARE(imageCount(window.patients()), images);
         QVERIFY(window.looseFilesFolderPath().startsWith(ZeTempFolders::tmpFolder() + "/"));
         QVERIFY(QFile::exists(window.looseFilesFolderPath() + "/DICOMDIR"));
+    }
+
+    // An image with zero bytes after its pixel data, as some scanners write
+    // them (DCMTK reads the zeros as empty elements and drops them), as the
+    // first and as a later image of its series: shown as DCMTK renders it,
+    // no error box, the window stays open.
+    void paddedImageOfASeries_data()
+    {
+        QTest::addColumn<int>("zeros");
+        QTest::addColumn<int>("position");
+        for (const int zeros : {8 * 10000, 8 * 320000})
+            for (const int position : {1, 3})
+                QTest::addRow("%d zero bytes, image %d", zeros, position) << zeros << position;
+    }
+
+    void paddedImageOfASeries()
+    {
+        QFETCH(int, zeros);
+        QFETCH(int, position);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        const QStringList identity{"--modality", "MR",     "--rows",       "64",
+                                   "--cols",     "64",     "--window",     "600\\1200",
+                                   "--study-uid", "1.2.826.0.9.43.7", "--series-uid", "1.2.826.0.9.43.7.1"};
+        QVERIFY(makeSeries(cd, "MR", 4, identity));
+        const QString padded = cd + QStringLiteral("/MR/IM%1").arg(position, 4, 10, QLatin1Char('0'));
+        QVERIFY(QFile::remove(padded));
+        QVERIFY(run(QStringLiteral(ZE_ZEGEN), QStringList{"image", "--out", padded, "--instance",
+                                                          QString::number(position), "--slice-offset",
+                                                          QString::number(position), "--trailing-zeros",
+                                                          QString::number(zeros)} + identity));
+        QCOMPARE(QFileInfo(padded).size() % 2, 0);
+        QVERIFY(makeDicomDir(cd));
+
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, cd + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+        ZeDicomImage* shown = nullptr;
+        for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
+            QVERIFY(!image->isPlaceholder());
+            if (image->imageNumber() == position - 1)
+                shown = image;
+        }
+        QVERIFY(shown);
+        double center = 0.0, width = 0.0;
+        shown->window(&center, &width);
+        QCOMPARE(center, 600.0);
+        QCOMPARE(width, 1200.0);
+        const QString pgm = dir.path() + "/dcmtk.pgm";
+        QVERIFY(run("dcmj2pnm", {"+Ww", "600", "1200", "+op", padded, pgm}));
+        const QImage reference(pgm);
+        const QImage ours = shown->displayImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ours.size(), reference.size());
+        int difference = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x)
+                difference = qMax(difference, qAbs(qGray(ours.pixel(x, y)) - qGray(reference.pixel(x, y))));
+        QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+        QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty());
+        QVERIFY(!window.isClosing());
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
     }
 
     void pickedDicomDirOpensDirectly()

@@ -178,6 +178,7 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, 
         {"--count", num(s.count)},
         {"--jobs", num(s.jobs)},
         {"--frame", num(s.frameIndex)},
+        {"--trailing-zeros", num(s.trailingZeros)},
     };
     const std::map<std::string, std::function<void()>> flags = {
         {"--signed", [&s] { s.pixelRepresentation = 1; }},
@@ -278,6 +279,10 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
     }
     if (s.frames < 1 || s.frames > 10000 || s.count < 1 || s.count > 100000) {
         error = "frames must lie in 1..10000 and count in 1..100000";
+        return false;
+    }
+    if (s.trailingZeros < 0 || s.trailingZeros % 8 != 0 || (s.trailingZeros > 0 && s.transferSyntax == "deflated")) {
+        error = "--trailing-zeros takes a multiple of 8 bytes, after an uncompressed dataset";
         return false;
     }
     if (s.samples != 1 && s.samples != 3) {

@@ -85,6 +85,10 @@ struct ZeGenRequest
     std::string institution = "Phantom Hospital";
     std::string referringPhysician = "REFERRING^DOCTOR";
 
+    // Zero bytes written after the dataset, as some scanners pad their files
+    // (DCMTK reads them as empty (0000,0000) elements and drops all but one).
+    int trailingZeros = 0;
+
     // Free edits applied last: path=value (DCMTK path syntax) and paths to delete.
     std::vector<std::pair<std::string, std::string>> sets;
     std::vector<std::string> deletes;
