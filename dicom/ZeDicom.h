@@ -184,6 +184,10 @@ private:
     // when no correction is needed or it is out of bounds; null (with the
     // reason in lastFrameError) when DCMTK fails at it. Takes `image`.
     DicomImage* aspectCorrected(DicomImage* image);
+    // Gives `image` the pixel aspect of the frame's own Pixel Measures when
+    // the top level has no spacing (DCMTK reads the top level and the shared
+    // groups only), so that the picture has the proportions its measures use.
+    void applyGroupAspect(DicomImage* image, int frame);
     bool unusablePixelData(QString* reason);
     // The frame's rescale from its groups when the top level has none.
     bool groupRescale(int frame, float* slope, float* intercept);

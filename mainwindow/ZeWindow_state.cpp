@@ -79,6 +79,11 @@ void ZeWindow::sceneBoxChanged(int rowCount, int columnCount)
             if (box)
                 box->updateCurrentMenuActions();
         }
+        // Alone again, the first box shows what it showed before the split.
+        if (count == 1) {
+            if (ZeGridBoxItem* box = gridBoxList.value(numberOfMainBoxes() - 1))
+                box->restoreAllSeries();
+        }
     }
 }
 
