@@ -9,7 +9,6 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
 
-#include <QGuiApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -360,23 +359,18 @@ void ZeDicomImage::updateDisplayImage()
         return;
 
     if (sw > m_columns || sh > m_rows) {
-        // Enlarged for the device pixels it covers: twice the view's on a
-        // screen at 200 %.
-        const double ratio = qGuiApp ? qMax(1.0, qGuiApp->devicePixelRatio()) : 1.0;
-        const double dw = sw * ratio;
-        const double dh = sh * ratio;
-        const int target = dw > kMaxDisplayCopy ? kMaxDisplayCopy : int(dw);
+        const int target = sw > kMaxDisplayCopy ? kMaxDisplayCopy : int(sw);
         if (m_displayImage.width() >= target)
             return;
         QImage source = isPlainRendering() ? renderImage(false, false) : m_displayImage.copy();
         if (source.isNull())
             return;
         QImage enlarged;
-        if (dw > kMaxDisplayCopy && dh > kMaxDisplayCopy)
+        if (sw > kMaxDisplayCopy && sh > kMaxDisplayCopy)
             enlarged = source.scaled(kMaxDisplayCopy, kMaxDisplayCopy, Qt::KeepAspectRatio,
                                      Qt::SmoothTransformation);
         else
-            enlarged = source.scaled(int(std::lround(dw)), int(std::lround(dh)), Qt::KeepAspectRatio,
+            enlarged = source.scaled(int(std::lround(sw)), int(std::lround(sh)), Qt::KeepAspectRatio,
                                      Qt::SmoothTransformation);
         setDisplayImage(enlarged);
     } else if (m_displayImage.size() != m_boundingRectangle.size().toSize() && isPlainRendering()) {

@@ -6,6 +6,7 @@
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
 #include "ZeDicomImage.h"
+#include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeLente.h"
@@ -16,6 +17,8 @@
 #include "ZeWindowTestKit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTemporaryDir>
@@ -181,6 +184,67 @@ private slots:
         QCOMPARE(lens->picture().width(), qRound(side * ratio));
         QVERIFY(std::abs(lens->picture().devicePixelRatioF() - ratio) < 0.01);
         QTest::mouseRelease(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // An exported picture, with its annotations and without, has the same
+    // bytes at every scale of the screen: the run at 100 % writes the
+    // reference that the scaled runs compare with.
+    void exportsAreTheSameAtEveryScale()
+    {
+        const bool reference = qApp->devicePixelRatio() == 1.0;
+        const QString references = QStringLiteral(ZE_BINARY_DIR "/tests/scale-exports");
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
+        ZeGridBoxItem* box = currentBoxShowingGrid(window, 1, 1);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        window.exportFolder = root.filePath("out");
+        QDir().mkpath(window.exportFolder);
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QAction* exportAction = nullptr;
+        for (QAction* a : window.findChildren<QAction*>()) {
+            if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+X")) && !exportAction)
+                exportAction = a;
+        }
+        QVERIFY(exportAction);
+        const QString folder = window.exportFolder + "/S1SCALECT20260102030405";
+        const QStringList suffixes{"", "_1"};
+        for (int round = 0; round < 2; ++round) {
+            exportAction->trigger();
+            QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+            QVERIFY2(wizard, "Export opened no wizard");
+            wizard->setField(QStringLiteral("imageTarget"), true);
+            wizard->setField(QStringLiteral("bmp"), true);
+            wizard->setField(QStringLiteral("annotations"), round > 0);
+            wizard->next();
+            wizard->accept();
+            QTRY_COMPARE(window.messages.size(), round + 1);
+            const QString file = folder + suffixes.at(round) + "/1.bmp";
+            QFile written(file);
+            QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(window.messages.last()));
+            const QByteArray bytes = written.readAll();
+            const QString kept = references + QStringLiteral("/%1.bmp").arg(round);
+            if (reference) {
+                QDir().mkpath(references);
+                QFile out(kept);
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QCOMPARE(out.write(bytes), qint64(bytes.size()));
+            } else {
+                QFile in(kept);
+                QVERIFY2(in.open(QIODevice::ReadOnly), "the run at 100 % wrote no reference");
+                const bool same = in.readAll() == bytes;
+                if (!same) {
+                    // Beside the reference, to be looked at.
+                    QFile other(references + QStringLiteral("/%1-at-%2.bmp").arg(round).arg(qApp->devicePixelRatio()));
+                    if (other.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                        other.write(bytes);
+                }
+                QVERIFY2(same, qPrintable(QStringLiteral("%1 differs from the export at 100 %")
+                                                               .arg(file)));
+            }
+        }
     }
 
     // The corner texts stand on lines one font line apart, in a font whose
