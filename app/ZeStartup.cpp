@@ -2,8 +2,10 @@
 
 #include "ZeSetup.h"
 #include "ZeTempFolders.h"
+#include "ZeX11.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -78,6 +80,19 @@ bool ensureDataDictionary(const QString& executableFolder)
         dcmDataDict.wrunlock();
     }
     return dcmDataDict.isDictionaryLoaded();
+}
+
+bool enableHighDpiScaling()
+{
+    const bool scaleGiven = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ||
+                            qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS") ||
+                            qEnvironmentVariableIsSet("QT_FONT_DPI") || ZeX11::resourceDpi() > 0;
+    if (!scaleGiven || qEnvironmentVariable("QT_ENABLE_HIGHDPI_SCALING") == QLatin1String("0"))
+        return false;
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    return true;
 }
 
 } // namespace ZeStartup

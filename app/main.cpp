@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     zeRaiseStreamLimit(2048);
     // DCMTK's own log stays off the terminal unless the environment asks for it.
     ZeDicomLog::configureFromEnvironment();
+    ZeStartup::enableHighDpiScaling();
 
     ZeSingleApplication app(argc, argv);
     if (app.isRunning() && (app.sendMessage(QStringLiteral("SHOW"), 5000) || !app.takeOverFromEndingInstance(5000)))

@@ -240,6 +240,9 @@ public:
     bool readSettings();
     // The frame the window manager adds around the client area (0 without one).
     virtual QMargins windowFrameMargins() const;
+    // The frame the window manager says it will add, asked before the window
+    // is first mapped (0 without one, or when it does not say).
+    virtual QMargins frameMarginsBeforeMap();
 
     // ---- Settings read from the setup file ---------------------------------------
     int layoutModeSetting() const { return layoutModeValue; }
@@ -1076,6 +1079,9 @@ private:
     // The frame the outer size was last fitted with (showWindow): the client
     // is the screen size less these margins.
     QMargins fittedFrame;
+    // The frame announced before the first map (frameMarginsBeforeMap): it
+    // stands for the window's frame until the window manager has put it on.
+    QMargins announcedFrame;
     bool frameFitted = false;
     bool refitPending = false;
     void fitFrameToScreen();

@@ -9,6 +9,7 @@
 #include "ZeSetup.h"
 #include "ZeSingleApplication.h"
 #include "ZeView.h"
+#include "ZeX11.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +39,14 @@ QMargins ZeWindow::windowFrameMargins() const
     return windowHandle() ? windowHandle()->frameMargins() : QMargins();
 }
 
+QMargins ZeWindow::frameMarginsBeforeMap()
+{
+    // Only an X11 window is asked (winId makes the native window early).
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QMargins();
+    return ZeX11::requestFrameExtents(winId());
+}
+
 void ZeWindow::showWindow()
 {
     QTimer::singleShot(0, this, &ZeWindow::reportLeftOutFiles);
@@ -46,6 +55,14 @@ void ZeWindow::showWindow()
     // in) is laid out before the window maps, so that its first paint shows
     // the final page.
     if (!isVisible()) {
+        // Sized for its frame before it maps, where the window manager says
+        // what frame it will add: the first paint is then the final page,
+        // not one laid out for the screen's whole height.
+        if (!openGlOption && !frameFitted) {
+            announcedFrame = frameMarginsBeforeMap();
+            if (!announcedFrame.isNull())
+                fitFrameToScreen();
+        }
         layOutUnshown();
         for (ZeGridBoxItem* box : qAsConst(gridBoxList)) {
             if (box)
@@ -89,8 +106,12 @@ void ZeWindow::showWindow()
 
 void ZeWindow::fitFrameToScreen()
 {
-    const QMargins frame = windowFrameMargins();
-    fittedFrame = frame;
+    // Until the window manager has put its frame on, the frame it announced
+    // stands for it; the fit is made again once the frame is on
+    // (refitWhenFrameChanged), to place the frame itself.
+    const QMargins known = windowFrameMargins();
+    const QMargins frame = known.isNull() ? announcedFrame : known;
+    fittedFrame = known;
     frameFitted = true;
     const int w = screenWidth - (frame.left() + frame.right());
     const int h = screenHeight - (frame.top() + frame.bottom());
@@ -104,7 +125,12 @@ void ZeWindow::fitFrameToScreen()
         setMaximumHeight(h);
     }
     const QRect area = ZeScreens::geometry(screenNumber);
-    move(screenNumber > 0 && !area.isEmpty() ? area.topLeft() : QPoint(0, 0));
+    QPoint topLeft = screenNumber > 0 && !area.isEmpty() ? area.topLeft() : QPoint(0, 0);
+    // Without its frame the window's place is its client's: the client goes
+    // where it will stand inside the frame.
+    if (known.isNull())
+        topLeft += QPoint(frame.left(), frame.top());
+    move(topLeft);
     update();
 }
 

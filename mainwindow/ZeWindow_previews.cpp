@@ -586,8 +586,10 @@ void ZeWindow::refreshPreviewButton(ZeGridBoxItem*, QPointer<ZePreview> preview,
             // placeholder: the placeholder is the icon.
             if (picture.isNull())
                 picture = image->displayImage();
+            // As many pixels as the screen shows of it (twice the side at 200 %).
+            const int side = qRound(MiniatureSide * qMax<qreal>(1.0, preview->devicePixelRatioF()));
             if (!picture.isNull())
-                picture = picture.scaled(MiniatureSide, MiniatureSide, Qt::KeepAspectRatio, Qt::FastTransformation);
+                picture = picture.scaled(side, side, Qt::KeepAspectRatio, Qt::FastTransformation);
             drawPreviewImage(image, &picture);
             preview->setIcon(QIcon(QPixmap::fromImage(picture)));
         }
