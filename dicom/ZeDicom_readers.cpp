@@ -7,7 +7,6 @@
 #include "ZeDicomTexts.h"
 #include "ZeKeywordTags.h"
 
-#include <QTextCodec>
 
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -317,33 +316,18 @@ bool encodeInSet(const QString& text, const QByteArray& set, QByteArray* bytes)
         *bytes = text.toUtf8();
         return true;
     }
-    if (extendsAscii(set)) {
-        std::string coded;
-        std::string error;
-        if (!zeDicomEncode(text.toStdString(), set.toStdString(), coded, error))
-            return false;
-        *bytes = QByteArray(coded.data(), int(coded.size()));
-        return true;
-    }
-    static const struct
-    {
-        const char* term;
-        const char* codec;
-    } sets[] = {{"ISO_IR 100", "ISO-8859-1"}, {"ISO_IR 101", "ISO-8859-2"}, {"ISO_IR 109", "ISO-8859-3"},
-                {"ISO_IR 110", "ISO-8859-4"}, {"ISO_IR 144", "ISO-8859-5"}, {"ISO_IR 127", "ISO-8859-6"},
-                {"ISO_IR 126", "ISO-8859-7"}, {"ISO_IR 138", "ISO-8859-8"}, {"ISO_IR 148", "ISO-8859-9"},
-                {"ISO_IR 203", "ISO-8859-15"}, {"ISO_IR 166", "TIS-620"},  {"GB18030", "GB18030"},
-                {"GBK", "GBK"}};
-    for (const auto& entry : sets) {
-        if (set != entry.term)
-            continue;
-        QTextCodec* codec = QTextCodec::codecForName(entry.codec);
-        if (!codec || !codec->canEncode(text))
-            return false;
-        *bytes = codec->fromUnicode(text);
-        return true;
-    }
-    return false;
+    // No set or ISO_IR 6 holds ASCII only; of the code extensions, only those
+    // that start in ASCII are written in (the encoder codes their runs).
+    const QByteArray trimmed = set.trimmed();
+    const bool extension = trimmed.contains('\\') || trimmed.startsWith("ISO 2022");
+    if (trimmed.isEmpty() || trimmed == "ISO_IR 6" || (extension && !extendsAscii(trimmed)))
+        return false;
+    std::string coded;
+    std::string error;
+    if (!zeDicomEncode(text.toStdString(), trimmed.toStdString(), coded, error))
+        return false;
+    *bytes = QByteArray(coded.data(), int(coded.size()));
+    return true;
 }
 
 } // namespace
