@@ -43,8 +43,4 @@ SourceCode chooseSource(const QStringList& arguments, const QString& executableF
 // True when it turned the integration off.
 bool avoidGlIntegration(const QString& executableFolder);
 
-// Loads "<exe folder>/../res/dicom.dic" unless DCMTK already has a dictionary.
-// True when a dictionary is loaded afterwards.
-bool ensureDataDictionary(const QString& executableFolder);
-
 } // namespace ZeStartup

@@ -153,6 +153,35 @@ bool ZeDicom::readFloat(const QString& keyword, float* value, QString* error)
     return readFloat(keyword.toLatin1().constData(), value, error);
 }
 
+bool ZeDicom::readFloat64Values(const char* keyword, int first, int count, double* values, bool searchIntoSub)
+{
+    ZeDicomLocker lock(&m_lock);
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    for (int i = 0; i < count && m_status.good(); ++i) {
+        Float64 number = 0.0;
+        m_status = m_dataset->findAndGetFloat64(tag, number, static_cast<unsigned long>(first + i),
+                                                searchIntoSub ? OFTrue : OFFalse);
+        if (m_status.good())
+            values[i] = number;
+    }
+    return m_status.good();
+}
+
+bool ZeDicom::readUint16(const char* keyword, quint16* value)
+{
+    ZeDicomLocker lock(&m_lock);
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    Uint16 number = 0;
+    if (m_status.good())
+        m_status = m_dataset->findAndGetUint16(tag, number, 0, OFFalse);
+    if (m_status.bad())
+        return false;
+    *value = number;
+    return true;
+}
+
 quint16 ZeDicom::uint16Value(const char* keyword)
 {
     ZeDicomLocker lock(&m_lock);
