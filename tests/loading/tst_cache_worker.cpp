@@ -723,8 +723,8 @@ void TstCacheWorker::damagedImagesGetTheirPlaceholder()
     QVERIFY(!shown.isNull());
     if (placeholder) {
         QCOMPARE(shown, image->undecodablePlaceholder());
-        QVERIFY(!image->undecodableReason().isEmpty());
-        QVERIFY2(image->undecodableReason().contains(reason), qPrintable(image->undecodableReason()));
+        QVERIFY(!image->frameError().isEmpty());
+        QVERIFY2(image->frameError().contains(reason), qPrintable(image->frameError()));
     } else {
         QVERIFY(shown != image->undecodablePlaceholder());
     }

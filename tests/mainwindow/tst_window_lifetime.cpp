@@ -800,7 +800,7 @@ private slots:
                                      }()),
                                      30000);
             QCOMPARE(lying->imageNumber(), 5);
-            QVERIFY2(lying->undecodableReason().contains("65535 x 65535"), qPrintable(lying->undecodableReason()));
+            QVERIFY2(lying->frameError().contains("65535 x 65535"), qPrintable(lying->frameError()));
             QVERIFY(showsText(lying->displayImage()));
             QCOMPARE(lying->displayImage(), lying->undecodablePlaceholder());
             QTest::qWait(500);
@@ -872,8 +872,8 @@ private slots:
         if (placeholder) {
             QCOMPARE(damaged->displayImage(), damaged->undecodablePlaceholder());
             QVERIFY(showsText(damaged->displayImage()));
-            QVERIFY2(!damaged->undecodableReason().isEmpty() && damaged->undecodableReason().contains(reason),
-                     qPrintable(damaged->undecodableReason()));
+            QVERIFY2(!damaged->frameError().isEmpty() && damaged->frameError().contains(reason),
+                     qPrintable(damaged->frameError()));
         }
         ZeGridItem* cell = box->getGridItem(damaged);
         QVERIFY(cell);
