@@ -696,10 +696,7 @@ private slots:
         QTest::newRow("refusals waiting behind the warning") << "waiting";
         QTest::newRow("the closing error with answers waiting behind it") << "fatal";
         QTest::newRow("a deflate bomb as the report") << "bomb";
-#if !defined(__SANITIZE_ADDRESS__)
-        // What the user sees; the sanitizer build has the other two.
         QTest::newRow("a lying image paged to") << "lying";
-#endif
     }
 
     void lowMemoryRoad()
@@ -840,10 +837,6 @@ private slots:
 
     void damagedImageOfASeries()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("what the user sees, in the main build only (the sanitizer build runs the damaged images through "
-              "the worker in tst_cache_worker)");
-#endif
         QFETCH(QString, file);
         QFETCH(int, position);
         QFETCH(bool, placeholder);
@@ -855,7 +848,10 @@ private slots:
         QTemporaryDir dir;
         const QString cd = dir.path() + "/cd";
         QVERIFY(makeSeriesWithDamaged(cd, 4, path, position));
+        // The memory guard measures the program's memory, not the sanitizer's.
+        ProgramMemoryProbe machine;
         ScriptedWindow window(900, 700);
+        window.probe = &machine;
         QVERIFY(openOnScreen(window, cd + "/DICOMDIR"));
         QPointer<ZeGridBoxItem> box = window.getCurrentBox();
         QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
