@@ -184,13 +184,8 @@ bool ZeDicom::readUint16(const char* keyword, quint16* value)
 
 quint16 ZeDicom::uint16Value(const char* keyword)
 {
-    ZeDicomLocker lock(&m_lock);
-    DcmTag tag;
-    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
-    Uint16 number = 0;
-    if (m_status.good())
-        m_status = m_dataset->findAndGetUint16(tag, number, 0, OFFalse);
-    return m_status.good() ? number : 0;
+    quint16 number = 0;
+    return readUint16(keyword, &number) ? number : 0;
 }
 
 quint16 ZeDicom::uint16Value(const QString& keyword)
