@@ -39,30 +39,26 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((
 // the sanitizer build too. There the resident size holds the sanitizer's own
 // memory (the shadow of the heap, the quarantine of freed blocks, the
 // redzones), which the program does not have; the guard would refuse images
-// for it. Under the sanitizer the working set is the heap the program holds,
-// as the sanitizer's allocator counts it, plus what the process held beside
-// its heap when the probe was made; elsewhere it is the machine's own.
+// for it. Under the sanitizer the working set is what the process maps of
+// files (its code and libraries, RssFile and RssShmem) and the heap it holds,
+// as the sanitizer's allocator counts it; elsewhere it is the machine's own.
 class ProgramMemoryProbe : public ZeSystemProbe
 {
 public:
-    ProgramMemoryProbe()
-    {
-        if (sanitized())
-            m_beside = qMax<qint64>(0, ZeSystemProbe::processWorkingSet() - heap());
-    }
     static bool sanitized() { return __sanitizer_get_current_allocated_bytes != nullptr; }
     qint64 processWorkingSet() override
     {
-        return sanitized() ? m_beside + heap() : ZeSystemProbe::processWorkingSet();
+        if (!sanitized())
+            return ZeSystemProbe::processWorkingSet();
+        const QByteArray status = readSmallFile(QStringLiteral("/proc/self/status"));
+        return qMax<qint64>(0, parseKilobyteField(status, "RssFile:")) +
+               qMax<qint64>(0, parseKilobyteField(status, "RssShmem:")) +
+               qint64(__sanitizer_get_current_allocated_bytes());
     }
     qint64 processPeakWorkingSet() override
     {
         return sanitized() ? processWorkingSet() : ZeSystemProbe::processPeakWorkingSet();
     }
-
-private:
-    static qint64 heap() { return qint64(__sanitizer_get_current_allocated_bytes()); }
-    qint64 m_beside = 0;
 };
 
 // The window as the program makes it (its own message boxes and dialogs),

@@ -724,6 +724,8 @@ private slots:
         TestSetup setup(work.path() + "/setup-hostile", setupFor(2));
         // The memory guard measures the program's memory, not the sanitizer's.
         ProgramMemoryProbe machine;
+        if (ProgramMemoryProbe::sanitized())
+            QVERIFY(machine.processWorkingSet() < ZeSystemProbe().processWorkingSet());
         ProbedWindow window(1000, 800, &machine);
         window.setAttribute(Qt::WA_DeleteOnClose, false); // it lives on this stack
         QStringList boxes;
