@@ -9,9 +9,6 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "dcmtk/config/osconfig.h"
-#include "dcmtk/dcmdata/dcdict.h"
-
 namespace ZeStartup {
 
 void applyEnvironment(const QMap<QString, QVariant>& environment)
@@ -69,17 +66,6 @@ SourceCode chooseSource(const QStringList& arguments, const QString& executableF
     }
     path->clear();
     return AskUser;
-}
-
-bool ensureDataDictionary(const QString& executableFolder)
-{
-    if (!dcmDataDict.isDictionaryLoaded()) {
-        const QByteArray file = QFile::encodeName(executableFolder + QStringLiteral("/../res/dicom.dic"));
-        DcmDataDictionary& dictionary = dcmDataDict.wrlock();
-        dictionary.loadDictionary(file.constData(), OFTrue);
-        dcmDataDict.wrunlock();
-    }
-    return dcmDataDict.isDictionaryLoaded();
 }
 
 bool enableHighDpiScaling()

@@ -53,8 +53,4 @@ bool avoidGlIntegration(const QString& executableFolder);
 // X server, for a scale of 104 %). True when scaling was switched on.
 bool enableHighDpiScaling();
 
-// Loads "<exe folder>/../res/dicom.dic" unless DCMTK already has a dictionary.
-// True when a dictionary is loaded afterwards.
-bool ensureDataDictionary(const QString& executableFolder);
-
 } // namespace ZeStartup

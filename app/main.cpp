@@ -1,5 +1,6 @@
 // The viewer's entry point: prepares the process, shows the splash screen, finds
 // the DICOMDIR and hands over to the main window.
+#include "ZeDicomDictionary.h"
 #include "ZeDicomLog.h"
 #include "ZeExecutablePath.h"
 #include "ZeMediumRuntime.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    ZeStartup::ensureDataDictionary(executableFolder);
+    ZeDicomDictionary::ensureLoaded(executableFolder + QStringLiteral("/../res/dicom.dic"));
 
     QString path;
     const auto source = ZeStartup::chooseSource(QCoreApplication::arguments(), executableFolder, &path);

@@ -722,10 +722,7 @@ private slots:
         QTest::newRow("refusals waiting behind the warning") << "waiting";
         QTest::newRow("the closing error with answers waiting behind it") << "fatal";
         QTest::newRow("a deflate bomb as the report") << "bomb";
-#if !defined(__SANITIZE_ADDRESS__)
-        // What the user sees; the sanitizer build has the other two.
         QTest::newRow("a lying image paged to") << "lying";
-#endif
     }
 
     void lowMemoryRoad()
@@ -826,7 +823,7 @@ private slots:
                                      }()),
                                      30000);
             QCOMPARE(lying->imageNumber(), 5);
-            QVERIFY2(lying->undecodableReason().contains("65535 x 65535"), qPrintable(lying->undecodableReason()));
+            QVERIFY2(lying->frameError().contains("65535 x 65535"), qPrintable(lying->frameError()));
             QVERIFY(showsText(lying->displayImage()));
             QCOMPARE(lying->displayImage(), lying->undecodablePlaceholder());
             QTest::qWait(500);
@@ -866,10 +863,6 @@ private slots:
 
     void damagedImageOfASeries()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("what the user sees, in the main build only (the sanitizer build runs the damaged images through "
-              "the worker in tst_cache_worker)");
-#endif
         QFETCH(QString, file);
         QFETCH(int, position);
         QFETCH(bool, placeholder);
@@ -881,7 +874,10 @@ private slots:
         QTemporaryDir dir;
         const QString cd = dir.path() + "/cd";
         QVERIFY(makeSeriesWithDamaged(cd, 4, path, position));
+        // The memory guard measures the program's memory, not the sanitizer's.
+        ProgramMemoryProbe machine;
         ScriptedWindow window(900, 700);
+        window.probe = &machine;
         QVERIFY(openOnScreen(window, cd + "/DICOMDIR"));
         QPointer<ZeGridBoxItem> box = window.getCurrentBox();
         QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
@@ -898,8 +894,8 @@ private slots:
         if (placeholder) {
             QCOMPARE(damaged->displayImage(), damaged->undecodablePlaceholder());
             QVERIFY(showsText(damaged->displayImage()));
-            QVERIFY2(!damaged->undecodableReason().isEmpty() && damaged->undecodableReason().contains(reason),
-                     qPrintable(damaged->undecodableReason()));
+            QVERIFY2(!damaged->frameError().isEmpty() && damaged->frameError().contains(reason),
+                     qPrintable(damaged->frameError()));
         }
         ZeGridItem* cell = box->getGridItem(damaged);
         QVERIFY(cell);

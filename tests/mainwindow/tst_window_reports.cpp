@@ -647,9 +647,6 @@ private slots:
     // only when that row is too narrow.
     void captionShownAtTheDefaultWindow()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("layout only: the main build's run is enough");
-#endif
         const QString disc = work.path() + "/captions";
         QVERIFY(makeSeries(disc, "CT", 1, {"--patient", "ROSSI^ANNA", "--patient-id", "P1"}));
         QVERIFY(QDir().mkpath(disc + "/SR"));
@@ -716,9 +713,6 @@ private slots:
     // first one's.
     void dockKeepsItsWidthFromPatientToPatient()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("layout only: the main build's run is enough");
-#endif
         TestSetup setup(work.path() + "/setup-dock", setupFor(1));
         ScriptedWindow window(1280, 1024);
         QVERIFY(window.checkDicomDir(twoIds + "/DICOMDIR"));
@@ -758,12 +752,6 @@ private slots:
 
     void hostileReportsInTheRealWindow()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // Under the sanitizers the process's own memory (shadow, quarantine)
-        // trips the window's memory guard; tst_pdfview replays the same
-        // documents sanitized.
-        QSKIP("the window's memory guard measures the sanitizer's memory");
-#endif
         QFETCH(QString, file);
         QFETCH(QString, refusal);
         const QString hostile = work.path() + "/hostile";
@@ -779,7 +767,11 @@ private slots:
         QVERIFY(QFile::copy(hostile + "/" + file, disc + "/REPORT/" + file));
 
         TestSetup setup(work.path() + "/setup-hostile", setupFor(2));
-        ZeWindow window(1000, 800, nullptr);
+        // The memory guard measures the program's memory, not the sanitizer's.
+        ProgramMemoryProbe machine;
+        if (ProgramMemoryProbe::sanitized())
+            QVERIFY(machine.processWorkingSet() < ZeSystemProbe().processWorkingSet());
+        ProbedWindow window(1000, 800, &machine);
         window.setAttribute(Qt::WA_DeleteOnClose, false); // it lives on this stack
         QStringList boxes;
         QTimer closer;
