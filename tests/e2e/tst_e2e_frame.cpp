@@ -186,6 +186,27 @@ int rowsThroughWholeMiniatures(const QImage& screen, const QRect& client)
     return rows;
 }
 
+// The sample medium opened in the program as a user opens it: the study
+// dialog of its two patients, Return on its choice; the main window's id, or
+// empty (with the reason as a warning).
+QString openSampleMedium(ZeXSession& session, QProcess& viewer)
+{
+    if (!session.startProgram(viewer, program, {QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")})) {
+        qWarning("the program did not start");
+        return QString();
+    }
+    const QString dialog = session.waitForWindow("Study Selection", Guard);
+    if (dialog.isEmpty()) {
+        qWarning("the study dialog never appeared");
+        return QString();
+    }
+    if (!session.pressUntil(dialog, {"Return"}, [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); })) {
+        qWarning("Return in the study dialog opened no patient");
+        return QString();
+    }
+    return session.waitForWindow("^ZELVANO$", Guard);
+}
+
 // The bounds of the folder icon's yellow in the top-left corner of the screen
 // (the "Open" button of the tool bar).
 QRect openIconBounds(const QImage& screen)
@@ -240,14 +261,8 @@ private slots:
         // images on the medium).
         QProcess viewer;
         ZeProgramStopper stopper{viewer};
-        QVERIFY(session.startProgram(viewer, program, {QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")}));
         // Two patients: the study dialog comes first, Return takes its choice.
-        const QString dialog = session.waitForWindow("Study Selection", Guard);
-        QVERIFY2(!dialog.isEmpty(), "the study dialog never appeared");
-        QVERIFY2(session.pressUntil(dialog, {"Return"},
-                                    [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); }),
-                 "Return in the study dialog opened no patient");
-        const QString id = session.waitForWindow("^ZELVANO$", Guard);
+        const QString id = openSampleMedium(session, viewer);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
 
         QRect client;
@@ -290,14 +305,8 @@ private slots:
             }
             QProcess viewer;
             ZeProgramStopper stopper{viewer};
-            QVERIFY(session.startProgram(viewer, program, {QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")}));
-            const QString dialog = session.waitForWindow("Study Selection", Guard);
-            QVERIFY2(!dialog.isEmpty(), "the study dialog never appeared");
-            QVERIFY2(session.pressUntil(dialog, {"Return"},
-                                        [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); }),
-                     "Return in the study dialog opened no patient");
-            const QString id = session.waitForWindow("^ZELVANO$", Guard);
-            QVERIFY(!id.isEmpty());
+            const QString id = openSampleMedium(session, viewer);
+            QVERIFY2(!id.isEmpty(), "the main window never appeared");
             // The patient's first image and its texts, once the start has settled.
             QImage screen;
             QElapsedTimer waiting;

@@ -5,6 +5,7 @@
 
 #include "ZeDicom.h"
 #include "ZeDicomImage.h"
+#include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
 #include "ZeSetup.h"
 #include "ZeSystemProbe.h"
@@ -475,4 +476,35 @@ inline int brightCorner(const QImage& image, QRect area = QRect())
         }
     }
     return found;
+}
+
+// ---- Exporting the current image -------------------------------------------------------
+
+// Export from the menu (Ctrl+X; with the advanced menu in the bar as well it
+// names two entries, the first is taken), IMAGE in `format` ("bmp", "jpg",
+// "tiff"), with or without the annotations, through the wizard's pages as a
+// user answers them. False, with the reason as a warning, when no wizard came.
+inline bool exportCurrentImage(ZeWindow& window, const QString& format, bool annotations)
+{
+    QAction* exportAction = nullptr;
+    for (QAction* a : window.findChildren<QAction*>()) {
+        if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+X")) && !exportAction)
+            exportAction = a;
+    }
+    if (!exportAction) {
+        qWarning("no Export command");
+        return false;
+    }
+    exportAction->trigger();
+    QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+    if (!wizard) {
+        qWarning("Export opened no wizard");
+        return false;
+    }
+    wizard->setField(QStringLiteral("imageTarget"), true);
+    wizard->setField(format, true);
+    wizard->setField(QStringLiteral("annotations"), annotations);
+    wizard->next();
+    wizard->accept();
+    return true;
 }

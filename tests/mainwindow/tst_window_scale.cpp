@@ -6,7 +6,6 @@
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
 #include "ZeDicomImage.h"
-#include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeLente.h"
@@ -48,6 +47,16 @@ QRect yellowBounds(const QImage& picture)
 
 } // namespace
 
+// The DICOMDIR opened in the window on the screen and the current box once
+// its page has settled; null when either did not come.
+static ZeGridBoxItem* settledBox(ScriptedWindow& window, const QString& dicomDir, WindowShown wait = WindowShown::Exposed)
+{
+    if (!openOnScreen(window, dicomDir, wait))
+        return nullptr;
+    ZeGridBoxItem* box = window.getCurrentBox();
+    return box && waitForSettledPage(box) ? box : nullptr;
+}
+
 class TestWindowScale : public QObject
 {
     Q_OBJECT
@@ -84,9 +93,8 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window(1000, 800);
-        QVERIFY(openOnScreen(window, checker + "/DICOMDIR"));
-        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
-        QVERIFY(box && waitForSettledPage(box));
+        QPointer<ZeGridBoxItem> box = settledBox(window, checker + "/DICOMDIR");
+        QVERIFY(box);
         // 1:1 from the menu, then half of it as the zoom tool's steps make it.
         QAction* normal = windowCommand(&window, "Normal");
         QVERIFY(normal);
@@ -127,9 +135,8 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window(1200, 900);
-        QVERIFY(openOnScreen(window, ct + "/DICOMDIR"));
-        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
-        QVERIFY(box && waitForSettledPage(box));
+        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR");
+        QVERIFY(box);
         QToolButton* open = nullptr;
         for (QToolButton* button : window.findChildren<QToolButton*>()) {
             if (button->text() == QLatin1String("Open") && button->isVisible())
@@ -161,9 +168,8 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
         ScriptedWindow window(1000, 800);
-        QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
-        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
-        QVERIFY(box && waitForSettledPage(box));
+        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
@@ -203,23 +209,10 @@ private slots:
         window.exportFolder = root.filePath("out");
         QDir().mkpath(window.exportFolder);
         window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-        QAction* exportAction = nullptr;
-        for (QAction* a : window.findChildren<QAction*>()) {
-            if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+X")) && !exportAction)
-                exportAction = a;
-        }
-        QVERIFY(exportAction);
         const QString folder = window.exportFolder + "/S1SCALECT20260102030405";
         const QStringList suffixes{"", "_1"};
         for (int round = 0; round < 2; ++round) {
-            exportAction->trigger();
-            QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-            QVERIFY2(wizard, "Export opened no wizard");
-            wizard->setField(QStringLiteral("imageTarget"), true);
-            wizard->setField(QStringLiteral("bmp"), true);
-            wizard->setField(QStringLiteral("annotations"), round > 0);
-            wizard->next();
-            wizard->accept();
+            QVERIFY(exportCurrentImage(window, QStringLiteral("bmp"), round > 0));
             QTRY_COMPARE(window.messages.size(), round + 1);
             const QString file = folder + suffixes.at(round) + "/1.bmp";
             QFile written(file);
@@ -255,9 +248,8 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window(1200, 900);
-        QVERIFY(openOnScreen(window, ct + "/DICOMDIR"));
-        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
-        QVERIFY(box && waitForSettledPage(box));
+        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR");
+        QVERIFY(box);
         ZeDicomImage* image = box->currentImage();
         auto* cell = image ? dynamic_cast<ZeGridItem*>(image->parentItem()) : nullptr;
         QVERIFY(cell);
