@@ -1,5 +1,6 @@
 // The viewer's entry point: prepares the process, shows the splash screen, finds
 // the DICOMDIR and hands over to the main window.
+#include "ZeDicomDictionary.h"
 #include "ZeDicomLog.h"
 #include "ZeExecutablePath.h"
 #include "ZeFonts.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     zeRaiseStreamLimit(2048);
     // DCMTK's own log stays off the terminal unless the environment asks for it.
     ZeDicomLog::configureFromEnvironment();
+    ZeStartup::enableHighDpiScaling();
 
     ZeSingleApplication app(argc, argv);
     if (app.isRunning() && (app.sendMessage(QStringLiteral("SHOW"), 5000) || !app.takeOverFromEndingInstance(5000)))
@@ -67,7 +69,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    ZeStartup::ensureDataDictionary(executableFolder);
+    ZeDicomDictionary::ensureLoaded(executableFolder + QStringLiteral("/../res/dicom.dic"));
 
     QString path;
     const auto source = ZeStartup::chooseSource(QCoreApplication::arguments(), executableFolder, &path);

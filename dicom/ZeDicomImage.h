@@ -155,10 +155,8 @@ public:
     static long paintCacheBuilds();
     QImage noImageOnMediumPlaceholder();
     QImage rawDataPlaceholder();
-    // Shown for a frame that cannot be decoded, with the reason.
+    // Shown for a frame that cannot be decoded, with the reason (frameError).
     QImage undecodablePlaceholder();
-    // Why the frame cannot be made (empty while it can).
-    QString undecodableReason() const { return m_frameError; }
 
     // --- Display operations ------------------------------------------------
     QImage setWindow(double center, double width, bool updateTexts);

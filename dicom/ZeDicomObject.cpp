@@ -9,6 +9,8 @@
 #include "dcmtk/dcmdata/dcerror.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 
+#include <exception>
+
 ZeDicomObject::ZeDicomObject(const QString& path, QObject* parent)
     : QObject(parent), m_fileFormat(new DcmFileFormat), m_fileName(path), m_status(EC_Normal)
 {
@@ -47,6 +49,18 @@ bool ZeDicomObject::load(QString* error)
     }
     m_modality = dicomText(value);
     return true;
+}
+
+bool ZeDicomObject::saveAs(const QString& path)
+{
+    ZeDicomLocker lock(&m_lock);
+    if (!m_fileFormat)
+        return false;
+    try {
+        return m_fileFormat->saveFile(toDcmtkPath(path).constData()).good();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void ZeDicomObject::setFileName(const QString& path)

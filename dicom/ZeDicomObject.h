@@ -30,6 +30,9 @@ public:
     // Reads fileName(). Never returns false: a failure throws its text as a
     // QString, and *error holds the same text.
     bool load(QString* error = nullptr);
+    // Writes the file as it is held (its own transfer syntax and meta
+    // header) to `path`; false when it cannot be written.
+    bool saveAs(const QString& path);
 
     void setFileName(const QString& path);
     void setSourcePath(const QString& path);

@@ -103,6 +103,9 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
             color = Qt::white;
         QFont font = annotation.font;
         font.setPixelSize(pixelSize);
+        // The same glyphs whatever the screen's scale (Qt drops hinting
+        // under high-DPI scaling): an export does not depend on the screen.
+        font.setHintingPreference(QFont::PreferVerticalHinting);
         painter->setFont(font);
         switch (annotation.position) {
         case 0:

@@ -165,6 +165,8 @@ public:
     // Writes a DICOMDIR for the loose DICOM files of the folder; false (with the
     // writer's text in error) when the folder does not exist or holds no DICOM file.
     bool createDicomDir(const QDir& folder, QString& error);
+    // Says which of the chosen loose files were left out, and why ("WARNING").
+    void reportLeftOutFiles();
 
     // Chooses the patient and starts viewing it; emits enableSplashScreen() when done.
     void openPatient();
@@ -238,6 +240,9 @@ public:
     bool readSettings();
     // The frame the window manager adds around the client area (0 without one).
     virtual QMargins windowFrameMargins() const;
+    // The frame the window manager says it will add, asked before the window
+    // is first mapped (0 without one, or when it does not say).
+    virtual QMargins frameMarginsBeforeMap();
 
     // ---- Settings read from the setup file ---------------------------------------
     int layoutModeSetting() const { return layoutModeValue; }
@@ -737,6 +742,11 @@ private:
     ZeGridBoxItem* loadingBox(int boxNumber) const;
     void enableNavigation(bool on);
     void enableOpening(bool on);
+    // A box still waits for the first images of the patient: opening another
+    // study or medium waits as navigation does.
+    bool patientLoading() const;
+    static QStringList leftOutFiles(const QStringList& files, const QMap<QString, QString>& origins,
+                                    const QMap<QString, QString>& failures, const QString& writerError);
     void enableImageCommands(bool on, ZeGridBoxItem* box);
     void enablePrintCommands(bool on);
     void enableBoxItself(bool on, ZeGridBoxItem* box, BoxRule rule);
@@ -809,6 +819,11 @@ private:
     QPointer<ZeDicom> dicomDir;
     QString dicomDirPath;
     QString looseFilesFolder;
+    // The chosen loose files that are not in their DICOMDIR, with the reason,
+    // until the window has named them.
+    QStringList looseFilesLeftOut;
+    bool readingLooseFiles = false; // the loose files are being read off the GUI thread
+    bool closeAfterReading = false; // a close came meanwhile
     QPointer<ZeSplashScreen> splash;
     QPointer<ZePatientDialog> patientDialog;
     QPointer<ZeCacheHandler> cacheHandler;
@@ -1064,6 +1079,9 @@ private:
     // The frame the outer size was last fitted with (showWindow): the client
     // is the screen size less these margins.
     QMargins fittedFrame;
+    // The frame announced before the first map (frameMarginsBeforeMap): it
+    // stands for the window's frame until the window manager has put it on.
+    QMargins announcedFrame;
     bool frameFitted = false;
     bool refitPending = false;
     void fitFrameToScreen();

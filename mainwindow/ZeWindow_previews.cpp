@@ -586,8 +586,10 @@ void ZeWindow::refreshPreviewButton(ZeGridBoxItem*, QPointer<ZePreview> preview,
             // placeholder: the placeholder is the icon.
             if (picture.isNull())
                 picture = image->displayImage();
+            // As many pixels as the screen shows of it (twice the side at 200 %).
+            const int side = qRound(MiniatureSide * qMax<qreal>(1.0, preview->devicePixelRatioF()));
             if (!picture.isNull())
-                picture = picture.scaled(MiniatureSide, MiniatureSide, Qt::KeepAspectRatio, Qt::FastTransformation);
+                picture = picture.scaled(side, side, Qt::KeepAspectRatio, Qt::FastTransformation);
             drawPreviewImage(image, &picture);
             preview->setIcon(QIcon(QPixmap::fromImage(picture)));
         }
@@ -936,7 +938,7 @@ void ZeWindow::changeCurrentPreviewButtons()
     updatePatientDialogFromSeriesChanged();
     if (!box)
         return;
-    const bool free = !box->loadingOtherBox();
+    const bool free = !box->loadingOtherBox() && !patientLoading();
     for (QAction* action : {homeAction.data(), nextImageAction.data(), previousImageAction.data(),
                             nextSeriesAction.data(), previousSeriesAction.data(), openAction.data(),
                             openFromFileAction.data()}) {

@@ -233,10 +233,15 @@ void ZePrintPreview::paintEvent(QPaintEvent*)
             }
         }
         const double areaHeight = ch - top - bottom;
+        // Made for the device pixels it covers (twice its size on a screen at 200 %).
+        const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
         QImage scaled;
-        if (!cell.picture.isNull() && cw >= 1 && areaHeight >= 1)
-            scaled = cell.picture.scaled(QSize(int(cw), int(areaHeight)), Qt::KeepAspectRatio, Qt::FastTransformation);
-        const int iw = scaled.width(), ih = scaled.height();
+        if (!cell.picture.isNull() && cw >= 1 && areaHeight >= 1) {
+            scaled = cell.picture.scaled(QSize(int(cw * ratio), int(areaHeight * ratio)), Qt::KeepAspectRatio,
+                                         Qt::FastTransformation);
+            scaled.setDevicePixelRatio(ratio);
+        }
+        const int iw = qRound(scaled.width() / ratio), ih = qRound(scaled.height() / ratio);
         const double imageTop = y + top + (sy + areaHeight) / 2.0 - ih / 2;
         if (!scaled.isNull()) {
             painter.save();

@@ -322,6 +322,10 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeTempFolders</name>
     <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
+    <message>
         <source>Cannot create the folder %1</source>
         <translation>Der Ordner %1 kann nicht angelegt werden</translation>
     </message>
@@ -336,6 +340,14 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 </context>
 <context>
     <name>ZeWindow</name>
+    <message>
+        <source>Reading DICOM files</source>
+        <translation>DICOM-Dateien werden gelesen</translation>
+    </message>
+    <message>
+        <source>These files were left out:</source>
+        <translation>Diese Dateien wurden ausgelassen:</translation>
+    </message>
     <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Eine Übertragung an einen PACS-Knoten läuft noch.</translation>
@@ -1755,6 +1767,10 @@ with</source>
     <message>
         <source>SR DOC</source>
         <translation>SR DOC</translation>
+    </message>
+    <message>
+        <source>Reading the report...</source>
+        <translation>Der Befund wird gelesen...</translation>
     </message>
     <message>
         <source>The report %1 cannot be shown:

@@ -322,6 +322,10 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeTempFolders</name>
     <message>
+        <source>not a regular file</source>
+        <translation>non è un file regolare</translation>
+    </message>
+    <message>
         <source>Cannot create the folder %1</source>
         <translation>Impossibile creare la cartella %1</translation>
     </message>
@@ -336,6 +340,14 @@ CHE LE SONO STATI FORNITI.</translation>
 </context>
 <context>
     <name>ZeWindow</name>
+    <message>
+        <source>Reading DICOM files</source>
+        <translation>Lettura dei file DICOM</translation>
+    </message>
+    <message>
+        <source>These files were left out:</source>
+        <translation>Questi file sono stati esclusi:</translation>
+    </message>
     <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Un trasferimento verso un nodo PACS è ancora in corso.</translation>
@@ -1755,6 +1767,10 @@ with</source>
     <message>
         <source>SR DOC</source>
         <translation>SR DOC</translation>
+    </message>
+    <message>
+        <source>Reading the report...</source>
+        <translation>Lettura del referto...</translation>
     </message>
     <message>
         <source>The report %1 cannot be shown:

@@ -16,7 +16,7 @@ $SUDO apt-get install -y --no-install-recommends \
   qtbase5-dev qttools5-dev-tools qttools5-dev libqt5opengl5-dev libqt5svg5-dev qt5-image-formats-plugins \
   libdcmtk-dev dcmtk libopenjp2-7-dev libopenjp2-tools libgdcm-tools dicom3tools \
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg \
-  libhpdf-dev libquazip5-dev libpoppler-qt5-dev poppler-utils zlib1g-dev \
+  libhpdf-dev libquazip5-dev libxcb1-dev libpoppler-qt5-dev poppler-utils zlib1g-dev \
   xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-wqy-zenhei fonts-droid-fallback fonts-tlwg-loma-ttf fonts-hanazono libgl1-mesa-dri \
   python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n \
   cups printer-driver-cups-pdf \

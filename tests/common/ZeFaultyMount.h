@@ -2,7 +2,8 @@
 
 // A folder mounted through a small FUSE file system (ze_faultyfs.py beside
 // this header) whose files fail as a damaged medium does: reads past an
-// offset end in EIO, or a file claims more bytes than it holds. The mount
+// offset end in EIO, a file claims more bytes than it holds, or reads are
+// slow ("--delay NAME:MS", "*" for every file). The mount
 // lasts as long as the object.
 //
 // Needs /dev/fuse and the Debian packages fuse3 and python3-fusepy
@@ -21,7 +22,8 @@
 class ZeFaultyMount
 {
 public:
-    // Serves `source`; `faults` are the script's options ("--eio", "NAME:OFFSET", ...).
+    // Serves `source`; `faults` are the script's options ("--eio", "NAME:OFFSET",
+    // "--delay", "NAME:MS", ...).
     ZeFaultyMount(const QString& source, const QStringList& faults)
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {

@@ -3,11 +3,15 @@
 medium does, for tests that need a real read error.
 
     ze_faultyfs.py SOURCE MOUNTPOINT [--eio NAME:OFFSET]... [--lie NAME:EXTRA]...
+                   [--delay NAME:MS]...
 
 --eio: every read of the file NAME (a path below SOURCE) that reaches byte
 OFFSET or later fails with EIO, as a scratched sector does.
 --lie: the file NAME claims EXTRA bytes more than it holds; reads end at its
 real end, as a file that shrinks while it is read.
+--delay: every read of the file NAME takes MS milliseconds more, as a slow
+drive does; NAME "*" slows every file. The file system answers one call at a
+time, so a slow read holds every other access to the medium meanwhile.
 
 Runs in the foreground until unmounted (fusermount -u MOUNTPOINT) or killed;
 writes "mounted" to standard output once the file system answers.
@@ -25,10 +29,11 @@ except ImportError:  # the module's upstream name
 
 
 class FaultyFs(Operations):
-    def __init__(self, root, eio, lie):
+    def __init__(self, root, eio, lie, delay):
         self.root = root
         self.eio = eio
         self.lie = lie
+        self.delay = delay
 
     def _path(self, path):
         return os.path.join(self.root, path.lstrip('/'))
@@ -49,6 +54,10 @@ class FaultyFs(Operations):
         return os.open(self._path(path), os.O_RDONLY)
 
     def read(self, path, size, offset, fh):
+        name = path.lstrip('/')
+        pause = self.delay.get(name, self.delay.get('*'))
+        if pause:
+            threading.Event().wait(pause / 1000.0)
         limit = self.eio.get(path.lstrip('/'))
         if limit is not None and offset + size > limit:
             raise FuseOSError(errno.EIO)
@@ -71,7 +80,7 @@ def main():
     if len(args) < 2:
         sys.exit(__doc__)
     source, mountpoint = os.path.abspath(args[0]), args[1]
-    eio, lie = [], []
+    eio, lie, delay = [], [], []
     rest = args[2:]
     while rest:
         option = rest.pop(0)
@@ -79,6 +88,8 @@ def main():
             eio.append(rest.pop(0))
         elif option == '--lie' and rest:
             lie.append(rest.pop(0))
+        elif option == '--delay' and rest:
+            delay.append(rest.pop(0))
         else:
             sys.exit(__doc__)
 
@@ -89,7 +100,7 @@ def main():
         print('mounted', flush=True)
 
     threading.Thread(target=announce, daemon=True).start()
-    FUSE(FaultyFs(source, parse(eio), parse(lie)), mountpoint, foreground=True, ro=True, nothreads=True)
+    FUSE(FaultyFs(source, parse(eio), parse(lie), parse(delay)), mountpoint, foreground=True, ro=True, nothreads=True)
 
 
 if __name__ == '__main__':

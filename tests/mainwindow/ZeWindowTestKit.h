@@ -5,6 +5,7 @@
 
 #include "ZeDicom.h"
 #include "ZeDicomImage.h"
+#include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
 #include "ZeSetup.h"
 #include "ZeSystemProbe.h"
@@ -32,6 +33,50 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+
+// The sanitizer's allocator, when the program runs under it (null otherwise:
+// the test programs' own code is not instrumented, so this is asked at run time).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+// The machine as the worker's memory guard sees it on a user's machine, in
+// the sanitizer build too. There the resident size holds the sanitizer's own
+// memory (the shadow of the heap, the quarantine of freed blocks, the
+// redzones), which the program does not have; the guard would refuse images
+// for it. Under the sanitizer the working set is what the process maps of
+// files (its code and libraries, RssFile and RssShmem) and the heap it holds,
+// as the sanitizer's allocator counts it; elsewhere it is the machine's own.
+class ProgramMemoryProbe : public ZeSystemProbe
+{
+public:
+    static bool sanitized() { return __sanitizer_get_current_allocated_bytes != nullptr; }
+    qint64 processWorkingSet() override
+    {
+        if (!sanitized())
+            return ZeSystemProbe::processWorkingSet();
+        const QByteArray status = readSmallFile(QStringLiteral("/proc/self/status"));
+        return qMax<qint64>(0, parseKilobyteField(status, "RssFile:")) +
+               qMax<qint64>(0, parseKilobyteField(status, "RssShmem:")) +
+               qint64(__sanitizer_get_current_allocated_bytes());
+    }
+    qint64 processPeakWorkingSet() override
+    {
+        return sanitized() ? processWorkingSet() : ZeSystemProbe::processPeakWorkingSet();
+    }
+};
+
+// The window as the program makes it (its own message boxes and dialogs),
+// with the worker asking the test's machine about memory and disk.
+class ProbedWindow : public ZeWindow
+{
+public:
+    ProbedWindow(int width, int height, ZeSystemProbe* probe) : ZeWindow(width, height, nullptr), m_probe(probe) {}
+
+protected:
+    ZeSystemProbe* loaderProbe() const override { return m_probe; }
+
+private:
+    ZeSystemProbe* m_probe;
+};
 
 // The window with the user's answers scripted and every message recorded.
 //
@@ -431,4 +476,35 @@ inline int brightCorner(const QImage& image, QRect area = QRect())
         }
     }
     return found;
+}
+
+// ---- Exporting the current image -------------------------------------------------------
+
+// Export from the menu (Ctrl+X; with the advanced menu in the bar as well it
+// names two entries, the first is taken), IMAGE in `format` ("bmp", "jpg",
+// "tiff"), with or without the annotations, through the wizard's pages as a
+// user answers them. False, with the reason as a warning, when no wizard came.
+inline bool exportCurrentImage(ZeWindow& window, const QString& format, bool annotations)
+{
+    QAction* exportAction = nullptr;
+    for (QAction* a : window.findChildren<QAction*>()) {
+        if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+X")) && !exportAction)
+            exportAction = a;
+    }
+    if (!exportAction) {
+        qWarning("no Export command");
+        return false;
+    }
+    exportAction->trigger();
+    QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+    if (!wizard) {
+        qWarning("Export opened no wizard");
+        return false;
+    }
+    wizard->setField(QStringLiteral("imageTarget"), true);
+    wizard->setField(format, true);
+    wizard->setField(QStringLiteral("annotations"), annotations);
+    wizard->next();
+    wizard->accept();
+    return true;
 }

@@ -307,13 +307,6 @@ private slots:
         window.exportFolder = target(root);
         window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
         QStringList files;
-        // Export from the menu (with the advanced menu in the bar as well,
-        // Ctrl+X names two entries).
-        QAction* exportAction = nullptr;
-        for (QAction* a : window.findChildren<QAction*>())
-            if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+X")) && !exportAction)
-                exportAction = a;
-        QVERIFY(exportAction);
         // Without and with annotations, then with them once the cell is
         // flipped as well.
         QAction* mirror = windowCommand(&window, QStringLiteral("Flip Image Horizontal"));
@@ -326,14 +319,7 @@ private slots:
                 QTRY_VERIFY(image->horizontalFlip() || image->verticalFlip());
                 flipped = image->displayImage().convertToFormat(QImage::Format_RGB32).transformed(turn);
             }
-            exportAction->trigger();
-            QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-            QVERIFY2(wizard, "Export opened no wizard");
-            wizard->setField(QStringLiteral("imageTarget"), true);
-            wizard->setField(QStringLiteral("bmp"), true);
-            wizard->setField(QStringLiteral("annotations"), round > 0);
-            wizard->next();
-            wizard->accept();
+            QVERIFY(exportCurrentImage(window, QStringLiteral("bmp"), round > 0));
             const QString folder = window.exportFolder + "/" + folderName() + suffixes.at(round);
             QTRY_COMPARE(window.messages.size(), round + 1);
             QCOMPARE(window.messages.last(), success + folder);

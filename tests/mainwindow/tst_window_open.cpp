@@ -10,6 +10,9 @@
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
 #include "ZeGridBoxItem.h"
+#include "ZeFaultyMount.h"
+#include "ZeGridItem.h"
+#include "ZeProgressIndicatorItem.h"
 #include "ZeWindow.h"
 #include "ZeWindowTestKit.h"
 
@@ -22,6 +25,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTest>
 
@@ -256,6 +260,46 @@ private slots:
         QCOMPARE(imageCount(window.patients()), images);
         QVERIFY(window.looseFilesFolderPath().startsWith(ZeTempFolders::tmpFolder() + "/"));
         QVERIFY(QFile::exists(window.looseFilesFolderPath() + "/DICOMDIR"));
+        // Once the window is up it says which files were left out, and why.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openPatient();
+        const QStringList expected = withText ? QStringList{"WARNING: These files were left out:\n"
+                                                            "I/O suspension or premature end of stream FILE: readme.txt"}
+                                              : QStringList{};
+        QTRY_COMPARE(window.messages.filter("left out"), expected);
+    }
+
+    // Loose files on a slow drive: they are read and their DICOMDIR written
+    // while the event loop turns (counted); a file that cannot be read is
+    // named with its reason once the window is up.
+    void looseFilesOnASlowDrive()
+    {
+        QTemporaryDir source;
+        QVERIFY(QFile::copy(ctFiles.at(0), source.filePath("CT1")));
+        QVERIFY(QFile::copy(ctFiles.at(1), source.filePath("CT2")));
+        ZeFaultyMount slow(source.path(), {"--delay", "*:300", "--eio", "CT2:0"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        auto* window = new ScriptedWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->filesToPick = QStringList{slow.filePath("CT1"), slow.filePath("CT2")};
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+        ticker.start();
+        QString error;
+        QVERIFY2(window->init(QString(), error, ZeWindow::SourceAskUser), qPrintable(error));
+        ticker.stop();
+        QVERIFY2(turns > 0, "the event loop never turned while the files were read");
+        QCOMPARE(imageCount(window->patients()), 1);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->openPatient();
+        QTRY_COMPARE(window->messages.filter("left out"),
+                     QStringList{"WARNING: These files were left out:\n"
+                                 "Input/output error FILE: CT2"});
+        delete window;
     }
 
     // An image with zero bytes after its pixel data, as some scanners write
@@ -606,6 +650,55 @@ private slots:
         window->handleError("Invalid filename FILE: ..\\..\\x");
         QCOMPARE(window->errorBoxes, QStringList{"Invalid filename FILE: ..\\..\\x"});
         QVERIFY(!spinnerOverBox);
+        delete window;
+    }
+
+    // On a slow drive the cells of the first page spin while they wait, and
+    // Open waits, like the navigation keys, until they have their images:
+    // Ctrl+O while the patient loads opens no study dialog, and once the page
+    // is shown it does.
+    void openHeldWhileThePatientLoads()
+    {
+        ZeFaultyMount slow(medium, {"--delay", "*:300"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        auto* window = new ScriptedWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(*window, slow.filePath("DICOMDIR"), WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QVERIFY(box);
+        QAction* open = windowCommand(window, "Open");
+        QVERIFY(open);
+        // The worker reads its first file meanwhile (0.3 s a read).
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(box->loadingNewPatient(), "the page came before Ctrl+O could be pressed");
+        // The cells waiting for the first images spin, grey spokes on black.
+        const QList<ZeGridItem*> cells = box->getCurrentViewGridItems(box->currentMode(), true);
+        QVERIFY(!cells.isEmpty());
+        for (ZeGridItem* cell : cells) {
+            QVERIFY(!cell->dicomImage());
+            QVERIFY(cell->progressIndicator());
+            QTRY_VERIFY(cell->progressIndicator()->isAnimated());
+        }
+        const QImage page = box->view()->viewport()->grab().toImage();
+        for (ZeGridItem* cell : cells) {
+            const QPoint centre = box->view()->mapFromScene(cell->mapToScene(cell->boundingRect().center()));
+            int grey = 0;
+            for (int y = centre.y() - 30; y <= centre.y() + 30; ++y)
+                for (int x = centre.x() - 30; x <= centre.x() + 30; ++x)
+                    grey += page.valid(x, y) && qGray(page.pixel(x, y)) > 60;
+            QVERIFY2(grey > 20, qPrintable(QStringLiteral("no spinner at (%1, %2)").arg(centre.x()).arg(centre.y())));
+        }
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window->dialogRuns, 0);
+        QVERIFY(!open->isEnabled());
+        open->trigger(); // a trigger that reaches the command all the same
+        QCOMPARE(window->dialogRuns, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!box || !box->loadingNewPatient(), 120000);
+        QVERIFY(box && box->currentImage());
+        QVERIFY(open->isEnabled());
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window->dialogRuns, 1);
         delete window;
     }
 

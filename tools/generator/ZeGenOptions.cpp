@@ -85,6 +85,7 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, 
         {"--frames", num(s.frames)},
         {"--pattern", str(s.pattern)},
         {"--value", real(s.value)},
+        {"--checker-size", num(s.checkerSize)},
         {"--noise", real(s.noise)},
         {"--marker",
          [&s](const std::string& v) {
@@ -391,7 +392,8 @@ const char* ZeGenOptions::imageHelp()
                          entries; YBR_FULL_422: 8-bit, pixel pairs share their chroma)
   --voi-lut              a VOI LUT Sequence with one table over the stored range, no window
   --frames N             NumberOfFrames (multi-frame when N > 1 or --enhanced)
-  --pattern phantom|gradient|checker|bars|block|spine|constant   (phantom); --value V for constant
+  --pattern phantom|gradient|checker|bars|block|spine|constant   (phantom); --value V for constant,
+                         --checker-size N for the checker's squares (32 pixels)
   --noise A              deterministic noise of amplitude A
   --marker C\R\V  --marker C\R\R\G\B   one pixel (column C, row R) of the given stored
                          value(s) in every frame, over the pattern (repeatable)

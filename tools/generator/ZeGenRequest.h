@@ -31,6 +31,7 @@ struct ZeGenRequest
     // Content
     std::string pattern = "phantom"; // phantom | gradient | checker | bars | constant
     double value = 0;                // constant pattern value (stored value)
+    int checkerSize = 32;            // the side of the checker pattern's squares, in pixels
     double noise = 0;                // deterministic noise amplitude (HU / stored units)
     // Single pixels of given stored values written over the pattern, in every
     // frame: column, row and one value (grey) or three (colour samples).
