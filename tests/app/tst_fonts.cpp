@@ -3,32 +3,14 @@
 // list is on the medium, and once the medium's folder is registered the
 // names of every character set are drawn with real glyphs.
 #include "ZeFonts.h"
+#include "ZeMissingGlyphs.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGlyphRun>
 #include <QGuiApplication>
-#include <QRawFont>
-#include <QTextLayout>
 #include <QtTest>
 
 namespace {
-
-// Glyphs of `text` laid out in the application font with Qt's fallback
-// that are the missing glyph (drawn as a box).
-int missingGlyphs(const QString& text)
-{
-    QTextLayout layout(text, QGuiApplication::font());
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    int missing = 0;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (const quint32 glyph : run.glyphIndexes())
-            missing += glyph == 0 ? 1 : 0;
-    }
-    return missing;
-}
 
 // One name of each script the character sets bring.
 const char* const kNames[] = {
@@ -75,7 +57,7 @@ private slots:
         const int files = zeFontFileNames().size();
         QCOMPARE(zeRegisterApplicationFonts(QStringLiteral(ZE_APP_DIR "/res/fonts")), files);
         for (const char* name : kNames)
-            QVERIFY2(missingGlyphs(QString::fromUtf8(name)) == 0, name);
+            QVERIFY2(zeMissingGlyphs(QString::fromUtf8(name), QGuiApplication::font()) == 0, name);
         const QStringList after = QFontDatabase().families();
         QVERIFY(after.contains(QStringLiteral("Loma")) && after.contains(QStringLiteral("HanaMinB")));
     }

@@ -7,6 +7,7 @@
 #include "ZeColorTable.h"
 #include "ZeDicomEncode.h"
 #include "ZeDicomImage.h"
+#include "ZeMissingGlyphs.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZePatientDialog.h"
@@ -31,11 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QFontDatabase>
-#include <QGlyphRun>
-#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextCodec>
-#include <QTextLayout>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -209,24 +207,6 @@ bool copyTree(const QString& from, const QString& to)
             return false;
     }
     return true;
-}
-
-// How many glyphs of `text`, laid out in `font` as a view lays it out (with
-// Qt's font fallback), are the missing glyph (index 0, drawn as a box); the
-// families used go to `families`.
-int missingGlyphs(const QString& text, const QFont& font, QStringList* families)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    int missing = 0;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        *families << run.rawFont().familyName();
-        for (const quint32 glyph : run.glyphIndexes())
-            missing += glyph == 0 ? 1 : 0;
-    }
-    return missing;
 }
 
 // Whether any character of the texts is a control character (drawn as a box).
@@ -445,7 +425,7 @@ private slots:
         // Drawn with real letters in the dialog's font: a font of the
         // installed packages holds every CJK and Hangul character.
         QStringList families;
-        QCOMPARE(missingGlyphs(name + QLatin1Char(' ') + study, window->rowFont, &families), 0);
+        QCOMPARE(zeMissingGlyphs(name + QLatin1Char(' ') + study, window->rowFont, &families), 0);
         if (row >= 3 && row <= 6)
             QVERIFY2(families.contains(QStringLiteral("WenQuanYi Zen Hei")), qPrintable(families.join(", ")));
 
@@ -461,8 +441,8 @@ private slots:
         // Every letter of the cell's texts and the bar's has its glyph in the
         // font it is drawn in.
         for (const ZeAnnotationText* text : {textAt(shownCell(box), 0, 1), textAt(shownCell(box), 2, 2)})
-            QCOMPARE(missingGlyphs(text->toPlainText(), text->font(), &families), 0);
-        QCOMPARE(missingGlyphs(box->seriesDescriptionButton()->fullText(), box->seriesDescriptionButton()->font(),
+            QCOMPARE(zeMissingGlyphs(text->toPlainText(), text->font(), &families), 0);
+        QCOMPARE(zeMissingGlyphs(box->seriesDescriptionButton()->fullText(), box->seriesDescriptionButton()->font(),
                                &families),
                  0);
     }
