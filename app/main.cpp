@@ -3,6 +3,7 @@
 #include "ZeDicomDictionary.h"
 #include "ZeDicomLog.h"
 #include "ZeExecutablePath.h"
+#include "ZeFonts.h"
 #include "ZeMediumRuntime.h"
 #include "ZeNativeSetup.h"
 #include "ZeResources.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
         return 0;
     QCoreApplication::setApplicationName(QStringLiteral("Zelvano"));
     ZeResources::init();
+    // The medium's fonts, for the names of every character set on a host without them.
+    zeRegisterApplicationFonts();
 
     QTranslator translator;
     ZeStartup::loadTranslation(translator, QLocale());

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -116,6 +117,9 @@ bool zeDicomEncode(const std::string& utf8, const std::string& characterSet, std
     }
     // Code extensions: the last named set codes what is not ASCII.
     const std::string last = trimmed(set.substr(set.find_last_of('\\') + 1));
+    // "ISO 2022 IR 13\\ISO 2022 IR 87": half-width katakana are the G1 bytes
+    // of JIS X 0201 (0xA1 to 0xDF), JIS X 0208 returns to its Roman set.
+    const bool katakana = trimmed(set.substr(0, set.find('\\'))) == "ISO 2022 IR 13";
     const ZeDicomCharacterSet* extension = nullptr;
     for (const ZeDicomCharacterSet& entry : zeDicomCharacterSets()) {
         if (entry.codeExtension && last == entry.term)
@@ -129,7 +133,23 @@ bool zeDicomEncode(const std::string& utf8, const std::string& characterSet, std
     const std::string designation = extension->designation;
     out.clear();
     std::string run;
-    auto flush = [&]() {
+    std::function<bool()> flush = [&]() {
+        if (katakana) {
+            // U+FF61 to U+FF9F: EF BD A1..BF, EF BE 80..9F.
+            for (size_t at = 0; at + 2 < run.size(); ++at) {
+                const unsigned char a = run[at], b = run[at + 1], c = run[at + 2];
+                const bool half = a == 0xEF && ((b == 0xBD && c >= 0xA1) || (b == 0xBE && c <= 0x9F));
+                if (!half)
+                    continue;
+                const std::string rest = run.substr(at + 3);
+                run.resize(at);
+                if (!flush())
+                    return false;
+                out += char(0xA1 + (b == 0xBD ? c - 0xA1 : c - 0x80 + 0x1F));
+                run = rest;
+                return flush();
+            }
+        }
         if (ascii(run)) {
             out += run;
         } else {
@@ -140,6 +160,10 @@ bool zeDicomEncode(const std::string& utf8, const std::string& characterSet, std
             // yen sign, a set "ISO 2022 IR 87" does not name.
             if (!onlyEscapes(coded, {"$B", "(B"}))
                 return false;
+            if (katakana) {
+                for (size_t at = coded.find("\x1b(B"); at != std::string::npos; at = coded.find("\x1b(B", at))
+                    coded.replace(at, 3, "\x1b(J");
+            }
             out += designation + coded;
         }
         run.clear();

@@ -14,7 +14,9 @@
 //   both in DICOM's 8-bit form (ESC $ ) C or ESC $ ) A, then the 8-bit
 //   bytes), each run between delimiters (the value's "\", a name's "^" and
 //   "=", line breaks) coded by itself and plain ASCII runs left as they are,
-//   as in the standard's own examples; a code extension holds only the
+//   as in the standard's own examples; "ISO 2022 IR 13\ISO 2022 IR 87"
+//   writes half-width katakana as the JIS X 0201 bytes 0xA1 to 0xDF and
+//   returns from JIS X 0208 to JIS X 0201 Roman (ESC ( J); a code extension holds only the
 //   escapes its set names (no JIS X 0201 Roman, for instance).
 // False, with a message, for a set it does not know or a character the set
 // cannot hold.

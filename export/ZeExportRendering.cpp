@@ -1,6 +1,7 @@
 #include "ZeExportRendering.h"
 
 #include "ZeDicomImage.h"
+#include "ZeTextOutline.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -106,7 +107,6 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
         // under high-DPI scaling): an export does not depend on the screen.
         font.setHintingPreference(QFont::PreferVerticalHinting);
         painter->setFont(font);
-        painter->setPen(color);
         switch (annotation.position) {
         case 0:
         case 3:
@@ -155,7 +155,7 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
         }
         // Texts start 2 pixels in from the left edge; the right-aligned ones
         // end 2 pixels before the right edge, so their last letters stay whole.
-        painter->drawText(QRectF(2, int(y), w, lineHeight), flags, text);
+        zeDrawOutlinedText(painter, QRectF(2, int(y), w, lineHeight), flags, text, color);
     }
     painter->restore();
 }

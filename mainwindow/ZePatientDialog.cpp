@@ -5,12 +5,17 @@
 #include "ZeDicomDirNode.h"
 #include "ZeSeriesLists.h"
 
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +37,23 @@ void setChildrenEnabled(QTreeWidgetItem* row, bool enabled)
 {
     for (int i = 0; i < row->childCount(); ++i)
         setEnabledFlag(row->child(i), enabled);
+}
+
+// The room a window manager's frame takes beside the dialog.
+constexpr int FrameAllowance = 24;
+
+// The widest the dialog may be on the screen it opens on (the main
+// window's, else the one under the mouse, else the first): the screen's
+// width less the task bars and a frame. The tree scrolls what is wider.
+int widestOnScreen(const QWidget* dialog)
+{
+    const QWidget* parent = dialog->parentWidget();
+    QScreen* screen = parent && parent->window() ? parent->window()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? std::max(200, screen->availableGeometry().width() - FrameAllowance) : QWIDGETSIZE_MAX;
 }
 
 } // namespace
@@ -134,7 +156,7 @@ ZePatientDialog::ZePatientDialog(const PatientList* patients, QWidget* parent, Q
     for (int w : qAsConst(widths))
         total += w;
     if (total != 0)
-        setMinimumWidth(total + 20);
+        setMinimumWidth(std::min(total + 20, widestOnScreen(this)));
 }
 
 QTreeWidgetItem* ZePatientDialog::patientRow(int patient) const
@@ -264,8 +286,10 @@ void ZePatientDialog::showEvent(QShowEvent* event)
             treeWidget->setColumnWidth(c, wanted);
         total += treeWidget->columnWidth(c);
     }
+    const int widest = widestOnScreen(this);
     if (total + 20 > minimumWidth())
-        setMinimumWidth(total + 20);
+        setMinimumWidth(std::min(total + 20, widest));
+    setMaximumWidth(widest);
     centreOverMainWindow(this);
     QDialog::showEvent(event);
 }

@@ -7,6 +7,7 @@
 
 #include "ZeLocalizerImage.h"
 #include "ZePrintMeasures.h"
+#include "ZeTextOutline.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -47,8 +48,7 @@ struct Cell
 
 void drawLine(QPainter* painter, const tag_Annotation& line, const QRectF& rect, const QTextOption& option)
 {
-    painter->setPen(QPen(line.color));
-    painter->drawText(rect, line.text, option);
+    zeDrawOutlinedText(painter, rect, line.text, option, line.color);
 }
 
 // The lines of positions 0, 2, 5 and 7, around the top and bottom of the cell.

@@ -3,6 +3,7 @@
 
 #include "ZeDicomImage.h"
 #include "ZePrintPainter.h"
+#include "ZeTextOutline.h"
 #include "ZeUtilities.h"
 
 #include <QFontMetricsF>
@@ -29,8 +30,7 @@ void drawLine(QPainter* painter, const tag_Annotation& line, const QRectF& rect,
     QFont font = line.font;
     font.setPixelSize(pixelSize);
     painter->setFont(font);
-    painter->setPen(QPen(color));
-    painter->drawText(rect, line.text, option);
+    zeDrawOutlinedText(painter, rect, line.text, option, color);
 }
 
 } // namespace

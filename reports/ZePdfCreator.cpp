@@ -1,5 +1,7 @@
 #include "ZePdfCreator.h"
 
+#include "ZePdfText.h"
+
 #include "app/ZeIniFile.h"
 #include "dicom/ZeDicomItemTexts.h"
 #include "dicom/ZeDicomTexts.h"
@@ -13,6 +15,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRectF>
 #include <QRegExp>
 #include <QRegularExpression>
 #include <QSettings>
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -49,30 +53,6 @@ QTextCodec* winAnsi()
 {
     static QTextCodec* codec = QTextCodec::codecForName("windows-1252");
     return codec;
-}
-
-// The TrueType font for the texts the standard fonts cannot hold (Greek,
-// Cyrillic, Chinese, Japanese, Korean...): one face that has all of them,
-// from the Debian font package the install script installs.
-struct UnicodeFontFile
-{
-    QString path;
-    int index = -1; // the face in a collection; -1 for a plain TrueType file
-};
-
-const UnicodeFontFile& unicodeFontFile()
-{
-    static const UnicodeFontFile file = [] {
-        const UnicodeFontFile candidates[] = {
-            {QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"), 0},
-        };
-        for (const UnicodeFontFile& candidate : candidates) {
-            if (QFileInfo(candidate.path).isFile())
-                return candidate;
-        }
-        return UnicodeFontFile();
-    }();
-    return file;
 }
 
 quint16 bigEndian16(const uchar* p)
@@ -200,11 +180,8 @@ void writeToUnicodeMap(HPDF_Doc doc, const char* fontName)
 // `width` points at the places Unicode allows (between any two Chinese,
 // Japanese or Korean characters, at the spaces of other scripts), since
 // libharu breaks lines at spaces only. Existing line breaks stay.
-QString wrapUnicode(HPDF_Page page, const QString& text, double width)
+QString wrapUnicode(const std::function<double(const QString&)>& widthOf, const QString& text, double width)
 {
-    auto widthOf = [page](const QString& line) {
-        return double(HPDF_Page_TextWidth(page, line.toUtf8().constData()));
-    };
     QStringList out;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString& paragraph : paragraphs) {
@@ -260,6 +237,25 @@ double settingReal(QSettings* s, const QString& key, double fallback)
     bool ok = false;
     const double v = settingText(s, key).toDouble(&ok);
     return ok && std::isfinite(v) ? v : fallback;
+}
+
+// A text box's page scale (points a centimetre) and the page's height; the
+// box's left edge and width after the indent.
+struct BoxScale
+{
+    double sx = 1.0;
+    double sy = 1.0;
+    double pageHeight = 0.0;
+};
+BoxScale indentedBox(HPDF_Page page, int indent, double* left, double* width)
+{
+    if (indent != 0) {
+        *width = *width - indent * *left;
+        *left = indent * *left;
+    }
+    const double pageW = HPDF_Page_GetWidth(page);
+    const double pageH = HPDF_Page_GetHeight(page);
+    return {pageW / 21.0, pageH / 29.7, pageH};
 }
 
 HPDF_TextAlignment alignment(const QString& align)
@@ -335,17 +331,18 @@ bool ZePdfCreator::create()
             layoutPass(0);
     }
     HPDF_ResetError(m_document);
-    if (m_unicodeFont) {
-        markCompositeParts(m_document, m_unicodeFont, unicodeFontFile().path);
-        writeToUnicodeMap(m_document, m_unicodeFont);
+    if (m_faces) {
+        for (const ZePdfFaces::Used& face : m_faces->used()) {
+            markCompositeParts(m_document, face.name, face.path);
+            writeToUnicodeMap(m_document, face.name);
+        }
     }
     if (HPDF_SaveToFile(m_document, QFile::encodeName(m_entry.pdfPath).constData()) == HPDF_OK)
         m_entry.prepared = true;
     HPDF_Free(m_document);
     m_document = nullptr;
     m_page = nullptr;
-    m_unicodeFont = nullptr;
-    m_unicodeFontTried = false;
+    m_faces.reset();
     return true;
 }
 
@@ -469,69 +466,42 @@ void ZePdfCreator::layoutPass(int pass)
     }
 }
 
-const char* ZePdfCreator::unicodeFont()
-{
-    if (m_unicodeFontTried)
-        return m_unicodeFont;
-    m_unicodeFontTried = true;
-    const UnicodeFontFile& file = unicodeFontFile();
-    if (file.path.isEmpty() || HPDF_UseUTFEncodings(m_document) != HPDF_OK) {
-        HPDF_ResetError(m_document);
-        return nullptr;
-    }
-    const QByteArray path = QFile::encodeName(file.path);
-    // Embedded, so that the report reads the same on any machine.
-    m_unicodeFont = file.index < 0 ? HPDF_LoadTTFontFromFile(m_document, path.constData(), HPDF_TRUE)
-                                   : HPDF_LoadTTFontFromFile2(m_document, path.constData(), HPDF_UINT(file.index),
-                                                              HPDF_TRUE);
-    HPDF_ResetError(m_document);
-    return m_unicodeFont;
-}
-
 double ZePdfCreator::drawTextBox(double left, double top, double width, double height, const QString& text,
                                  bool cont, const QString& fontName, double fontSize, const QString& align,
                                  int indent)
 {
     // A text the standard fonts can hold is written in the font the layout
-    // names; any other in the TrueType font, as UTF-8.
+    // names; any other in the TrueType faces that have its letters.
     QTextCodec* codec = winAnsi();
     if (codec && codec->canEncode(text))
-        return drawEncodedBox(left, top, width, height, codec->fromUnicode(text), false, cont, fontName, fontSize,
-                              align, indent, false);
-    if (m_document && unicodeFont())
-        return drawEncodedBox(left, top, width, height, text.toUtf8(), true, cont, fontName, fontSize, align, indent,
-                              false);
+        return drawEncodedBox(left, top, width, height, codec->fromUnicode(text), cont, fontName, fontSize, align,
+                              indent, false);
+    if (m_document && !m_faces)
+        m_faces = std::make_unique<ZePdfFaces>(m_document);
+    if (m_faces && m_faces->available())
+        return drawUnicodeBox(left, top, width, height, text, cont, fontSize, align, indent, false);
     // No such font: what the standard fonts lack becomes "?".
-    return drawEncodedBox(left, top, width, height, codec ? codec->fromUnicode(text) : text.toLatin1(), false, cont,
+    return drawEncodedBox(left, top, width, height, codec ? codec->fromUnicode(text) : text.toLatin1(), cont,
                           fontName, fontSize, align, indent, false);
 }
 
 double ZePdfCreator::drawEncodedBox(double left, double top, double width, double height, const QByteArray& bytes,
-                                    bool unicode, bool cont, const QString& fontName, double fontSize,
+                                    bool cont, const QString& fontName, double fontSize,
                                     const QString& align, int indent, bool continuation)
 {
     if (!m_page)
         return top;
-    if (indent != 0) {
-        width = width - indent * left;
-        left = indent * left;
-    }
-    const double pageW = HPDF_Page_GetWidth(m_page);
-    const double pageH = HPDF_Page_GetHeight(m_page);
-    const double sx = pageW / 21.0;
-    const double sy = pageH / 29.7;
-    HPDF_Font font = unicode ? HPDF_GetFont(m_document, m_unicodeFont, "UTF-8") : pdfFont(m_document, fontName);
+    const BoxScale scale = indentedBox(m_page, indent, &left, &width);
+    const double pageH = scale.pageHeight;
+    const double sx = scale.sx;
+    const double sy = scale.sy;
+    HPDF_Font font = pdfFont(m_document, fontName);
     if (!font || HPDF_Page_SetFontAndSize(m_page, font, HPDF_REAL(fontSize)) != HPDF_OK) {
         // A refused font or size leaves this element out.
         HPDF_ResetError(m_document);
         return top;
     }
-    QByteArray text = bytes;
-    if (unicode && width > 0 && height != 0) {
-        // A little under the box's width, so that libharu's own measure of
-        // each line never finds it too long.
-        text = wrapUnicode(m_page, QString::fromUtf8(bytes), width * sx * 0.98).toUtf8();
-    }
+    const QByteArray& text = bytes;
     HPDF_Page_BeginText(m_page);
     const double x = left * sx;
     const double yTop = std::max(0.0, pageH - top * sy);
@@ -550,18 +520,13 @@ double ZePdfCreator::drawEncodedBox(double left, double top, double width, doubl
             // section that can never hold a line does not add pages forever.
             if (!cont || (continuation && written == 0))
                 return top;
-            QByteArray rest = text.mid(int(written));
-            // The line break that ended the page's last line does not start the next page.
-            if (unicode && rest.startsWith('\n'))
-                rest.remove(0, 1);
-            if (!nextPage())
+            const QByteArray rest = text.mid(int(written));
+            QRectF next;
+            if (!continuationBox(&next))
                 return top;
-            const double nLeft = settingReal(m_layout, "Left", -1);
-            const double nTop = settingReal(m_layout, "Top", -1);
-            const double nWidth = settingReal(m_layout, "Width", -1);
-            const double nHeight = settingReal(m_layout, "Height", -1);
-            drawEncodedBox(nLeft, nTop, nWidth, nHeight, rest, unicode, cont, fontName, fontSize, align, indent, true);
-            return nTop;
+            drawEncodedBox(next.left(), next.top(), next.width(), next.height(), rest, cont, fontName, fontSize, align,
+                           indent, true);
+            return next.top();
         }
     } else {
         HPDF_Page_TextOut(m_page, HPDF_REAL(x), HPDF_REAL(yTop), text.constData());
@@ -569,6 +534,107 @@ double ZePdfCreator::drawEncodedBox(double left, double top, double width, doubl
     HPDF_Page_EndText(m_page);
     HPDF_ResetError(m_document);
     return top;
+}
+
+bool ZePdfCreator::continuationBox(QRectF* box)
+{
+    if (!nextPage())
+        return false;
+    // QRectF keeps what it is given: a width or height of -1 stands for none.
+    *box = QRectF(settingReal(m_layout, "Left", -1), settingReal(m_layout, "Top", -1),
+                  settingReal(m_layout, "Width", -1), settingReal(m_layout, "Height", -1));
+    return true;
+}
+
+double ZePdfCreator::drawUnicodeBox(double left, double top, double width, double height, const QString& text,
+                                    bool cont, double fontSize, const QString& align, int indent, bool continuation)
+{
+    if (!m_page || !m_faces)
+        return top;
+    const BoxScale scale = indentedBox(m_page, indent, &left, &width);
+    const double pageH = scale.pageHeight;
+    const double sx = scale.sx;
+    const double sy = scale.sy;
+    const QString shaped = zePdfArabicForms(text);
+    // Lines advance by the height of the faces' boxes, the first baseline
+    // under their top, as libharu sets the lines of one font.
+    double boxTop = 0.0, boxBottom = 0.0;
+    m_faces->verticalBox(shaped, &boxTop, &boxBottom);
+    double ascent = boxTop / 1000.0 * fontSize;
+    double leading = (boxTop - boxBottom) / 1000.0 * fontSize;
+    const double descent = -boxBottom / 1000.0 * fontSize;
+    if (leading <= 0.0) {
+        ascent = fontSize;
+        leading = fontSize * 1.2;
+    }
+    const double x = left * sx;
+    const double yTop = std::max(0.0, pageH - top * sy);
+    if (width <= 0 || height == 0) {
+        double baseline = yTop;
+        for (const QString& line : shaped.split(QLatin1Char('\n'))) {
+            drawUnicodeLine(x, baseline, -1, line, fontSize, QString());
+            baseline -= leading;
+        }
+        return top;
+    }
+    // A little under the box's width, so that rounding never makes a line too long.
+    const auto widthOf = [this, fontSize](const QString& line) { return m_faces->width(line, fontSize); };
+    const QStringList lines = wrapUnicode(widthOf, shaped, width * sx * 0.98).split(QLatin1Char('\n'));
+    const double bottom = yTop - height * sy + descent;
+    int drawn = 0;
+    if (yTop > 0 && top != -1) {
+        double baseline = yTop - ascent;
+        for (const QString& line : lines) {
+            if (baseline < bottom)
+                break;
+            drawUnicodeLine(x, baseline, width * sx, line, fontSize, align);
+            baseline -= leading;
+            ++drawn;
+        }
+    }
+    if (drawn < lines.size() || yTop <= 0 || top == -1) {
+        // A continuation that places nothing cuts the rest there, so a
+        // section that can never hold a line does not add pages forever.
+        if (!cont || (continuation && drawn == 0))
+            return top;
+        const QString rest = lines.mid(drawn).join(QLatin1Char('\n'));
+        QRectF next;
+        if (!continuationBox(&next))
+            return top;
+        drawUnicodeBox(next.left(), next.top(), next.width(), next.height(), rest, cont, fontSize, align, indent, true);
+        return next.top();
+    }
+    return top;
+}
+
+void ZePdfCreator::drawUnicodeLine(double x, double baseline, double width, const QString& line, double fontSize,
+                                   const QString& align)
+{
+    const QString visual = zePdfVisualOrder(line);
+    const QList<ZePdfFaces::Run> runs = m_faces->runs(visual);
+    QVector<double> widths;
+    double total = 0.0;
+    for (const ZePdfFaces::Run& run : runs) {
+        widths.append(m_faces->width(run.text, fontSize));
+        total += widths.last();
+    }
+    double at = x;
+    if (width > 0 && align == QLatin1String("Right"))
+        at = x + width - total;
+    else if (width > 0 && align == QLatin1String("Center"))
+        at = x + (width - total) / 2.0;
+    for (int i = 0; i < runs.size(); ++i) {
+        HPDF_Font font = m_faces->font(runs.at(i).face);
+        if (!font || HPDF_Page_SetFontAndSize(m_page, font, HPDF_REAL(fontSize)) != HPDF_OK) {
+            HPDF_ResetError(m_document);
+            continue;
+        }
+        HPDF_Page_BeginText(m_page);
+        HPDF_Page_TextOut(m_page, HPDF_REAL(at), HPDF_REAL(baseline), runs.at(i).text.toUtf8().constData());
+        HPDF_Page_EndText(m_page);
+        HPDF_ResetError(m_document);
+        at += widths.at(i);
+    }
 }
 
 void ZePdfCreator::drawReportBody(double left, double top, double width, double height)

@@ -9,8 +9,10 @@
 
 #include <memory>
 
+class QRectF;
 class QSettings;
 class DcmFileFormat;
+class ZePdfFaces;
 
 typedef struct _HPDF_Doc_Rec* HPDF_Doc;
 typedef struct _HPDF_Dict_Rec* HPDF_Page;
@@ -51,13 +53,20 @@ private:
     void layoutPass(int pass);
     double drawTextBox(double left, double top, double width, double height, const QString& text, bool cont,
                        const QString& fontName, double fontSize, const QString& align, int indent);
-    // The text in the encoding of its font: WinAnsi for the standard font
-    // named, UTF-8 for the TrueType font (`unicode`).
-    double drawEncodedBox(double left, double top, double width, double height, const QByteArray& text, bool unicode,
-                          bool cont, const QString& fontName, double fontSize, const QString& align, int indent,
+    // The text in the encoding of the standard font named (WinAnsi).
+    double drawEncodedBox(double left, double top, double width, double height, const QByteArray& text, bool cont,
+                          const QString& fontName, double fontSize, const QString& align, int indent,
                           bool continuation);
-    // The document's TrueType font, loaded on first use; null without one.
-    const char* unicodeFont();
+    // A text the standard fonts cannot hold, in the TrueType faces chosen
+    // per run, right-to-left runs in reading order; the same boxes, line
+    // breaks and continuation pages as drawEncodedBox.
+    double drawUnicodeBox(double left, double top, double width, double height, const QString& text, bool cont,
+                          double fontSize, const QString& align, int indent, bool continuation);
+    // The next page and the section's box on it (Left, Top, Width, Height); false when no page is added.
+    bool continuationBox(QRectF* box);
+    // One line of such a text with its first baseline at (x, baseline), aligned in `width` points.
+    void drawUnicodeLine(double x, double baseline, double width, const QString& line, double fontSize,
+                         const QString& align);
     void drawReportBody(double left, double top, double width, double height);
     void drawImage(double left, double top, double width, double height, const QString& imageFile);
     void drawRect(double left, double top, double width, double height, double lineWidth, double dash);
@@ -77,6 +86,5 @@ private:
     std::unique_ptr<DcmFileFormat> m_file;
     bool m_fileLoaded = false;
     QString m_section; // the section being laid out
-    const char* m_unicodeFont = nullptr; // libharu's name of the loaded TrueType font
-    bool m_unicodeFontTried = false;
+    std::unique_ptr<ZePdfFaces> m_faces; // the document's TrueType faces
 };

@@ -249,6 +249,57 @@ class TestE2eFrame : public QObject
     Q_OBJECT
 
 private slots:
+    // A disc with long patient IDs and descriptions on a 1280 x 1024 screen:
+    // the study dialog, frame included, stays on the screen (its Cancel
+    // button with it), its tree scrolling what is wider.
+    void studyDialogFitsALaptopScreen()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString medium = work.path() + "/medium";
+        const QString longId = QStringLiteral("HOSPITAL-ARCHIVE-2024-0000000000000000000000000000000000001");
+        const QString longStudy = QStringLiteral("Angiography of the head and neck with contrast, late phase");
+        for (int p = 1; p <= 2; ++p)
+            QVERIFY(ZeXSession::runTool(
+                QStringLiteral(ZE_ZEGEN),
+                {"series", "--out-dir", medium + QStringLiteral("/P%1").arg(p), "--count", "1", "--rows", "64",
+                 "--cols", "64", "--patient", p == 1 ? "LONGNAME^PATIENT^WITH^MANY^GIVEN^NAMES" : "SHORT^ONE",
+                 "--patient-id", p == 1 ? longId : QStringLiteral("P2"), "--study-description",
+                 p == 1 ? longStudy : QStringLiteral("Head"), "--study-uid",
+                 QStringLiteral("1.2.826.0.9.56.%1").arg(p)}));
+        QVERIFY(ZeXSession::runTool("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"}));
+
+        ZeXSession session;
+        QProcess manager;
+        ZeProgramStopper managerStopper{manager};
+        const QRect screen(0, 0, 1280, 1024);
+        QVERIFY2(startWithWindowManager(session, manager, screen.size()), "Xvfb or openbox did not come up");
+        QProcess viewer;
+        ZeProgramStopper stopper{viewer};
+        QVERIFY(session.startProgram(viewer, program, {medium + "/DICOMDIR"}));
+        const QString dialog = session.waitForWindow("Study Selection", Guard);
+        QVERIFY2(!dialog.isEmpty(), "the study dialog never appeared");
+        QRect client;
+        QMargins frame;
+        auto outer = [&]() {
+            return frameOf(session, dialog, &client, &frame) ? client.marginsAdded(frame) : QRect();
+        };
+        // Once openbox has framed and placed it.
+        QTRY_VERIFY_WITH_TIMEOUT(!outer().isNull() && frame.top() > 0, 20000);
+        QTest::qWait(500);
+        saveScreen(session.screenshot(), QStringLiteral("e2e-study-dialog-1280"));
+        QVERIFY2(screen.contains(outer()),
+                 qPrintable(QStringLiteral("the dialog's frame %1,%2 %3 x %4 on a screen of 1280 x 1024")
+                                .arg(outer().x())
+                                .arg(outer().y())
+                                .arg(outer().width())
+                                .arg(outer().height())));
+        // Return still opens the first patient.
+        QVERIFY2(session.pressUntil(dialog, {"Return"},
+                                    [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); }),
+                 "Return in the study dialog opened no patient");
+    }
+
     void outerFrameIsTheScreen()
     {
         ZeXSession session;

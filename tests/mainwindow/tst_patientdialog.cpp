@@ -9,9 +9,12 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -363,7 +366,8 @@ private slots:
     }
 
     // Columns start at their header's width plus 8; patient texts widen
-    // columns 1 to 7 (never column 0), series rows never do.
+    // columns 1 to 7 (never column 0), series rows never do; the dialog is
+    // as wide as its columns.
     void columnWidths()
     {
         TreeHolder holder;
@@ -383,7 +387,43 @@ private slots:
         int sum = 0;
         for (int c = 0; c < 8; ++c)
             sum += tree->columnWidth(c);
-        QCOMPARE(dialog.minimumWidth(), sum + 20);
+        // Never wider than the screen, less a window frame.
+        QCOMPARE(dialog.minimumWidth(), std::min(sum + 20, dialog.screen()->availableGeometry().width() - 24));
+    }
+
+    // Patient IDs and descriptions wider than the screen: the dialog keeps
+    // to the screen's width with Open and Cancel on it, and the tree
+    // scrolls its columns.
+    void fitsTheScreen()
+    {
+        TreeHolder holder;
+        auto* series = makeSeries(2, QStringLiteral("CT"), QStringLiteral("LONGIDS^PATIENT"));
+        for (ZeDicomDirNode* node : *series) {
+            QVERIFY(node->setPatientId(QStringLiteral("ID-%1").arg(QString(60, QLatin1Char('7')))));
+            QVERIFY(node->setStudyDescription(QStringLiteral("Head and neck angiography ").repeated(2).trimmed()));
+        }
+        holder.tree.append(new QList<QList<ZeDicomDirNode*>*>{series});
+        holder.tree.append(new QList<QList<ZeDicomDirNode*>*>{makeSeries(1, QStringLiteral("MR"))});
+        ZePatientDialog dialog(&holder.tree);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect screen = dialog.screen()->availableGeometry();
+        QVERIFY2(screen.contains(dialog.frameGeometry()),
+                 qPrintable(QStringLiteral("dialog %1 px wide at %2 on a screen of %3 px")
+                                .arg(dialog.frameGeometry().width())
+                                .arg(dialog.frameGeometry().x())
+                                .arg(screen.width())));
+        for (const QString& name : {QStringLiteral("Open"), QStringLiteral("Cancel")}) {
+            QPushButton* b = button(dialog, name);
+            QVERIFY(b && b->isVisible());
+            const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+            QVERIFY2(screen.contains(onScreen), qPrintable(name));
+        }
+        int columns = 0;
+        for (int c = 0; c < 8; ++c)
+            columns += dialog.treeWidget->columnWidth(c);
+        QVERIFY(columns > screen.width());
+        QVERIFY(dialog.treeWidget->horizontalScrollBar()->maximum() > 0);
     }
 
     // Series lists without nodes are skipped instead of read; an empty

@@ -5,7 +5,9 @@
 // a window of its own.
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
+#include "ZeDicomEncode.h"
 #include "ZeDicomImage.h"
+#include "ZeMissingGlyphs.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZePatientDialog.h"
@@ -30,10 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QFontDatabase>
-#include <QGlyphRun>
-#include <QRawFont>
+#include <QRegularExpression>
 #include <QTextCodec>
-#include <QTextLayout>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -66,8 +66,23 @@ QByteArray encoded(const QString& text, const QByteArray& characterSet)
         return QTextCodec::codecForName("ISO-8859-7")->fromUnicode(text);
     if (characterSet == "ISO_IR 144")
         return QTextCodec::codecForName("ISO-8859-5")->fromUnicode(text);
-    if (characterSet == "GB18030")
-        return QTextCodec::codecForName("GB18030")->fromUnicode(text);
+    static const struct
+    {
+        const char* term;
+        const char* codec;
+    } singleByte[] = {{"ISO_IR 101", "ISO-8859-2"}, {"ISO_IR 148", "ISO-8859-9"}, {"ISO_IR 138", "ISO-8859-8"},
+                      {"ISO_IR 127", "ISO-8859-6"}, {"ISO_IR 166", "TIS-620"},    {"GB18030", "GB18030"}};
+    for (const auto& set : singleByte) {
+        if (characterSet == set.term)
+            return QTextCodec::codecForName(set.codec)->fromUnicode(text);
+    }
+    if (characterSet == "ISO 2022 IR 13\\ISO 2022 IR 87") {
+        // Half-width katakana as the G1 bytes of JIS X 0201, kanji and kana
+        // through an escape to JIS X 0208 and back.
+        std::string bytes, error;
+        zeDicomEncode(text.toStdString(), characterSet.toStdString(), bytes, error);
+        return QByteArray::fromStdString(bytes);
+    }
     if (characterSet.startsWith("\\ISO 2022")) {
         const bool korean = characterSet.endsWith("149");
         QByteArray bytes;
@@ -113,9 +128,15 @@ const CharsetRow kCharsetRows[] = {
     {"ISO_IR 126", "Διονυσιος", "Εγκέφαλος χωρίς", "Κεφάλι", "Ακτινολογική έκθεση"},
     {"ISO_IR 144", "Люкceмбypг^Иван", "Головной мозг", "Голова", "Рентгеновский отчёт"},
     {"ISO_IR 192", "Wang^XiaoDong=王^小東", "头部 CT 平扫", "Kopf 王", "放射学报告"},
-    {"GB18030", "Wang^XiaoDong=王^小东", "头部平扫", "头部", "放射学报告"},
+    {"GB18030", "Wang^XiaoDong=王^小东=𠮷^小东", "头部平扫", "头部𠮷", "放射学报告"},
     {"\\ISO 2022 IR 87", "Yamada^Tarou=山田^太郎=やまだ^たろう", "頭部 単純", "頭部", "放射線科報告"},
     {"\\ISO 2022 IR 149", "Hong^Gildong=洪^吉洞=홍^길동", "뇌 검사", "머리", "영상의학 판독"},
+    {"ISO_IR 101", "Wałęsa^Łucja", "Ośrodek Łódź Řeka", "Hlava ů", "Opis badania"},
+    {"ISO_IR 148", "Öztürk^Ayşegül", "Beyin ğ Ş", "Baş", "Radyoloji raporu"},
+    {"ISO_IR 138", "שרון^דבורה", "ראש ומוח", "ראש", "דוח רדיולוגי"},
+    {"ISO_IR 127", "قباني^لنزار", "الرأس", "رأس", "تقرير الأشعة"},
+    {"ISO_IR 166", "สมชาย^ใจดี", "ศีรษะ", "หัว", "รายงานรังสี"},
+    {"ISO 2022 IR 13\\ISO 2022 IR 87", "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^太郎=やまだ^たろう", "ﾄｳﾌﾞ 頭部", "ｱﾀﾏ", "放射線科報告"},
 };
 
 // The dialog's rows as the user sees them, and the patient chosen by its ID.
@@ -186,24 +207,6 @@ bool copyTree(const QString& from, const QString& to)
             return false;
     }
     return true;
-}
-
-// How many glyphs of `text`, laid out in `font` as a view lays it out (with
-// Qt's font fallback), are the missing glyph (index 0, drawn as a box); the
-// families used go to `families`.
-int missingGlyphs(const QString& text, const QFont& font, QStringList* families)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    int missing = 0;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        *families << run.rawFont().familyName();
-        for (const quint32 glyph : run.glyphIndexes())
-            missing += glyph == 0 ? 1 : 0;
-    }
-    return missing;
 }
 
 // Whether any character of the texts is a control character (drawn as a box).
@@ -422,8 +425,8 @@ private slots:
         // Drawn with real letters in the dialog's font: a font of the
         // installed packages holds every CJK and Hangul character.
         QStringList families;
-        QCOMPARE(missingGlyphs(name + QLatin1Char(' ') + study, window->rowFont, &families), 0);
-        if (row >= 3)
+        QCOMPARE(zeMissingGlyphs(name + QLatin1Char(' ') + study, window->rowFont, &families), 0);
+        if (row >= 3 && row <= 6)
             QVERIFY2(families.contains(QStringLiteral("WenQuanYi Zen Hei")), qPrintable(families.join(", ")));
 
         // The cell's texts, from the image file through the worker.
@@ -435,6 +438,13 @@ private slots:
         QCOMPARE(plain(textAt(shownCell(box), 2, 2)), study);
         // The series button: patient and series.
         QTRY_COMPARE(box->seriesDescriptionButton()->fullText(), name + " / " + series);
+        // Every letter of the cell's texts and the bar's has its glyph in the
+        // font it is drawn in.
+        for (const ZeAnnotationText* text : {textAt(shownCell(box), 0, 1), textAt(shownCell(box), 2, 2)})
+            QCOMPARE(zeMissingGlyphs(text->toPlainText(), text->font(), &families), 0);
+        QCOMPARE(zeMissingGlyphs(box->seriesDescriptionButton()->fullText(), box->seriesDescriptionButton()->font(),
+                               &families),
+                 0);
     }
 
     // A DICOMDIR that names no character set: the study dialog, the box's
@@ -505,11 +515,16 @@ private slots:
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         QVERIFY(pdftotext.waitForFinished(60000));
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        // Right-to-left lines read in their order (pdftotext marks them), Arabic
+        // letters in their joined forms read as the letters.
+        QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+        const auto read = [](const QString& written) { return written.normalized(QString::NormalizationForm_KC); };
         // The layout's patient line is 9 cm wide: the longest names are cut after their second group.
-        QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + name.section(QLatin1Char('='), 0, 1)), qPrintable(text));
-        QVERIFY2(text.contains(report), qPrintable(text));
-        QVERIFY2(text.contains(study), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + read(name.section(QLatin1Char('='), 0, 1))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(read(report)), qPrintable(text));
+        QVERIFY2(text.contains(read(study)), qPrintable(text));
     }
 
     // Shifts and escapes the decoder cannot map are not drawn as boxes: the

@@ -116,6 +116,36 @@ QString shownLetters(ZeDicomImage* image)
     return out.join(QLatin1Char(' '));
 }
 
+// Around the white letters of `area` in `picture`: how many pixels are
+// white glyph (and the image's white) and how many are dark pixels that
+// touch a white one (the letters' rim; the image itself has none).
+struct Rim
+{
+    int white = 0;
+    int dark = 0;
+};
+Rim rimIn(const QImage& picture, const QRect& area)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    auto grey = [&rgb](int x, int y) { return qGray(rgb.pixel(x, y)); };
+    Rim rim;
+    const QRect r = area.intersected(rgb.rect().adjusted(1, 1, -1, -1));
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int g = grey(x, y);
+            rim.white += g >= 230 ? 1 : 0;
+            if (g > 80)
+                continue;
+            bool touches = false;
+            for (int dy = -1; dy <= 1 && !touches; ++dy)
+                for (int dx = -1; dx <= 1 && !touches; ++dx)
+                    touches = grey(x + dx, y + dy) >= 200;
+            rim.dark += touches ? 1 : 0;
+        }
+    }
+    return rim;
+}
+
 } // namespace
 
 class TestWindowOverlay : public QObject
@@ -126,6 +156,7 @@ class TestWindowOverlay : public QObject
     QString medium; // one CT series of 12 slices, 512 x 512 at 0.5 mm
     QString planes; // <plane>/DICOMDIR: an axial CT, a coronal CT and a sagittal MR
     QString twoSeries; // two CT series of one image each, 128 x 128 at 1 mm
+    QString white; // one axial CT of 400 x 400 shown all white by its own window
 
 private slots:
     void initTestCase()
@@ -158,6 +189,62 @@ private slots:
                                 "--series-number", QString::number(k), "--series-uid",
                                 "1.2.826.0.9.18.3." + QString::number(k)}));
         QVERIFY(makeDicomDir(twoSeries));
+        white = work.path() + "/white";
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        {"series", "--out-dir", white + "/SE1", "--count", "1", "--rows", "400", "--cols", "400",
+                         "--plane", "axial", "--pattern", "constant", "--value", "1000", "--set",
+                         "WindowCenter=100", "--set", "WindowWidth=50", "--patient", "WHITE^BONE", "--patient-id",
+                         "W1", "--study-uid", "1.2.826.0.9.18.4"}));
+        QVERIFY(makeDicomDir(white));
+    }
+
+    // White letters over a white image: the top letter and the patient's
+    // name stand on a dark rim in the cell (zoomed in, the image covers the
+    // whole cell) and in the exported picture.
+    void lettersReadOverWhite()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, white + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QVERIFY(box && waitForSettledPage(box));
+        const int zoomIn = QKeySequence::keyBindings(QKeySequence::ZoomIn).value(0)[0];
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&window, Qt::Key(zoomIn & ~int(Qt::KeyboardModifierMask)),
+                            Qt::KeyboardModifiers(zoomIn & int(Qt::KeyboardModifierMask)));
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image && image->topOrientationText());
+        auto* cell = dynamic_cast<ZeGridItem*>(image->parentItem());
+        QVERIFY(cell);
+        ZeAnnotationText* name = textAt(cell, 0, 1);
+        QVERIFY(name);
+        QCOMPARE(name->toPlainText(), QStringLiteral("WHITE BONE"));
+        QCOMPARE(image->topOrientationText()->toPlainText(), QStringLiteral("A"));
+        const QImage shot = box->view()->viewport()->grab().toImage();
+        for (const QGraphicsTextItem* text : {static_cast<QGraphicsTextItem*>(image->topOrientationText().data()),
+                                              static_cast<QGraphicsTextItem*>(name)}) {
+            const QRect area = box->view()
+                                   ->mapFromScene(cell->mapToScene(placeOf(text)))
+                                   .boundingRect()
+                                   .adjusted(-2, -2, 2, 2);
+            const Rim rim = rimIn(shot, area);
+            // The image is white under the letters: most of the area is.
+            QVERIFY2(rim.white > area.width() * area.height() / 3,
+                     qPrintable(text->toPlainText() + QStringLiteral(": %1 white").arg(rim.white)));
+            QVERIFY2(rim.dark >= 6 * text->toPlainText().size(),
+                     qPrintable(text->toPlainText() + QStringLiteral(": %1 dark rim pixels").arg(rim.dark)));
+        }
+
+        // The export: 400 x 400, texts of 10 pixels.
+        const QImage exported = window.getImageForExport(image, false, true);
+        QCOMPARE(exported.size(), QSize(400, 400));
+        const Rim corner = rimIn(exported, QRect(0, 0, 120, 30));
+        const Rim top = rimIn(exported, QRect(180, 0, 40, 30));
+        QVERIFY2(corner.dark >= 30 && top.dark >= 6,
+                 qPrintable(QStringLiteral("export: %1 dark pixels at the name, %2 at the top letter")
+                                .arg(corner.dark)
+                                .arg(top.dark)));
     }
 
     // The ticks of both rulers of the shown image are 6 viewport pixels long

@@ -161,6 +161,28 @@ private slots:
         QVERIFY2(lower.top() > blue.top() + 8, qPrintable(QString::number(lower.top())));
     }
 
+    // Black lines over a black picture are printed on a white rim (the
+    // letters' outline, stroked), and the text layer holds each line once.
+    void linesOverThePictureHaveARim()
+    {
+        ZePrintJobData data = job(1, 1);
+        data.cells << pictureCell(solid(QSize(400, 400), Qt::black),
+                                  {lineAt(3, 1, QStringLiteral("LEFTSIDE")), lineAt(4, 1, QStringLiteral("RIGHTSIDE"))});
+        QVERIFY(printToPdf(data, pdf(QStringLiteral("rim")), 600));
+        const QImage page = pdfPage(pdf(QStringLiteral("rim")), 1, 200);
+        const QRect picture = boxOf(page, [](QRgb c) { return qGray(c) < 60; });
+        QVERIFY(picture.width() > 100);
+        // White inside the black picture, away from its edges: the rim.
+        int rim = 0;
+        for (int y = picture.top() + 4; y <= picture.bottom() - 4; ++y)
+            for (int x = picture.left() + 4; x <= picture.right() - 4; ++x)
+                rim += qGray(page.pixel(x, y)) > 200 ? 1 : 0;
+        QVERIFY2(rim > 100, qPrintable(QString::number(rim)));
+        const QString text = pdfText(pdf(QStringLiteral("rim")));
+        QCOMPARE(text.count(QStringLiteral("LEFTSIDE")), 1);
+        QCOMPARE(text.count(QStringLiteral("RIGHTSIDE")), 1);
+    }
+
     // Two cells with two zones of one image print the first zone, then the
     // second; a third cell of the image prints it whole.
     void zones()

@@ -2,12 +2,17 @@
 // encapsulated PDFs written out as stored, and the records read from SRs.
 // Output is read back with Poppler; positions are never compared by bytes.
 #include "ZePdfCreator.h"
+#include "ZePdfText.h"
 #include "ZeResources.h"
 #include "ZeDeflatedBomb.h"
 #include "ZeDicomNesting.h"
+#include "ZeFonts.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +21,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <poppler-qt5.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +83,119 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// An object of an uncompressed PDF (libharu writes them so): its dictionary
+// text, and its stream's bytes when it has one.
+struct PdfObject
+{
+    QByteArray dictionary;
+    QByteArray stream;
+};
+PdfObject pdfObject(const QByteArray& pdf, int number)
+{
+    PdfObject object;
+    const QByteArray head = "\n" + QByteArray::number(number) + " 0 obj";
+    const int at = pdf.indexOf(head);
+    if (at < 0)
+        return object;
+    const int end = pdf.indexOf("endobj", at);
+    const QByteArray body = pdf.mid(at + head.size(), end - at - head.size());
+    const int stream = body.indexOf("stream");
+    object.dictionary = stream < 0 ? body : body.left(stream);
+    if (stream >= 0) {
+        int from = stream + 6;
+        from += body.mid(from, 2) == "\r\n" ? 2 : 1;
+        object.stream = body.mid(from, body.lastIndexOf("endstream") - from);
+        if (object.stream.endsWith('\n'))
+            object.stream.chop(1);
+    }
+    return object;
+}
+
+int reference(const QByteArray& dictionary, const QByteArray& key)
+{
+    const QRegularExpression re(QRegularExpression::escape(QString::fromLatin1(key)) + QStringLiteral("\\s*\\[?\\s*(\\d+) 0 R"));
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(dictionary));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Every character the PDF's pages draw in an embedded TrueType font, looked
+// up in that font: in the map from its character codes to glyphs that the
+// PDF carries (CIDToGIDMap; glyph 0 is the box of a missing glyph) and in
+// the character map of the font file it was made from. Returns the
+// characters without a glyph ("U+xxxx in face"), and in `drawn` what was drawn.
+QStringList charactersWithoutGlyph(const QString& path, QString* drawn)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    const QByteArray pdf = file.readAll();
+    QStringList missing;
+    // Each page's fonts and content.
+    const QRegularExpression pageRe(QStringLiteral("/Type /Page\\b"));
+    QRegularExpressionMatchIterator pages = pageRe.globalMatch(QString::fromLatin1(pdf));
+    const QRegularExpression fontRe(QStringLiteral("/(F\\d+) (\\d+) 0 R"));
+    const QRegularExpression opRe(QStringLiteral("/(F\\d+) [\\d.]+ Tf|<([0-9A-F]*)> Tj"));
+    QSet<int> seenContents;
+    while (pages.hasNext()) {
+        const int at = pages.next().capturedStart();
+        const int objectStart = pdf.lastIndexOf(" 0 obj", at);
+        const int numberStart = pdf.lastIndexOf('\n', objectStart) + 1;
+        const PdfObject page = pdfObject(pdf, pdf.mid(numberStart, objectStart - numberStart).toInt());
+        const int contents = reference(page.dictionary, "/Contents");
+        if (contents < 0 || seenContents.contains(contents))
+            continue;
+        seenContents.insert(contents);
+        QByteArray resources = page.dictionary;
+        const int resourceRef = reference(page.dictionary, "/Resources");
+        if (resourceRef >= 0)
+            resources = pdfObject(pdf, resourceRef).dictionary;
+        QHash<QString, QPair<QString, QByteArray>> faces; // name: base font, CIDToGIDMap
+        QRegularExpressionMatchIterator fonts = fontRe.globalMatch(QString::fromLatin1(resources));
+        while (fonts.hasNext()) {
+            const QRegularExpressionMatch m = fonts.next();
+            const PdfObject font = pdfObject(pdf, m.captured(2).toInt());
+            const int descendant = reference(font.dictionary, "/DescendantFonts");
+            if (descendant < 0)
+                continue; // a standard font
+            const PdfObject cid = pdfObject(pdf, descendant);
+            const QString base = QRegularExpression(QStringLiteral("/BaseFont /\\w+\\+([\\w-]+)"))
+                                     .match(QString::fromLatin1(cid.dictionary))
+                                     .captured(1);
+            faces.insert(m.captured(1), {base, pdfObject(pdf, reference(cid.dictionary, "/CIDToGIDMap")).stream});
+        }
+        QString current;
+        QRegularExpressionMatchIterator ops = opRe.globalMatch(QString::fromLatin1(pdfObject(pdf, contents).stream));
+        while (ops.hasNext()) {
+            const QRegularExpressionMatch m = ops.next();
+            if (!m.captured(1).isEmpty()) {
+                current = m.captured(1);
+                continue;
+            }
+            if (!faces.contains(current))
+                continue;
+            const QString base = faces.value(current).first;
+            const QByteArray map = faces.value(current).second;
+            // The font file the face was made from, and its character map.
+            static const QHash<QString, QString> files = {{"DejaVuSans", "DejaVuSans.ttf"},
+                                                          {"WenQuanYiZenHei", "wqy-zenhei.ttc"},
+                                                          {"DroidSansFallback", "DroidSansFallbackFull.ttf"},
+                                                          {"Loma", "Loma.ttf"}};
+            const QRawFont raw(zeFontFile(files.value(base)), 12);
+            const QString hex = m.captured(2);
+            for (int i = 0; i + 4 <= hex.size(); i += 4) {
+                const int cid = hex.mid(i, 4).toInt(nullptr, 16);
+                *drawn += QChar(cid);
+                const int gid = 2 * cid + 1 < map.size()
+                                    ? (uchar(map.at(2 * cid)) << 8) | uchar(map.at(2 * cid + 1))
+                                    : 0;
+                if (gid == 0 || !raw.isValid() || !raw.supportsCharacter(uint(cid)))
+                    missing << QStringLiteral("U+%1 in %2").arg(cid, 4, 16, QLatin1Char('0')).arg(base);
+            }
+        }
+    }
+    return missing;
+}
+
 } // namespace
 
 class TestReportPdf : public QObject
@@ -127,6 +247,68 @@ class TestReportPdf : public QObject
     }
 
 private slots:
+    // Lines as the PDF writes them, from the left: right-to-left runs turned
+    // (numbers and left-to-right words inside them kept), brackets
+    // mirrored, marks after their letter; Arabic letters in the forms that
+    // join them.
+    void readingOrderAndJoinedForms_data()
+    {
+        QTest::addColumn<QString>("logical");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("latin") << QStringLiteral("Name: Wałęsa") << QStringLiteral("Name: Wałęsa");
+        QTest::newRow("hebrew") << QString::fromUtf8("שרון דבורה") << QString::fromUtf8("הרובד ןורש");
+        QTest::newRow("label and hebrew") << QString::fromUtf8("Name: שרון 123")
+                                          << QString::fromUtf8("Name: 123 ןורש");
+        QTest::newRow("brackets") << QString::fromUtf8("אב (גד)") << QString::fromUtf8("(דג) בא");
+        QTest::newRow("latin inside hebrew") << QString::fromUtf8("ראש CT מוח") << QString::fromUtf8("חומ CT שאר");
+        // Shin with qamats and its dot, then lamed, vav with holam, final mem.
+        QTest::newRow("points stay after their letter")
+            << QString::fromUtf8("\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD")
+            << QString::fromUtf8("\u05DD\u05D5\u05B9\u05DC\u05E9\u05B8\u05C1");
+        QTest::newRow("arabic joined") << QString::fromUtf8("بيت") << QString::fromUtf8("ﺖﻴﺑ");
+        QTest::newRow("lam alef") << QString::fromUtf8("سلام")
+                                  << QString::fromUtf8("ﻡﻼﺳ");
+    }
+    void readingOrderAndJoinedForms()
+    {
+        QFETCH(QString, logical);
+        QFETCH(QString, drawn);
+        QCOMPARE(zePdfVisualOrder(zePdfArabicForms(logical)), drawn);
+    }
+
+    // Any mix of scripts, marks, surrogates (paired or not) and controls
+    // keeps its characters: nothing is lost or made up.
+    void readingOrderKeepsEveryCharacter()
+    {
+        QString pool = QStringLiteral("aZ1 (]<?\t");
+        // Hebrew and its point, Arabic letters and a vowel, an Arabic digit,
+        // bidirectional controls and the halves of U+20BB7.
+        for (const ushort c : {0x05E9, 0x05B8, 0x05D0, 0x0627, 0x0644, 0x0628, 0x064E, 0x0660, 0x200F, 0x202E,
+                               0xD842, 0xDFB7})
+            pool += QChar(c);
+        quint32 seed = 56;
+        for (int round = 0; round < 2000; ++round) {
+            QString text;
+            seed = seed * 1103515245u + 12345u;
+            const int length = int(seed >> 16) % 24;
+            for (int i = 0; i < length; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += pool.at(int(seed >> 16) % pool.size());
+            }
+            QString out = zePdfVisualOrder(text);
+            QString a = out, b = text;
+            // Mirroring swaps a bracket for its pair.
+            for (QString* t : {&a, &b})
+                for (QChar& c : *t)
+                    if (c.hasMirrored() && c.mirroredChar() < c)
+                        c = c.mirroredChar();
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            QCOMPARE(a, b);
+            QVERIFY(zePdfArabicForms(text).size() <= text.size());
+        }
+    }
+
     void initTestCase()
     {
         ZeResources::init();
@@ -547,6 +729,19 @@ private slots:
                                         << QString::fromUtf8("放射線科報告") << QString::fromUtf8("異常なし");
         QTest::newRow("ISO 2022 IR 149") << "\\ISO 2022 IR 149" << QString::fromUtf8("Hong^Gildong=洪^吉洞=홍^길동")
                                          << QString::fromUtf8("영상의학 판독") << QString::fromUtf8("이상 소견 없음");
+        QTest::newRow("ISO_IR 101") << "ISO_IR 101" << QString::fromUtf8("Wałęsa^Łucja")
+                                    << QString::fromUtf8("Ośrodek Łódź") << QString::fromUtf8("Řez ů ść ż Ő ű");
+        QTest::newRow("ISO_IR 148") << "ISO_IR 148" << QString::fromUtf8("Öztürk^Ayşegül")
+                                    << QString::fromUtf8("Radyoloji raporu") << QString::fromUtf8("Bulgu yok ğ Ş");
+        QTest::newRow("ISO_IR 138") << "ISO_IR 138" << QString::fromUtf8("שרון^דבורה")
+                                    << QString::fromUtf8("דוח רדיולוגי") << QString::fromUtf8("ללא ממצאים");
+        QTest::newRow("ISO_IR 127") << "ISO_IR 127" << QString::fromUtf8("قباني^نزار")
+                                    << QString::fromUtf8("تقرير الأشعة") << QString::fromUtf8("لا توجد نتائج");
+        QTest::newRow("ISO_IR 166") << "ISO_IR 166" << QString::fromUtf8("สมชาย^ใจดี")
+                                    << QString::fromUtf8("รายงานรังสี") << QString::fromUtf8("ปกติ");
+        QTest::newRow("ISO 2022 IR 13") << "ISO 2022 IR 13\\ISO 2022 IR 87"
+                                        << QString::fromUtf8("ﾔﾏﾀﾞ^ﾀﾛｳ=山田^太郎")
+                                        << QString::fromUtf8("ﾎｳｼｬｾﾝ 放射線科報告") << QString::fromUtf8("ｲｼﾞｮｳ ﾅｼ");
     }
     void reportsInEveryCharacterSet()
     {
@@ -572,13 +767,18 @@ private slots:
         pdftotext.start("pdftotext", {"-enc", "UTF-8", entry.pdfPath, "-"});
         QVERIFY(pdftotext.waitForFinished(60000));
         QCOMPARE(pdftotext.exitCode(), 0);
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
         // The text's maps read cleanly: no word on a broken ToUnicode map.
         const QString complaints = QString::fromUtf8(pdftotext.readAllStandardError());
         QVERIFY2(complaints.trimmed().isEmpty(), qPrintable(complaints));
-        QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + shownName), qPrintable(text));
-        QVERIFY2(text.contains(title + QLatin1Char('\n')), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("Finding : ") + finding), qPrintable(text));
+        // Right-to-left lines come back in reading order from the order
+        // drawn; the embedding marks pdftotext puts around them and the
+        // joined forms of Arabic letters are read as the letters.
+        QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+        const auto read = [](const QString& written) { return written.normalized(QString::NormalizationForm_KC); };
+        QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + read(shownName)), qPrintable(text));
+        QVERIFY2(text.contains(read(title) + QLatin1Char('\n')), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Finding : ") + read(finding)), qPrintable(text));
         QVERIFY(!text.contains(QLatin1Char('?')));
 
         QScopedPointer<Poppler::Document> doc(Poppler::Document::load(entry.pdfPath));
@@ -586,19 +786,37 @@ private slots:
         QStringList fonts;
         for (const Poppler::FontInfo& f : doc->fonts())
             fonts << f.name();
+        // Latin-1 in the layout's standard fonts; Chinese, Japanese and Korean
+        // letters in the CJK face, others in the faces that have them.
         const bool latin = characterSet == QLatin1String("ISO_IR 100");
-        QVERIFY2(fonts.filter("WenQuanYi").isEmpty() == latin, qPrintable(fonts.join(", ")));
+        const bool cjk = characterSet == QLatin1String("ISO_IR 192") || characterSet == QLatin1String("GB18030") ||
+                         characterSet.contains(QLatin1String("IR 87")) || characterSet.contains(QLatin1String("IR 149"));
+        QVERIFY2(fonts.filter("WenQuanYi").isEmpty() == !cjk, qPrintable(fonts.join(", ")));
+        QVERIFY2(fonts.filter("+").isEmpty() == latin, qPrintable(fonts.join(", ")));
+        // No letter of the page is a box: each has its glyph in its face.
+        QString drawn;
+        const QStringList boxes = charactersWithoutGlyph(entry.pdfPath, &drawn);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(", ")));
+        QVERIFY2(latin || drawn.contains(QString(name).remove(QLatin1Char('^')).at(0)) ||
+                     drawn.normalized(QString::NormalizationForm_KC).contains(QString(name).at(0)),
+                 qPrintable(drawn));
         // The finding's last word, drawn: dark pixels inside its box.
         QScopedPointer<Poppler::Page> page(doc->page(0));
         QVERIFY(page);
         const QString word = finding.split(QLatin1Char(' ')).last();
         QRectF box;
+        QStringList words;
         for (Poppler::TextBox* t : page->textList()) {
-            if (t->text() == word && box.isNull())
+            // Poppler gives a right-to-left word in the order drawn, Arabic in its joined forms.
+            const QString w = t->text().normalized(QString::NormalizationForm_KC);
+            QString reversed = w;
+            std::reverse(reversed.begin(), reversed.end());
+            if ((w == word.normalized(QString::NormalizationForm_KC) || reversed == word) && box.isNull())
                 box = t->boundingBox();
+            words << t->text();
             delete t;
         }
-        QVERIFY2(!box.isNull(), qPrintable(word));
+        QVERIFY2(!box.isNull(), qPrintable(word + QStringLiteral(" among ") + words.join(QLatin1Char(' '))));
         const QImage rendered = page->renderToImage(144, 144);
         const QRect pixels(QPoint(int(box.left() * 2), int(box.top() * 2)),
                            QPoint(int(box.right() * 2), int(box.bottom() * 2)));
