@@ -48,6 +48,9 @@ public:
     // Changes whenever load() or setFileFormat() replaces the content, so
     // that what was derived from the dataset can tell it is stale.
     quint64 contentGeneration() const { return m_contentGeneration; }
+    // The read error of the medium in the pixel data of a file loaded
+    // without them (only its headers could be read); empty otherwise.
+    QString pixelReadError() const { return m_pixelReadError; }
 
 protected:
     DcmFileFormat* m_fileFormat = nullptr;
@@ -59,4 +62,5 @@ protected:
     OFCondition m_status;
     mutable QRecursiveMutex m_lock;
     quint64 m_contentGeneration = 0;
+    QString m_pixelReadError;
 };

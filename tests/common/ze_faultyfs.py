@@ -2,12 +2,15 @@
 """A read-only file system over a folder whose files can fail as a damaged
 medium does, for tests that need a real read error.
 
-    ze_faultyfs.py SOURCE MOUNTPOINT [--eio NAME:OFFSET]... [--lie NAME:EXTRA]...
+    ze_faultyfs.py SOURCE MOUNTPOINT [--eio NAME:OFFSET]... [--lie NAME:EXTRA]... [--gone NAME]...
 
 --eio: every read of the file NAME (a path below SOURCE) that reaches byte
 OFFSET or later fails with EIO, as a scratched sector does.
 --lie: the file NAME claims EXTRA bytes more than it holds; reads end at its
 real end, as a file that shrinks while it is read.
+--gone: the file NAME is listed, but opening or reading it fails with
+ENOTCONN, as on a drive that vanished after the listing (a network or USB
+medium taken away).
 
 Runs in the foreground until unmounted (fusermount -u MOUNTPOINT) or killed;
 writes "mounted" to standard output once the file system answers.
@@ -25,10 +28,11 @@ except ImportError:  # the module's upstream name
 
 
 class FaultyFs(Operations):
-    def __init__(self, root, eio, lie):
+    def __init__(self, root, eio, lie, gone=()):
         self.root = root
         self.eio = eio
         self.lie = lie
+        self.gone = set(gone)
 
     def _path(self, path):
         return os.path.join(self.root, path.lstrip('/'))
@@ -46,9 +50,13 @@ class FaultyFs(Operations):
     def open(self, path, flags):
         if flags & (os.O_WRONLY | os.O_RDWR):
             raise FuseOSError(errno.EROFS)
+        if path.lstrip('/') in self.gone:
+            raise FuseOSError(errno.ENOTCONN)
         return os.open(self._path(path), os.O_RDONLY)
 
     def read(self, path, size, offset, fh):
+        if path.lstrip('/') in self.gone:
+            raise FuseOSError(errno.ENOTCONN)
         limit = self.eio.get(path.lstrip('/'))
         if limit is not None and offset + size > limit:
             raise FuseOSError(errno.EIO)
@@ -71,7 +79,7 @@ def main():
     if len(args) < 2:
         sys.exit(__doc__)
     source, mountpoint = os.path.abspath(args[0]), args[1]
-    eio, lie = [], []
+    eio, lie, gone = [], [], []
     rest = args[2:]
     while rest:
         option = rest.pop(0)
@@ -79,6 +87,8 @@ def main():
             eio.append(rest.pop(0))
         elif option == '--lie' and rest:
             lie.append(rest.pop(0))
+        elif option == '--gone' and rest:
+            gone.append(rest.pop(0))
         else:
             sys.exit(__doc__)
 
@@ -89,7 +99,7 @@ def main():
         print('mounted', flush=True)
 
     threading.Thread(target=announce, daemon=True).start()
-    FUSE(FaultyFs(source, parse(eio), parse(lie)), mountpoint, foreground=True, ro=True, nothreads=True)
+    FUSE(FaultyFs(source, parse(eio), parse(lie), gone), mountpoint, foreground=True, ro=True, nothreads=True)
 
 
 if __name__ == '__main__':
