@@ -158,8 +158,8 @@ public:
     ZeDicom* getDicomDir(QString folder, QString* dicomDirPath);
 
     // Reads the DICOMDIR file at path into the patient list; on failure the
-    // window keeps what it had.
-    bool checkDicomDir(const QString& path);
+    // window keeps what it had, and *reason receives the reader's text.
+    bool checkDicomDir(const QString& path, QString* reason = nullptr);
 
     // Writes a DICOMDIR for the loose DICOM files of the folder; false (with the
     // writer's text in error) when the folder does not exist or holds no DICOM file.
