@@ -338,6 +338,14 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                                     type = QStringLiteral("SR DOCUMENT");
                                     isReport = true;
                                 }
+                                // An encapsulated PDF that another toolkit lists
+                                // as an image is the report it holds.
+                                if (type != QLatin1String("SR DOCUMENT") &&
+                                    sopClass == QLatin1String("1.2.840.10008.5.1.4.1.1.104.1")) {
+                                    node->setEncapsulatedDocument(true);
+                                    type = QStringLiteral("SR DOCUMENT");
+                                    isReport = true;
+                                }
                                 QString fileId;
                                 if (recordText(entry, DCM_ReferencedFileID, &fileId)) {
                                     node->setFilePath(media.resolve(fileId));
