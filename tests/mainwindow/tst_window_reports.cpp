@@ -272,6 +272,18 @@ private slots:
         file.close();
         QCOMPARE(bytes.count("ENCAP DOC "), 1);
         QCOMPARE(bytes.count("SR DOCUMENT "), 2);
+        // Nor does an image record carry the report's content date and
+        // title: their tags become others of the same VR in the same order.
+        for (int at = bytes.indexOf("SR DOCUMENT "); at >= 0; at = bytes.indexOf("SR DOCUMENT ", at + 1)) {
+            for (const auto& [from, to] : {std::pair<QByteArray, QByteArray>{QByteArray("\x08\x00\x23\x00" "DA", 6),
+                                                                             QByteArray("\x08\x00\x24\x00" "DA", 6)},
+                                           std::pair<QByteArray, QByteArray>{QByteArray("\x40\x00\x43\xa0" "SQ", 6),
+                                                                             QByteArray("\x40\x00\x44\xa0" "SQ", 6)}}) {
+                const int tag = bytes.indexOf(from, at);
+                QVERIFY(tag > at && tag < at + 400);
+                bytes.replace(tag, from.size(), to);
+            }
+        }
         bytes.replace("ENCAP DOC ", "IMAGE     ");
         bytes.replace("SR DOCUMENT ", "IMAGE       ");
         writeBytes(copy.filePath("DICOMDIR"), bytes);
@@ -292,11 +304,15 @@ private slots:
         ZePdfInternalViewer* panel = window.reportPanel();
         QVERIFY(panel && panel->typeActions().size() > 1);
         panel->typeActions().at(1)->trigger(); // the DICOM reports, after the folder's PDFs
-        QStringList texts;
+        // The reports read as their content date and title, taken from their files.
+        QStringList texts, captions;
         for (QAction* action : panel->srActions()) {
+            captions << action->text();
             action->trigger();
             texts << shownText(panel);
         }
+        QVERIFY2(captions.filter(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} Radiology Report$")).size() == 2,
+                 qPrintable(captions.join('|')));
         QCOMPARE(texts.filter("Stored report").size(), 1);
         QCOMPARE(texts.filter("First report text").size(), 1);
         QCOMPARE(texts.filter("Second report text").size(), 1);
