@@ -37,6 +37,7 @@ class ZeLoadingProgressBar;
 class ZeProgressDialog;
 class ZeProgressIndicator;
 class ZeSystemProbe;
+class QMessageBox;
 class QAbstractButton;
 class QAction;
 class QActionGroup;
@@ -1050,6 +1051,10 @@ private:
     bool errorBoxOpen = false;
     // Message boxes of showMessage open now: the spinner stays away meanwhile.
     int messageBoxesOpen = 0;
+    // The exit question while it is open: an error that ends the program
+    // closes it first, so that one box is open at a time.
+    QPointer<QMessageBox> exitQuestion;
+    void dismissExitQuestion();
     bool destroying = false;
     bool expansionDone = false;
     bool lowMemory = false;

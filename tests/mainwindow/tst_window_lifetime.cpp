@@ -962,6 +962,59 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
     }
 
+    // An error that ends the program comes while the user's exit question
+    // is open: the question goes, the Error box alone is open, and Close on
+    // it closes the window. Never two boxes at once.
+    void errorWhileTheExitQuestionIsOpen()
+    {
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        QVERIFY(makeSeries(cd, "CT", 3, {"--patient", "EXIT^QUESTION", "--patient-id", "E1"}));
+        QVERIFY(makeDicomDir(cd));
+        auto* window = new ScriptedWindow(900, 700);
+        QPointer<ScriptedWindow> guard(window);
+        window->realBoxes = true;
+        QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 3), 30000);
+        QPointer<ZeCacheHandler> worker = window->worker();
+        QVERIFY(worker);
+        const QString question = QStringLiteral("Do you really want to exit?");
+        const QString error = QStringLiteral("Input/output error FILE: /medium/IM0001");
+        int mostOpen = 0;
+        bool sent = false, closedError = false, answeredQuestion = false;
+        QTimer user;
+        connect(&user, &QTimer::timeout, [&]() {
+            int open = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                open += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+            mostOpen = qMax(mostOpen, open);
+            auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible())
+                return;
+            if (modal->text() == question && !sent) {
+                // The worker's error arrives while the question waits, from
+                // the worker's thread.
+                sent = true;
+                if (worker)
+                    QTimer::singleShot(0, worker.data(), [worker, error]() { emit worker->fatalError(error); });
+            } else if (modal->text() == error) {
+                closedError = true;
+                QTest::mouseClick(modal->button(QMessageBox::Close), Qt::LeftButton);
+            } else if (modal->text() == question && closedError) {
+                // Still open after the error's box: No, as a user would.
+                answeredQuestion = true;
+                modal->done(QMessageBox::No);
+            }
+        });
+        user.start(50);
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+        QVERIFY(sent && closedError);
+        QVERIFY(!answeredQuestion);
+        QCOMPARE(mostOpen, 1);
+    }
+
     void missingMemoryEndsRun()
     {
         // Every box answering false reaches the window; one "ERROR", then the window closes.
