@@ -76,6 +76,24 @@ void saveScreen(const QImage& screen, const QString& name)
         screen.save(QStringLiteral(ZE_BINARY_DIR "/tests/") + name + ".png");
 }
 
+// Ctrl+Q and Return to the question: the normal end, with code 0.
+bool quitsNormally(ZeXSession& session, QProcess& viewer, const QString& window)
+{
+    session.pressKeys(window, {"ctrl+q"});
+    QElapsedTimer guard;
+    guard.start();
+    while (viewer.state() == QProcess::Running && guard.elapsed() < Guard) {
+        QTest::qWait(500);
+        session.run("xdotool", {"key", "Return"}, 5000);
+        viewer.waitForFinished(500);
+    }
+    if (viewer.state() != QProcess::NotRunning) {
+        qWarning("the program did not end");
+        return false;
+    }
+    return viewer.exitStatus() == QProcess::NormalExit && viewer.exitCode() == 0;
+}
+
 QString describe(const QList<QRect>& frames)
 {
     QStringList parts;
@@ -412,18 +430,7 @@ private slots:
             QVERIFY2(session.findWindows("^Error$").isEmpty(), "an error box came late");
             QCOMPARE(viewer.state(), QProcess::Running);
             saveScreen(session.screenshot(), "e2e-damaged-" + medium);
-            // Ctrl+Q and Return to the question: the normal end.
-            session.pressKeys(id, {"ctrl+q"});
-            QElapsedTimer closing;
-            closing.start();
-            while (viewer.state() == QProcess::Running && closing.elapsed() < Guard) {
-                QTest::qWait(500);
-                session.run("xdotool", {"key", "Return"}, 5000);
-                viewer.waitForFinished(500);
-            }
-            QVERIFY2(viewer.state() == QProcess::NotRunning, "the program did not end");
-            QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(viewer.exitCode(), 0);
+            QVERIFY(quitsNormally(session, viewer, id));
             return;
         }
         QVERIFY2(!error.isEmpty(), viewer.state() == QProcess::Running
@@ -541,18 +548,7 @@ private slots:
             QTest::qWait(250);
         QCOMPARE(picturesOnScreen(screen).size(), cells);
         QVERIFY(session.findWindows("^Error$").isEmpty());
-        // Ctrl+Q and Return to the question: the normal end.
-        session.pressKeys(id, {"ctrl+q"});
-        QElapsedTimer guard;
-        guard.start();
-        while (viewer.state() == QProcess::Running && guard.elapsed() < Guard) {
-            QTest::qWait(500);
-            session.run("xdotool", {"key", "Return"}, 5000);
-            viewer.waitForFinished(500);
-        }
-        QVERIFY2(viewer.state() == QProcess::NotRunning, "the program did not end");
-        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(viewer.exitCode(), 0);
+        QVERIFY(quitsNormally(session, viewer, id));
     }
 
     void cancelledFileDialogEndsQuietly()

@@ -71,6 +71,29 @@ QList<QImage> pdfPictures(const QString& pdf, const QString& folder)
 
 } // namespace
 
+// Opens the medium one image to a page, waits for its analysis, and
+// exports the series as BMP through Ctrl+X and the wizard into `folder`;
+// true once the export's message came.
+static bool exportSeriesAsBmp(ScriptedWindow& window, const QString& dicomDir, const QString& folder)
+{
+    if (!openOnScreen(window, dicomDir, WindowShown::Active) || !currentBoxShowingGrid(window, 1, 1) ||
+        !QTest::qWaitFor([&window]() { return window.isExpansionDone(); }, 30000))
+        return false;
+    window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    window.exportFolder = folder;
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+    if (!wizard) {
+        qWarning("Ctrl+X opened no wizard");
+        return false;
+    }
+    wizard->setField(QStringLiteral("seriesTarget"), true);
+    wizard->setField(QStringLiteral("bmp"), true);
+    wizard->next();
+    wizard->accept();
+    return QTest::qWaitFor([&window]() { return !window.messages.isEmpty(); }, 60000);
+}
+
 class TestWindowExport : public QObject
 {
     Q_OBJECT
@@ -205,19 +228,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path() + "/setup", "[TOOLBAR]\nexpert=1\n");
         ScriptedWindow window;
-        QVERIFY(openOnScreen(window, mixed + "/DICOMDIR", WindowShown::Active));
-        QVERIFY(currentBoxShowingGrid(window, 1, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
-        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-        window.exportFolder = target(root);
-        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
-        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-        QVERIFY2(wizard, "Ctrl+X opened no wizard");
-        wizard->setField(QStringLiteral("seriesTarget"), true);
-        wizard->setField(QStringLiteral("bmp"), true);
-        wizard->next();
-        wizard->accept();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QVERIFY(exportSeriesAsBmp(window, mixed + "/DICOMDIR", target(root)));
         const QString folder = window.exportFolder + "/" + folderName();
         // The two images by their files, each with DCMTK's reason.
         QCOMPARE(window.messages.size(), 1);
@@ -251,19 +262,7 @@ private slots:
         QVERIFY(file.resize(300));
         file.close();
         ScriptedWindow window;
-        QVERIFY(openOnScreen(window, cd + "/DICOMDIR", WindowShown::Active));
-        QVERIFY(currentBoxShowingGrid(window, 1, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
-        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-        window.exportFolder = target(root);
-        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
-        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-        QVERIFY2(wizard, "Ctrl+X opened no wizard");
-        wizard->setField(QStringLiteral("seriesTarget"), true);
-        wizard->setField(QStringLiteral("bmp"), true);
-        wizard->next();
-        wizard->accept();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QVERIFY(exportSeriesAsBmp(window, cd + "/DICOMDIR", target(root)));
         QCOMPARE(window.messages.size(), 1);
         const QStringList lines = window.messages.first().split(QLatin1Char('\n'));
         QVERIFY2(lines.size() == 3 && lines.at(0).startsWith(withErrors + window.exportFolder + "/") &&
