@@ -642,7 +642,7 @@ void TstCacheWorker::hostileFiles()
     // The worker goes on.
     h.request(all);
     QVERIFY(QTest::qWaitFor([&]() {
-        return !h.requester.answers.isEmpty() && h.requester.answers.last().mode == ZeThread::ListComplete;
+        return h.requester.answers.size() == 2 && h.requester.answers.last().mode == ZeThread::ListComplete;
     }, 20000));
     h.letGo(h.requester.answers.last().images.at(0));
 }
