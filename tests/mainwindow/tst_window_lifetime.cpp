@@ -6,6 +6,7 @@
 #include "ZeGridItem.h"
 #include "ZePDFWidget.h"
 #include "ZePdfInternalViewer.h"
+#include "ZeFaultyMount.h"
 #include "ZePreview.h"
 #include "ZeProgressIndicatorItem.h"
 #include "ZeResources.h"
@@ -601,6 +602,69 @@ private slots:
         QVERIFY(guard && !guard->isClosing() && !guard->closedOnError());
         guard->close();
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+    }
+
+    // The first image of a series on a faulty medium (tests/common's file
+    // system): its cell and the series' miniature show the placeholder with
+    // the medium's reason, the other images show, no box comes up.
+    void faultyMediumFirstImage_data()
+    {
+        QTest::addColumn<QStringList>("faults"); // for CT/IM0001; %1: the first page after its pixel data starts
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<QString>("reason");
+        const QString file = QStringLiteral("CT/IM0001");
+        QTest::newRow("EIO in its headers") << QStringList{"--eio", file + ":256"} << false << "Input/output error";
+        QTest::newRow("EIO in the pixels of a small JPEG")
+            << QStringList{"--eio", file + ":%1"} << true << "Input/output error";
+        QTest::newRow("its drive gone") << QStringList{"--gone", file} << false << "Transport endpoint is not connected";
+    }
+
+    void faultyMediumFirstImage()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(bool, jpeg);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        QVERIFY(makeSeries(cd, "CT", 3, {"--patient", "FAULTY^MEDIUM", "--patient-id", "F1", "--rows", "128", "--cols",
+                                         "128", "--noise", "200"}));
+        QVERIFY(makeDicomDir(cd)); // before the JPEG: dcmmkdir's general profile refuses it
+        const QString first = cd + "/CT/IM0001";
+        if (jpeg) {
+            QVERIFY(runTool("dcmcjpeg", {"+e1", first, first + ".jpg"}));
+            QVERIFY(QFile::remove(first) && QFile::rename(first + ".jpg", first));
+            QFile file(first);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const int pixels = bytes.indexOf(QByteArray("\xe0\x7f\x10\x00", 4));
+            const int offset = (pixels / 4096 + 1) * 4096 + 100;
+            QVERIFY2(pixels > 0 && offset < bytes.size() - 8, qPrintable(QString::number(bytes.size())));
+            faults.replaceInStrings("%1", QString::number(offset));
+        }
+        ZeFaultyMount medium(cd, faults);
+        QVERIFY2(medium.mounted(), qPrintable(medium.error()));
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, medium.filePath("DICOMDIR")));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 3), 30000);
+        const QString path = medium.filePath("CT/IM0001");
+        for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
+            if (image->imageNumber() != 0) {
+                QVERIFY(!image->isPlaceholder());
+                continue;
+            }
+            QVERIFY(image->isUndecodable());
+            QCOMPARE(image->undecodableReason(), reason + " FILE: " + path);
+            QCOMPARE(image->displayImage(), image->undecodablePlaceholder());
+            QVERIFY(showsText(image->displayImage()));
+        }
+        QList<ZePreview*> previews = window.findChildren<ZePreview*>();
+        QCOMPARE(previews.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.first()->iconLoaded(), 10000);
+        QVERIFY(showsText(previews.first()->icon().pixmap(previews.first()->iconSize()).toImage()));
+        QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty() && !window.isClosing());
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
     }
 
     // One file named by the DICOMDIR is gone: its cell gets the loader's text
