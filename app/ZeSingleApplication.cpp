@@ -138,6 +138,12 @@ void ZeSingleApplication::setActivationWindow(QWidget* w, bool activate)
         connect(this, &ZeSingleApplication::messageReceived, this, &ZeSingleApplication::activateWindow);
 }
 
+void ZeSingleApplication::stopListening()
+{
+    if (server)
+        server->close();
+}
+
 QWidget* ZeSingleApplication::activationWindow() const
 {
     return window;

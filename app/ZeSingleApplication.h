@@ -36,6 +36,9 @@ public:
     bool takeOverFromEndingInstance(int timeout = 5000);
 
     void setActivationWindow(QWidget* window, bool activateOnMessage = true);
+    // This instance is ending: it takes no more messages, so that a later
+    // start waits for it to be gone and runs in its place.
+    void stopListening();
     QWidget* activationWindow() const;
 
     // The identity that the guard derives from an executable path, a user id

@@ -2,13 +2,12 @@
 
 #include "ZeSetup.h"
 #include "ZeTempFolders.h"
+#include "ZeX11.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
-
-#include "dcmtk/config/osconfig.h"
-#include "dcmtk/dcmdata/dcdict.h"
 
 namespace ZeStartup {
 
@@ -69,15 +68,17 @@ SourceCode chooseSource(const QStringList& arguments, const QString& executableF
     return AskUser;
 }
 
-bool ensureDataDictionary(const QString& executableFolder)
+bool enableHighDpiScaling()
 {
-    if (!dcmDataDict.isDictionaryLoaded()) {
-        const QByteArray file = QFile::encodeName(executableFolder + QStringLiteral("/../res/dicom.dic"));
-        DcmDataDictionary& dictionary = dcmDataDict.wrlock();
-        dictionary.loadDictionary(file.constData(), OFTrue);
-        dcmDataDict.wrunlock();
-    }
-    return dcmDataDict.isDictionaryLoaded();
+    const bool scaleGiven = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ||
+                            qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS") ||
+                            qEnvironmentVariableIsSet("QT_FONT_DPI") || ZeX11::resourceDpi() > 0;
+    if (!scaleGiven || qEnvironmentVariable("QT_ENABLE_HIGHDPI_SCALING") == QLatin1String("0"))
+        return false;
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    return true;
 }
 
 } // namespace ZeStartup

@@ -43,8 +43,14 @@ SourceCode chooseSource(const QStringList& arguments, const QString& executableF
 // True when it turned the integration off.
 bool avoidGlIntegration(const QString& executableFolder);
 
-// Loads "<exe folder>/../res/dicom.dic" unless DCMTK already has a dictionary.
-// True when a dictionary is loaded afterwards.
-bool ensureDataDictionary(const QString& executableFolder);
+// Qt's high-DPI scaling, on before the application object is made, where the
+// session gives a scale (Xft.dpi, QT_SCREEN_SCALE_FACTORS, QT_SCALE_FACTOR,
+// QT_FONT_DPI): every size of the window is then in device-independent
+// pixels and the scale applies to all of them alike, fractional scales (125,
+// 150, 175 %) as they are; pictures and icons are drawn at the screen's own
+// resolution. A display that gives no scale is left at one pixel a pixel
+// (Qt would otherwise take the screen's measured resolution, 100 dpi on a bare
+// X server, for a scale of 104 %). True when scaling was switched on.
+bool enableHighDpiScaling();
 
 } // namespace ZeStartup

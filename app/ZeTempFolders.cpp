@@ -108,7 +108,46 @@ void removeDirectoryRecursively(const QString& path)
     QDir().rmdir(path);
 }
 
-QString copyFilesToFolder(const QStringList& files, const QString& parentFolder, QString* error)
+QString copyFileInBlocks(const QString& source, const QString& target, const std::atomic<bool>* cancelled)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const QString partial = target + QStringLiteral(".part");
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return out.errorString();
+    constexpr qint64 Block = qint64(1) << 20;
+    QString reason;
+    for (;;) {
+        if (cancelled && cancelled->load()) {
+            reason = QStringLiteral("cancelled");
+            break;
+        }
+        const QByteArray bytes = in.read(Block);
+        if (bytes.isEmpty()) {
+            if (in.error() != QFileDevice::NoError || !in.atEnd())
+                reason = in.errorString();
+            break;
+        }
+        if (out.write(bytes) != bytes.size()) {
+            reason = out.errorString();
+            break;
+        }
+    }
+    out.close();
+    if (reason.isEmpty() && QFile::exists(target) && !QFile::remove(target))
+        reason = QFile(target).errorString();
+    if (reason.isEmpty() && !QFile::rename(partial, target))
+        reason = out.errorString();
+    if (!reason.isEmpty())
+        QFile::remove(partial);
+    return reason;
+}
+
+QString copyFilesToFolder(const QStringList& files, const QString& parentFolder, QString* error,
+                          QMap<QString, QString>* origins, QMap<QString, QString>* failures)
 {
     if (files.isEmpty())
         return QString();
@@ -145,21 +184,29 @@ QString copyFilesToFolder(const QStringList& files, const QString& parentFolder,
     QDir out(target);
     for (const QString& file : files) {
         // Only regular files: copying a FIFO would wait for a writer for ever.
-        if (!ZeRegularFile::isRegular(file))
+        if (!ZeRegularFile::isRegular(file)) {
+            if (failures)
+                failures->insert(file, QCoreApplication::translate("ZeTempFolders", "not a regular file"));
             continue;
+        }
         int k = 1;
         while (QFileInfo(out.filePath(QString::number(k))).exists())
             ++k;
-        QFile::copy(QFileInfo(file).absoluteFilePath(), out.filePath(QString::number(k)));
+        const QString reason = copyFileInBlocks(QFileInfo(file).absoluteFilePath(), out.filePath(QString::number(k)));
+        if (reason.isEmpty() && origins)
+            origins->insert(QString::number(k), file);
+        else if (!reason.isEmpty() && failures)
+            failures->insert(file, reason);
     }
     return target;
 }
 
-QString copyFilesToTempFolder(const QStringList& files, QString* error)
+QString copyFilesToTempFolder(const QStringList& files, QString* error, QMap<QString, QString>* origins,
+                              QMap<QString, QString>* failures)
 {
     if (files.isEmpty())
         return QString();
-    return copyFilesToFolder(files, ZeTempFolders::tmpFolder(), error);
+    return copyFilesToFolder(files, ZeTempFolders::tmpFolder(), error, origins, failures);
 }
 
 bool fileExistsAnyCase(QString& name, const QString& folder)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 // The program's two working folders. On a shared temporary location both lie
 // inside a private per-user parent folder (mode 0700, owned by the user, not
@@ -51,10 +54,20 @@ void removeDirectoryRecursively(const QString& path);
 // Copies `files` into a new numbered folder ("1", "2", ...) of the second
 // temporary folder as "1", "2", ... in list order and returns its absolute
 // path. An empty list gives an empty text. When no folder can be created
-// there, returns an empty text and sets *error.
-QString copyFilesToTempFolder(const QStringList& files, QString* error = nullptr);
+// there, returns an empty text and sets *error. *origins (when given) maps
+// the name of each copy to the file it was copied from, *failures each file
+// not copied to the reason (not a regular file, or the system's read error).
+QString copyFilesToTempFolder(const QStringList& files, QString* error = nullptr,
+                              QMap<QString, QString>* origins = nullptr, QMap<QString, QString>* failures = nullptr);
 // The same below an explicit parent folder instead of ZeTempFolders::tmpFolder().
-QString copyFilesToFolder(const QStringList& files, const QString& parentFolder, QString* error = nullptr);
+QString copyFilesToFolder(const QStringList& files, const QString& parentFolder, QString* error = nullptr,
+                          QMap<QString, QString>* origins = nullptr, QMap<QString, QString>* failures = nullptr);
+
+// Copies one file block by block, through a partial file renamed at the end
+// (the target is replaced). Empty on success, else the reason in the
+// system's words ("Input/output error"). `cancelled`, when given, is looked
+// at between blocks.
+QString copyFileInBlocks(const QString& source, const QString& target, const std::atomic<bool>* cancelled = nullptr);
 
 // The medium search: the DICOMDIR two levels above the executable's folder,
 // then at the root of every CD/DVD, the medium that holds the executable

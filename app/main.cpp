@@ -1,7 +1,9 @@
 // The viewer's entry point: prepares the process, shows the splash screen, finds
 // the DICOMDIR and hands over to the main window.
+#include "ZeDicomDictionary.h"
 #include "ZeDicomLog.h"
 #include "ZeExecutablePath.h"
+#include "ZeMediumRuntime.h"
 #include "ZeNativeSetup.h"
 #include "ZeResources.h"
 #include "ZeSingleApplication.h"
@@ -11,18 +13,23 @@
 #include "ZeScreens.h"
 #include "ZeWindow.h"
 
+#include <QMessageBox>
 #include <QScreen>
 #include <QPointer>
 #include <QTranslator>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     ZeScreens::preferXcbUnderWayland();
     ZeStartup::applyEnvironment(ZeNativeSetup::instance()->environmentSettings());
     ZeStartup::avoidGlIntegration(zeExecutableFolder());
+    ZeMediumRuntime::ignoreHostPlugins(zeExecutableFolder());
     zeRaiseStreamLimit(2048);
     // DCMTK's own log stays off the terminal unless the environment asks for it.
     ZeDicomLog::configureFromEnvironment();
+    ZeStartup::enableHighDpiScaling();
 
     ZeSingleApplication app(argc, argv);
     if (app.isRunning() && (app.sendMessage(QStringLiteral("SHOW"), 5000) || !app.takeOverFromEndingInstance(5000)))
@@ -37,6 +44,18 @@ int main(int argc, char** argv)
     if (ZeStartup::loadQtTranslation(qtTranslator, QLocale()))
         app.installTranslator(&qtTranslator);
 
+    // On a self-contained medium every library and plugin it carries must
+    // load from it: whatever does not is named on the terminal and in an
+    // Error box, and the run goes on with what the host gave instead.
+    const QStringList runtimeProblems = ZeMediumRuntime::problems(QCoreApplication::applicationDirPath());
+    if (!runtimeProblems.isEmpty()) {
+        for (const QString& problem : runtimeProblems)
+            std::fprintf(stderr, "zelvano: %s\n", problem.toLocal8Bit().constData());
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("ZeWindow", "Error"),
+                        runtimeProblems.join(QLatin1Char('\n')), QMessageBox::Close);
+        box.exec();
+    }
+
     // The primary screen without its task bars.
     const auto availableArea = []() {
         const QRect area = ZeScreens::availableGeometry(ZeScreens::primary());
@@ -47,7 +66,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    ZeStartup::ensureDataDictionary(executableFolder);
+    ZeDicomDictionary::ensureLoaded(executableFolder + QStringLiteral("/../res/dicom.dic"));
 
     QString path;
     const auto source = ZeStartup::chooseSource(QCoreApplication::arguments(), executableFolder, &path);

@@ -21,6 +21,7 @@
 #include <new>
 
 #ifdef ZE_HAVE_DJPEG2K
+#include "DJPEG2KDecoderBase.h"
 #include "DJPEG2KDecoderRegistration.h"
 #endif
 
@@ -171,6 +172,20 @@ void ZeCodecs::release()
     delete jpegDecoders;
     jpegDecoders = nullptr;
     DcmRLEDecoderRegistration::cleanup();
+}
+
+ZeBackgroundDecodeScope::ZeBackgroundDecodeScope()
+{
+#ifdef ZE_HAVE_DJPEG2K
+    DJPEG2KDecoderBase::setBackgroundDecodes(true);
+#endif
+}
+
+ZeBackgroundDecodeScope::~ZeBackgroundDecodeScope()
+{
+#ifdef ZE_HAVE_DJPEG2K
+    DJPEG2KDecoderBase::setBackgroundDecodes(false);
+#endif
 }
 
 int ZeCodecs::users()

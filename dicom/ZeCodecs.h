@@ -19,6 +19,18 @@ public:
     static long jpegDecodes();
 };
 
+// Marks the decodes of the calling thread, for its lifetime, as background
+// work nobody waits for: the JPEG 2000 decoder then runs on every processor
+// the process may use (otherwise on all but one, left to the GUI thread).
+class ZeBackgroundDecodeScope
+{
+public:
+    ZeBackgroundDecodeScope();
+    ~ZeBackgroundDecodeScope();
+    ZeBackgroundDecodeScope(const ZeBackgroundDecodeScope&) = delete;
+    ZeBackgroundDecodeScope& operator=(const ZeBackgroundDecodeScope&) = delete;
+};
+
 // Holds one acquire() for its lifetime.
 class ZeCodecScope
 {

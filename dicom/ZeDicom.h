@@ -43,6 +43,11 @@ public:
     // The first value; on failure *value is left untouched.
     bool readFloat(const char* keyword, float* value, QString* error = nullptr);
     bool readFloat(const QString& keyword, float* value, QString* error = nullptr);
+    // Values first .. first + count - 1 as doubles (nested sequences searched
+    // too with searchIntoSub); false when one of them cannot be read.
+    bool readFloat64Values(const char* keyword, int first, int count, double* values, bool searchIntoSub = false);
+    // The first value; false, *value untouched, when it cannot be read.
+    bool readUint16(const char* keyword, quint16* value);
     // 0 on failure, which cannot be told apart from a stored 0.
     quint16 uint16Value(const char* keyword);
     quint16 uint16Value(const QString& keyword);
@@ -184,6 +189,10 @@ private:
     // when no correction is needed or it is out of bounds; null (with the
     // reason in lastFrameError) when DCMTK fails at it. Takes `image`.
     DicomImage* aspectCorrected(DicomImage* image);
+    // Gives `image` the pixel aspect of the frame's own Pixel Measures when
+    // the top level has no spacing (DCMTK reads the top level and the shared
+    // groups only), so that the picture has the proportions its measures use.
+    void applyGroupAspect(DicomImage* image, int frame);
     bool unusablePixelData(QString* reason);
     // The frame's rescale from its groups when the top level has none.
     bool groupRescale(int frame, float* slope, float* intercept);

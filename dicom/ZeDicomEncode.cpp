@@ -10,11 +10,13 @@
 namespace {
 namespace encode {
 
-bool convert(const std::string& in, const char* to, std::string& out)
+bool convert(const std::string& in, const char* to, std::string& out, const char* from = "UTF-8")
 {
-    iconv_t cd = iconv_open(to, "UTF-8");
+    iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1))
         return false;
+    // A byte of a single set is at most three bytes of UTF-8, a character
+    // of UTF-8 at most four bytes of a set.
     std::vector<char> buffer(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
@@ -63,6 +65,39 @@ bool onlyEscapes(const std::string& bytes, std::initializer_list<const char*> al
 } // namespace encode
 } // namespace
 
+bool zeDicomDecode(const std::string& bytes, const std::string& characterSet, std::string& utf8)
+{
+    const std::string set = encode::trimmed(characterSet);
+    for (const ZeDicomCharacterSet& entry : zeDicomCharacterSets()) {
+        if (!entry.codeExtension && set == entry.term)
+            return encode::convert(bytes, "UTF-8", utf8, entry.iconvName);
+    }
+    return false;
+}
+
+const std::vector<ZeDicomCharacterSet>& zeDicomCharacterSets()
+{
+    static const std::vector<ZeDicomCharacterSet> sets{
+        {"ISO_IR 100", "ISO-8859-1", false, ""},
+        {"ISO_IR 101", "ISO-8859-2", false, ""},
+        {"ISO_IR 109", "ISO-8859-3", false, ""},
+        {"ISO_IR 110", "ISO-8859-4", false, ""},
+        {"ISO_IR 144", "ISO-8859-5", false, ""},
+        {"ISO_IR 127", "ISO-8859-6", false, ""},
+        {"ISO_IR 126", "ISO-8859-7", false, ""},
+        {"ISO_IR 138", "ISO-8859-8", false, ""},
+        {"ISO_IR 148", "ISO-8859-9", false, ""},
+        {"ISO_IR 203", "ISO-8859-15", false, ""},
+        {"ISO_IR 166", "TIS-620", false, ""},
+        {"GB18030", "GB18030", false, ""},
+        {"GBK", "GBK", false, ""},
+        {"ISO 2022 IR 87", "ISO-2022-JP", true, ""},
+        {"ISO 2022 IR 149", "EUC-KR", true, "\x1b$)C"},
+        {"ISO 2022 IR 58", "EUC-CN", true, "\x1b$)A"},
+    };
+    return sets;
+}
+
 bool zeDicomEncode(const std::string& utf8, const std::string& characterSet, std::string& out, std::string& error)
 {
     using namespace encode;
@@ -71,17 +106,8 @@ bool zeDicomEncode(const std::string& utf8, const std::string& characterSet, std
         out = utf8;
         return true;
     }
-    static const struct
-    {
-        const char* term;
-        const char* iconvName;
-    } single[] = {{"ISO_IR 100", "ISO-8859-1"}, {"ISO_IR 101", "ISO-8859-2"}, {"ISO_IR 109", "ISO-8859-3"},
-                  {"ISO_IR 110", "ISO-8859-4"}, {"ISO_IR 144", "ISO-8859-5"}, {"ISO_IR 127", "ISO-8859-6"},
-                  {"ISO_IR 126", "ISO-8859-7"}, {"ISO_IR 138", "ISO-8859-8"}, {"ISO_IR 148", "ISO-8859-9"},
-                  {"ISO_IR 203", "ISO-8859-15"}, {"ISO_IR 166", "TIS-620"},  {"GB18030", "GB18030"},
-                  {"GBK", "GBK"}};
-    for (const auto& entry : single) {
-        if (set == entry.term) {
+    for (const ZeDicomCharacterSet& entry : zeDicomCharacterSets()) {
+        if (!entry.codeExtension && set == entry.term) {
             if (convert(utf8, entry.iconvName, out))
                 return true;
             error = "the text cannot be written in " + set;
@@ -90,20 +116,17 @@ bool zeDicomEncode(const std::string& utf8, const std::string& characterSet, std
     }
     // Code extensions: the last named set codes what is not ASCII.
     const std::string last = trimmed(set.substr(set.find_last_of('\\') + 1));
-    const char* iconvName = nullptr;
-    const char* designation = "";
-    if (last == "ISO 2022 IR 87") {
-        iconvName = "ISO-2022-JP";
-    } else if (last == "ISO 2022 IR 149") {
-        iconvName = "EUC-KR";
-        designation = "\x1b$)C";
-    } else if (last == "ISO 2022 IR 58") {
-        iconvName = "EUC-CN";
-        designation = "\x1b$)A";
-    } else {
+    const ZeDicomCharacterSet* extension = nullptr;
+    for (const ZeDicomCharacterSet& entry : zeDicomCharacterSets()) {
+        if (entry.codeExtension && last == entry.term)
+            extension = &entry;
+    }
+    if (!extension) {
         error = "unknown character set " + set;
         return false;
     }
+    const char* iconvName = extension->iconvName;
+    const std::string designation = extension->designation;
     out.clear();
     std::string run;
     auto flush = [&]() {

@@ -155,10 +155,8 @@ public:
     static long paintCacheBuilds();
     QImage noImageOnMediumPlaceholder();
     QImage rawDataPlaceholder();
-    // Shown for a frame that cannot be decoded, with the reason.
+    // Shown for a frame that cannot be decoded, with the reason (frameError).
     QImage undecodablePlaceholder();
-    // Why the frame cannot be made (empty while it can).
-    QString undecodableReason() const { return m_frameError; }
 
     // --- Display operations ------------------------------------------------
     QImage setWindow(double center, double width, bool updateTexts);
@@ -176,9 +174,11 @@ public:
     void setVerticalFlip(bool on);
     bool subtract(const QImage& other);
     // The probe's values: the stored frame's pixel that contains the display
-    // point, after the modality transformation (grey), or its three colour
-    // samples as DCMTK reads them (RGB); the aspect correction's resampling
-    // plays no part. 0, or false, outside the frame and without pixels.
+    // point, after the modality transformation (grey), or its red, green and
+    // blue from 0 to 255 as DCMTK renders them to 8 bits (a palette's 16-bit
+    // entries, 16-bit RGB samples, taken down as the shown picture is); the
+    // aspect correction's resampling plays no part. 0, or false, outside the
+    // frame and without pixels.
     qint64 pixelValue(const QPointF& position);
     bool pixelColour(const QPointF& position, qint64* red, qint64* green, qint64* blue);
     bool isMammography() const;
@@ -397,8 +397,9 @@ private:
     // with the shown frame's image; the shown one when they are the same.
     DicomImage* storedImage();
     // The stored sample(s) of the dataset pixel that contains a display
-    // point: *count 1 (grey) or 3 (colour planes).
-    bool storedSamples(const QPointF& position, qint64 samples[3], int* count);
+    // point: *count 1 (grey) or 3 (colour planes); *bits, when given, the
+    // bits of DCMTK's samples (a palette's entries, not its indices).
+    bool storedSamples(const QPointF& position, qint64 samples[3], int* count, int* bits = nullptr);
     // Renders the presentation state for the current frame into buffer (size
     // bytes; none when null) and gives the bitmap's size; false when the state
     // cannot be used for this image.

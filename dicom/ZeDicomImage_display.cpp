@@ -464,7 +464,7 @@ DicomImage* ZeDicomImage::storedImage()
     return m_storedImage;
 }
 
-bool ZeDicomImage::storedSamples(const QPointF& position, qint64 samples[3], int* count)
+bool ZeDicomImage::storedSamples(const QPointF& position, qint64 samples[3], int* count, int* bits)
 {
     *count = 0;
     if (isPlaceholder() || m_mpegVideo)
@@ -483,6 +483,8 @@ bool ZeDicomImage::storedSamples(const QPointF& position, qint64 samples[3], int
     const int planes = inter->getPlanes();
     if (planes != 1 && planes != 3)
         return false;
+    if (bits)
+        *bits = image->getDepth();
     // One plane: the values themselves; three: an array of three planes.
     auto read = [&](auto* typed) {
         using T = std::remove_const_t<std::remove_pointer_t<decltype(typed)>>;
@@ -529,11 +531,21 @@ bool ZeDicomImage::pixelColour(const QPointF& position, qint64* red, qint64* gre
 {
     qint64 samples[3] = {0, 0, 0};
     int count = 0;
-    if (m_monochrome || !storedSamples(position, samples, &count) || count != 3)
+    int bits = 8;
+    if (m_monochrome || !storedSamples(position, samples, &count, &bits) || count != 3)
         return false;
-    *red = samples[0];
-    *green = samples[1];
-    *blue = samples[2];
+    // As DCMTK writes 8-bit colour output: deeper samples shifted down,
+    // shallower ones stretched over 0 to 255.
+    auto eightBits = [bits](qint64 v) -> qint64 {
+        if (bits > 8 && bits <= 32)
+            return qBound<qint64>(0, v >> (bits - 8), 255);
+        if (bits > 0 && bits < 8)
+            return qBound<qint64>(0, qint64(double(v) * 255.0 / double((1 << bits) - 1)), 255);
+        return qBound<qint64>(0, v, 255);
+    };
+    *red = eightBits(samples[0]);
+    *green = eightBits(samples[1]);
+    *blue = eightBits(samples[2]);
     return true;
 }
 

@@ -274,8 +274,7 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
 {
     const QTransform device = painter->deviceTransform();
     QPaintDevice* target = painter->device();
-    if (device.type() > QTransform::TxScale || !target || target->devicePixelRatioF() != 1.0 ||
-        painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+    if (device.type() > QTransform::TxScale || !target || painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
         m_displayImage.hasAlphaChannel())
         return false;
     const QRectF mapped = device.mapRect(m_boundingRectangle);

@@ -56,8 +56,17 @@ void ZeDicomImage::ownWindow(double* center, double* width) const
         *width = m_stateWindowWidth;
         return;
     }
-    *center = m_monochrome ? m_windowCenter : m_defaultWindowCenter;
-    *width = m_monochrome ? m_windowWidth : m_defaultWindowWidth;
+    if (m_monochrome) {
+        *center = m_windowCenter;
+        *width = m_windowWidth;
+        return;
+    }
+    // A colour picture is shown as its samples are, 0 to 255, whatever its
+    // modality and colour model: that range is its window where it was
+    // given none (an ultrasound's default is the same).
+    const bool ownDefault = m_defaultWindowWidth > 0.0;
+    *center = ownDefault ? m_defaultWindowCenter : 127.0;
+    *width = ownDefault ? m_defaultWindowWidth : 255.0;
 }
 
 bool ZeDicomImage::mayTouchTexts()

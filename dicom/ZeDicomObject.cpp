@@ -10,6 +10,8 @@
 #include "dcmtk/dcmdata/dcerror.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 
+#include <exception>
+
 ZeDicomObject::ZeDicomObject(const QString& path, QObject* parent)
     : QObject(parent), m_fileFormat(new DcmFileFormat), m_fileName(path), m_status(EC_Normal)
 {
@@ -26,6 +28,8 @@ bool ZeDicomObject::load(QString* error)
 {
     ZeDicomLocker lock(&m_lock);
     m_status = ZeDicomNesting::loadFile(*m_fileFormat, m_fileName);
+    // The pre-scan inflated a deflated dataset just before DCMTK, on this thread.
+    m_inflatedSize = qint64(ZeDicomNesting::lastScanCounts().inflatedBytes);
     ++m_contentGeneration;
     m_pixelReadError.clear();
     if (m_status.bad() && m_status.module() == OFM_dcmdata && m_status.code() == ZeDicomNesting::ReadErrorCode) {
@@ -56,6 +60,18 @@ bool ZeDicomObject::load(QString* error)
     }
     m_modality = dicomText(value);
     return true;
+}
+
+bool ZeDicomObject::saveAs(const QString& path)
+{
+    ZeDicomLocker lock(&m_lock);
+    if (!m_fileFormat)
+        return false;
+    try {
+        return m_fileFormat->saveFile(toDcmtkPath(path).constData()).good();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void ZeDicomObject::setFileName(const QString& path)

@@ -30,6 +30,9 @@ public:
     // Reads fileName(). Never returns false: a failure throws its text as a
     // QString, and *error holds the same text.
     bool load(QString* error = nullptr);
+    // Writes the file as it is held (its own transfer syntax and meta
+    // header) to `path`; false when it cannot be written.
+    bool saveAs(const QString& path);
 
     void setFileName(const QString& path);
     void setSourcePath(const QString& path);
@@ -43,6 +46,11 @@ public:
     DcmDataset* dataset() const;
     DcmFileFormat* fileFormat() const;
     DcmMetaInfo* metaInfo() const;
+
+    // The bytes a deflated dataset inflated to in the last load() (0 for
+    // one that is not deflated): DCMTK holds every one of its values in
+    // memory, as it cannot read them again from a deflated stream later.
+    qint64 inflatedSize() const { return m_inflatedSize; }
 
     QRecursiveMutex* dcmtkLock() const;
     // Changes whenever load() or setFileFormat() replaces the content, so
@@ -62,5 +70,6 @@ protected:
     OFCondition m_status;
     mutable QRecursiveMutex m_lock;
     quint64 m_contentGeneration = 0;
+    qint64 m_inflatedSize = 0;
     QString m_pixelReadError;
 };

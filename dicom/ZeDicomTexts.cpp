@@ -1,5 +1,7 @@
 #include "ZeDicomTexts.h"
 
+#include "ZeDicomEncode.h"
+
 #include <QDate>
 #include <QHash>
 #include <QTextCodec>
@@ -9,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -425,6 +428,11 @@ QString textInSet(const char* value, int length, const QByteArray& characterSet,
     const QByteArray set = characterSet.trimmed();
     if (set.isEmpty() || !needsCharacterSet(value, length))
         return textWithoutSet(value, length, controls);
+    // A set of the encoder's table reads through the codec it is written
+    // with (DCMTK knows not every one of them).
+    std::string utf8;
+    if (zeDicomDecode(std::string(value, size_t(length)), set.toStdString(), utf8))
+        return withoutControls(QString::fromUtf8(utf8.data(), int(utf8.size())), controls);
     DcmSpecificCharacterSet* converter = converterFor(set);
     OFString converted;
     if (!converter ||

@@ -921,12 +921,28 @@ DicomImage* ZeDicom::finishImage(DicomImage* image, int frame, bool correctAspec
     if (image->isMonochrome())
         applyInitialWindow(image, frame);
     if (correctAspect) {
+        applyGroupAspect(image, frame);
         image = aspectCorrected(image);
         if (!image)
             return nullptr;
     }
     m_lastFrameError.clear();
     return image;
+}
+
+void ZeDicom::applyGroupAspect(DicomImage* image, int frame)
+{
+    ZeDicomLocker lock(dcmtkLock());
+    DcmDataset* data = dataset();
+    // The top level's spacing wins, as it does for the measures.
+    if (!data || data->tagExistsWithValue(DCM_PixelSpacing) || data->tagExistsWithValue(DCM_ImagerPixelSpacing))
+        return;
+    FrameGroups groups;
+    if (!frameGroups(frame, &groups) || !groups.hasSpacing)
+        return;
+    const double ratio = groups.rowSpacing / groups.columnSpacing;
+    if (std::isfinite(ratio) && ratio > 0.0 && ratio != image->getHeightWidthRatio())
+        image->setHeightWidthRatio(ratio);
 }
 
 DicomImage* ZeDicom::aspectCorrected(DicomImage* image)

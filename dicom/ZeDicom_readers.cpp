@@ -7,7 +7,6 @@
 #include "ZeDicomTexts.h"
 #include "ZeKeywordTags.h"
 
-#include <QTextCodec>
 
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -154,7 +153,22 @@ bool ZeDicom::readFloat(const QString& keyword, float* value, QString* error)
     return readFloat(keyword.toLatin1().constData(), value, error);
 }
 
-quint16 ZeDicom::uint16Value(const char* keyword)
+bool ZeDicom::readFloat64Values(const char* keyword, int first, int count, double* values, bool searchIntoSub)
+{
+    ZeDicomLocker lock(&m_lock);
+    DcmTag tag;
+    m_status = m_dataset ? findTag(keyword, tag) : EC_IllegalCall;
+    for (int i = 0; i < count && m_status.good(); ++i) {
+        Float64 number = 0.0;
+        m_status = m_dataset->findAndGetFloat64(tag, number, static_cast<unsigned long>(first + i),
+                                                searchIntoSub ? OFTrue : OFFalse);
+        if (m_status.good())
+            values[i] = number;
+    }
+    return m_status.good();
+}
+
+bool ZeDicom::readUint16(const char* keyword, quint16* value)
 {
     ZeDicomLocker lock(&m_lock);
     DcmTag tag;
@@ -162,7 +176,16 @@ quint16 ZeDicom::uint16Value(const char* keyword)
     Uint16 number = 0;
     if (m_status.good())
         m_status = m_dataset->findAndGetUint16(tag, number, 0, OFFalse);
-    return m_status.good() ? number : 0;
+    if (m_status.bad())
+        return false;
+    *value = number;
+    return true;
+}
+
+quint16 ZeDicom::uint16Value(const char* keyword)
+{
+    quint16 number = 0;
+    return readUint16(keyword, &number) ? number : 0;
 }
 
 quint16 ZeDicom::uint16Value(const QString& keyword)
@@ -317,33 +340,18 @@ bool encodeInSet(const QString& text, const QByteArray& set, QByteArray* bytes)
         *bytes = text.toUtf8();
         return true;
     }
-    if (extendsAscii(set)) {
-        std::string coded;
-        std::string error;
-        if (!zeDicomEncode(text.toStdString(), set.toStdString(), coded, error))
-            return false;
-        *bytes = QByteArray(coded.data(), int(coded.size()));
-        return true;
-    }
-    static const struct
-    {
-        const char* term;
-        const char* codec;
-    } sets[] = {{"ISO_IR 100", "ISO-8859-1"}, {"ISO_IR 101", "ISO-8859-2"}, {"ISO_IR 109", "ISO-8859-3"},
-                {"ISO_IR 110", "ISO-8859-4"}, {"ISO_IR 144", "ISO-8859-5"}, {"ISO_IR 127", "ISO-8859-6"},
-                {"ISO_IR 126", "ISO-8859-7"}, {"ISO_IR 138", "ISO-8859-8"}, {"ISO_IR 148", "ISO-8859-9"},
-                {"ISO_IR 203", "ISO-8859-15"}, {"ISO_IR 166", "TIS-620"},  {"GB18030", "GB18030"},
-                {"GBK", "GBK"}};
-    for (const auto& entry : sets) {
-        if (set != entry.term)
-            continue;
-        QTextCodec* codec = QTextCodec::codecForName(entry.codec);
-        if (!codec || !codec->canEncode(text))
-            return false;
-        *bytes = codec->fromUnicode(text);
-        return true;
-    }
-    return false;
+    // No set or ISO_IR 6 holds ASCII only; of the code extensions, only those
+    // that start in ASCII are written in (the encoder codes their runs).
+    const QByteArray trimmed = set.trimmed();
+    const bool extension = trimmed.contains('\\') || trimmed.startsWith("ISO 2022");
+    if (trimmed.isEmpty() || trimmed == "ISO_IR 6" || (extension && !extendsAscii(trimmed)))
+        return false;
+    std::string coded;
+    std::string error;
+    if (!zeDicomEncode(text.toStdString(), trimmed.toStdString(), coded, error))
+        return false;
+    *bytes = QByteArray(coded.data(), int(coded.size()));
+    return true;
 }
 
 } // namespace

@@ -37,4 +37,7 @@ struct ZeReportEntry
     // Why the report cannot be shown (its file cannot be read), in the
     // user's words; empty when it can.
     QString problem;
+    // The local file the view loads (the PDF form, or the copy of a report
+    // folder's PDF in the temporary folder); empty until it has been read.
+    QString shownFile;
 };

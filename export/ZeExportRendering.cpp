@@ -4,8 +4,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 
 int zeExportAnnotationPixelSize(const QSize& canvas)
 {
@@ -19,28 +21,60 @@ ZeExportPicture zeExportPictureOf(ZeDicomImage* image)
         return picture;
     picture.display = image->displayImage();
     picture.size = image->isPlaceholder() ? QSize(400, 400) : QSize(image->columns(), image->rows());
+    // The item's own turn: what its cell shows (a placeholder is never turned).
+    picture.rotation = image->isPlaceholder() ? 0.0 : zeReducedTurn(image->rotation());
     picture.onMedium = !image->isNotOnMedium();
     return picture;
 }
 
+double zeReducedTurn(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0.0;
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0)
+        turn += 360.0;
+    // Rounding may leave a turn a hair below a full one.
+    return qFuzzyCompare(turn + 1.0, 361.0) ? 0.0 : turn;
+}
+
+QImage zeTurnedPicture(const QImage& picture, double degrees)
+{
+    const double turn = zeReducedTurn(degrees);
+    if (picture.isNull() || turn == 0.0)
+        return picture;
+    QTransform transform;
+    transform.rotate(turn);
+    const bool quarter = std::fmod(turn, 90.0) == 0.0;
+    return picture.transformed(transform, quarter ? Qt::FastTransformation : Qt::SmoothTransformation);
+}
+
 QImage zeRenderExportPicture(const ZeExportPicture& picture)
 {
-    const QSize size = picture.size.isValid() && !picture.size.isEmpty() ? picture.size : QSize(400, 400);
+    const QSize imageSize = picture.size.isValid() && !picture.size.isEmpty() ? picture.size : QSize(400, 400);
     const QImage::Format format =
         picture.display.format() == QImage::Format_RGB30 ? QImage::Format_RGB30 : QImage::Format_ARGB32;
-    QImage canvas(size, format);
+    QImage canvas(imageSize, format);
     if (canvas.isNull())
         return canvas;
     canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        if (!picture.display.isNull())
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(imageSize)), picture.display);
+        if (picture.onMedium && picture.withMeasures && !picture.measures.isEmpty())
+            zePaintExportMeasures(&painter, picture.measures, picture.measures.imageBounds);
+    }
+    // The image and its measurements turn together; the texts stand upright.
+    canvas = zeTurnedPicture(canvas, picture.rotation);
+    if (canvas.isNull() || !picture.onMedium)
+        return canvas;
+    const QSize size = canvas.size();
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    if (!picture.display.isNull())
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture.display);
-    if (!picture.onMedium)
-        return canvas;
-    if (picture.withMeasures && !picture.measures.isEmpty())
-        zePaintExportMeasures(&painter, picture.measures, picture.measures.imageBounds);
     if (picture.withAnnotations && !picture.annotations.isEmpty()) {
         QFont font = picture.annotationFont;
         font.setPixelSize(zeExportAnnotationPixelSize(size));
@@ -68,6 +102,9 @@ void zePaintExportAnnotations(QPainter* painter, const QList<tag_Annotation>& li
             color = Qt::white;
         QFont font = annotation.font;
         font.setPixelSize(pixelSize);
+        // The same glyphs whatever the screen's scale (Qt drops hinting
+        // under high-DPI scaling): an export does not depend on the screen.
+        font.setHintingPreference(QFont::PreferVerticalHinting);
         painter->setFont(font);
         painter->setPen(color);
         switch (annotation.position) {

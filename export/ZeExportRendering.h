@@ -19,12 +19,14 @@ class ZeDicomImage;
 int zeExportAnnotationPixelSize(const QSize& canvas);
 
 // What a picture for export is made of: the display picture, the canvas size
-// (the image's columns and rows, or 400 x 400 for a placeholder), whether the
-// image is on the medium, the measurement shapes and the annotation lines.
+// (the image's columns and rows, or 400 x 400 for a placeholder), the turn
+// its cell shows (degrees clockwise), whether the image is on the medium,
+// the measurement shapes and the annotation lines.
 struct ZeExportPicture
 {
     QImage display;
     QSize size;
+    double rotation = 0.0;
     bool onMedium = true;
     ZeMeasureShapes measures;
     bool withMeasures = false;
@@ -33,13 +35,22 @@ struct ZeExportPicture
     QFont annotationFont;
 };
 
-// The display picture, canvas size and medium flag of `image`; measures and
-// annotations are left for the caller.
+// The display picture, canvas size, turn and medium flag of `image`;
+// measures and annotations are left for the caller.
 ZeExportPicture zeExportPictureOf(ZeDicomImage* image);
 
-// Draws the picture: the display picture scaled over the whole canvas, then
-// (for an image on the medium) the measurements and the annotations asked for.
+// Draws the picture: the display picture scaled over the whole canvas and
+// (for an image on the medium) the measurements asked for, all turned as the
+// cell shows them; then the annotations asked for, upright on the turned
+// canvas, as the cell lays them out around the turned image.
 QImage zeRenderExportPicture(const ZeExportPicture& picture);
+
+// `picture` turned by `degrees` clockwise (a quarter turn moves the pixels
+// without resampling); the picture itself when the turn is none.
+QImage zeTurnedPicture(const QImage& picture, double degrees);
+
+// The turn of `degrees` brought within [0, 360).
+double zeReducedTurn(double degrees);
 
 // Lays the annotation lines out at their eight positions on a canvas of
 // width x height with lines `lineHeight` high, in the pixel size of the

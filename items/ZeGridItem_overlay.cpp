@@ -4,11 +4,11 @@
 
 #include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationSettings.h"
+#include "ZeAnnotationTemplate.h"
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
 #include "ZeDicom.h"
 #include "ZeDicomImage.h"
-#include "ZeDicomTexts.h"
 #include "ZeLocalizerImage.h"
 #include "ZeOpenglAnnotation.h"
 #include "ZeProgressIndicatorItem.h"
@@ -51,39 +51,6 @@ QRect textRect(const QFont& font, const QString& text)
     return QFontMetrics(font).boundingRect(text);
 }
 
-// Values are shown on one line: control characters (line breaks of a long
-// text attribute, escapes) become blanks.
-QString oneLine(QString value)
-{
-    for (QChar& c : value) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    }
-    return value;
-}
-
-QString formatted(ZeDicom* dicom, const QString& keyword, const QString& value)
-{
-    const QString vr = dicom->valueRepresentation(keyword);
-    if (vr == QLatin1String("DA"))
-        return dateText(value);
-    if (vr == QLatin1String("DT"))
-        return dateTimeText(value);
-    if (vr == QLatin1String("TM"))
-        return timeText(value);
-    if (vr == QLatin1String("PN")) {
-        QString name = value;
-        return name.replace(QLatin1Char('^'), QLatin1Char(' '));
-    }
-    return value;
-}
-
-QString sizeText(const ZeDicomImage* image)
-{
-    return QString::number(image->pixelColumns(), 'g', 6) + QStringLiteral(" x ") +
-           QString::number(image->pixelRows(), 'g', 6);
-}
-
 } // namespace
 
 // ---- Template expansion -----------------------------------------------------------
@@ -91,57 +58,20 @@ QString sizeText(const ZeDicomImage* image)
 QStringList ZeGridItem::expandPlaceholders(QString& text, ZeDicomImage* image, int position, int line,
                                            int lineCount)
 {
-    const QStringList tokens = ZeAnnotationSettings::placeholderTokens(text);
-    QStringList keywords;
-    bool anyValue = false;
-    ZeDicom* dicom = image ? image->dicom().data() : nullptr;
-    for (const QString& token : tokens) {
-        const QString keyword = QString(token).remove(QLatin1Char('@'));
-        QString value;
-        bool found = false;
-        if (image && image->cachedAnnotationValue(keyword, &value)) {
-            found = !value.isEmpty();
-        } else if (dicom && !keyword.isEmpty()) {
-            value = dicom->frameStringValue(keyword, image->frameNumber());
-            if (!value.isEmpty()) {
-                value = oneLine(formatted(dicom, keyword, value));
-                image->cacheAnnotationValue(keyword, value);
-                found = true;
-            }
-        }
-        if (!found && image) {
-            if (keyword == QLatin1String("ImageNumber")) {
-                value = QString::number(image->imageNumber() + 1) + QLatin1Char('/') +
-                        QString::number(m_seriesImageCount);
-                found = true;
-            } else if (keyword == QLatin1String("WindowsValue")) {
-                if (ZeAnnotationText* window = image->windowLevelText().data()) {
-                    window->setFont(annotationFont());
-                    window->setDefaultTextColor(annotationColor());
-                    window->setPos(annotationPosition(position, line,
-                                                      textRect(annotationFont(), window->toPlainText()),
-                                                      lineCount, localizerImage()));
-                    window->setPosition(position);
-                    window->setLine(line);
-                    window->setParentItem(this);
-                }
-                value.clear();
-                found = true;
-            } else if (keyword == QLatin1String("ImageSize")) {
-                value = sizeText(image);
-                found = true;
-            }
-        }
-        // The whole token goes, so a literal word equal to the keyword stays.
-        text.replace(token, found ? value : QString());
-        if (found) {
-            anyValue = true;
-            keywords.append(keyword);
+    const QStringList keywords =
+        ZeAnnotationTemplate::expand(text, image, m_seriesImageCount, ZeAnnotationTemplate::Use::Cell);
+    // The window values are the image's own text item, placed on the line.
+    if (image && keywords.contains(QLatin1String("WindowsValue"))) {
+        if (ZeAnnotationText* window = image->windowLevelText().data()) {
+            window->setFont(annotationFont());
+            window->setDefaultTextColor(annotationColor());
+            window->setPos(annotationPosition(position, line, textRect(annotationFont(), window->toPlainText()),
+                                              lineCount, localizerImage()));
+            window->setPosition(position);
+            window->setLine(line);
+            window->setParentItem(this);
         }
     }
-    text.remove(QLatin1Char('@'));
-    if (!anyValue)
-        text.clear();
     return keywords;
 }
 

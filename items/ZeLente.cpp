@@ -10,15 +10,22 @@ ZeLente::ZeLente(QImage picture, int borderWidth, QGraphicsItem* parent)
 
 void ZeLente::setPicture(QImage picture)
 {
-    if (picture.size() != m_picture.size())
+    if (picture.size() != m_picture.size() || picture.devicePixelRatioF() != m_picture.devicePixelRatioF())
         prepareGeometryChange();
     m_picture = std::move(picture);
     update();
 }
 
+QSizeF ZeLente::logicalSize() const
+{
+    // Whole pixels of the view: the glass's side, as the tool sized it.
+    const qreal ratio = m_picture.devicePixelRatioF();
+    return QSizeF(qRound(m_picture.width() / ratio), qRound(m_picture.height() / ratio));
+}
+
 QRectF ZeLente::boundingRect() const
 {
-    return QRectF(QPointF(0, 0), QSizeF(m_picture.size()));
+    return QRectF(QPointF(0, 0), logicalSize());
 }
 
 int ZeLente::glassRadius(int width)
@@ -39,12 +46,14 @@ void ZeLente::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
 {
     if (m_picture.isNull())
         return;
-    const QRect bounds = m_picture.rect();
+    const QRect bounds(QPoint(0, 0), logicalSize().toSize());
     const int a = glassRadius(bounds.width());
     const QPoint centre((bounds.left() + bounds.right()) / 2, (bounds.top() + bounds.bottom()) / 2);
     const QRect circle(centre.x() - a, centre.y() - a, 2 * a, 2 * a);
 
-    QPixmap glass(bounds.size());
+    // Cut in the picture's own pixels.
+    QPixmap glass(m_picture.size());
+    glass.setDevicePixelRatio(m_picture.devicePixelRatioF());
     glass.fill(Qt::transparent);
     {
         QPainter p(&glass);

@@ -5,7 +5,9 @@
 
 // The round magnifying glass of the lens tool: a circular cut, about two
 // thirds of its width across, of the magnified picture it is given, with an
-// optional white ring.
+// optional white ring. The glass is as large as the picture's logical size: a
+// picture made for a screen at 200 % (device pixel ratio 2) has twice the
+// pixels of its side.
 class ZeLente : public QGraphicsObject
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
     static int ringWidth(int borderWidth);
 
 private:
+    QSizeF logicalSize() const;
     QImage m_picture;
     int m_borderWidth;
 };

@@ -129,7 +129,11 @@ void ZeCacheHandler::doWork()
         return;
     }
     if (m_preload) {
-        preloadStep();
+        {
+            // Nobody waits for these images: their decodes may use every processor.
+            ZeBackgroundDecodeScope background;
+            preloadStep();
+        }
         QThread::msleep(static_cast<unsigned long>(m_timings.passSleepMs));
     } else if (takeRequest()) {
         if (m_informationPending) {

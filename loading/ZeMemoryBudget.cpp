@@ -73,7 +73,12 @@ qint64 memoryCostOf(ZeDicom* dicom, qint64* pixelBytes)
     if (bitsAllocated <= 0)
         bitsAllocated = 1;
     const int bytes = bytesPerPixel(photometricRead, photometric.trimmed(), bitsAllocated);
-    return costFromAttributes(rows, columns, bytes, dicom->isCompressed(), pixelBytes);
+    qint64 pixels = 0;
+    const qint64 cost = costFromAttributes(rows, columns, bytes, dicom->isCompressed(), &pixels);
+    if (pixelBytes)
+        *pixelBytes = pixels;
+    // A deflated dataset is held inflated, every value of it beside the pixels.
+    return cost + qMax<qint64>(0, dicom->inflatedSize() - pixels);
 }
 
 } // namespace ZeMemoryBudget

@@ -38,7 +38,8 @@ int bytesPerPixel(bool photometricRead, const QString& photometric, int bitsAllo
 qint64 costFromAttributes(int rows, int columns, int bytesPerPixel, bool compressed, qint64* pixelBytes = nullptr);
 
 // The cost of the image in `dicom`'s dataset (Rows and Columns are 1 when
-// they cannot be read); *pixelBytes receives its pixel data size.
+// they cannot be read), and for a deflated one the bytes its dataset
+// inflated to beyond the pixel data size; *pixelBytes receives that size.
 qint64 memoryCostOf(ZeDicom* dicom, qint64* pixelBytes = nullptr);
 
 } // namespace ZeMemoryBudget

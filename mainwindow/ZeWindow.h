@@ -91,6 +91,7 @@ class ZePrintPreviewWidget;
 class ZePageSetup;
 class QToolBar;
 struct ZePrintJobData;
+struct ZePrintSnapshotContext;
 
 // The application's single main window. It opens the DICOMDIR of the medium (or
 // of loose files the user picks), keeps the patient tree read from it, starts
@@ -165,6 +166,8 @@ public:
     // Writes a DICOMDIR for the loose DICOM files of the folder; false (with the
     // writer's text in error) when the folder does not exist or holds no DICOM file.
     bool createDicomDir(const QDir& folder, QString& error);
+    // Says which of the chosen loose files were left out, and why ("WARNING").
+    void reportLeftOutFiles();
 
     // Chooses the patient and starts viewing it; emits enableSplashScreen() when done.
     void openPatient();
@@ -238,6 +241,9 @@ public:
     bool readSettings();
     // The frame the window manager adds around the client area (0 without one).
     virtual QMargins windowFrameMargins() const;
+    // The frame the window manager says it will add, asked before the window
+    // is first mapped (0 without one, or when it does not say).
+    virtual QMargins frameMarginsBeforeMap();
 
     // ---- Settings read from the setup file ---------------------------------------
     int layoutModeSetting() const { return layoutModeValue; }
@@ -737,6 +743,11 @@ private:
     ZeGridBoxItem* loadingBox(int boxNumber) const;
     void enableNavigation(bool on);
     void enableOpening(bool on);
+    // A box still waits for the first images of the patient: opening another
+    // study or medium waits as navigation does.
+    bool patientLoading() const;
+    static QStringList leftOutFiles(const QStringList& files, const QMap<QString, QString>& origins,
+                                    const QMap<QString, QString>& failures, const QString& writerError);
     void enableImageCommands(bool on, ZeGridBoxItem* box);
     void enablePrintCommands(bool on);
     void enableBoxItself(bool on, ZeGridBoxItem* box, BoxRule rule);
@@ -809,6 +820,11 @@ private:
     QPointer<ZeDicom> dicomDir;
     QString dicomDirPath;
     QString looseFilesFolder;
+    // The chosen loose files that are not in their DICOMDIR, with the reason,
+    // until the window has named them.
+    QStringList looseFilesLeftOut;
+    bool readingLooseFiles = false; // the loose files are being read off the GUI thread
+    bool closeAfterReading = false; // a close came meanwhile
     QPointer<ZeSplashScreen> splash;
     QPointer<ZePatientDialog> patientDialog;
     QPointer<ZeCacheHandler> cacheHandler;
@@ -1068,6 +1084,9 @@ private:
     // The frame the outer size was last fitted with (showWindow): the client
     // is the screen size less these margins.
     QMargins fittedFrame;
+    // The frame announced before the first map (frameMarginsBeforeMap): it
+    // stands for the window's frame until the window manager has put it on.
+    QMargins announcedFrame;
     bool frameFitted = false;
     bool refitPending = false;
     void fitFrameToScreen();
@@ -1257,7 +1276,8 @@ public:
     // Every page taken out of the dock and deleted at once (another patient,
     // Home, closing).
     void deletePrintPages();
-    // The values a print job paints from, taken from the queue and the boxes now.
+    // The values a print job paints from: those each cell took when it was
+    // queued (the boxes' values now for a cell that has none).
     ZePrintJobData printJobData() const;
 
 public slots:
@@ -1298,6 +1318,11 @@ private:
     // while it holds an image (and the print commands are not held back).
     void updatePrintQueueActions();
     void renderLocalizerOf(ZeGridBoxItem* box, ZeDicomImage* image, ZePrintCell* cell);
+    // What the boxes lend a print snapshot now: their changes, measures and localizers.
+    ZePrintSnapshotContext printSnapshotContext() const;
+    // The cell's print values as the boxes show its image now, so that the
+    // page prints the picture its lines were made for.
+    static void takePrintValues(ZePrintCell* cell, const ZePrintSnapshotContext& context);
     QList<ZePrintPreview*> printPages;
     QPointer<ZePrintPreviewWidget> printPreviewWidget;
     QPointer<QToolBar> printPreviewToolBar;

@@ -8,7 +8,6 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
-#include "ZeDicomLocker.h"
 #include "ZeExportNaming.h"
 #include "ZeExportPages.h"
 #include "ZeExportRendering.h"
@@ -17,7 +16,6 @@
 #include "ZeMeasureRecord.h"
 #include "ZeMeasureShapes.h"
 #include "ZePacsSettings.h"
-#include "ZePath.h"
 #include "ZePlatform.h"
 #include "ZeProgressDialog.h"
 
@@ -27,10 +25,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
-#include "dcmtk/config/osconfig.h"
-#include "dcmtk/dcmdata/dcfilefo.h"
 
-#include <exception>
 
 namespace {
 
@@ -283,8 +278,10 @@ bool ZeWindow::writeExportPicture(ZeDicomImage* image, const QString& file, cons
     // that is no export of the image.
     if (!image || image->isUndecodable())
         return false;
-    const QImage picture =
-        (measures || annotations) ? getImageForExport(image, measures, annotations) : image->displayImage();
+    // Turned as its cell shows it; the display picture itself otherwise.
+    const QImage picture = (measures || annotations)
+                               ? getImageForExport(image, measures, annotations)
+                               : zeTurnedPicture(image->displayImage(), zeExportPictureOf(image).rotation);
     if (picture.isNull())
         return false;
     return writeExportImage(picture, file, format.toLatin1(), quality);
@@ -559,15 +556,7 @@ bool ZeWindow::saveDicomCopy(ZeDicom* copy, const QString& file)
 {
     if (!copy)
         return false;
-    ZeDicomLocker lock(copy->dcmtkLock());
-    DcmFileFormat* format = copy->fileFormat();
-    if (!format)
-        return false;
-    try {
-        return format->saveFile(toDcmtkPath(file).constData()).good();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return copy->saveAs(file);
 }
 
 void ZeWindow::exportDicom(QMap<QString, QString> map, QString dir, int mode, bool email)

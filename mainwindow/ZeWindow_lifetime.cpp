@@ -7,7 +7,9 @@
 #include "ZeGridBoxItem.h"
 #include "ZeScreens.h"
 #include "ZeSetup.h"
+#include "ZeSingleApplication.h"
 #include "ZeView.h"
+#include "ZeX11.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,13 +39,30 @@ QMargins ZeWindow::windowFrameMargins() const
     return windowHandle() ? windowHandle()->frameMargins() : QMargins();
 }
 
+QMargins ZeWindow::frameMarginsBeforeMap()
+{
+    // Only an X11 window is asked (winId makes the native window early).
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QMargins();
+    return ZeX11::requestFrameExtents(winId());
+}
+
 void ZeWindow::showWindow()
 {
+    QTimer::singleShot(0, this, &ZeWindow::reportLeftOutFiles);
     // What changed in the hidden window since the patient was opened (the
     // boxes' bars show their buttons and texts once the first images are
     // in) is laid out before the window maps, so that its first paint shows
     // the final page.
     if (!isVisible()) {
+        // Sized for its frame before it maps, where the window manager says
+        // what frame it will add: the first paint is then the final page,
+        // not one laid out for the screen's whole height.
+        if (!openGlOption && !frameFitted) {
+            announcedFrame = frameMarginsBeforeMap();
+            if (!announcedFrame.isNull())
+                fitFrameToScreen();
+        }
         layOutUnshown();
         for (ZeGridBoxItem* box : qAsConst(gridBoxList)) {
             if (box)
@@ -87,8 +106,12 @@ void ZeWindow::showWindow()
 
 void ZeWindow::fitFrameToScreen()
 {
-    const QMargins frame = windowFrameMargins();
-    fittedFrame = frame;
+    // Until the window manager has put its frame on, the frame it announced
+    // stands for it; the fit is made again once the frame is on
+    // (refitWhenFrameChanged), to place the frame itself.
+    const QMargins known = windowFrameMargins();
+    const QMargins frame = known.isNull() ? announcedFrame : known;
+    fittedFrame = known;
     frameFitted = true;
     const int w = screenWidth - (frame.left() + frame.right());
     const int h = screenHeight - (frame.top() + frame.bottom());
@@ -102,7 +125,12 @@ void ZeWindow::fitFrameToScreen()
         setMaximumHeight(h);
     }
     const QRect area = ZeScreens::geometry(screenNumber);
-    move(screenNumber > 0 && !area.isEmpty() ? area.topLeft() : QPoint(0, 0));
+    QPoint topLeft = screenNumber > 0 && !area.isEmpty() ? area.topLeft() : QPoint(0, 0);
+    // Without its frame the window's place is its client's: the client goes
+    // where it will stand inside the frame.
+    if (known.isNull())
+        topLeft += QPoint(frame.left(), frame.top());
+    move(topLeft);
     update();
 }
 
@@ -255,6 +283,13 @@ void ZeWindow::dismissExitQuestion()
 
 void ZeWindow::closeEvent(QCloseEvent* event)
 {
+    // The chosen files are being read on a thread of their own (the window
+    // paints meanwhile): the window closes once they are read.
+    if (readingLooseFiles) {
+        closeAfterReading = true;
+        event->ignore();
+        return;
+    }
     // An error that ends the program while the question is open closes the
     // question and ends the window through this close: its own close() is
     // refused while this one is under way.
@@ -302,7 +337,13 @@ void ZeWindow::closeEvent(QCloseEvent* event)
     }
     closing = true;
     postStopToWorker();
+    // The worker may be in the middle of a slow read of the medium: the
+    // window goes from the screen now, its busy indicator with it, and is
+    // deleted once the worker ends.
+    hide();
     showProgressIndicator(-1, tr("Cleaning before closing") + QStringLiteral("..."));
+    if (auto* single = qobject_cast<ZeSingleApplication*>(QCoreApplication::instance()))
+        single->stopListening();
     event->ignore();
 }
 

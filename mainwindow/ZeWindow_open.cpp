@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +25,28 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
+
+namespace {
+
+// Runs `job` on a thread of its own while this thread's event loop turns, so
+// that the window (or the splash) keeps painting and answering; the user's
+// input waits until the job is done.
+template <typename Job>
+void runOffTheGuiThread(Job job)
+{
+    QEventLoop loop;
+    QThread* thread = QThread::create(job);
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+}
+
+} // namespace
 
 bool ZeWindow::init(QString path, QString& error, Source source)
 {
@@ -71,11 +93,37 @@ bool ZeWindow::init(QString path, QString& error, Source source)
     if (files.size() == 1 && checkDicomDir(files.first()))
         return true;
 
-    const QString folder = copyFilesToTempFolder(files);
+    // The files are copied and checked, and their DICOMDIR written, away from
+    // the GUI thread: a slow drive or a file that takes long to inflate does
+    // not hold the window.
+    QString folder;
     QString writerError;
-    if (!folder.isEmpty() && createDicomDir(QDir(folder), writerError) &&
-        checkDicomDir(folder + QStringLiteral("/DICOMDIR"))) {
+    QMap<QString, QString> origins;
+    QMap<QString, QString> failures;
+    bool written = false;
+    const QString step = tr("Reading DICOM files") + QStringLiteral("...");
+    updateStep(step);
+    // On the screen meanwhile: the splash at start, the spinner afterwards.
+    if (splash)
+        splash->show();
+    const bool spinner = isVisible();
+    if (spinner)
+        showProgressIndicator(-1, step);
+    readingLooseFiles = true;
+    runOffTheGuiThread([&]() {
+        folder = copyFilesToTempFolder(files, nullptr, &origins, &failures);
+        written = !folder.isEmpty() && createDicomDir(QDir(folder), writerError);
+    });
+    readingLooseFiles = false;
+    if (spinner)
+        stopProgressIndicator();
+    if (closeAfterReading) {
+        closeAfterReading = false;
+        QTimer::singleShot(0, this, [this]() { close(); });
+    }
+    if (written && checkDicomDir(folder + QStringLiteral("/DICOMDIR"))) {
         looseFilesFolder = folder;
+        looseFilesLeftOut = leftOutFiles(files, origins, failures, writerError);
         return true;
     }
     if (!folder.isEmpty())
@@ -83,6 +131,37 @@ bool ZeWindow::init(QString path, QString& error, Source source)
     error = files.size() < 2 ? tr("No DICOMDIR or wrong DICOM file")
                              : tr("Impossible to create DICOMDIR. Wrong DICOM files");
     return false;
+}
+
+// Each chosen file that is not in the DICOMDIR, on a line of its own with
+// the reason: "<reason> FILE: <name>", named as the user chose it.
+QStringList ZeWindow::leftOutFiles(const QStringList& files, const QMap<QString, QString>& origins,
+                                   const QMap<QString, QString>& failures, const QString& writerError)
+{
+    QStringList lines;
+    const QString marker = QStringLiteral(" FILE: ");
+    for (const QString& file : files) {
+        if (failures.contains(file))
+            lines << failures.value(file) + marker + QFileInfo(file).fileName();
+    }
+    for (const QString& line : writerError.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int at = line.lastIndexOf(marker);
+        if (at < 0)
+            continue;
+        const QString copy = line.mid(at + marker.size());
+        lines << line.left(at) + marker + QFileInfo(origins.value(copy, copy)).fileName();
+    }
+    return lines;
+}
+
+void ZeWindow::reportLeftOutFiles()
+{
+    if (looseFilesLeftOut.isEmpty() || !isVisible())
+        return;
+    const QString text =
+        tr("These files were left out:") + QLatin1Char('\n') + looseFilesLeftOut.join(QLatin1Char('\n'));
+    looseFilesLeftOut.clear();
+    showMessage(QStringLiteral("WARNING"), text);
 }
 
 QStringList ZeWindow::askForFiles()
@@ -111,7 +190,10 @@ ZeDicom* ZeWindow::getDicomDir(QString folder, QString* foundPath)
 
     const QString copy = tempFolder + QLatin1Char('/') + name;
     QFile::remove(copy);
-    const QString readerPath = QFile::copy(folder + name, copy) ? copy : folder + name;
+    // The copy reads the medium: away from the GUI thread, the splash painting.
+    bool copied = false;
+    runOffTheGuiThread([&]() { copied = QFile::copy(folder + name, copy); });
+    const QString readerPath = copied ? copy : folder + name;
     auto* reader = new ZeDicom();
     reader->setFileName(readerPath);
     return reader;
@@ -168,6 +250,9 @@ void ZeWindow::openPatient()
     }
     startPatient(patient);
     emit enableSplashScreen();
+    // Files of the user's choice that were left out are named once the window is up.
+    if (isVisible())
+        QTimer::singleShot(0, this, &ZeWindow::reportLeftOutFiles);
 }
 
 QVariantList ZeWindow::runPatientDialog(ZePatientDialog* dialog)

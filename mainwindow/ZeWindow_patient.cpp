@@ -107,7 +107,8 @@ bool isKeyObjectSeries(const QList<ZeDicomDirNode*>* series)
 void ZeWindow::openStudy()
 {
     ZeGridBoxItem* box = getCurrentBox();
-    if (!box)
+    // Refused, like navigation, until the first page of the patient is shown.
+    if (!box || patientLoading())
         return;
     stopCine();
     if (!patientDialog)
@@ -181,7 +182,7 @@ void ZeWindow::openStudy()
 
 void ZeWindow::openStudyFromFile()
 {
-    if (!getCurrentBox())
+    if (!getCurrentBox() || patientLoading())
         return;
     stopCine();
     if (!checkActivePrintJob())

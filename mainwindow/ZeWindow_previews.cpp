@@ -415,6 +415,10 @@ void ZeWindow::createPreviewsWidget(ZeGridBoxItem* box)
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(4);
+    // The scroll area stretches the panel to its height: the room left over
+    // goes below the last miniature, so that each study label stays on its
+    // miniatures.
+    layout->addStretch(1);
     int height = 6;
     // A study's label is never wider than its miniatures.
     const int labelWidth = qMin(int(width() * StudyLabelScale), StudyLabelMaximumWidth);
@@ -551,6 +555,7 @@ void ZeWindow::refreshPreviewToolbox(const QList<ZeDicomImage*>& images)
             const int count = getSeriesImageCount(image);
             refreshPreviewButton(current, preview, image, count);
             const QString text = previewText(image, count, preview->font(), -1);
+            preview->setSeriesEntryText(text);
             const QImage picture = image->displayImage();
             const tag_BUFFER_ELEMENT element = preview->element();
             refreshPreviewIcon(element, picture, text, count, image->isMpegVideo());
@@ -581,8 +586,10 @@ void ZeWindow::refreshPreviewButton(ZeGridBoxItem*, QPointer<ZePreview> preview,
             // placeholder: the placeholder is the icon.
             if (picture.isNull())
                 picture = image->displayImage();
+            // As many pixels as the screen shows of it (twice the side at 200 %).
+            const int side = qRound(MiniatureSide * qMax<qreal>(1.0, preview->devicePixelRatioF()));
             if (!picture.isNull())
-                picture = picture.scaled(MiniatureSide, MiniatureSide, Qt::KeepAspectRatio, Qt::FastTransformation);
+                picture = picture.scaled(side, side, Qt::KeepAspectRatio, Qt::FastTransformation);
             drawPreviewImage(image, &picture);
             preview->setIcon(QIcon(QPixmap::fromImage(picture)));
         }
@@ -653,7 +660,10 @@ void ZeWindow::createPreviewsBarListMenuActions()
                 }
             }
             if (shown) {
-                entry->setText(shown->text());
+                // The menus' form of the text, as the entries were given it
+                // when the image arrived; the caption until then.
+                const QString text = shown->seriesEntryText();
+                entry->setText(text.isEmpty() ? previewCaption(node, series->size()) : text);
                 entry->setImageCount(shown->imageCount());
                 entry->setIcon(shown->icon());
             } else {
@@ -917,13 +927,18 @@ void ZeWindow::changeCurrentPreviewButtons()
     const int number = box ? box->boxNumber() : currentBoxIndex;
     ZePreviewWidget* panel = getPreviewsWidget(number);
     ZeButtonGroup* group = getButtonGroup(number);
-    if (panel && group && !group->buttons().isEmpty())
+    if (panel && group && !group->buttons().isEmpty()) {
         placePanel(panel);
+        // The header names a study of the panel now shown: that of its
+        // checked miniature, else of its first.
+        QAbstractButton* named = group->checkedButton();
+        updateCurrentStudyLabel(named ? named : group->buttons().first());
+    }
     updateActions();
     updatePatientDialogFromSeriesChanged();
     if (!box)
         return;
-    const bool free = !box->loadingOtherBox();
+    const bool free = !box->loadingOtherBox() && !patientLoading();
     for (QAction* action : {homeAction.data(), nextImageAction.data(), previousImageAction.data(),
                             nextSeriesAction.data(), previousSeriesAction.data(), openAction.data(),
                             openFromFileAction.data()}) {

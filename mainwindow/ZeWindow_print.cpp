@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -142,6 +144,7 @@ void ZeWindow::addImageOnPrinter(ZeDicomImage* im)
                                                box->annotationColor(), box->listOfChanges());
     cell.picture = box->getImageForPrint(image);
     renderLocalizerOf(box, image, &cell);
+    takePrintValues(&cell, printSnapshotContext());
     printPages.last()->addCell(cell, allBoxChanges());
     addPrintPreviewPage(currentPrintPage);
 }
@@ -172,6 +175,7 @@ void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
     const QString study = box->currentStudyInstanceUid();
     bool added = false;
     QStringList undecodable;
+    const ZePrintSnapshotContext context = printSnapshotContext();
     for (ZeDicomImage* image : images) {
         if (!image)
             continue;
@@ -209,6 +213,7 @@ void ZeWindow::addSeriesOnPrinter(const QList<ZeDicomImage*>& images)
                 }
             }
         }
+        takePrintValues(&cell, context);
         printPages.last()->addCell(cell, allBoxChanges());
         added = true;
     }
@@ -277,6 +282,7 @@ void ZeWindow::addZoneOnPrinter()
     zone.zone = QRectF(first.x(), first.y(), second.x() - first.x() + 1, second.y() - first.y() + 1);
     cell.zone = zone;
     renderLocalizerOf(box, image, &cell);
+    takePrintValues(&cell, printSnapshotContext());
     printPages.last()->addCell(cell, allBoxChanges());
     addPrintPreviewPage(currentPrintPage);
     updatePrintPreviewMenu();
@@ -764,7 +770,7 @@ void ZeWindow::printChoice(QAction* action)
     updatePrintPreviewMenu();
 }
 
-ZePrintJobData ZeWindow::printJobData() const
+ZePrintSnapshotContext ZeWindow::printSnapshotContext() const
 {
     ZePrintSnapshotContext context;
     for (ZeGridBoxItem* box : gridBoxList) {
@@ -777,6 +783,22 @@ ZePrintJobData ZeWindow::printJobData() const
         context.localizers += box->localizers();
     }
     context.craniofacial = hanging3dcf == 1;
+    return context;
+}
+
+void ZeWindow::takePrintValues(ZePrintCell* cell, const ZePrintSnapshotContext& context)
+{
+    std::optional<QRectF> zone;
+    if (cell->zone)
+        zone = cell->zone->zone;
+    cell->printed = std::make_shared<const ZePrintJobCell>(
+        zeSnapshotPrintCell(cell->image, cell->lines, zone, cell->localizerReference, context));
+}
+
+ZePrintJobData ZeWindow::printJobData() const
+{
+    // Taken only for cells queued without their print values.
+    std::optional<ZePrintSnapshotContext> context;
     ZePrintJobData data;
     data.rows = printRows;
     data.columns = printColumns;
@@ -785,10 +807,18 @@ ZePrintJobData ZeWindow::printJobData() const
     data.showLineResizer = showLineResizer != 0;
     for (const ZePrintPreview* page : printPages) {
         for (const ZePrintCell& cell : page->cells()) {
+            // Each cell prints as it was when it was queued: its picture,
+            // turn, flips, window and frame with the lines of that moment.
+            if (cell.printed) {
+                data.cells << *cell.printed;
+                continue;
+            }
+            if (!context)
+                context = printSnapshotContext();
             std::optional<QRectF> zone;
             if (cell.zone)
                 zone = cell.zone->zone;
-            data.cells << zeSnapshotPrintCell(cell.image, cell.lines, zone, cell.localizerReference, context);
+            data.cells << zeSnapshotPrintCell(cell.image, cell.lines, zone, cell.localizerReference, *context);
         }
     }
     return data;
@@ -804,8 +834,8 @@ void ZeWindow::print()
 {
     if (!queueHoldsImage())
         return;
-    // The job paints from values and pictures taken now; the queue goes to
-    // the job only when the dialog is accepted. A cancelled dialog leaves it
+    // The job paints from the values and pictures its cells took when they
+    // were queued; the queue goes to the job only when the dialog is accepted. A cancelled dialog leaves it
     // as it was.
     ZePrintJobData data = printJobData();
     auto* printer = new QPrinter(QPrinter::HighResolution);

@@ -79,6 +79,11 @@ void ZeWindow::sceneBoxChanged(int rowCount, int columnCount)
             if (box)
                 box->updateCurrentMenuActions();
         }
+        // Alone again, the first box shows what it showed before the split.
+        if (count == 1) {
+            if (ZeGridBoxItem* box = gridBoxList.value(numberOfMainBoxes() - 1))
+                box->restoreAllSeries();
+        }
     }
 }
 
@@ -413,6 +418,15 @@ void ZeWindow::enableOpening(bool on)
         enable(o, on);
 }
 
+bool ZeWindow::patientLoading() const
+{
+    for (ZeGridBoxItem* box : gridBoxList) {
+        if (box && box->loadingNewPatient())
+            return true;
+    }
+    return false;
+}
+
 void ZeWindow::enableImageCommands(bool on, ZeGridBoxItem* box)
 {
     for (QMenu* menu : {sortMenu.data(), selectMenu.data(), measureMenu.data(), rotateMenu.data(), zoomMenu.data()}) {
@@ -523,8 +537,9 @@ void ZeWindow::enableOrDisableWidgetsForLoadingOtherBox(bool on, int boxNumber)
         return;
     enableBoxItself(!on, box, BoxRule::VisibleEmpty);
     enableImageCommands(!on, box);
-    // Loading in another box never takes opening and navigation away.
-    if (!on) {
+    // Loading in another box never takes opening and navigation away; a
+    // new patient whose first page is still loading does.
+    if (!on && !patientLoading()) {
         enableNavigation(true);
         enableOpening(true);
     }

@@ -4,6 +4,7 @@
 #include "ZeCineButtons.h"
 #include "ZeDicom.h"
 #include "ZeDicomImage.h"
+#include "ZeExportRendering.h"
 #include "ZeGridBoxItem.h"
 
 #include <QFile>
@@ -45,8 +46,12 @@ bool ZeWindow::addVideoFrame(ZeDicomImage* image, const QString& exportDir)
                     fps = int(1000.0 / milliseconds);
             }
         }
-        const int width = image->columns() / 8 * 8;
-        const int height = image->rows() / 8 * 8;
+        // The frames are the pictures as the cell shows them: a quarter
+        // turn swaps the sides.
+        const double turn = zeExportPictureOf(image).rotation;
+        const bool sideways = turn == 90.0 || turn == 270.0;
+        const int width = (sideways ? image->rows() : image->columns()) / 8 * 8;
+        const int height = (sideways ? image->columns() : image->rows()) / 8 * 8;
         const QString file = createExportFileName(exportDir, exportFormat);
         const AVCodecID codec = exportFormat == QLatin1String("avi") ? AV_CODEC_ID_RAWVIDEO : AV_CODEC_ID_NONE;
         if (!initVideoEncoder(file, codec, width, height, qMax(1, fps)))

@@ -43,27 +43,72 @@ qint64 parseCount(const QByteArray& text)
     return qint64(value);
 }
 
+// The whole text of an open file of /proc or /sys from its start, bounded;
+// false on a read error. Such files report a size of 0 or 4096: read until
+// the end, a page at a time (their texts are a few kilobytes).
+bool readFromStart(int fd, QByteArray* text)
+{
+    char buffer[4096];
+    off_t offset = 0;
+    while (text->size() < SmallFileLimit) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        text->append(buffer, int(qMin<ssize_t>(got, SmallFileLimit - text->size())));
+        offset += got;
+    }
+    return true;
+}
+
 } // namespace
+
+ZeSystemProbe::~ZeSystemProbe()
+{
+    for (int& fd : m_kept) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
 
 QByteArray ZeSystemProbe::readSmallFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return QByteArray();
-    // Files of /proc and /sys report a size of 0 or 4096; read until the end,
-    // a page at a time (their texts are a few kilobytes).
     QByteArray text;
-    char buffer[4096];
-    while (text.size() < SmallFileLimit) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        text.append(buffer, int(qMin<ssize_t>(got, SmallFileLimit - text.size())));
-    }
+    readFromStart(fd, &text);
     ::close(fd);
     return text;
+}
+
+QByteArray ZeSystemProbe::readKept(KeptFile file)
+{
+    static const char* const paths[KeptFileCount] = {MemInfoPath, StatusPath, CgroupMaxPath, CgroupCurrentPath};
+    int fd = -1;
+    {
+        QMutexLocker lock(&m_keptMutex);
+        if (m_kept[file] < 0)
+            m_kept[file] = ::open(paths[file], O_RDONLY | O_CLOEXEC);
+        fd = m_kept[file];
+    }
+    if (fd < 0)
+        return QByteArray();
+    // pread keeps no offset of its own: threads may read the same descriptor.
+    QByteArray text;
+    if (readFromStart(fd, &text))
+        return text;
+    // A descriptor that stopped reading is opened again at the next query.
+    QMutexLocker lock(&m_keptMutex);
+    if (m_kept[file] == fd) {
+        ::close(fd);
+        m_kept[file] = -1;
+    }
+    return QByteArray();
 }
 
 qint64 ZeSystemProbe::parseKilobyteField(const QByteArray& text, const char* key)
@@ -135,13 +180,13 @@ qint64 ZeSystemProbe::sysinfoAvailable()
 
 qint64 ZeSystemProbe::availablePhysicalMemory()
 {
-    const QByteArray meminfo = readSmallFile(QString::fromLatin1(MemInfoPath));
+    const QByteArray meminfo = readKept(MemInfo);
     const qint64 fallback = parseKilobyteField(meminfo, "MemAvailable:") < 0 ? sysinfoAvailable() : 0;
     const QByteArray cgroupMax = cgroupMaxText();
     // Without a limit, the group's usage does not matter.
     const QByteArray cgroupCurrent = parseCgroupLimit(cgroupMax) < 0
                                          ? QByteArray()
-                                         : readSmallFile(QString::fromLatin1(CgroupCurrentPath));
+                                         : readKept(CgroupCurrent);
     return availableFromTexts(meminfo, cgroupMax, cgroupCurrent, fallback);
 }
 
@@ -149,7 +194,7 @@ QByteArray ZeSystemProbe::cgroupMaxText()
 {
     QMutexLocker lock(&m_cgroupMaxMutex);
     if (!m_cgroupMaxRead.isValid() || m_cgroupMaxRead.elapsed() >= CgroupMaxHoldMs) {
-        m_cgroupMax = readSmallFile(QString::fromLatin1(CgroupMaxPath));
+        m_cgroupMax = readKept(CgroupMax);
         m_cgroupMaxRead.start();
     }
     return m_cgroupMax;
@@ -157,12 +202,12 @@ QByteArray ZeSystemProbe::cgroupMaxText()
 
 qint64 ZeSystemProbe::processWorkingSet()
 {
-    return qMax<qint64>(0, parseKilobyteField(readSmallFile(QString::fromLatin1(StatusPath)), "VmRSS:"));
+    return qMax<qint64>(0, parseKilobyteField(readKept(Status), "VmRSS:"));
 }
 
 qint64 ZeSystemProbe::processPeakWorkingSet()
 {
-    return qMax<qint64>(0, parseKilobyteField(readSmallFile(QString::fromLatin1(StatusPath)), "VmHWM:"));
+    return qMax<qint64>(0, parseKilobyteField(readKept(Status), "VmHWM:"));
 }
 
 qint64 ZeSystemProbe::freeDiskSpace(const QString& path)

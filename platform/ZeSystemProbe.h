@@ -17,7 +17,9 @@ class ZeSystemProbe
 {
 public:
     ZeSystemProbe() = default;
-    virtual ~ZeSystemProbe() = default;
+    virtual ~ZeSystemProbe();
+    ZeSystemProbe(const ZeSystemProbe&) = delete;
+    ZeSystemProbe& operator=(const ZeSystemProbe&) = delete;
 
     // Bytes of physical memory available to new allocations without swapping:
     // MemAvailable, or freeram + bufferram from sysinfo when /proc/meminfo has
@@ -55,7 +57,16 @@ public:
     static QByteArray readSmallFile(const QString& path);
 
 private:
+    // The files of the memory queries, opened at their first read and kept
+    // open: each query reads its file again from the start (pread), instead
+    // of opening it once an image. A file that cannot be opened is tried
+    // again at the next query.
+    enum KeptFile { MemInfo, Status, CgroupMax, CgroupCurrent, KeptFileCount };
+    QByteArray readKept(KeptFile file);
     QByteArray cgroupMaxText();
+
+    QMutex m_keptMutex; // guards the descriptors, not the reads
+    int m_kept[KeptFileCount] = {-1, -1, -1, -1};
 
     QMutex m_cgroupMaxMutex; // the probe may be asked from more than one thread
     QElapsedTimer m_cgroupMaxRead;

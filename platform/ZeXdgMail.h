@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ZeMail.h"
+#include "ZeMailChildren.h"
 
 #include <QString>
 

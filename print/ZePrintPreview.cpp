@@ -233,19 +233,34 @@ void ZePrintPreview::paintEvent(QPaintEvent*)
             }
         }
         const double areaHeight = ch - top - bottom;
+        // Made for the device pixels it covers (twice its size on a screen at 200 %).
+        const qreal ratio = qMax<qreal>(1.0, devicePixelRatioF());
         QImage scaled;
-        if (!cell.picture.isNull() && cw >= 1 && areaHeight >= 1)
-            scaled = cell.picture.scaled(QSize(int(cw), int(areaHeight)), Qt::KeepAspectRatio, Qt::FastTransformation);
-        const int iw = scaled.width(), ih = scaled.height();
+        if (!cell.picture.isNull() && cw >= 1 && areaHeight >= 1) {
+            scaled = cell.picture.scaled(QSize(int(cw * ratio), int(areaHeight * ratio)), Qt::KeepAspectRatio,
+                                         Qt::FastTransformation);
+            scaled.setDevicePixelRatio(ratio);
+        }
+        const int iw = qRound(scaled.width() / ratio), ih = qRound(scaled.height() / ratio);
         const double imageTop = y + top + (sy + areaHeight) / 2.0 - ih / 2;
         if (!scaled.isNull()) {
             painter.save();
             const QPointF pivot(x + cw / 2.0, y + top + areaHeight / 2.0);
-            for (const tag_CHANGES& change : qAsConst(m_changes)) {
-                if (change.mode == tag_CHANGES::Rotate && sameImage(cell.image, change)) {
+            // A cell queued with its print values turns as it will print:
+            // by the turn it had when it was queued.
+            if (cell.printed) {
+                if (cell.printed->rotation) {
                     painter.translate(pivot);
-                    painter.rotate(change.rotation);
+                    painter.rotate(*cell.printed->rotation);
                     painter.translate(-pivot);
+                }
+            } else {
+                for (const tag_CHANGES& change : qAsConst(m_changes)) {
+                    if (change.mode == tag_CHANGES::Rotate && sameImage(cell.image, change)) {
+                        painter.translate(pivot);
+                        painter.rotate(change.rotation);
+                        painter.translate(-pivot);
+                    }
                 }
             }
             painter.drawImage(QPoint(int(x + (cw + sx) / 2.0 - iw / 2), int(imageTop)), scaled);

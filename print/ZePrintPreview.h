@@ -3,6 +3,7 @@
 #include "ZeAnnotationSettings.h"
 #include "ZeBufferElement.h"
 #include "ZeChanges.h"
+#include "ZePrintJobData.h"
 
 #include <QFrame>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 
 class ZeDicomImage;
@@ -25,8 +27,9 @@ struct ZePrintZone
 
 // One filled cell of a print page: the picture shown on the page, the image
 // behind it (the page holds one reference), its annotation lines, its
-// localizer picture and that picture's identity, and the zone the printer
-// cuts out (none: the whole image).
+// localizer picture and that picture's identity, the zone the printer
+// cuts out (none: the whole image), and what the printer paints, taken when
+// the cell was queued (none: taken when the job is made).
 struct ZePrintCell
 {
     QImage picture;
@@ -35,6 +38,7 @@ struct ZePrintCell
     QImage localizerPicture;
     tag_BUFFER_ELEMENT localizerReference;
     std::optional<ZePrintZone> zone;
+    std::shared_ptr<const ZePrintJobCell> printed;
 };
 
 // One page of the print queue: rows x columns cells filled row by row, drawn

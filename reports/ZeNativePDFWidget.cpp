@@ -159,12 +159,12 @@ void ZeNativePDFWidget::showMessage(const QString& text)
     viewport()->update();
 }
 
-void ZeNativePDFWidget::loadFile(const QString& fileName)
+void ZeNativePDFWidget::loadFile(const QString& fileName, const QString& shownName)
 {
     unload();
     if (!m_pdfLibrary->libraryLoaded())
         return;
-    const QString name = QFileInfo(fileName).fileName();
+    const QString name = shownName.isEmpty() ? QFileInfo(fileName).fileName() : shownName;
     if (m_pdfLibrary->loadFromFile(fileName, QString()) != 1) {
         m_message = QFileInfo::exists(fileName)
                         ? tr("The document %1 cannot be shown: it is damaged, locked or not a PDF file.").arg(name)

@@ -39,7 +39,10 @@ public:
     explicit ZeNativePDFWidget(QWidget* parent = nullptr);
     ~ZeNativePDFWidget() override;
 
-    void loadFile(const QString& fileName);
+    // `name` is what the messages call the document: a report is named by
+    // its file on the medium, not by the local copy loaded (the file name
+    // when empty).
+    void loadFile(const QString& fileName, const QString& name = QString());
     // Shows a text in place of a document; the document shown is unloaded.
     void showMessage(const QString& text);
     // What is shown in place of a document: why the last load was refused or

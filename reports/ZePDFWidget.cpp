@@ -29,9 +29,9 @@ ZeNativeWidget::ZeNativeWidget(QWidget* parent)
     connect(m_view, &ZeNativePDFWidget::linkClicked, this, &ZePDFChildWidget::imageLinkClicked);
 }
 
-void ZeNativeWidget::loadFile(const QString& fileName)
+void ZeNativeWidget::loadFile(const QString& fileName, const QString& name)
 {
-    m_view->loadFile(fileName);
+    m_view->loadFile(fileName, name);
 }
 
 void ZeNativeWidget::print()
@@ -125,9 +125,9 @@ void ZePDFWidget::fitToWidth()
     m_child->fitToWidth();
 }
 
-void ZePDFWidget::loadFile(const QString& fileName)
+void ZePDFWidget::loadFile(const QString& fileName, const QString& name)
 {
-    m_child->loadFile(fileName);
+    m_child->loadFile(fileName, name);
 }
 
 void ZePDFWidget::copyTextToClipboard()

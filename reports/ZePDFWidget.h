@@ -11,7 +11,8 @@ public:
     explicit ZePDFChildWidget(QWidget* parent = nullptr);
 
     virtual void killProcess();
-    virtual void loadFile(const QString& fileName) = 0;
+    // `name` is what the messages call the document (its file name when empty).
+    virtual void loadFile(const QString& fileName, const QString& name) = 0;
     virtual void print() = 0;
     virtual void zoomIn() = 0;
     virtual void zoomOut() = 0;
@@ -37,7 +38,7 @@ class ZeNativeWidget : public ZePDFChildWidget
 public:
     explicit ZeNativeWidget(QWidget* parent = nullptr);
 
-    void loadFile(const QString& fileName) override;
+    void loadFile(const QString& fileName, const QString& name) override;
     void print() override;
     void zoomIn() override;
     void zoomOut() override;
@@ -77,7 +78,8 @@ public slots:
     void zoomIn();
     void zoomOut();
     void fitToWidth();
-    void loadFile(const QString& fileName);
+    // `name` is what the messages call the document (its file name when empty).
+    void loadFile(const QString& fileName, const QString& name = QString());
     void copyTextToClipboard();
     // Shows a text in place of a document.
     void showMessage(const QString& text);

@@ -3,7 +3,7 @@
 #include "app/ZeIniFile.h"
 #include "dicom/ZeDicomItemTexts.h"
 #include "dicom/ZeDicomTexts.h"
-#include "dicom/ZeDicomNesting.h"
+#include "dicom/nesting/ZeDicomNesting.h"
 #include "dicom/ZePath.h"
 #include "platform/ZeExecutablePath.h"
 
@@ -135,6 +135,65 @@ void markCompositeParts(HPDF_Doc doc, const char* fontName, const QString& fontP
             }
         } while (flags & 0x0020);
     }
+}
+
+// The TrueType font's texts are written as two-byte codes equal to their
+// Unicode values (Identity-H). libharu gives that font a ToUnicode map in
+// the form of an encoding CMap (cidrange operators), which readers reject:
+// text copied or searched from the report would be lost. The map is written
+// again here as the identity from codes to Unicode values, in bfrange form,
+// over the Basic Multilingual Plane without the surrogates.
+QByteArray identityToUnicodeMap()
+{
+    QList<int> leads;
+    for (int lead = 0; lead < 256; ++lead) {
+        if (lead < 0xD8 || lead > 0xDF)
+            leads << lead;
+    }
+    QByteArray map = "/CIDInit /ProcSet findresource begin\n"
+                     "12 dict begin\n"
+                     "begincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n"
+                     "/CMapType 2 def\n"
+                     "1 begincodespacerange\n"
+                     "<0000> <FFFF>\n"
+                     "endcodespacerange\n";
+    // At most 100 entries a block.
+    for (int first = 0; first < leads.size(); first += 100) {
+        const int count = std::min<int>(100, leads.size() - first);
+        map += QByteArray::number(count) + " beginbfrange\n";
+        for (int i = first; i < first + count; ++i) {
+            const QByteArray lead = QByteArray::number(leads.at(i), 16).rightJustified(2, '0').toUpper();
+            map += "<" + lead + "00> <" + lead + "FF> <" + lead + "00>\n";
+        }
+        map += "endbfrange\n";
+    }
+    map += "endcmap\n"
+           "CMapName currentdict /CMap defineresource pop\n"
+           "end\n"
+           "end\n";
+    return map;
+}
+
+void writeToUnicodeMap(HPDF_Doc doc, const char* fontName)
+{
+    HPDF_Font font = fontName ? HPDF_Doc_FindFont(doc, fontName, "UTF-8") : nullptr;
+    HPDF_ResetError(doc);
+    if (!font || !font->attr)
+        return;
+    auto* attr = static_cast<HPDF_FontAttr>(font->attr);
+    // Only the map that stands as the font's ToUnicode entry.
+    if (attr->type != HPDF_FONT_TYPE0_TT || !attr->cmap_stream || !attr->cmap_stream->stream ||
+        HPDF_Dict_GetItem(font, "ToUnicode", HPDF_OCLASS_DICT) != attr->cmap_stream) {
+        HPDF_ResetError(doc);
+        return;
+    }
+    HPDF_MemStream_FreeData(attr->cmap_stream->stream);
+    const QByteArray map = identityToUnicodeMap();
+    HPDF_Stream_Write(attr->cmap_stream->stream, reinterpret_cast<const HPDF_BYTE*>(map.constData()),
+                      HPDF_UINT(map.size()));
+    HPDF_ResetError(doc);
 }
 
 // Breaks a text drawn in the TrueType font into lines no wider than
@@ -276,8 +335,10 @@ bool ZePdfCreator::create()
             layoutPass(0);
     }
     HPDF_ResetError(m_document);
-    if (m_unicodeFont)
+    if (m_unicodeFont) {
         markCompositeParts(m_document, m_unicodeFont, unicodeFontFile().path);
+        writeToUnicodeMap(m_document, m_unicodeFont);
+    }
     if (HPDF_SaveToFile(m_document, QFile::encodeName(m_entry.pdfPath).constData()) == HPDF_OK)
         m_entry.prepared = true;
     HPDF_Free(m_document);

@@ -2,6 +2,7 @@
 
 #include "ZePDFWidget.h"
 #include "ZePdfCreator.h"
+#include "ZeReportReader.h"
 #include "ZeBarButton.h"
 #include "ZeTempFolders.h"
 #include "ZeUtilities.h"
@@ -46,12 +47,31 @@ QString zeReportFile(const ZeReportEntry& entry)
     return entry.pdfPath.isEmpty() ? entry.sourcePath : entry.pdfPath;
 }
 
-void zeShowReport(ZePDFWidget* view, const ZeReportEntry& entry)
+void zeShowReport(ZePDFWidget* view, const ZeReportEntry& entry, ZeReportReader* reader)
 {
-    if (entry.problem.isEmpty())
-        view->loadFile(zeReportFile(entry));
-    else
+    if (!entry.problem.isEmpty()) {
         view->showMessage(entry.problem);
+    } else if (!entry.shownFile.isEmpty()) {
+        // Named by its file on the medium, not by the local file loaded.
+        view->loadFile(entry.shownFile, QFileInfo(entry.sourcePath).fileName());
+    } else if (reader) {
+        view->showMessage(ZePdfInternalViewer::tr("Reading the report..."));
+        reader->read(entry);
+    } else {
+        view->loadFile(zeReportFile(entry), QFileInfo(entry.sourcePath).fileName());
+    }
+}
+
+bool zeTakeReport(QList<ZeReportEntry>& list, const ZeReportEntry& entry)
+{
+    bool taken = false;
+    for (ZeReportEntry& e : list) {
+        if (e.sourcePath == entry.sourcePath && e.shownFile.isEmpty() && e.problem.isEmpty()) {
+            e = entry;
+            taken = true;
+        }
+    }
+    return taken;
 }
 
 ZePdfCreator* zePrepareReport(ZeReportEntry& entry, const QString& layoutFolder)
@@ -102,6 +122,8 @@ ZePdfInternalViewer::ZePdfInternalViewer(const QList<ZeReportEntry>& reports, co
     }
     m_current = 0;
     m_reportType = m_pdfReports.isEmpty() ? 1 : 0;
+    m_reader = new ZeReportReader(m_layoutFolder, this);
+    connect(m_reader, &ZeReportReader::reportRead, this, &ZePdfInternalViewer::reportRead);
 
     auto* layout = new QVBoxLayout;
     layout->setSpacing(0);
@@ -134,7 +156,6 @@ ZePdfInternalViewer::~ZePdfInternalViewer()
 {
     if (m_typeButton)
         delete m_typeButton->menu();
-    delete m_creator.data();
 }
 
 QAction* ZePdfInternalViewer::newReportAction(const ZeReportEntry& entry)
@@ -309,14 +330,20 @@ void ZePdfInternalViewer::changeReportChoice(QAction* action)
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).sourcePath != key)
             continue;
-        if (!list.at(i).prepared) {
-            delete m_creator.data();
-            m_creator = zePrepareReport(list[i], m_layoutFolder);
-        }
         m_current = i;
         if (m_pdfWidget)
-            zeShowReport(m_pdfWidget, list.at(i));
+            zeShowReport(m_pdfWidget, list.at(i), m_reader);
     }
+}
+
+void ZePdfInternalViewer::reportRead(const ZeReportEntry& entry)
+{
+    zeTakeReport(m_pdfReports, entry);
+    zeTakeReport(m_srReports, entry);
+    // Shown when it is still the report chosen.
+    const QList<ZeReportEntry>& list = m_reportType != 0 ? m_srReports : m_pdfReports;
+    if (m_pdfWidget && m_current >= 0 && m_current < list.size() && list.at(m_current).sourcePath == entry.sourcePath)
+        zeShowReport(m_pdfWidget, list.at(m_current), m_reader);
 }
 
 void ZePdfInternalViewer::openWithExternalProgram()

@@ -16,6 +16,7 @@ class QMenu;
 class QToolBar;
 class ZePDFWidget;
 class ZePdfCreator;
+class ZeReportReader;
 
 // The report panel of the main window's Reports dock: a tool bar (copy, open
 // with, the type and report choices, zoom, fit and print) above the PDF view.
@@ -42,6 +43,9 @@ public:
     // The file shown for the current report (empty when there is none, or
     // when the report cannot be shown).
     QString currentFile() const;
+    // Reads the reports away from the GUI thread; the view says "Reading the
+    // report..." until the one chosen has been read.
+    ZeReportReader* reader() const { return m_reader; }
 
     // Read and inverted by the main window only.
     bool m_fullScreen = false;
@@ -70,6 +74,7 @@ private:
     QToolBar* createToolBar();
     QWidget* createCaptionRow();
     QMenu* reportMenu();
+    void reportRead(const ZeReportEntry& entry);
     QAction* newReportAction(const ZeReportEntry& entry);
     // The report button, on a row of its own under the tool bar, shows the
     // caption, elided only when the row is too narrow for it; the full
@@ -79,7 +84,7 @@ private:
 
     QList<ZeReportEntry> m_pdfReports;
     QList<ZeReportEntry> m_srReports;
-    QPointer<ZePdfCreator> m_creator;
+    ZeReportReader* m_reader = nullptr;
     ZePDFWidget* m_pdfWidget = nullptr;
     int m_reportType = 0;
     int m_current = 0;
@@ -103,8 +108,12 @@ private:
 QString zeReportCaption(const ZeReportEntry& entry);
 // The file shown for a report: its PDF form, or the source itself.
 QString zeReportFile(const ZeReportEntry& entry);
-// Shows a prepared report in the view: its file, or why it cannot be shown.
-void zeShowReport(ZePDFWidget* view, const ZeReportEntry& entry);
+// Shows a report in the view: its local file, or why it cannot be shown;
+// one not read yet is handed to the reader, and the view says it is reading.
+void zeShowReport(ZePDFWidget* view, const ZeReportEntry& entry, ZeReportReader* reader = nullptr);
+// Takes a report the reader has read into the list (every record of its
+// source); true when the list held it.
+bool zeTakeReport(QList<ZeReportEntry>& list, const ZeReportEntry& entry);
 // Reads a record that is not prepared and writes its PDF form; the record
 // comes back prepared. The creator made is returned (owned by the caller).
 // A record whose file cannot be read comes back with its problem and no

@@ -1,8 +1,8 @@
 #include "ZePdfViewer.h"
 
 #include "ZePDFWidget.h"
-#include "ZePdfCreator.h"
 #include "ZePdfInternalViewer.h"
+#include "ZeReportReader.h"
 #include "ZeBarButton.h"
 
 #include <QFrame>
@@ -88,9 +88,8 @@ ZePdfViewer::ZePdfViewer(const QList<ZeReportEntry>& reports, const QString& lay
     m_tree->setMinimumWidth(parent ? int(0.18 * parent->width()) : 100);
     connect(m_tree, &QTreeWidget::itemClicked, this, &ZePdfViewer::changeReport);
 
-    if (!m_reports.isEmpty() && !m_reports.first().prepared) {
-        m_creator = zePrepareReport(m_reports[0], m_layoutFolder);
-    }
+    m_reader = new ZeReportReader(m_layoutFolder, this);
+    connect(m_reader, &ZeReportReader::reportRead, this, &ZePdfViewer::reportRead);
     m_current = 0;
 
     m_pdfWidget = new ZePDFWidget;
@@ -108,14 +107,11 @@ ZePdfViewer::ZePdfViewer(const QList<ZeReportEntry>& reports, const QString& lay
     else
         resize(700, 800);
     if (!m_reports.isEmpty())
-        zeShowReport(m_pdfWidget, m_reports.first());
+        zeShowReport(m_pdfWidget, m_reports.first(), m_reader);
     show();
 }
 
-ZePdfViewer::~ZePdfViewer()
-{
-    delete m_creator.data();
-}
+ZePdfViewer::~ZePdfViewer() = default;
 
 void ZePdfViewer::changeReport(QTreeWidgetItem* item, int)
 {
@@ -128,11 +124,14 @@ void ZePdfViewer::changeReport(QTreeWidgetItem* item, int)
     for (int i = 0; i < m_reports.size(); ++i) {
         if (m_reports.at(i).sourcePath != key)
             continue;
-        if (!m_reports.at(i).prepared) {
-            delete m_creator.data();
-            m_creator = zePrepareReport(m_reports[i], m_layoutFolder);
-        }
         m_current = i;
-        zeShowReport(m_pdfWidget, m_reports.at(i));
+        zeShowReport(m_pdfWidget, m_reports.at(i), m_reader);
     }
+}
+
+void ZePdfViewer::reportRead(const ZeReportEntry& entry)
+{
+    zeTakeReport(m_reports, entry);
+    if (m_current >= 0 && m_current < m_reports.size() && m_reports.at(m_current).sourcePath == entry.sourcePath)
+        zeShowReport(m_pdfWidget, m_reports.at(m_current), m_reader);
 }

@@ -10,7 +10,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 class ZePDFWidget;
-class ZePdfCreator;
+class ZeReportReader;
 
 // The PDF tool bar of a dialog declaring the signals zoomIn, zoomOut,
 // fitToWidth and print: four buttons at its right end. Without parent until
@@ -30,6 +30,8 @@ public:
     ZePDFWidget* pdfWidget() const { return m_pdfWidget; }
     int currentReport() const { return m_current; }
     const QList<ZeReportEntry>& reports() const { return m_reports; }
+    // Reads the reports away from the GUI thread.
+    ZeReportReader* reader() const { return m_reader; }
 
 signals:
     void zoomIn();
@@ -41,8 +43,11 @@ public slots:
     void changeReport(QTreeWidgetItem* item, int column);
 
 private:
+    void reportRead(const ZeReportEntry& entry);
+
+private:
     QList<ZeReportEntry> m_reports;
-    QPointer<ZePdfCreator> m_creator;
+    ZeReportReader* m_reader = nullptr;
     QTreeWidget* m_tree = nullptr;
     ZePDFWidget* m_pdfWidget = nullptr;
     int m_current = 0;

@@ -322,6 +322,10 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 <context>
     <name>ZeTempFolders</name>
     <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
+    <message>
         <source>Cannot create the folder %1</source>
         <translation>Der Ordner %1 kann nicht angelegt werden</translation>
     </message>
@@ -336,6 +340,14 @@ BEFINDEN, DIE IHNEN ÜBERGEBEN WURDEN.</translation>
 </context>
 <context>
     <name>ZeWindow</name>
+    <message>
+        <source>Reading DICOM files</source>
+        <translation>DICOM-Dateien werden gelesen</translation>
+    </message>
+    <message>
+        <source>These files were left out:</source>
+        <translation>Diese Dateien wurden ausgelassen:</translation>
+    </message>
     <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Eine Übertragung an einen PACS-Knoten läuft noch.</translation>
@@ -1757,6 +1769,10 @@ with</source>
         <translation>SR DOC</translation>
     </message>
     <message>
+        <source>Reading the report...</source>
+        <translation>Der Befund wird gelesen...</translation>
+    </message>
+    <message>
         <source>The report %1 cannot be shown:
 %2</source>
         <translation>Der Befund %1 kann nicht angezeigt werden:
@@ -2092,6 +2108,29 @@ with</source>
     <message>
         <source>Pacs port</source>
         <translation>PACS-Port</translation>
+    </message>
+</context>
+<context>
+    <name>ZeMediumRuntime</name>
+    <message>
+        <source>The Qt plugin %1 is missing from the medium.</source>
+        <translation>Das Qt-Plugin %1 fehlt auf dem Datenträger.</translation>
+    </message>
+    <message>
+        <source>The Qt plugin %1 cannot be loaded: %2</source>
+        <translation>Das Qt-Plugin %1 kann nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>The library %1 was loaded from %2, not from the medium.</source>
+        <translation>Die Bibliothek %1 wurde aus %2 geladen, nicht vom Datenträger.</translation>
+    </message>
+    <message>
+        <source>The library %1 is missing from the medium; %2 was loaded instead.</source>
+        <translation>Die Bibliothek %1 fehlt auf dem Datenträger; stattdessen wurde %2 geladen.</translation>
+    </message>
+    <message>
+        <source>The library %1 is missing from the medium.</source>
+        <translation>Die Bibliothek %1 fehlt auf dem Datenträger.</translation>
     </message>
 </context>
 <context>

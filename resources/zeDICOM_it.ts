@@ -322,6 +322,10 @@ CHE LE SONO STATI FORNITI.</translation>
 <context>
     <name>ZeTempFolders</name>
     <message>
+        <source>not a regular file</source>
+        <translation>non è un file regolare</translation>
+    </message>
+    <message>
         <source>Cannot create the folder %1</source>
         <translation>Impossibile creare la cartella %1</translation>
     </message>
@@ -336,6 +340,14 @@ CHE LE SONO STATI FORNITI.</translation>
 </context>
 <context>
     <name>ZeWindow</name>
+    <message>
+        <source>Reading DICOM files</source>
+        <translation>Lettura dei file DICOM</translation>
+    </message>
+    <message>
+        <source>These files were left out:</source>
+        <translation>Questi file sono stati esclusi:</translation>
+    </message>
     <message>
         <source>A transfer to a PACS node is still running.</source>
         <translation>Un trasferimento verso un nodo PACS è ancora in corso.</translation>
@@ -1757,6 +1769,10 @@ with</source>
         <translation>SR DOC</translation>
     </message>
     <message>
+        <source>Reading the report...</source>
+        <translation>Lettura del referto...</translation>
+    </message>
+    <message>
         <source>The report %1 cannot be shown:
 %2</source>
         <translation>Il referto %1 non può essere mostrato:
@@ -2092,6 +2108,29 @@ with</source>
     <message>
         <source>Pacs port</source>
         <translation>Porta PACS</translation>
+    </message>
+</context>
+<context>
+    <name>ZeMediumRuntime</name>
+    <message>
+        <source>The Qt plugin %1 is missing from the medium.</source>
+        <translation>Il plugin Qt %1 manca dal supporto.</translation>
+    </message>
+    <message>
+        <source>The Qt plugin %1 cannot be loaded: %2</source>
+        <translation>Il plugin Qt %1 non può essere caricato: %2</translation>
+    </message>
+    <message>
+        <source>The library %1 was loaded from %2, not from the medium.</source>
+        <translation>La libreria %1 è stata caricata da %2, non dal supporto.</translation>
+    </message>
+    <message>
+        <source>The library %1 is missing from the medium; %2 was loaded instead.</source>
+        <translation>La libreria %1 manca dal supporto; è stata caricata %2 al suo posto.</translation>
+    </message>
+    <message>
+        <source>The library %1 is missing from the medium.</source>
+        <translation>La libreria %1 manca dal supporto.</translation>
     </message>
 </context>
 <context>

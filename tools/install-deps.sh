@@ -5,6 +5,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
+# patchelf and xorriso: the portable medium's RUNPATHs and its disc image.
 # fonts-wqy-zenhei: one face with the Latin, Greek, Cyrillic, Chinese, Japanese and
 # Korean glyphs of the names on screen and in the report PDFs.
 $SUDO apt-get install -y --no-install-recommends \
@@ -12,9 +13,10 @@ $SUDO apt-get install -y --no-install-recommends \
   qtbase5-dev qttools5-dev-tools qttools5-dev libqt5opengl5-dev libqt5svg5-dev qt5-image-formats-plugins \
   libdcmtk-dev dcmtk libopenjp2-7-dev libopenjp2-tools libgdcm-tools dicom3tools \
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg \
-  libhpdf-dev libquazip5-dev libpoppler-qt5-dev poppler-utils zlib1g-dev \
+  libhpdf-dev libquazip5-dev libxcb1-dev libpoppler-qt5-dev poppler-utils zlib1g-dev \
   xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-wqy-zenhei libgl1-mesa-dri \
   python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n \
   cups printer-driver-cups-pdf \
   orthanc xdg-utils unzip mold openbox \
-  fuse3 python3-fusepy
+  fuse3 python3-fusepy \
+  patchelf xorriso

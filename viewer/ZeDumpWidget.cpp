@@ -13,9 +13,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,9 +122,70 @@ InfoTab::InfoTab(const QList<ZeDumpRow>& rows, QWidget* parent) : QWidget(parent
     for (int c : {0, 1, 2, 3, 5, 6})
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(4, QHeaderView::Stretch);
+    // A value wider than the screen keeps its beginning and its end.
+    m_view->setTextElideMode(Qt::ElideMiddle);
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_view);
+}
+
+int InfoTab::wholeUidWidth() const
+{
+    // What the view's delegate asks for a cell of that text.
+    auto cellWidth = [this](const QString& text) {
+        QStyleOptionViewItem option;
+        option.initFrom(m_view);
+        option.font = m_view->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = text;
+        return m_view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_view).width();
+    };
+    auto textOf = [](const ZeDumpRow& row, int column) -> const QString& {
+        switch (column) {
+        case 0: return row.group;
+        case 1: return row.element;
+        case 2: return row.description;
+        case 3: return row.vr;
+        case 5: return row.length;
+        default: return row.vm;
+        }
+    };
+    const QHeaderView* header = m_view->horizontalHeader();
+    // The sized columns as they open: the first batch of rows is what shows.
+    const int shown = std::min<int>(m_rows.size(), DumpModel::Batch);
+    int width = 0;
+    for (int column : {0, 1, 2, 3, 5, 6}) {
+        QString widest;
+        for (int r = 0; r < shown; ++r) {
+            const QString& text = textOf(m_rows.at(r), column);
+            if (text.size() > widest.size())
+                widest = text;
+        }
+        // Proportional digits and letters: the longest text within a few
+        // characters may still be the widest.
+        int columnWidth = header->sectionSizeHint(column);
+        for (int r = 0; r < shown; ++r) {
+            const QString& text = textOf(m_rows.at(r), column);
+            if (text.size() + 3 >= widest.size())
+                columnWidth = std::max(columnWidth, cellWidth(text));
+        }
+        width += columnWidth;
+    }
+    int longest = 0;
+    for (const ZeDumpRow& row : m_rows) {
+        if (row.vr == QLatin1String("UI"))
+            longest = std::max(longest, int(row.value.size()));
+    }
+    int uid = header->sectionSizeHint(4);
+    for (const ZeDumpRow& row : m_rows) {
+        if (row.vr == QLatin1String("UI") && row.value.size() + 3 >= longest)
+            uid = std::max(uid, cellWidth(row.value));
+    }
+    const int frame = 2 * m_view->frameWidth();
+    const int bar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    return width + uid + frame + bar + margins.left() + margins.right();
 }
 
 bool InfoTab::eventFilter(QObject* watched, QEvent* event)
@@ -162,6 +229,30 @@ ZeDumpWidget::ZeDumpWidget(ZeDicomObject* object, const QString& text, QSizeF re
 
     setMinimumSize(static_cast<int>(0.6 * reference.width()), static_cast<int>(0.8 * reference.height()));
     computeStyleSheet();
+    fitUids();
+}
+
+void ZeDumpWidget::fitUids()
+{
+    // The fonts of the style sheet first.
+    ensurePolished();
+    int table = 0;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (auto* tab = qobject_cast<InfoTab*>(m_tabs->widget(i)))
+            table = std::max(table, tab->wholeUidWidth());
+    }
+    // The tab pane's frame and the dialog's margins around the table, with
+    // a few pixels to spare for the frames a style adds.
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int pane = 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs) + 2) + 8;
+    int width = table + pane + margins.left() + margins.right() + contentsMargins().left() + contentsMargins().right();
+    // Within the screen; a UID still wider keeps its two ends (ElideMiddle).
+    const QWidget* window = mainWindow();
+    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        width = std::min(width, screen->availableGeometry().width());
+    width = std::max(width, minimumWidth());
+    resize(width, std::max(minimumHeight(), sizeHint().height()));
 }
 
 const QWidget* ZeDumpWidget::mainWindow() const

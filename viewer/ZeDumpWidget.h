@@ -21,6 +21,9 @@ public:
 
     QTableView* view() const { return m_view; }
     const QList<ZeDumpRow>& rows() const { return m_rows; }
+    // The width of the table that shows every column of the first rows and
+    // the longest UID whole, in the view's current font.
+    int wholeUidWidth() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +53,8 @@ public:
 
 private:
     const QWidget* mainWindow() const;
+    // The default width: the longest UID whole, within the screen.
+    void fitUids();
 
     QString m_text;
     QTabWidget* m_tabs = nullptr;

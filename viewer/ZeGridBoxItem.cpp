@@ -218,6 +218,10 @@ void ZeGridBoxItem::setLoadingNewPatient(bool on)
     if (m_loadingNewPatient == on)
         return;
     m_loadingNewPatient = on;
+    // The first page waits for the worker's first look at the series before
+    // its images are even asked for: its cells spin from the start.
+    if (on)
+        startIndicatorsInEmptyCells();
     emit isLoadingNewPatient(on, boxNumber());
 }
 

@@ -351,6 +351,9 @@ public:
     void refreshPreviewInSeriesMenu(const tag_BUFFER_ELEMENT& element, const QImage& preview,
                                     const QString& text, int number);
     void updateFirstGridBox();
+    // Back alone in the grid: the box that gave up "All series" when the
+    // grid was split (updateFirstGridBox) shows every series again.
+    void restoreAllSeries();
     virtual void sortImages();
     void resetFlags();
     void resetViewState();
@@ -910,6 +913,7 @@ private:
     QString m_currentStudyUid;
     int m_patientIndex = -1;
     int m_seriesNumber = -2;
+    bool m_allSeriesBeforeSplit = false; // updateFirstGridBox chose the series shown
     Mode m_currentMode = Still;
     QList<QPointer<ZeLocalizer>> m_localizers;
     QString m_exportDir;

@@ -5,11 +5,8 @@
 
 #include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationSettings.h"
-#include "ZeDicom.h"
+#include "ZeAnnotationTemplate.h"
 #include "ZeDicomImage.h"
-#include "ZeDicomTexts.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -46,15 +43,6 @@ tag_Annotation record(int line, const QString& text, const QFont& font, const QC
     return entry;
 }
 
-QString oneLine(QString value)
-{
-    for (QChar& c : value) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    }
-    return value;
-}
-
 } // namespace
 
 QList<tag_Annotation> ZeGridBoxItem::getAnnotations(ZeDicomImage* image, int seriesImageCount, QFont font,
@@ -87,57 +75,7 @@ void ZeGridBoxItem::expandAnnotations(QList<tag_Annotation>& list, ZeDicomImage*
 QStringList ZeGridBoxItem::expandAnnotationPlaceholders(QString& text, ZeDicomImage* image,
                                                         int seriesImageCount)
 {
-    const QStringList tokens = ZeAnnotationSettings::placeholderTokens(text);
-    QStringList keywords;
-    bool anyValue = false;
-    ZeDicom* dicom = image ? image->dicom().data() : nullptr;
-    for (const QString& token : tokens) {
-        const QString keyword = QString(token).remove(QLatin1Char('@'));
-        QString value;
-        bool found = false;
-        // The cache is read, never written: print and export leave the cell's values alone.
-        if (image && image->cachedAnnotationValue(keyword, &value)) {
-            found = !value.isEmpty();
-        } else if (dicom && !keyword.isEmpty()) {
-            value = dicom->stringValue(keyword);
-            if (!value.isEmpty()) {
-                const QString vr = dicom->valueRepresentation(keyword);
-                if (vr == QLatin1String("DA"))
-                    value = dateText(value);
-                else if (vr == QLatin1String("DT"))
-                    value = dateTimeText(value);
-                else if (vr == QLatin1String("TM"))
-                    value = timeText(value);
-                else if (vr == QLatin1String("PN"))
-                    value.replace(QLatin1Char('^'), QLatin1Char(' '));
-                value = oneLine(value);
-                found = true;
-            }
-        }
-        if (!found && image) {
-            if (keyword == QLatin1String("ImageNumber")) {
-                value = imageNumberText(image, seriesImageCount);
-                found = true;
-            } else if (keyword == QLatin1String("WindowsValue")) {
-                double centre = 0.0, width = 0.0;
-                image->window(&centre, &width);
-                value = QStringLiteral("WL: ") + number(centre) + QStringLiteral(" WW: ") + number(width);
-                found = true;
-            } else if (keyword == QLatin1String("ImageSize")) {
-                value = number(image->pixelColumns()) + QStringLiteral(" x ") + number(image->pixelRows());
-                found = true;
-            }
-        }
-        text.replace(token, found ? value : QString());
-        if (found) {
-            anyValue = true;
-            keywords.append(keyword);
-        }
-    }
-    text.remove(QLatin1Char('@'));
-    if (!anyValue)
-        text.clear();
-    return keywords;
+    return ZeAnnotationTemplate::expand(text, image, seriesImageCount, ZeAnnotationTemplate::Use::Paper);
 }
 
 void ZeGridBoxItem::addFixedAnnotations(QList<tag_Annotation>& list, ZeDicomImage* image,

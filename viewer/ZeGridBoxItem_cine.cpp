@@ -313,9 +313,11 @@ void ZeGridBoxItem::startCineTimer(double frameTime)
     const int n = currentNodes().size();
     m_cineTimer->setLoopCount(0);
     m_cineTimer->setEasingCurve(QEasingCurve::Linear);
-    // One image gives a duration of 0, which the time line refuses: it
-    // keeps the duration it has.
-    const double duration = std::floor(double(qMax(0, n - 1)) * frameTime);
+    // Each of the n frames stands for its frame time: the loop lasts n frame
+    // times, and frame k is shown from k to k + 1 frame times (the range's
+    // end, n, is only touched as the loop turns). A duration below 1 ms,
+    // which the time line refuses, keeps the duration it has.
+    const double duration = std::floor(double(qMax(0, n)) * frameTime);
     if (duration >= 1.0)
         m_cineTimer->setDuration(int(qMin(duration, double(INT_MAX))));
     m_cineTimer->setFrameRange(0, n);

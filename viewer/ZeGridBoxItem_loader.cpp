@@ -218,6 +218,7 @@ void ZeGridBoxItem::loadSeriesOnBox(QAction* action)
             return;
     }
     m_seriesNumber = position;
+    m_allSeriesBeforeSplit = false;
     const QList<ZeGridBoxItem*> boxes = m_window->gridBoxes();
     if (!boxes.isEmpty() && boxes.first())
         m_patientIndex = boxes.first()->patientIndex();

@@ -340,6 +340,11 @@ void ZeGridBoxItem::resetView(int setCurrent)
             itemSelection(first.sSOP, first.iFrameNumber, first.sType);
         }
     }
+    // A page that waits for its images (the new patient's first page, or a
+    // page made again while the images asked for load): its empty cells
+    // spin meanwhile.
+    if (m_progressTimer.isActive() || m_loadingNewPatient)
+        startIndicatorsInEmptyCells();
 }
 
 // Empties the cells outside `keep`; with onlyImages the cells give back only

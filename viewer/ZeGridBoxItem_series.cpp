@@ -489,8 +489,18 @@ void ZeGridBoxItem::updateFirstGridBox()
             break;
         }
     }
-    if (chosen)
+    if (chosen) {
         loadSeriesOnBox(chosen);
+        m_allSeriesBeforeSplit = true;
+    }
+}
+
+void ZeGridBoxItem::restoreAllSeries()
+{
+    if (!m_allSeriesBeforeSplit || !m_allSeriesAction)
+        return;
+    m_allSeriesAction->setEnabled(true);
+    loadSeriesOnBox(m_allSeriesAction);
 }
 
 // ---- Steps of later topics that the reloads call ----------------------------------------

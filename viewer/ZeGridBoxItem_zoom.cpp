@@ -287,7 +287,8 @@ void ZeGridBoxItem::recordZoomChange()
 
 // Fit (naturalSize false) or 1:1 for the current image (scope 0), the current
 // series (1) or the visible images (2): the zoom records go, the cells are
-// emptied and the box asks for its images again.
+// emptied and the box asks for its images again. Fit also lets the pan go: a
+// pan taken at a high zoom would leave the fitted image out of its cell.
 void ZeGridBoxItem::resizeToCells(int scope, bool naturalSize)
 {
     ZeDicomImage* current = m_currentImage;
@@ -323,6 +324,8 @@ void ZeGridBoxItem::resizeToCells(int scope, bool naturalSize)
     if (scope == 1) {
         for (ZeDicomDirNode* node : currentNodes()) {
             removeChanges(node, tag_CHANGES::Zoom);
+            if (!naturalSize)
+                removeChanges(node, tag_CHANGES::Move);
             setNaturalSize(nodeElement(node));
         }
     }
@@ -332,6 +335,8 @@ void ZeGridBoxItem::resizeToCells(int scope, bool naturalSize)
     for (ZeDicomImage* image : qAsConst(images)) {
         if (scope != 1) {
             removeChanges(image, tag_CHANGES::Zoom);
+            if (!naturalSize)
+                removeChanges(image, tag_CHANGES::Move);
             setNaturalSize(image->element());
         }
         const QRectF bounds = image->boundingRect();

@@ -4,10 +4,6 @@
 #include "ZeDicomImage.h"
 #include "ZeFileLock.h"
 
-#include "dcmtk/dcmdata/dcdatset.h"
-#include "dcmtk/dcmdata/dcdeftag.h"
-#include "dcmtk/dcmdata/dcitem.h"
-
 #include <cmath>
 
 namespace {
@@ -17,17 +13,6 @@ const char* const kXRay3DCraniofacial = "1.2.840.10008.5.1.4.1.1.13.1.2";
 // Projected positions further out than this are refused: they come from the
 // medium and would not fit an int.
 constexpr double kProjectionLimit = 1000000.0;
-
-bool readTriple(DcmItem* data, const DcmTagKey& tag, unsigned long first, double out[3])
-{
-    for (unsigned long i = 0; i < 3; ++i) {
-        Float64 value = 0.0;
-        if (data->findAndGetFloat64(tag, value, first + i, OFFalse).bad())
-            return false;
-        out[i] = value;
-    }
-    return true;
-}
 
 bool finite3(const double v[3])
 {
@@ -71,12 +56,9 @@ bool ZeLocalizer::readPlane(ZeDicomImage* image, ZePlaneGeometry* plane)
     ZePlaneGeometry p;
     {
         ZeFileLock lock(dicom.data());
-        DcmDataset* data = dicom->dataset();
-        if (!data)
-            return false;
-        const char* sopClass = nullptr;
-        const bool xRay3D = data->findAndGetString(DCM_SOPClassUID, sopClass, OFFalse).good() && sopClass &&
-                            QLatin1String(sopClass) == QLatin1String(kXRay3DCraniofacial);
+        QString sopClass;
+        const bool xRay3D = dicom->readString("SOPClassUID", &sopClass) &&
+                            sopClass.trimmed() == QLatin1String(kXRay3DCraniofacial);
         if (xRay3D) {
             // The class keeps its planes per frame; the image object read them.
             const std::array<double, 6> o = image->imageOrientation();
@@ -90,20 +72,16 @@ bool ZeLocalizer::readPlane(ZeDicomImage* image, ZePlaneGeometry* plane)
             }
             if (!any)
                 return false;
-        } else if (!readTriple(data, DCM_ImageOrientationPatient, 0, p.row) ||
-                   !readTriple(data, DCM_ImageOrientationPatient, 3, p.column) ||
-                   !readTriple(data, DCM_ImagePositionPatient, 0, p.position)) {
+        } else if (!dicom->readFloat64Values("ImageOrientationPatient", 0, 3, p.row) ||
+                   !dicom->readFloat64Values("ImageOrientationPatient", 3, 3, p.column) ||
+                   !dicom->readFloat64Values("ImagePositionPatient", 0, 3, p.position)) {
             return false;
         }
-        Uint16 rows = 0, columns = 0;
-        if (data->findAndGetUint16(DCM_Rows, rows, 0, OFFalse).bad() ||
-            data->findAndGetUint16(DCM_Columns, columns, 0, OFFalse).bad())
+        if (!dicom->readUint16("Rows", &p.rows) || !dicom->readUint16("Columns", &p.columns))
             return false;
-        p.rows = rows;
-        p.columns = columns;
-        Float64 rowSpacing = 0.0, columnSpacing = 0.0;
-        if (data->findAndGetFloat64(DCM_PixelSpacing, rowSpacing, 0, OFTrue).bad() ||
-            data->findAndGetFloat64(DCM_PixelSpacing, columnSpacing, 1, OFTrue).bad())
+        double rowSpacing = 0.0, columnSpacing = 0.0;
+        if (!dicom->readFloat64Values("PixelSpacing", 0, 1, &rowSpacing, true) ||
+            !dicom->readFloat64Values("PixelSpacing", 1, 1, &columnSpacing, true))
             return false;
         p.rowSpacing = rowSpacing;
         p.columnSpacing = columnSpacing;

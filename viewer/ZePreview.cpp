@@ -53,5 +53,6 @@ QPointer<ZePreview> ZePreview::clone() const
     copy->setCheckable(true);
     copy->setStudyIndex(m_studyIndex);
     copy->setStudyDescription(m_studyDescription);
+    copy->setSeriesEntryText(m_seriesEntryText);
     return copy;
 }

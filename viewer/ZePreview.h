@@ -31,6 +31,10 @@ public:
     int studyIndex() const { return m_studyIndex; }
     void setStudyDescription(const QString& description) { m_studyDescription = description; }
     QString studyDescription() const { return m_studyDescription; }
+    // The text of the series' entries in the boxes' series menus once the
+    // image arrived (the menus' own form, not the button's); empty before.
+    void setSeriesEntryText(const QString& text) { m_seriesEntryText = text; }
+    QString seriesEntryText() const { return m_seriesEntryText; }
     void setOwnerWindow(QWidget* ownerWindow) { m_ownerWindow = ownerWindow; }
     QWidget* ownerWindow() const { return m_ownerWindow; }
 
@@ -43,5 +47,6 @@ private:
     int m_imageCount = 0;
     int m_studyIndex = 0;
     QString m_studyDescription;
+    QString m_seriesEntryText;
     QPointer<QWidget> m_ownerWindow;
 };

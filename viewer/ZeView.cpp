@@ -13,6 +13,11 @@ ZeView::ZeView(QGraphicsScene* scene, ZeBoxHost* window, ZeGridBoxItem* box, QWi
 {
     if (viewport)
         setViewport(viewport);
+    // The tools follow the pointer without a button held (the value probe,
+    // the line of a distance between its two clicks), whatever the scene
+    // holds: Qt tracks the mouse on its own only while an item takes hover
+    // events, such as an overlay text.
+    this->viewport()->setMouseTracking(true);
     setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
     setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -22,6 +22,7 @@
 #include "ZeSeriesListCopies.h"
 #include "ZeSystemProbe.h"
 #include "ZePath.h"
+#include "ZeProcessors.h"
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -134,7 +135,8 @@ double childCpuSeconds()
 
 // OpenJPEG alone: the files' JPEG 2000 code-streams (one frame each) decoded by
 // opj_decompress in one process, on as many threads as the program's codec
-// uses (the processors less one). done is 0 when the files hold no JPEG 2000.
+// uses in a background pass (the processors this process may run on). done
+// is 0 when the files hold no JPEG 2000.
 Baseline decodeWithOpenJpeg(const QStringList& files)
 {
     Baseline result;
@@ -173,7 +175,7 @@ Baseline decodeWithOpenJpeg(const QStringList& files)
     clock.start();
     opj.start(QStringLiteral("opj_decompress"),
               {"-ImgDir", dir.path(), "-OutFor", "RAWL", "-quiet", "-threads",
-               QString::number(qMax(1, QThread::idealThreadCount() - 1))});
+               QString::number(zeUsableProcessors())});
     if (!opj.waitForFinished(600000) || opj.exitCode() != 0) {
         std::fprintf(stderr, "opj_decompress failed: %s\n", opj.readAllStandardError().constData());
         return result;

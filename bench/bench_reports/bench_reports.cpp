@@ -2,12 +2,16 @@
 // PDF view on a 100-page document: load, first paint, and the page cache
 // after every page was shown in turn, next to pdftoppm at 144 dpi for the
 // same pages; and a 20,000-page document: its load, the event loop's longest
-// pause while the rest of its page sizes is read, and the widgets made.
+// pause while the rest of its page sizes is read, and the widgets made; and
+// the event loop's longest pause while the report panel reads and lays out
+// the SR, next to the same work done on the GUI thread.
 //   bench_reports [--items N] [--pdf FILE] [--long FILE]
 #include "ZeNativePDFWidget.h"
 #include "ZePDFWidget.h"
 #include "ZePdfCreator.h"
+#include "ZePdfInternalViewer.h"
 #include "ZePdfLibrary.h"
+#include "ZeReportReader.h"
 #include "ZeResources.h"
 
 #include <QApplication>
@@ -94,6 +98,34 @@ int main(int argc, char** argv)
     const int pages = lib.loadFromFile(entry.pdfPath, QString()) == 1 ? lib.pageCount() : 0;
     std::printf("SR to PDF: %d content items, read %lld ms, total %lld ms, %d pages\n", items,
                 static_cast<long long>(readMs), static_cast<long long>(totalMs), pages);
+
+    // The same SR chosen in the report panel: read and laid out on the
+    // panel's worker, the event loop turning; next to the same work on the
+    // GUI thread, as the panel did it before.
+    {
+        ZeReportEntry fresh;
+        fresh.sourcePath = sr;
+        fresh.pdfPath = dir.filePath("bench_sr_gui.pdf");
+        t.restart();
+        ZeReportReader::readNow(fresh, QString());
+        const qint64 onGuiMs = t.elapsed();
+        fresh = ZeReportEntry();
+        fresh.sourcePath = sr;
+        fresh.pdfPath = dir.filePath("bench_sr_panel.pdf");
+        QElapsedTimer gap;
+        t.restart();
+        ZePdfInternalViewer panel({fresh}, QString());
+        qint64 longestGap = t.elapsed(); // the panel's construction itself
+        gap.start();
+        while (panel.reader()->readsRunning() > 0 && t.elapsed() < 600000) {
+            app.processEvents(QEventLoop::WaitForMoreEvents, 10);
+            longestGap = qMax(longestGap, gap.restart());
+        }
+        std::printf("report panel, SR of %d items: read and laid out in %lld ms, event loop held at most %lld ms "
+                    "(the same on the GUI thread: held %lld ms)\n",
+                    items, static_cast<long long>(t.elapsed()), static_cast<long long>(longestGap),
+                    static_cast<long long>(onGuiMs));
+    }
 
     // The PDF view.
     ZePDFWidget w;

@@ -382,13 +382,7 @@ OFCondition checkCodestreamHeader(const Uint8* data, size_t length, const ImageL
     return EC_Normal;
 }
 
-/// OpenJPEG's own decode threads: the processors this process may run on, less
-/// one for the GUI thread; none on a single processor.
-int decodeThreads()
-{
-    static const int threads = opj_has_thread_support() ? std::max(zeUsableProcessors() - 1, 0) : 0;
-    return threads;
-}
+thread_local bool backgroundDecodes = false;
 
 struct OpjResources
 {
@@ -483,8 +477,8 @@ OFCondition decodeCodestream(const Uint8* data, size_t length, const ImageLayout
     // Strict is OpenJPEG's default; a truncated stream must fail, not decode half an image.
     opj_decoder_set_strict_mode(res.codec, OPJ_TRUE);
     // Code-blocks decode in parallel; the output is the same with any count.
-    if (decodeThreads() > 1)
-        opj_codec_set_threads(res.codec, decodeThreads());
+    if (const int threads = DJPEG2KDecoderBase::decodeThreads())
+        opj_codec_set_threads(res.codec, threads);
     if (!opj_read_header(res.stream, res.codec, &res.image))
         return EC_CorruptedData;
     // Checked before opj_decode allocates the component planes.
@@ -820,4 +814,18 @@ OFCondition DJPEG2KDecoderBase::determineDecompressedColorModel(
     if (dataset == nullptr)
         return EC_IllegalParameter;
     return dataset->findAndGetOFString(DCM_PhotometricInterpretation, decompressedColorModel);
+}
+
+void DJPEG2KDecoderBase::setBackgroundDecodes(bool background)
+{
+    backgroundDecodes = background;
+}
+
+int DJPEG2KDecoderBase::decodeThreads()
+{
+    // The processors this process may run on; threads of OpenJPEG's own
+    // only where they are more than one.
+    static const int processors = opj_has_thread_support() ? zeUsableProcessors() : 1;
+    const int threads = backgroundDecodes ? processors : processors - 1;
+    return threads > 1 ? threads : 0;
 }

@@ -36,6 +36,16 @@ public:
     OFBool canChangeCoding(const E_TransferSyntax oldRepType,
                            const E_TransferSyntax newRepType) const override;
 
+    /// Whether the decodes the calling thread makes from now on are
+    /// background work that nobody waits for while other threads need a
+    /// processor for the screen (false, the default): those decode on
+    /// OpenJPEG threads, one per processor the process may use less one for
+    /// the GUI thread; background decodes use every such processor.
+    static void setBackgroundDecodes(bool background);
+    /// The OpenJPEG threads a decode on the calling thread uses (0: none, it
+    /// decodes on the calling thread alone).
+    static int decodeThreads();
+
     OFCondition determineDecompressedColorModel(const DcmRepresentationParameter* fromParam,
                                                 DcmPixelSequence* fromPixSeq, const DcmCodecParameter* cp,
                                                 DcmItem* dataset,

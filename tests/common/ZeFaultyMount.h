@@ -2,8 +2,9 @@
 
 // A folder mounted through a small FUSE file system (ze_faultyfs.py beside
 // this header) whose files fail as a damaged medium does: reads past an
-// offset end in EIO, a file claims more bytes than it holds, or a file is
-// listed but gone (ENOTCONN, as on a drive that vanished). The mount
+// offset end in EIO, a file claims more bytes than it holds, a file is
+// listed but gone (ENOTCONN, as on a drive that vanished), or reads are
+// slow ("--delay NAME:MS", "*" for every file). The mount
 // lasts as long as the object.
 //
 // Needs /dev/fuse and the Debian packages fuse3 and python3-fusepy
@@ -23,7 +24,7 @@ class ZeFaultyMount
 {
 public:
     // Serves `source`; `faults` are the script's options ("--eio", "NAME:OFFSET",
-    // "--lie", "NAME:EXTRA", "--gone", "NAME").
+    // "--lie", "NAME:EXTRA", "--gone", "NAME", "--delay", "NAME:MS").
     ZeFaultyMount(const QString& source, const QStringList& faults)
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {

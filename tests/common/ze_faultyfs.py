@@ -2,7 +2,8 @@
 """A read-only file system over a folder whose files can fail as a damaged
 medium does, for tests that need a real read error.
 
-    ze_faultyfs.py SOURCE MOUNTPOINT [--eio NAME:OFFSET]... [--lie NAME:EXTRA]... [--gone NAME]...
+    ze_faultyfs.py SOURCE MOUNTPOINT [--eio NAME:OFFSET]... [--lie NAME:EXTRA]...
+                   [--gone NAME]... [--delay NAME:MS]...
 
 --eio: every read of the file NAME (a path below SOURCE) that reaches byte
 OFFSET or later fails with EIO, as a scratched sector does.
@@ -11,6 +12,9 @@ real end, as a file that shrinks while it is read.
 --gone: the file NAME is listed, but opening or reading it fails with
 ENOTCONN, as on a drive that vanished after the listing (a network or USB
 medium taken away).
+--delay: every read of the file NAME takes MS milliseconds more, as a slow
+drive does; NAME "*" slows every file. The file system answers one call at a
+time, so a slow read holds every other access to the medium meanwhile.
 
 Runs in the foreground until unmounted (fusermount -u MOUNTPOINT) or killed;
 writes "mounted" to standard output once the file system answers.
@@ -28,10 +32,11 @@ except ImportError:  # the module's upstream name
 
 
 class FaultyFs(Operations):
-    def __init__(self, root, eio, lie, gone=()):
+    def __init__(self, root, eio, lie, delay, gone=()):
         self.root = root
         self.eio = eio
         self.lie = lie
+        self.delay = delay
         self.gone = set(gone)
 
     def _path(self, path):
@@ -55,8 +60,12 @@ class FaultyFs(Operations):
         return os.open(self._path(path), os.O_RDONLY)
 
     def read(self, path, size, offset, fh):
-        if path.lstrip('/') in self.gone:
+        name = path.lstrip('/')
+        if name in self.gone:
             raise FuseOSError(errno.ENOTCONN)
+        pause = self.delay.get(name, self.delay.get('*'))
+        if pause:
+            threading.Event().wait(pause / 1000.0)
         limit = self.eio.get(path.lstrip('/'))
         if limit is not None and offset + size > limit:
             raise FuseOSError(errno.EIO)
@@ -79,7 +88,7 @@ def main():
     if len(args) < 2:
         sys.exit(__doc__)
     source, mountpoint = os.path.abspath(args[0]), args[1]
-    eio, lie, gone = [], [], []
+    eio, lie, delay, gone = [], [], [], []
     rest = args[2:]
     while rest:
         option = rest.pop(0)
@@ -89,6 +98,8 @@ def main():
             lie.append(rest.pop(0))
         elif option == '--gone' and rest:
             gone.append(rest.pop(0))
+        elif option == '--delay' and rest:
+            delay.append(rest.pop(0))
         else:
             sys.exit(__doc__)
 
@@ -99,7 +110,8 @@ def main():
         print('mounted', flush=True)
 
     threading.Thread(target=announce, daemon=True).start()
-    FUSE(FaultyFs(source, parse(eio), parse(lie), gone), mountpoint, foreground=True, ro=True, nothreads=True)
+    FUSE(FaultyFs(source, parse(eio), parse(lie), parse(delay), gone), mountpoint, foreground=True, ro=True,
+         nothreads=True)
 
 
 if __name__ == '__main__':

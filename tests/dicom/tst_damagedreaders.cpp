@@ -330,17 +330,23 @@ private slots:
 
     // A DICOMDIR that inflates far past what a medium's directory can be is
     // refused before DCMTK inflates it (on the GUI thread, while the splash
-    // shows); the same bytes as an image object stay within the image bound.
+    // shows); the same value in an image object is bounded by what the
+    // image's pixels need: refused without pixels, read with 4096 x 4096.
     void deflatedDicomDirBomb()
     {
-        const QByteArray bomb = zeDeflatedBomb(ZeDicomNesting::MaximumInflatedDirectorySize + (1u << 20));
+        const quint64 zeros = ZeDicomNesting::MaximumInflatedDirectorySize + (1u << 20);
+        const QByteArray bomb = zeDeflatedBomb(zeros);
         QTemporaryDir medium;
         const QString dicomDir = medium.filePath(QStringLiteral("DICOMDIR"));
         QVERIFY(writeFile(dicomDir, bomb));
         QCOMPARE(readDicomDirError(dicomDir), InvalidDicomDir + ": Deflated dataset too large");
         QCOMPARE(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Document),
                  OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
-        QVERIFY(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Image).good());
+        QCOMPARE(ZeDicomNesting::checkFile(dicomDir, ZeDicomNesting::Use::Image),
+                 OFCondition(ZeDicomNesting::EC_InflatedTooLarge));
+        const QString image = medium.filePath(QStringLiteral("IMAGE"));
+        QVERIFY(writeFile(image, zeDeflatedFile(ZeDeflated::imageAttributes(4096, 4096), zeros, QByteArray())));
+        QVERIFY(ZeDicomNesting::checkFile(image, ZeDicomNesting::Use::Image).good());
 
         // A few hundred KB that inflate to more elements than a DICOMDIR of
         // 30,000 files holds (the same empty element over and over, which
@@ -401,6 +407,23 @@ private slots:
                     files << QFileInfo(node->filePath()).fileName();
         DicomTest::deleteTree(tree);
         QCOMPARE(files, QStringList{"GOOD"});
+    }
+
+    // A loose file that would inflate to 200 MiB, a 64 x 64 CT: left out
+    // and named, after inflating no more than its pixels' bound.
+    void writerLeavesADeflateBombOut()
+    {
+        QTemporaryDir dir;
+        const QByteArray bomb = zeDeflatedFile(ZeDeflated::element(0x0008, 0x0060, "CS", "CT"), 200u << 20,
+                                               ZeDeflated::imageAttributes(64, 64), 64 * 64 * 2);
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("BOMB")), bomb));
+        QString error;
+        QVERIFY(!createDicomDirForFolder(dir.path(), QStringLiteral("DICOMDIR"), &error));
+        QVERIFY2(error.split(QLatin1Char('\n')).contains(QStringLiteral("Deflated dataset too large FILE: BOMB")),
+                 qPrintable(error));
+        const quint64 inflated = ZeDicomNesting::lastScanCounts().inflatedBytes;
+        QVERIFY2(inflated <= ZeDicomNesting::MaximumInflatedMargin + 64 * 64 * 2 + (128u << 10),
+                 qPrintable(QString::number(inflated)));
     }
 
     // Nothing but damaged files: the writer fails, and still names them.

@@ -1,9 +1,16 @@
 // The nesting scan that runs before DCMTK parses a file: a table of byte
 // streams built here (both VR forms, both byte orders, defined and undefined
 // lengths, damaged streams) against the verdict.
+#include "ZeDcmtkReading.h"
+#include "ZeDeflatedBomb.h"
 #include "ZeDicomNesting.h"
 
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include "dcmtk/oflog/oflog.h"
 
 #include <zlib.h>
 
@@ -175,13 +182,97 @@ QByteArray cutBeforePadding(const QByteArray& packed, int bytes)
     return QByteArray();
 }
 
+// The files under `root`, in name order; of a folder with more than
+// `perFolder` files (a DICOMDIR's 40,000 images of one kind), the first.
+QStringList filesUnder(const QString& root, const QStringList& leaveOut = {}, int perFolder = 50)
+{
+    QStringList files;
+    QDirIterator folders(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList all{root};
+    while (folders.hasNext())
+        all << folders.next();
+    all.sort();
+    for (const QString& folder : qAsConst(all)) {
+        const QString relative = QDir(root).relativeFilePath(folder);
+        if (std::any_of(leaveOut.begin(), leaveOut.end(),
+                        [&](const QString& out) { return relative == out || relative.startsWith(out + '/'); }))
+            continue;
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        for (int i = 0; i < names.size() && i < perFolder; ++i)
+            files << folder + '/' + names.at(i);
+    }
+    return files;
+}
+
 } // namespace
 
 class TestDicomNesting : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_made;
+
 private slots:
+    void initTestCase()
+    {
+        // DCMTK's warnings about the files it reads would drown the output.
+        OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+        QVERIFY(m_made.isValid());
+        // Images as some scanners write them, zero bytes after the pixel data.
+        for (const int zeros : {8 * 10000, 8 * 320000}) {
+            QProcess zegen;
+            zegen.start(QStringLiteral(ZE_ZEGEN),
+                        {"image", "--modality", "MR", "--rows", "64", "--cols", "64", "--trailing-zeros",
+                         QString::number(zeros), "--out", m_made.filePath(QStringLiteral("padded-%1.dcm").arg(zeros))});
+            QVERIFY(zegen.waitForFinished(60000) && zegen.exitCode() == 0);
+        }
+    }
+
+    // The pre-scan refuses nothing that DCMTK reads without error within the
+    // depth bound: every real file the tests reach (pydicom's corpus, the
+    // generated fixtures but the hostile sets, the sample medium, padded
+    // images, the collected damaged files DCMTK reads) passes it. DCMTK
+    // reads each on a thread with a large stack.
+    void agreesWithDcmtkOnRealFiles()
+    {
+        struct Source
+        {
+            const char* name;
+            QStringList files;
+            int least; // files DCMTK must read, so that the row cannot pass empty
+        };
+        const QStringList hostile{"damaged", "fuzz"};
+        const Source sources[] = {
+            {"pydicom's corpus", filesUnder(QStringLiteral(ZE_PYDICOM_TESTFILES)), 100},
+            {"generated fixtures", filesUnder(QStringLiteral(ZE_FIXTURES_DIR), hostile), 500},
+            {"sample medium", filesUnder(QStringLiteral(ZE_MEDIUM_DIR "/DICOM")) << ZE_MEDIUM_DIR "/DICOMDIR", 100},
+            {"padded images", filesUnder(m_made.path()), 2},
+            {"collected damaged files", filesUnder(QStringLiteral(ZE_SHARED_DAMAGED_DIR)), 10},
+        };
+        QStringList refused;
+        for (const Source& source : sources) {
+            int read = 0;
+            int refusedHere = 0;
+            for (const QString& path : source.files) {
+                const ZeDcmtkReading::Result dcmtk = ZeDcmtkReading::read(path);
+                if (!dcmtk.loaded || dcmtk.depth > ZeDicomNesting::MaximumDepth)
+                    continue;
+                ++read;
+                const bool directory = QFileInfo(path).fileName().compare("DICOMDIR", Qt::CaseInsensitive) == 0;
+                const OFCondition verdict = ZeDicomNesting::checkFile(
+                    path, directory ? ZeDicomNesting::Use::Directory : ZeDicomNesting::Use::Image);
+                if (verdict.bad()) {
+                    ++refusedHere;
+                    refused << path + QStringLiteral(": ") + QString::fromLatin1(verdict.text());
+                }
+            }
+            qInfo("%s: %d files, %d read by DCMTK, %d of them refused", source.name, int(source.files.size()), read,
+                  refusedHere);
+            QVERIFY2(read >= source.least, source.name);
+        }
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join('\n')));
+    }
+
     void scan_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -377,13 +468,16 @@ private slots:
         const OFCondition result =
             ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
         QCOMPARE(QString::fromLatin1(result.text()), verdict);
+        QVERIFY(!ZeDicomNesting::lastScanCounts().overBudget);
     }
 
     // DCMTK inserts each element in tag order, searching back from the
     // greatest, and looks a private element's creator up in a list: elements
     // in the opposite order, or private elements after thousands of
     // creators, cost it the square of their number (the fuzzer's find: 15 KB
-    // that took it seconds). Past 20 million steps the file is refused.
+    // that took it seconds). Past 20 million steps, and 512 more for each
+    // element, the file is refused; the duplicates DCMTK drops cost their
+    // search, not a place in the list.
     void dcmtkCostIsBounded_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -405,6 +499,21 @@ private slots:
                 dataset += shortElement(0x0033, quint16(0x1000 + i), "SH", QByteArray(), el);
             return withMeta(dataset, ExplicitLE);
         };
+        // `count` elements in order, then `copies` of one element below them
+        // all: DCMTK searches past the `count` for each and drops all but the
+        // first (trailing zero bytes are empty (0000,0000) elements).
+        auto duplicates = [&](int count, int copies, const QByteArray& copy) {
+            QByteArray dataset;
+            for (int i = 0; i < count; ++i)
+                dataset += shortElement(quint16(0x0009 + 2 * (i / 4000)), quint16(0x1000 + i % 4000), "SH", "AB", el);
+            return withMeta(dataset + copy.repeated(copies), ExplicitLE);
+        };
+        const QByteArray zeros(8, '\0');
+        QTest::newRow("150 elements, 2.5 MB of zero padding") << duplicates(150, 320000, zeros) << "Normal";
+        QTest::newRow("500 elements, 80 KB of zero padding") << duplicates(500, 10000, zeros) << "Normal";
+        QTest::newRow("2,000 elements, then 100,000 copies of one below them")
+            << duplicates(2000, 100000, shortElement(0x0008, 0x0005, "CS", QByteArray(), el))
+            << "Damaged element structure";
         QTest::newRow("6,000 elements in descending order") << descending(6000) << "Normal";
         QTest::newRow("7,000 elements in descending order") << descending(7000) << "Damaged element structure";
         QTest::newRow("3,000 private elements after 5,040 creators") << afterCreators(3000) << "Normal";
@@ -419,6 +528,8 @@ private slots:
         const OFCondition result =
             ZeDicomNesting::checkBytes(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
         QCOMPARE(QString::fromLatin1(result.text()), verdict);
+        // Refused for what the reading would cost, not for its structure.
+        QCOMPARE(ZeDicomNesting::lastScanCounts().overBudget, verdict != QLatin1String("Normal"));
     }
 
     // 20,000 levels refused in one pass that stops at the bound: it reads
@@ -492,6 +603,64 @@ private slots:
                  qPrintable(QString("%1 bytes inflated").arg(work.inflatedBytes)));
         QVERIFY2(work.headers <= 20, qPrintable(QString("%1 headers").arg(work.headers)));
         QCOMPARE(QString(verdict.text()), QStringLiteral("Deflated dataset too large"));
+    }
+
+    // An image's deflated dataset may inflate to what its pixels need (as
+    // its attributes before the pixel data say) and a margin for its other
+    // elements; a report, key object or presentation state (by its meta
+    // header) to a document's bound. Refused, the file costs the scan no
+    // more than that bound (give or take the inflating window).
+    void inflatedObjectIsBoundedByItsContent_data()
+    {
+        using namespace ZeDeflated;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<quint64>("bound");
+        const quint64 MiB = 1 << 20;
+        const quint64 margin = ZeDicomNesting::MaximumInflatedMargin;
+        const QByteArray ct = element(0x0008, 0x0060, "CS", "CT");
+        const QString tooLarge = QStringLiteral("Deflated dataset too large");
+        QTest::newRow("64 x 64 CT, a 200 MiB private value before its attributes")
+            << zeDeflatedFile(ct, 200 * MiB, imageAttributes(64, 64), 8192) << tooLarge << margin;
+        QTest::newRow("64 x 64 CT, a 32 MiB private value")
+            << zeDeflatedFile(ct, 32 * MiB, imageAttributes(64, 64), 8192) << "Normal" << margin + 8192;
+        // 32 MiB of pixels: 96 MiB in all.
+        const QByteArray large = ct + imageAttributes(4096, 4096);
+        QTest::newRow("4096 x 4096 CT, a 48 MiB private value after its attributes")
+            << zeDeflatedFile(large, 48 * MiB, QByteArray(), 32 * MiB) << "Normal" << margin + 32 * MiB;
+        QTest::newRow("4096 x 4096 CT, an 80 MiB private value after its attributes")
+            << zeDeflatedFile(large, 80 * MiB, QByteArray(), 32 * MiB) << tooLarge << margin + 32 * MiB;
+        QTest::newRow("6000 x 6000 CT, 72 MB of pixels")
+            << zeDeflatedFile(ct + imageAttributes(6000, 6000), 0, QByteArray(), 72000000) << "Normal"
+            << margin + 72000000;
+        // Bounded as a document: half a million elements, not two million.
+        const QByteArray many = ct + element(0x0008, 0x0070, "LO", "X ").repeated(600000);
+        QTest::newRow("Basic Text SR of 600,000 elements")
+            << zeDeflatedFile(many, 0, QByteArray(), 0, "1.2.840.10008.5.1.4.1.1.88.11") << tooLarge << margin;
+        QTest::newRow("CT of 600,000 elements")
+            << zeDeflatedFile(many, 0, QByteArray(), 0, "1.2.840.10008.5.1.4.1.1.2") << "Normal" << margin;
+        QTest::newRow("presentation state, a 100 MiB value")
+            << zeDeflatedFile(ct, 100 * MiB, QByteArray(), 0, "1.2.840.10008.5.1.4.1.1.11.1") << tooLarge
+            << ZeDicomNesting::MaximumInflatedDocumentSize;
+    }
+
+    void inflatedObjectIsBoundedByItsContent()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, verdict);
+        QFETCH(quint64, bound);
+        const QString path = m_made.filePath(QStringLiteral("deflated.dcm"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        // As the cache worker and the DICOMDIR writer for loose files read it.
+        const OFCondition result = ZeDicomNesting::checkFile(path, ZeDicomNesting::Use::Image);
+        QCOMPARE(QString::fromLatin1(result.text()), verdict);
+        const quint64 inflated = ZeDicomNesting::lastScanCounts().inflatedBytes;
+        qInfo("%llu bytes inflated, bound %llu", inflated, bound);
+        QVERIFY2(inflated <= bound + (128u << 10), qPrintable(QString::number(inflated)));
+        QCOMPARE(ZeDicomNesting::lastScanCounts().overBudget, result.bad());
     }
 
     // Its cost is in its elements too: a deflated dataset of tiny elements

@@ -2,13 +2,16 @@
 #include "DicomTestSupport.h"
 
 #include "ZeDicom.h"
+#include "ZeDicomEncode.h"
 #include "ZeDicomTexts.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcuid.h"
 
 using DicomTest::fixture;
 
@@ -296,6 +299,66 @@ private slots:
         QCOMPARE(dicom.stringValue("InstitutionName"), typed);
         // What was already there reads the same in the set it is now in.
         QCOMPARE(dicom.stringValue("PatientName"), nameAfter);
+    }
+
+    // Every set the encoder writes in, round trip: a typed text written in
+    // the file's own set (never turned to UTF-8), the file saved and read
+    // again by the viewer's decoder gives the text typed. A set added to the
+    // table without a text here fails.
+    void everyCharacterSetRoundTrips()
+    {
+        const QHash<QString, QString> typed{
+            {"ISO_IR 100", QString::fromUtf8("Müller Ærø")},
+            {"ISO_IR 101", QString::fromUtf8("Łódź Příbram")},
+            {"ISO_IR 109", QString::fromUtf8("Ħamrun Għargħur")},
+            {"ISO_IR 110", QString::fromUtf8("Ķekava Šiauliai")},
+            {"ISO_IR 144", QString::fromUtf8("Москва")},
+            {"ISO_IR 127", QString::fromUtf8("مستشفى")},
+            {"ISO_IR 126", QString::fromUtf8("Ίδρυμα")},
+            {"ISO_IR 138", QString::fromUtf8("בית חולים")},
+            {"ISO_IR 148", QString::fromUtf8("İstanbul Şişli")},
+            {"ISO_IR 203", QString::fromUtf8("Œuvre 5 €")},
+            {"ISO_IR 166", QString::fromUtf8("โรงพยาบาล")},
+            {"GB18030", QString::fromUtf8("北京医院 €")},
+            {"GBK", QString::fromUtf8("北京医院")},
+            {"ISO 2022 IR 87", QString::fromUtf8("東京 病院")},
+            {"ISO 2022 IR 149", QString::fromUtf8("서울 병원")},
+            {"ISO 2022 IR 58", QString::fromUtf8("北京 医院")},
+            {"ISO_IR 192", QString::fromUtf8("Zürich 東京 Москва")},
+        };
+        QStringList terms{"ISO_IR 192"};
+        for (const ZeDicomCharacterSet& set : zeDicomCharacterSets())
+            terms << QString::fromLatin1(set.codeExtension ? "\\" : "") + QString::fromLatin1(set.term);
+        QTemporaryDir dir;
+        for (const QString& term : qAsConst(terms)) {
+            const QString text = typed.value(QString(term).remove(QLatin1Char('\\')));
+            QVERIFY2(!text.isEmpty(), qPrintable("no text for " + term));
+            auto* file = new DcmFileFormat;
+            DcmDataset* data = file->getDataset();
+            data->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+            data->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.2.1143.99.1");
+            data->putAndInsertString(DCM_Modality, "OT");
+            data->putAndInsertString(DCM_SpecificCharacterSet, term.toLatin1().constData());
+            ZeDicom written;
+            written.setFileFormat(file);
+            QVERIFY2(written.setTextValue("InstitutionName", text), qPrintable(term));
+            OFString set;
+            data->findAndGetOFStringArray(DCM_SpecificCharacterSet, set);
+            QCOMPARE(QString::fromLatin1(set.c_str()), term);
+            const char* bytes = nullptr;
+            QVERIFY(data->findAndGetString(DCM_InstitutionName, bytes).good());
+            if (term != "ISO_IR 192")
+                QVERIFY2(QByteArray(bytes) != text.toUtf8(), qPrintable(term));
+            const QString path = dir.filePath(QString::number(terms.indexOf(term)) + ".dcm");
+            QVERIFY(file->saveFile(path.toLocal8Bit().constData(), EXS_LittleEndianExplicit).good());
+            ZeDicom read(path);
+            try {
+                read.load();
+            } catch (const QString& message) {
+                QFAIL(qPrintable(term + ": " + message));
+            }
+            QCOMPARE(read.stringValue("InstitutionName"), text);
+        }
     }
 
     // A copy made UTF-8 keeps every character its LT, ST and UT texts hold:

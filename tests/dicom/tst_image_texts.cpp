@@ -70,6 +70,9 @@ void tst_ImageTexts::windowTexts_data()
         << QStringList{"WC: 1.23457e+06 WW: 400", "1.23437e+06", "1.23457e+06", "1.23477e+06"};
     QTest::newRow("US colour: the default window")
         << "us-one.dcm" << 0.0 << 0.0 << QStringList{"WC: 127 WW: 255", "-0.5", "127", "254.5"};
+    // Any other colour image is shown over the same 0 to 255.
+    QTest::newRow("SC colour: the same window")
+        << "rgb.dcm" << 0.0 << 0.0 << QStringList{"WC: 127 WW: 255", "-0.5", "127", "254.5"};
 }
 
 void tst_ImageTexts::windowTexts()

@@ -7,6 +7,7 @@
 #include "DJPEG2KCodecParameter.h"
 #include "DJPEG2KDecoder.h"
 #include "DJPEG2KDecoderRegistration.h"
+#include "dicom/ZeProcessors.h"
 
 #include "dcmtk/dcmimage/diregist.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
@@ -25,6 +26,8 @@ private slots:
     void decode_data();
     void decode();
     void randomAccess_data();
+    void decodeInTheBackground_data() { decode_data(); }
+    void decodeInTheBackground();
     void randomAccess();
     void renderColours_data();
     void renderColours();
@@ -195,6 +198,19 @@ void TestJpeg2k::randomAccess_data()
 }
 
 // A frame asked for first, with no start fragment known, as a cine jump does.
+// Background decodes (the cache worker's pass ahead of need) run on
+// OpenJPEG threads, at least two where two processors are usable, and give
+// the same samples.
+void TestJpeg2k::decodeInTheBackground()
+{
+    const int processors = zeUsableProcessors();
+    QCOMPARE(DJPEG2KDecoderBase::decodeThreads(), processors - 1 > 1 ? processors - 1 : 0);
+    DJPEG2KDecoderBase::setBackgroundDecodes(true);
+    QCOMPARE(DJPEG2KDecoderBase::decodeThreads(), processors > 1 ? processors : 0);
+    decode();
+    DJPEG2KDecoderBase::setBackgroundDecodes(false);
+}
+
 void TestJpeg2k::randomAccess()
 {
     QFETCH(QString, file);

@@ -9,7 +9,9 @@
 #include "ZeXSession.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -184,6 +186,62 @@ int rowsThroughWholeMiniatures(const QImage& screen, const QRect& client)
     return rows;
 }
 
+// The sample medium opened in the program as a user opens it: the study
+// dialog of its two patients, Return on its choice; the main window's id, or
+// empty (with the reason as a warning).
+QString openSampleMedium(ZeXSession& session, QProcess& viewer)
+{
+    if (!session.startProgram(viewer, program, {QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")})) {
+        qWarning("the program did not start");
+        return QString();
+    }
+    const QString dialog = session.waitForWindow("Study Selection", Guard);
+    if (dialog.isEmpty()) {
+        qWarning("the study dialog never appeared");
+        return QString();
+    }
+    if (!session.pressUntil(dialog, {"Return"}, [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); })) {
+        qWarning("Return in the study dialog opened no patient");
+        return QString();
+    }
+    return session.waitForWindow("^ZELVANO$", Guard);
+}
+
+// The bounds of the folder icon's yellow in the top-left corner of the screen
+// (the "Open" button of the tool bar).
+QRect openIconBounds(const QImage& screen)
+{
+    QRect bounds;
+    const QRect corner = QRect(0, 0, screen.width() / 24, screen.height() / 8) & screen.rect();
+    for (int y = corner.top(); y <= corner.bottom(); ++y) {
+        for (int x = corner.left(); x <= corner.right(); ++x) {
+            const QRgb c = screen.pixel(x, y);
+            if (qRed(c) > 180 && qGreen(c) > 120 && qBlue(c) < 110 && qRed(c) - qBlue(c) > 100)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// The first rows of the white letters of the cell's top-left corner texts, in
+// the band of the screen from `left` to `left + width` below `top`: the start
+// of each text line, top down (of the lines that reach into the band).
+QList<int> textLineStarts(const QImage& screen, int left, int top, int width, int height)
+{
+    QList<int> starts;
+    bool inLine = false;
+    for (int y = top; y < qMin(screen.height(), top + height); ++y) {
+        bool white = false;
+        for (int x = left; x < qMin(screen.width(), left + width) && !white; ++x)
+            white = qGray(screen.pixel(x, y)) > 200;
+        // (A line cut by the band's top is no start.)
+        if (white && !inLine && y > top)
+            starts << y;
+        inLine = white;
+    }
+    return starts;
+}
+
 } // namespace
 
 class TestE2eFrame : public QObject
@@ -203,14 +261,8 @@ private slots:
         // images on the medium).
         QProcess viewer;
         ZeProgramStopper stopper{viewer};
-        QVERIFY(session.startProgram(viewer, program, {QStringLiteral(ZE_MEDIUM_DIR "/DICOMDIR")}));
         // Two patients: the study dialog comes first, Return takes its choice.
-        const QString dialog = session.waitForWindow("Study Selection", Guard);
-        QVERIFY2(!dialog.isEmpty(), "the study dialog never appeared");
-        QVERIFY2(session.pressUntil(dialog, {"Return"},
-                                    [&]() { return !session.findWindows("^ZELVANO$").isEmpty(); }),
-                 "Return in the study dialog opened no patient");
-        const QString id = session.waitForWindow("^ZELVANO$", Guard);
+        const QString id = openSampleMedium(session, viewer);
         QVERIFY2(!id.isEmpty(), "the main window never appeared");
 
         QRect client;
@@ -225,6 +277,65 @@ private slots:
         QTest::qWait(3000);
         QCOMPARE(outer(), screen);
         QCOMPARE(viewer.state(), QProcess::Running);
+    }
+
+    // The same patient on a 1920 x 1080 screen at 100 % and on a 3840 x 2160
+    // one at 200 % (the session's Xft.dpi 192, as a desktop at 200 % gives
+    // it): the tool bar's folder and the cell's text lines are twice as large
+    // in the screen's pixels, so that the window is the 1080 one, sharper.
+    void scaledDesktop()
+    {
+        struct Seen {
+            QRect icon;
+            QList<int> lines;
+        };
+        QList<Seen> seen;
+        for (const int scale : {1, 2}) {
+            // A bare X server: a window manager's decorations do not scale,
+            // and would leave the cells of the two starts unlike in size.
+            ZeXSession session;
+            QVERIFY2(session.start(1920 * scale, 1080 * scale), "Xvfb did not come up");
+            if (scale == 2) {
+                QTemporaryDir resources;
+                QFile file(resources.filePath("Xresources"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("Xft.dpi: 192\n");
+                file.close();
+                QVERIFY(session.run("xrdb", {"-nocpp", "-merge", file.fileName()}));
+            }
+            QProcess viewer;
+            ZeProgramStopper stopper{viewer};
+            const QString id = openSampleMedium(session, viewer);
+            QVERIFY2(!id.isEmpty(), "the main window never appeared");
+            // The patient's first image and its texts, once the start has settled.
+            QImage screen;
+            QElapsedTimer waiting;
+            waiting.start();
+            Seen now;
+            do {
+                QTest::qWait(500);
+                screen = session.screenshot();
+                now.icon = openIconBounds(screen);
+                const QRect client = session.windowGeometry(id);
+                // The cell's top-left corner: right of the miniatures, below the bars.
+                now.lines = textLineStarts(screen, client.left() + client.width() * 12 / 100,
+                                           client.top() + client.height() * 14 / 100, client.width() * 6 / 100,
+                                           client.height() / 4);
+            } while ((now.icon.isEmpty() || now.lines.size() < 3) && waiting.elapsed() < Guard);
+            saveScreen(screen, QStringLiteral("e2e-scaled-desktop-%1").arg(scale));
+            QVERIFY2(!now.icon.isEmpty() && now.lines.size() >= 3,
+                     qPrintable(QStringLiteral("at %1: icon %2 px, %3 text lines")
+                                    .arg(scale)
+                                    .arg(now.icon.width())
+                                    .arg(now.lines.size())));
+            seen << now;
+        }
+        const double icon = double(seen.at(1).icon.width()) / seen.at(0).icon.width();
+        QVERIFY2(icon > 1.8 && icon < 2.2, qPrintable(QStringLiteral("the folder grew %1 times").arg(icon)));
+        const int pitch1 = seen.at(0).lines.at(1) - seen.at(0).lines.at(0);
+        const int pitch2 = seen.at(1).lines.at(1) - seen.at(1).lines.at(0);
+        QVERIFY2(std::abs(pitch2 - 2 * pitch1) <= 2,
+                 qPrintable(QStringLiteral("text lines %1 apart at 100 %, %2 at 200 %").arg(pitch1).arg(pitch2)));
     }
 
     // The shipped setup (layout mode 1), then layout mode 2, with the expert

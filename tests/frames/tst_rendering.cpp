@@ -10,6 +10,7 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
 
+#include <cmath>
 #include <QGraphicsRectItem>
 #include <QPainter>
 #include <QGraphicsScene>
@@ -334,7 +335,8 @@ void tst_Rendering::viewPaintsKeptCopy()
     // A reduction as it should show: Qt's area average of the picture (its
     // colours) over the nearest whole pixels, under what the view draws over
     // it (the image's own texts, the marker), which stays out of the comparison.
-    const bool reduced = zoom < 1.0;
+    // (A reduction in device pixels: on a screen at 200 % a zoom of 0.8 enlarges.)
+    const bool reduced = zoom * window.devicePixelRatioF() < 1.0;
     const auto expected = [&]() {
         const QImage picture = item->displayImage();
         QImage black(picture.size(), QImage::Format_RGB32);
@@ -342,16 +344,32 @@ void tst_Rendering::viewPaintsKeptCopy()
         item->setDisplayImage(black);
         const QImage marks = grab(false);
         item->setDisplayImage(picture);
-        const QRectF mapped = QRectF(position, item->boundingRect().size() * zoom).translated(viewAt);
+        // In the device pixels of the window (twice the view's on a screen at 200 %).
+        const qreal ratio = window.devicePixelRatioF();
+        const QRectF logical = QRectF(position, item->boundingRect().size() * zoom).translated(viewAt);
+        const QRectF mapped(logical.topLeft() * ratio, logical.size() * ratio);
         const QRect pixels(QPoint(qRound(mapped.left()), qRound(mapped.top())),
                            QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
         QImage want = marks;
+        want.setDevicePixelRatio(1);
         QPainter painter(&want);
         painter.drawImage(pixels.topLeft(), picture.convertToFormat(QImage::Format_RGB32)
                                                 .scaled(pixels.size(), Qt::IgnoreAspectRatio,
                                                         Qt::SmoothTransformation));
         painter.end();
         return qMakePair(want, marks);
+    };
+    // The kept copy shows what the picture drawn directly shows: pixel for
+    // pixel, except at 150 %, where the widget itself lies at half device
+    // pixels and Qt's own filter differs by a level here and there between
+    // the whole picture and its parts.
+    const auto asDrawnDirectly = [&](const QImage& kept, const QImage& direct) {
+        const qreal ratio = window.devicePixelRatioF();
+        if (ratio == std::floor(ratio))
+            return kept == direct;
+        QImage nothingSkipped(direct.size(), QImage::Format_RGB32);
+        nothingSkipped.fill(Qt::black);
+        return kept.size() == direct.size() && largestDifference(kept, direct, nothingSkipped) <= 1;
     };
     const QImage direct = grab(false);
     const long builds = ZeDicomImage::paintCacheBuilds(); // the view's first paint made a copy
@@ -360,7 +378,7 @@ void tst_Rendering::viewPaintsKeptCopy()
         const int difference = largestDifference(grab(true), want.first, want.second);
         QVERIFY2(difference <= 2, qPrintable(QStringLiteral("%1 levels from the area average").arg(difference)));
     } else {
-        QCOMPARE(grab(true), direct);
+        QVERIFY(asDrawnDirectly(grab(true), direct));
     }
     const QImage again = grab(true);
     QCOMPARE(grab(true), again);
@@ -377,7 +395,7 @@ void tst_Rendering::viewPaintsKeptCopy()
             QVERIFY(largestDifference(grab(true), want.first, want.second) <= 2);
             QVERIFY(grab(true) != again);
         } else {
-            QCOMPARE(grab(true), windowed);
+            QVERIFY(asDrawnDirectly(grab(true), windowed));
         }
         QCOMPARE(ZeDicomImage::paintCacheBuilds(), builds + 1);
     }

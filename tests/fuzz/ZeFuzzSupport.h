@@ -21,9 +21,11 @@ QString scratch();
 // Writes the input to scratch()/name and returns its path.
 QString writeInput(const QString& name, const uint8_t* data, size_t size);
 
-// The nesting pre-scan's promise, checked: when it lets the file through
-// (read as `use`), DCMTK's reading of it (on a thread with a large stack)
-// nests no deeper than its bound; else the run aborts, naming the depth.
+// The nesting pre-scan's promise, checked both ways: when it lets the file
+// through (read as `use`), DCMTK's reading of it (on a thread with a large
+// stack) nests no deeper than its bound; when it refuses the file for its
+// structure, DCMTK does not read it without error within that bound. Else
+// the run aborts, naming the depth.
 void requireBoundedNesting(const QString& path, ZeDicomNesting::Use use);
 
 } // namespace fuzz

@@ -4,6 +4,7 @@
 #include "ZeSetup.h"
 #include "ZeSystemProbe.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,9 +26,23 @@ public:
     qint64 baseWorkingSet = 0;
     qint64 disk = 0;
     ZeCacheHandler* worker = nullptr; // when set: working set = base + held images
+    // The worker asks for the working set once an image, before it builds
+    // it: with gateAt set, the ask of that image (counted from 0) waits on
+    // the worker's thread until the test opens the gate.
+    int gateAt = -1;
+    QAtomicInt admissions{0};
+    QSemaphore atGate;
+    QSemaphore gate;
 
     qint64 availablePhysicalMemory() override { return available; }
-    qint64 processWorkingSet() override { return baseWorkingSet + (worker ? worker->heldImageBytes() : 0); }
+    qint64 processWorkingSet() override
+    {
+        if (admissions.fetchAndAddOrdered(1) == gateAt) {
+            atGate.release();
+            gate.acquire();
+        }
+        return baseWorkingSet + (worker ? worker->heldImageBytes() : 0);
+    }
     qint64 processPeakWorkingSet() override { return processWorkingSet(); }
     qint64 freeDiskSpace(const QString&) override { return disk; }
 };
@@ -299,26 +314,33 @@ void TstCacheWorker::secondRequestReplacesTheFirst()
 {
     QList<tag_BUFFER_ELEMENT> all;
     Harness h(ctSeries(40, &all));
-    QSignalSpy examined(h.worker, &ZeCacheHandler::nodeEspanded);
-    h.request(all.mid(0, 38));
+    // The worker waits before its third image while the second request is
+    // posted (started first, it has one pass at a time in its queue).
+    h.probe.gateAt = 2;
     h.start();
-    QVERIFY(QTest::qWaitFor([&]() { return examined.count() >= 2; }, 20000));
+    h.request(all.mid(0, 38));
+    QVERIFY(h.probe.atGate.tryAcquire(1, 20000));
     h.request(all.mid(38, 2));
+    h.probe.gate.release();
     QVERIFY(h.waitAnswers(1));
-    QTest::qWait(50);
-    QCOMPARE(h.requester.answers.size(), 1); // the first request is never answered
     const Answer answer = h.requester.answers.at(0);
     QCOMPARE(answer.mode, ZeThread::ListComplete);
     compareAnswer(answer, all.mid(38, 2));
-    // Elements of the first request that were not served were never built.
+    // Of the first request, the three images begun before the second came
+    // were built; nothing after them.
+    QCOMPARE(h.worker->heldImages(), 5);
     const qint64 held = h.worker->heldImageBytes();
-    QVERIFY(held < 40 * CtCost);
+    QCOMPARE(held, 5 * CtCost);
     for (ZeDicomImage* image : answer.images)
         h.letGo(image);
-    // What the first request had built stayed on its node: asked again, it is not built again.
+    // What the first request had built stayed on its node: asked again, it is
+    // not built again. The first request never gets an answer of its own:
+    // it would have come before this one.
     h.request(all.mid(0, 1));
     QVERIFY(h.waitAnswers(2));
+    QCOMPARE(h.requester.answers.size(), 2);
     QCOMPARE(h.requester.answers.at(1).mode, ZeThread::ListComplete);
+    compareAnswer(h.requester.answers.at(1), all.mid(0, 1));
     QCOMPARE(h.worker->heldImageBytes(), held);
     h.letGo(h.requester.answers.at(1).images.at(0));
 }
@@ -344,12 +366,14 @@ void TstCacheWorker::informationRequestComesFirst()
     h.request(all.mid(0, 1)); // ignored while the information request is pending
     h.start();
     QVERIFY(QTest::qWaitFor([&]() { return h.requester.events.contains("information"); }, 20000));
-    QTest::qWait(100);
-    QCOMPARE(h.requester.events, QStringList{"information"});
     QCOMPARE(h.requester.informationNodes, 3);
-    h.request(all.mid(0, 1));
+    // The worker takes its requests in order: had the ignored request been
+    // served, its answer (the first image) would come before this one.
+    h.request(all.mid(1, 1));
     QVERIFY(h.waitAnswers(1));
     QCOMPARE(h.requester.events, (QStringList{"information", "answer"}));
+    compareAnswer(h.requester.answers.at(0), all.mid(1, 1));
+    QCOMPARE(h.worker->heldImages(), 1); // the first image was never built
     h.letGo(h.requester.answers.at(0).images.at(0));
 }
 
@@ -515,8 +539,12 @@ void TstCacheWorker::expansionsAndSpecialObjects()
     // A key object: C is built, the expansion reported, the request dropped.
     h.request({document, sr});
     QVERIFY(QTest::qWaitFor([&]() { return h.requester.expansions.size() == 3; }, 20000));
-    QTest::qWait(50);
-    QCOMPARE(h.requester.answers.size(), 2);
+    // The worker takes its requests in order: an answer to the dropped request
+    // would come before the answer to the next one.
+    h.request({sr});
+    QVERIFY(h.waitAnswers(3));
+    QCOMPARE(h.requester.answers.size(), 3);
+    QCOMPARE(h.requester.answers.at(2).images, QList<ZeDicomImage*>{report});
     const tag_ESPANSION record = h.requester.expansions.at(2);
     QCOMPARE(record.iKind, int(tag_ESPANSION::KeyObject));
     QCOMPARE(record.previousElement.sSOP, document.sSOP);
@@ -537,7 +565,7 @@ ZeDicomImage* unreadablePlaceholder(const Answer& answer, const tag_BUFFER_ELEME
     if (answer.mode != ZeThread::ListComplete || answer.images.size() != 1 || !answer.images.first())
         return nullptr;
     ZeDicomImage* image = answer.images.first();
-    const bool placeholder = image->isUndecodable() && !image->dicom() && !image->undecodableReason().isEmpty() &&
+    const bool placeholder = image->isUndecodable() && !image->dicom() && !image->frameError().isEmpty() &&
                              image->displayImage() == image->undecodablePlaceholder() &&
                              image->sopInstanceUid() == asked.sSOP;
     return placeholder ? image : nullptr;
@@ -565,9 +593,9 @@ void TstCacheWorker::unloadableFile()
     QVERIFY(h.waitAnswers(1));
     ZeDicomImage* placeholder = unreadablePlaceholder(h.requester.answers.first(), bad);
     QVERIFY(placeholder);
-    QVERIFY2(placeholder->undecodableReason().endsWith(QStringLiteral(" FILE: ") + fixture("bad/TRUNC")),
-             qPrintable(placeholder->undecodableReason()));
-    QVERIFY(!placeholder->undecodableReason().contains(copy));
+    QVERIFY2(placeholder->frameError().endsWith(QStringLiteral(" FILE: ") + fixture("bad/TRUNC")),
+             qPrintable(placeholder->frameError()));
+    QVERIFY(!placeholder->frameError().contains(copy));
     QCOMPARE(placeholder->unreadableFile(), fixture("bad/TRUNC"));
     // The worker goes on; asked again, the file is not read again.
     h.request(all + QList<tag_BUFFER_ELEMENT>{bad});
@@ -636,7 +664,7 @@ void TstCacheWorker::hostileFiles()
     QVERIFY(h.waitAnswers(1));
     ZeDicomImage* placeholder = unreadablePlaceholder(h.requester.answers.first(), hostile);
     QVERIFY(placeholder);
-    QCOMPARE(placeholder->undecodableReason(), message);
+    QCOMPARE(placeholder->frameError(), message);
     QVERIFY(h.requester.errors.isEmpty());
     h.letGo(placeholder);
     // The worker goes on.
@@ -726,8 +754,8 @@ void TstCacheWorker::damagedImagesGetTheirPlaceholder()
     QVERIFY(!shown.isNull());
     if (placeholder) {
         QCOMPARE(shown, image->undecodablePlaceholder());
-        QVERIFY(!image->undecodableReason().isEmpty());
-        QVERIFY2(image->undecodableReason().contains(reason), qPrintable(image->undecodableReason()));
+        QVERIFY(!image->frameError().isEmpty());
+        QVERIFY2(image->frameError().contains(reason), qPrintable(image->frameError()));
     } else {
         QVERIFY(shown != image->undecodablePlaceholder());
     }
@@ -785,14 +813,16 @@ void TstCacheWorker::backgroundCopy()
         return true;
     };
     QVERIFY(QTest::qWaitFor(copied, 20000));
-    QTest::qWait(100);
+    // Once the pass over everything has ended, every copy is whole and every
+    // image built ahead of need.
+    QVERIFY(QTest::qWaitFor([&]() { return h.worker->finishedBackgroundPasses() > 0; }, 20000));
+    QCOMPARE(h.worker->heldImages(), 3);
     for (int k = 1; k <= 3; ++k) {
         QFile copy(folder + QLatin1Char('/') + QString::number(k));
         QFile source(sources.at(k - 1));
         QVERIFY(copy.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), source.readAll());
     }
-    // The images were built ahead of need.
     h.request(all);
     QVERIFY(h.waitAnswers(1));
     QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListComplete);
@@ -802,7 +832,8 @@ void TstCacheWorker::backgroundCopy()
     // Without disk space nothing is copied.
     Harness none(ctSeries(3, nullptr), timings);
     none.start();
-    QTest::qWait(200);
+    QVERIFY(QTest::qWaitFor([&]() { return none.worker->finishedBackgroundPasses() > 0; }, 20000));
+    QCOMPARE(none.worker->heldImages(), 3);
     QVERIFY(!QFileInfo::exists(none.temp.path() + QStringLiteral("/ZELVANO/1")));
 }
 

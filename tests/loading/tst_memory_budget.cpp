@@ -1,7 +1,10 @@
+#include "ZeDeflatedBomb.h"
 #include "ZeDicom.h"
+#include "ZeDicomNesting.h"
 #include "ZeMemoryBudget.h"
 #include "ZeSystemProbe.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -35,6 +38,7 @@ private slots:
     void admission();
     void costTable_data();
     void costTable();
+    void deflatedDatasetCounts();
 };
 
 void TstMemoryBudget::budget_data()
@@ -110,6 +114,38 @@ void TstMemoryBudget::costTable()
     QCOMPARE(pixels, pixelBytes);
     // Without a dataset nothing is counted.
     QCOMPARE(ZeMemoryBudget::memoryCostOf(nullptr), qint64(0));
+}
+
+// A deflated image is held inflated: its cost counts the inflated dataset
+// beside the pixels. One that would inflate past what its pixels can need
+// (with a margin) is refused after inflating no more than that.
+void TstMemoryBudget::deflatedDatasetCounts()
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+    };
+    const QByteArray ct = ZeDeflated::element(0x0008, 0x0060, "CS", "CT");
+    const qint64 px = 64 * 64;
+    const QString sound =
+        write(QStringLiteral("sound"), zeDeflatedFile(ct, 32u << 20, ZeDeflated::imageAttributes(64, 64), quint64(px) * 2));
+    QVERIFY(!sound.isEmpty());
+    ZeDicom dicom(sound);
+    QVERIFY(dicom.load());
+    qint64 pixels = 0;
+    const qint64 cost = ZeMemoryBudget::memoryCostOf(&dicom, &pixels);
+    QCOMPARE(pixels, px * 2);
+    QVERIFY2(cost >= px * 3 + (32 << 20) && cost <= px * 3 + (32 << 20) + 1024, qPrintable(QString::number(cost)));
+
+    const QString bomb =
+        write(QStringLiteral("bomb"), zeDeflatedFile(ct, 200u << 20, ZeDeflated::imageAttributes(64, 64), quint64(px) * 2));
+    QVERIFY(!bomb.isEmpty());
+    ZeDicom refused(bomb);
+    QString error;
+    QVERIFY_EXCEPTION_THROWN(refused.load(&error), QString);
+    QCOMPARE(error, QStringLiteral("Deflated dataset too large FILE: ") + bomb);
+    QVERIFY(quint64(refused.inflatedSize()) <= ZeDicomNesting::MaximumInflatedMargin + (128u << 10));
 }
 
 QTEST_GUILESS_MAIN(TstMemoryBudget)

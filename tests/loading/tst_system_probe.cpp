@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <vector>
+
 namespace {
 
 const QByteArray MemInfoWithAvailable = "MemTotal:       16314084 kB\n"
@@ -109,6 +111,15 @@ void TstSystemProbe::realMachine()
     const qint64 rss = probe.processWorkingSet();
     QVERIFY(rss > 0);
     QVERIFY(probe.processPeakWorkingSet() >= rss);
+    // The same probe reads its files again: 64 MiB touched show in the next reading.
+    {
+        std::vector<char> block(64 << 20);
+        for (size_t i = 0; i < block.size(); i += 4096)
+            block[i] = char(i);
+        QVERIFY2(probe.processWorkingSet() >= rss + (48 << 20), qPrintable(QString::number(probe.processWorkingSet())));
+        QVERIFY(probe.processPeakWorkingSet() >= rss + (48 << 20));
+        QVERIFY(block[4096] == char(4096));
+    }
     QTemporaryDir dir;
     QVERIFY(probe.freeDiskSpace(dir.path()) > 0);
 

@@ -5,6 +5,7 @@
 
 #include "ZeDicom.h"
 #include "ZeDicomImage.h"
+#include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
 #include "ZeSetup.h"
 #include "ZeSystemProbe.h"
@@ -19,9 +20,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QRect>
 #include <QSet>
 #include <QStringList>
 #include <QTest>
@@ -30,6 +33,50 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+
+// The sanitizer's allocator, when the program runs under it (null otherwise:
+// the test programs' own code is not instrumented, so this is asked at run time).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+// The machine as the worker's memory guard sees it on a user's machine, in
+// the sanitizer build too. There the resident size holds the sanitizer's own
+// memory (the shadow of the heap, the quarantine of freed blocks, the
+// redzones), which the program does not have; the guard would refuse images
+// for it. Under the sanitizer the working set is what the process maps of
+// files (its code and libraries, RssFile and RssShmem) and the heap it holds,
+// as the sanitizer's allocator counts it; elsewhere it is the machine's own.
+class ProgramMemoryProbe : public ZeSystemProbe
+{
+public:
+    static bool sanitized() { return __sanitizer_get_current_allocated_bytes != nullptr; }
+    qint64 processWorkingSet() override
+    {
+        if (!sanitized())
+            return ZeSystemProbe::processWorkingSet();
+        const QByteArray status = readSmallFile(QStringLiteral("/proc/self/status"));
+        return qMax<qint64>(0, parseKilobyteField(status, "RssFile:")) +
+               qMax<qint64>(0, parseKilobyteField(status, "RssShmem:")) +
+               qint64(__sanitizer_get_current_allocated_bytes());
+    }
+    qint64 processPeakWorkingSet() override
+    {
+        return sanitized() ? processWorkingSet() : ZeSystemProbe::processPeakWorkingSet();
+    }
+};
+
+// The window as the program makes it (its own message boxes and dialogs),
+// with the worker asking the test's machine about memory and disk.
+class ProbedWindow : public ZeWindow
+{
+public:
+    ProbedWindow(int width, int height, ZeSystemProbe* probe) : ZeWindow(width, height, nullptr), m_probe(probe) {}
+
+protected:
+    ZeSystemProbe* loaderProbe() const override { return m_probe; }
+
+private:
+    ZeSystemProbe* m_probe;
+};
 
 // The window with the user's answers scripted and every message recorded.
 //
@@ -367,10 +414,11 @@ inline ZeGridBoxItem* currentBoxShowingGrid(ZeWindow& window, int rows, int colu
 }
 
 // The window's command (not a submenu) whose text is the translation of
-// `source` in the window's catalogue.
+// `source` in the window's catalogue (a source without one, such as the
+// turn commands "+90°" and "-90°", as it stands).
 inline QAction* windowCommand(const QObject* window, const QString& source)
 {
-    const QString text = QCoreApplication::translate("ZeWindow", source.toLatin1().constData());
+    const QString text = QCoreApplication::translate("ZeWindow", source.toUtf8().constData());
     for (QAction* action : window->findChildren<QAction*>()) {
         if (action->text() == text && !action->menu())
             return action;
@@ -396,4 +444,81 @@ inline bool waitForSettledPage(ZeGridBoxItem* box)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     return QTest::qWaitFor([&guarded]() { return !guarded || pageSettled(guarded); }, 30000) && guarded;
+}
+
+// ---- Reading block pictures -------------------------------------------------------
+
+// The grey around a point of a picture (3 x 3 pixels); -1 outside it.
+inline int greyAt(const QImage& image, QPoint p)
+{
+    int sum = 0, n = 0;
+    for (int y = p.y() - 1; y <= p.y() + 1; ++y)
+        for (int x = p.x() - 1; x <= p.x() + 1; ++x)
+            if (image.rect().contains(x, y)) {
+                sum += qGray(image.pixel(x, y));
+                ++n;
+            }
+    return n ? sum / n : -1;
+}
+
+// The probes of a block picture's corners inside `area`, at 1/8 and 7/8 of
+// its sides (never on the generator's bar code): top-left, top-right,
+// bottom-left, bottom-right.
+inline QList<QPoint> cornerProbes(const QRect& area)
+{
+    QList<QPoint> probes;
+    for (double fy : {0.125, 0.875})
+        for (double fx : {0.125, 0.875})
+            probes << QPoint(area.left() + int(fx * area.width()), area.top() + int(fy * area.height()));
+    return probes;
+}
+
+// Which corner of the block picture inside `area` (the whole picture when
+// none is given) holds the generator's bright block: 0 top-left, 1
+// top-right, 2 bottom-left, 3 bottom-right; -1 unless one alone.
+inline int brightCorner(const QImage& image, QRect area = QRect())
+{
+    if (area.isNull())
+        area = image.rect();
+    int found = -1;
+    const QList<QPoint> probes = cornerProbes(area);
+    for (int i = 0; i < probes.size(); ++i) {
+        if (greyAt(image, probes.at(i)) > 128) {
+            if (found != -1)
+                return -1;
+            found = i;
+        }
+    }
+    return found;
+}
+
+// ---- Exporting the current image -------------------------------------------------------
+
+// Export from the menu (Ctrl+X; with the advanced menu in the bar as well it
+// names two entries, the first is taken), IMAGE in `format` ("bmp", "jpg",
+// "tiff"), with or without the annotations, through the wizard's pages as a
+// user answers them. False, with the reason as a warning, when no wizard came.
+inline bool exportCurrentImage(ZeWindow& window, const QString& format, bool annotations)
+{
+    QAction* exportAction = nullptr;
+    for (QAction* a : window.findChildren<QAction*>()) {
+        if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+X")) && !exportAction)
+            exportAction = a;
+    }
+    if (!exportAction) {
+        qWarning("no Export command");
+        return false;
+    }
+    exportAction->trigger();
+    QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+    if (!wizard) {
+        qWarning("Export opened no wizard");
+        return false;
+    }
+    wizard->setField(QStringLiteral("imageTarget"), true);
+    wizard->setField(format, true);
+    wizard->setField(QStringLiteral("annotations"), annotations);
+    wizard->next();
+    wizard->accept();
+    return true;
 }

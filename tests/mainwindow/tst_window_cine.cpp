@@ -12,11 +12,13 @@
 #include "ZeWindowTestKit.h"
 
 #include <QAction>
+#include <QPair>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -56,6 +58,7 @@ class TestWindowCine : public QObject
 
     QTemporaryDir work;
     QString medium; // one XA object of 11 frames at FrameTime 40, 64 x 64
+    QString echo;   // one US object of 10 frames at FrameTime 76, 64 x 64
 
 private slots:
     void initTestCase()
@@ -69,6 +72,66 @@ private slots:
                          "--frame-time", "40", "--rows", "64", "--cols", "64", "--pattern", "block",
                          "--patient", "CINE^LOOP", "--patient-id", "C1", "--study-uid", "1.2.826.0.9.31.1"}));
         QVERIFY(makeDicomDir(medium));
+        echo = work.path() + "/echo";
+        QVERIFY(QDir().mkpath(echo + "/SE1"));
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        {"image", "--out", echo + "/SE1/IM0001", "--modality", "US", "--frames", "10",
+                         "--frame-time", "76", "--rows", "64", "--cols", "64", "--pattern", "block", "--patient",
+                         "CINE^ECHO", "--patient-id", "C2", "--study-uid", "1.2.826.0.9.31.2"}));
+        QVERIFY(makeDicomDir(echo));
+    }
+
+    // Played with the bar's button, a loop of 10 frames at 76 ms gives each
+    // frame 76 ms and lasts 760 ms: the time line, driven millisecond by
+    // millisecond over two loops, shows every frame for its frame time, in
+    // order, the cell showing the frame the box names.
+    void framesStandForTheirFrameTime()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, echo + "/DICOMDIR"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox(), 30000);
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QTRY_COMPARE_WITH_TIMEOUT(box->currentMode(), ZeGridBoxItem::Cine, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(box->cineButton(2)->isEnabled() && box->cineBar()->isEnabled(), 30000);
+        QVERIFY(std::fabs(box->frameTimeButton()->frameRate() - 1000.0 / 76.0) < 1e-9);
+        QTest::mouseClick(box->cineButton(2), Qt::LeftButton);
+        QVERIFY(box->cineRunning());
+        ZeTimer* timer = box->cineTimer();
+        QVERIFY(timer);
+        // The clock is the test's: the loop waits while the test moves it.
+        timer->setPaused(true);
+        QCOMPARE(timer->duration(), 760);
+        QList<int> shown; // the frame at each millisecond
+        for (int loop = 0; loop < 2; ++loop) {
+            for (int t = 0; t < timer->duration(); ++t) {
+                timer->setCurrentTime(t);
+                shown << box->currentElement().iFrameNumber;
+            }
+        }
+        // Runs of one frame: 10 a loop, each 76 ms, in order.
+        QList<QPair<int, int>> runs;
+        for (int frame : qAsConst(shown)) {
+            if (runs.isEmpty() || runs.last().first != frame)
+                runs.append({frame, 0});
+            ++runs.last().second;
+        }
+        QCOMPARE(runs.size(), 20);
+        for (int i = 0; i < runs.size(); ++i) {
+            QCOMPARE(runs.at(i).first, i % 10);
+            QCOMPARE(runs.at(i).second, 76);
+        }
+        // The view shows the frame the box names (its bar code is its number from 1).
+        timer->setCurrentTime(5 * 76 + 10);
+        QCOMPARE(box->currentElement().iFrameNumber, 5);
+        ZeDicomImage* centred =
+            box->imageUnderPoint(box->view()->mapToScene(box->view()->viewport()->rect().center()));
+        QVERIFY(centred);
+        QCOMPARE(centred->frameNumber(), 5);
+        QCOMPARE(barCode(box, box->view()->viewport()->grab().toImage(), centred), 6);
+        QTest::mouseClick(box->cineButton(3), Qt::LeftButton);
+        QVERIFY(!box->cineRunning());
     }
 
     void playsStopsAndShowsTheGrid()

@@ -12,9 +12,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
+#include <QVector>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,6 +73,74 @@ QList<QImage> pdfPictures(const QString& pdf, const QString& folder)
     return pictures;
 }
 
+// The brightness of a picture over the box of its lit pixels inside
+// `area`, as a grid of 4 x 5 cells, each the mean brightness above the
+// area's darkest pixel, scaled to its brightest; empty when nothing is lit.
+QVector<double> litShape(const QImage& picture, const QRect& area)
+{
+    int ground = 255, peak = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ground = std::min(ground, qGray(picture.pixel(x, y)));
+            peak = std::max(peak, qGray(picture.pixel(x, y)));
+        }
+    if (peak - ground < 40)
+        return {};
+    auto brightness = [&](int x, int y) { return double(qGray(picture.pixel(x, y)) - ground) / (peak - ground); };
+    QRect lit;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (brightness(x, y) > 0.4)
+                lit |= QRect(x, y, 1, 1);
+    QVector<double> shape(20, 0.0);
+    QVector<int> count(20, 0);
+    for (int y = lit.top(); y <= lit.bottom(); ++y)
+        for (int x = lit.left(); x <= lit.right(); ++x) {
+            const int cell = std::min(4, (y - lit.top()) * 5 / lit.height()) * 4 +
+                             std::min(3, (x - lit.left()) * 4 / lit.width());
+            shape[cell] += brightness(x, y);
+            ++count[cell];
+        }
+    for (int i = 0; i < 20; ++i)
+        shape[i] = count[i] ? shape[i] / count[i] : 0.0;
+    return shape;
+}
+
+// The letter among `candidates` whose glyph, drawn in `font`, has the
+// shape nearest to the lit pixels inside `area`, where one letter stands on
+// the dark ground of a block picture; empty when nothing is lit there.
+QString letterIn(const QImage& picture, const QRect& area, const QFont& font, const QStringList& candidates)
+{
+    const QVector<double> seen = litShape(picture, area);
+    if (seen.isEmpty())
+        return QString();
+    QString best;
+    double bestScore = 1e9;
+    for (const QString& letter : candidates) {
+        // Drawn larger than on the picture: the shape does not depend on the size.
+        QFont large = font;
+        large.setPixelSize(48);
+        QImage glyph(80, 80, QImage::Format_ARGB32);
+        glyph.fill(Qt::black);
+        {
+            QPainter painter(&glyph);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setFont(large);
+            painter.setPen(Qt::white);
+            painter.drawText(glyph.rect(), Qt::AlignCenter, letter);
+        }
+        const QVector<double> shape = litShape(glyph, glyph.rect());
+        double score = 0.0;
+        for (int i = 0; i < shape.size(); ++i)
+            score += std::pow(shape.at(i) - seen.at(i), 2);
+        if (score < bestScore) {
+            bestScore = score;
+            best = letter;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 // Opens the medium one image to a page, waits for its analysis, and
@@ -102,6 +174,7 @@ class TestWindowExport : public QObject
     QString medium; // series 1: 10 CT images 64 x 64; series 2: 3 MR images 32 x 48
     QString cine;   // one XA object of 4 frames 64 x 64, a gradient shifted from frame to frame
     QString mixed;  // one series of 5 CT images 32 x 32, the second and fourth in JPEG-LS
+    QString block;  // one axial CT image 480 x 720 (rows x columns), a bright block top-left
 
     // A window on the medium with its box showing `rows` x `cols` cells.
     bool open(ScriptedWindow& window, int rows = 1, int cols = 1, WindowShown shown = WindowShown::Exposed)
@@ -159,6 +232,12 @@ private slots:
             QVERIFY(QFile::remove(file) && QFile::rename(file + ".ls", file));
         }
         QVERIFY(runTool("dcmmkdir", {"+id", mixed, "+r", "-Nxc", "+D", mixed + "/DICOMDIR"}));
+
+        block = work.path() + "/block";
+        QVERIFY(makeSeries(block, "CT", 1,
+                           QStringList{"--modality", "CT", "--rows", "480", "--cols", "720", "--pattern", "block"} +
+                               patient));
+        QVERIFY(makeDicomDir(block));
     }
 
     // Frame 4 of 4 on screen after the cine bar's last-frame button: Export >
@@ -218,6 +297,97 @@ private slots:
                  qPrintable(QStringLiteral("%1 from frame 4, %2 from frame 1")
                                 .arg(greyDistance(printed.first(), fourth))
                                 .arg(greyDistance(printed.first(), first))));
+    }
+
+    // An image turned +90 degrees on screen, then Export > IMAGE > Current
+    // image > BMP, without and with annotations: both files hold the cell's
+    // picture turned as the cell turns it (the block goes top-right, the
+    // sides swap), and the letters painted at the edges are those of the
+    // turned image: R top, P left, A right, L bottom. Flipped then, the next
+    // export is the flipped cell again, with the letters its markers show.
+    void turnedImageExportsAsShown()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup",
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, block + "/DICOMDIR", WindowShown::Active));
+        ZeGridBoxItem* box = currentBoxShowingGrid(window, 1, 1);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        window.addAdvancedMenu();
+        QAction* plus = windowCommand(&window, QStringLiteral("+90") + QChar(0x00B0));
+        QVERIFY(plus);
+        plus->trigger();
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image && qFuzzyCompare(image->rotation(), 90.0));
+        QTransform turn;
+        turn.rotate(image->rotation());
+        const QImage shown = image->displayImage().convertToFormat(QImage::Format_RGB32).transformed(turn);
+        QCOMPARE(shown.size(), QSize(480, 720));
+        QCOMPARE(brightCorner(shown), 1);
+
+        window.exportFolder = target(root);
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QStringList files;
+        // Without and with annotations, then with them once the cell is
+        // flipped as well.
+        QAction* mirror = windowCommand(&window, QStringLiteral("Flip Image Horizontal"));
+        QVERIFY(mirror);
+        QImage flipped;
+        const QStringList suffixes{"", "_1", "_2"};
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2) {
+                mirror->trigger();
+                QTRY_VERIFY(image->horizontalFlip() || image->verticalFlip());
+                flipped = image->displayImage().convertToFormat(QImage::Format_RGB32).transformed(turn);
+            }
+            QVERIFY(exportCurrentImage(window, QStringLiteral("bmp"), round > 0));
+            const QString folder = window.exportFolder + "/" + folderName() + suffixes.at(round);
+            QTRY_COMPARE(window.messages.size(), round + 1);
+            QCOMPARE(window.messages.last(), success + folder);
+            files << folder + "/1.bmp";
+        }
+        const QImage plain = QImage(files.at(0)).convertToFormat(QImage::Format_RGB32);
+        const QImage annotated = QImage(files.at(1)).convertToFormat(QImage::Format_RGB32);
+        for (const QImage& exported : {plain, annotated}) {
+            QCOMPARE(exported.size(), shown.size());
+            QCOMPARE(brightCorner(exported), 1);
+        }
+        QVERIFY2(greyDistance(plain, shown) < 0.5, qPrintable(QString::number(greyDistance(plain, shown))));
+        // The texts cover a small part of the picture.
+        QVERIFY2(greyDistance(annotated, shown) < 4, qPrintable(QString::number(greyDistance(annotated, shown))));
+
+        // The letters at the middle of each edge, read from the pixels.
+        QFont font = box->annotationFont();
+        font.setPixelSize(std::max(1, std::min(shown.width(), shown.height()) / 40));
+        const int line = QFontMetrics(font).height();
+        const int w = shown.width(), h = shown.height();
+        const QStringList letters{"R", "L", "A", "P"};
+        const QRect left(0, h / 2 - 3 * line, w / 6, 7 * line);
+        const QRect right(w - w / 6, h / 2 - 3 * line, w / 6, 7 * line);
+        const QRect top(w / 2 - w / 8, 0, w / 4, 4 * line);
+        const QRect bottom(w / 2 - w / 8, h - 5 * line, w / 4, 5 * line);
+        QCOMPARE(letterIn(annotated, top, font, letters), QStringLiteral("R"));
+        QCOMPARE(letterIn(annotated, left, font, letters), QStringLiteral("P"));
+        QCOMPARE(letterIn(annotated, right, font, letters), QStringLiteral("A"));
+        QCOMPARE(letterIn(annotated, bottom, font, letters), QStringLiteral("L"));
+        // No letter where the picture alone is.
+        QCOMPARE(letterIn(plain, left, font, letters), QString());
+
+        // Flipped as well: the export followed the cell again, picture and
+        // letters (those the cell's markers show now).
+        QVERIFY(brightCorner(flipped) >= 0 && brightCorner(flipped) != 1);
+        QVERIFY(image->currentOrientation(Qt::TopEdge) != QLatin1String("R") ||
+                image->currentOrientation(Qt::LeftEdge) != QLatin1String("P"));
+        const QImage mirrored = QImage(files.at(2)).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(mirrored.size(), flipped.size());
+        QCOMPARE(brightCorner(mirrored), brightCorner(flipped));
+        QVERIFY2(greyDistance(mirrored, flipped) < 4, qPrintable(QString::number(greyDistance(mirrored, flipped))));
+        const QPair<Qt::Edge, QRect> edges[] = {
+            {Qt::TopEdge, top}, {Qt::LeftEdge, left}, {Qt::RightEdge, right}, {Qt::BottomEdge, bottom}};
+        for (const auto& edge : edges)
+            QCOMPARE(letterIn(mirrored, edge.second, font, letters), image->currentOrientation(edge.first));
     }
 
     // A series whose second and fourth images the viewer cannot decode:

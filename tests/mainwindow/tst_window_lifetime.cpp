@@ -2,6 +2,7 @@
 // shutdown, and media whose files the worker cannot load.
 #include "ZeCacheHandler.h"
 #include "ZeCoreController.h"
+#include "ZeFaultyMount.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZePDFWidget.h"
@@ -333,6 +334,7 @@ private slots:
         QVERIFY(!window->close()); // refused while the worker stops
         QCOMPARE(questions, 1);
         QVERIFY(window->isClosing());
+        QVERIFY(!window->isVisible()); // off the screen meanwhile
         QCOMPARE(window->progressText(), QStringLiteral("Cleaning before closing..."));
         QVERIFY(window->controller()->isClosing());
         for (ZeGridBoxItem* box : window->gridBoxes())
@@ -342,6 +344,30 @@ private slots:
         QCOMPARE(questions, 1);                          // without a second question
         QTRY_VERIFY(thread.isNull());
         QVERIFY(worker.isNull());
+        QVERIFY(!ZeWindow::lastRunFailed());
+    }
+
+    // On a slow drive the window goes from the screen as soon as the user
+    // closes it, while the worker still ends the read it is in; the window
+    // is deleted once the worker has ended, without a second question.
+    void closeDuringASlowRead()
+    {
+        ZeFaultyMount slow(medium, {"--delay", "*:1500"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        ScriptedWindow* window = openWindow(slow.filePath("DICOMDIR"));
+        QVERIFY(window);
+        QPointer<ScriptedWindow> guard(window);
+        QPointer<QThread> thread = window->cacheThread();
+        QVERIFY(thread && thread->isRunning());
+        int questions = 0;
+        window->questionLog = &questions;
+        QVERIFY(!window->close());
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->shownProgressIndicator() || !window->shownProgressIndicator()->isVisible());
+        QVERIFY2(thread && thread->isRunning(), "the worker ended before the window went");
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 60000);
+        QCOMPARE(questions, 1);
+        QTRY_VERIFY(thread.isNull());
         QVERIFY(!ZeWindow::lastRunFailed());
     }
 
@@ -583,9 +609,9 @@ private slots:
             // The node keeps no DICOM object; the cell says why and which file.
             QVERIFY(image->isUndecodable() && !image->dicom());
             const QString file = damage == "missing" ? image->unreadableFile() : name;
-            QVERIFY2(image->undecodableReason().startsWith(reason.section("FILE: ", 0, 0)) &&
-                         image->undecodableReason().endsWith(" FILE: " + file),
-                     qPrintable(image->undecodableReason()));
+            QVERIFY2(image->frameError().startsWith(reason.section("FILE: ", 0, 0)) &&
+                         image->frameError().endsWith(" FILE: " + file),
+                     qPrintable(image->frameError()));
             QCOMPARE(image->unreadableFile(), file);
             QCOMPARE(image->displayImage(), image->undecodablePlaceholder());
             QVERIFY(showsText(image->displayImage()));
@@ -654,7 +680,7 @@ private slots:
                 continue;
             }
             QVERIFY(image->isUndecodable());
-            QCOMPARE(image->undecodableReason(), reason + " FILE: " + path);
+            QCOMPARE(image->frameError(), reason + " FILE: " + path);
             QCOMPARE(image->displayImage(), image->undecodablePlaceholder());
             QVERIFY(showsText(image->displayImage()));
         }
@@ -750,7 +776,7 @@ private slots:
             }
             QVERIFY(gap || afterShown);
             if (gap) {
-                QVERIFY2(gap->undecodableReason().endsWith(" FILE: " + missing), qPrintable(gap->undecodableReason()));
+                QVERIFY2(gap->frameError().endsWith(" FILE: " + missing), qPrintable(gap->frameError()));
                 QCOMPARE(gap->displayImage(), gap->undecodablePlaceholder());
             }
         }
@@ -785,10 +811,7 @@ private slots:
         QTest::newRow("refusals waiting behind the warning") << "waiting";
         QTest::newRow("the closing error with answers waiting behind it") << "fatal";
         QTest::newRow("a deflate bomb as the report") << "bomb";
-#if !defined(__SANITIZE_ADDRESS__)
-        // What the user sees; the sanitizer build has the other two.
         QTest::newRow("a lying image paged to") << "lying";
-#endif
     }
 
     void lowMemoryRoad()
@@ -889,7 +912,7 @@ private slots:
                                      }()),
                                      30000);
             QCOMPARE(lying->imageNumber(), 5);
-            QVERIFY2(lying->undecodableReason().contains("65535 x 65535"), qPrintable(lying->undecodableReason()));
+            QVERIFY2(lying->frameError().contains("65535 x 65535"), qPrintable(lying->frameError()));
             QVERIFY(showsText(lying->displayImage()));
             QCOMPARE(lying->displayImage(), lying->undecodablePlaceholder());
             QTest::qWait(500);
@@ -929,10 +952,6 @@ private slots:
 
     void damagedImageOfASeries()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("what the user sees, in the main build only (the sanitizer build runs the damaged images through "
-              "the worker in tst_cache_worker)");
-#endif
         QFETCH(QString, file);
         QFETCH(int, position);
         QFETCH(bool, placeholder);
@@ -944,7 +963,10 @@ private slots:
         QTemporaryDir dir;
         const QString cd = dir.path() + "/cd";
         QVERIFY(makeSeriesWithDamaged(cd, 4, path, position));
+        // The memory guard measures the program's memory, not the sanitizer's.
+        ProgramMemoryProbe machine;
         ScriptedWindow window(900, 700);
+        window.probe = &machine;
         QVERIFY(openOnScreen(window, cd + "/DICOMDIR"));
         QPointer<ZeGridBoxItem> box = window.getCurrentBox();
         QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
@@ -961,8 +983,8 @@ private slots:
         if (placeholder) {
             QCOMPARE(damaged->displayImage(), damaged->undecodablePlaceholder());
             QVERIFY(showsText(damaged->displayImage()));
-            QVERIFY2(!damaged->undecodableReason().isEmpty() && damaged->undecodableReason().contains(reason),
-                     qPrintable(damaged->undecodableReason()));
+            QVERIFY2(!damaged->frameError().isEmpty() && damaged->frameError().contains(reason),
+                     qPrintable(damaged->frameError()));
         }
         ZeGridItem* cell = box->getGridItem(damaged);
         QVERIFY(cell);

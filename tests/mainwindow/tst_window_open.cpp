@@ -6,10 +6,14 @@
 #include "ZeFaultyMount.h"
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
+#include "ZeDicomImage.h"
 #include "ZeProgressIndicator.h"
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
 #include "ZeGridBoxItem.h"
+#include "ZeFaultyMount.h"
+#include "ZeGridItem.h"
+#include "ZeProgressIndicatorItem.h"
 #include "ZeWindow.h"
 #include "ZeWindowTestKit.h"
 
@@ -22,6 +26,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTest>
 
@@ -276,6 +281,109 @@ private slots:
         QCOMPARE(imageCount(window.patients()), images);
         QVERIFY(window.looseFilesFolderPath().startsWith(ZeTempFolders::tmpFolder() + "/"));
         QVERIFY(QFile::exists(window.looseFilesFolderPath() + "/DICOMDIR"));
+        // Once the window is up it says which files were left out, and why.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openPatient();
+        const QStringList expected = withText ? QStringList{"WARNING: These files were left out:\n"
+                                                            "I/O suspension or premature end of stream FILE: readme.txt"}
+                                              : QStringList{};
+        QTRY_COMPARE(window.messages.filter("left out"), expected);
+    }
+
+    // Loose files on a slow drive: they are read and their DICOMDIR written
+    // while the event loop turns (counted); a file that cannot be read is
+    // named with its reason once the window is up.
+    void looseFilesOnASlowDrive()
+    {
+        QTemporaryDir source;
+        QVERIFY(QFile::copy(ctFiles.at(0), source.filePath("CT1")));
+        QVERIFY(QFile::copy(ctFiles.at(1), source.filePath("CT2")));
+        ZeFaultyMount slow(source.path(), {"--delay", "*:300", "--eio", "CT2:0"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        auto* window = new ScriptedWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->filesToPick = QStringList{slow.filePath("CT1"), slow.filePath("CT2")};
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+        ticker.start();
+        QString error;
+        QVERIFY2(window->init(QString(), error, ZeWindow::SourceAskUser), qPrintable(error));
+        ticker.stop();
+        QVERIFY2(turns > 0, "the event loop never turned while the files were read");
+        QCOMPARE(imageCount(window->patients()), 1);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->openPatient();
+        QTRY_COMPARE(window->messages.filter("left out"),
+                     QStringList{"WARNING: These files were left out:\n"
+                                 "Input/output error FILE: CT2"});
+        delete window;
+    }
+
+    // An image with zero bytes after its pixel data, as some scanners write
+    // them (DCMTK reads the zeros as empty elements and drops them), as the
+    // first and as a later image of its series: shown as DCMTK renders it,
+    // no error box, the window stays open.
+    void paddedImageOfASeries_data()
+    {
+        QTest::addColumn<int>("zeros");
+        QTest::addColumn<int>("position");
+        for (const int zeros : {8 * 10000, 8 * 320000})
+            for (const int position : {1, 3})
+                QTest::addRow("%d zero bytes, image %d", zeros, position) << zeros << position;
+    }
+
+    void paddedImageOfASeries()
+    {
+        QFETCH(int, zeros);
+        QFETCH(int, position);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        const QStringList identity{"--modality", "MR",     "--rows",       "64",
+                                   "--cols",     "64",     "--window",     "600\\1200",
+                                   "--study-uid", "1.2.826.0.9.43.7", "--series-uid", "1.2.826.0.9.43.7.1"};
+        QVERIFY(makeSeries(cd, "MR", 4, identity));
+        const QString padded = cd + QStringLiteral("/MR/IM%1").arg(position, 4, 10, QLatin1Char('0'));
+        QVERIFY(QFile::remove(padded));
+        QVERIFY(run(QStringLiteral(ZE_ZEGEN), QStringList{"image", "--out", padded, "--instance",
+                                                          QString::number(position), "--slice-offset",
+                                                          QString::number(position), "--trailing-zeros",
+                                                          QString::number(zeros)} + identity));
+        QCOMPARE(QFileInfo(padded).size() % 2, 0);
+        QVERIFY(makeDicomDir(cd));
+
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, cd + "/DICOMDIR"));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+        ZeDicomImage* shown = nullptr;
+        for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
+            QVERIFY(!image->isPlaceholder());
+            if (image->imageNumber() == position - 1)
+                shown = image;
+        }
+        QVERIFY(shown);
+        double center = 0.0, width = 0.0;
+        shown->window(&center, &width);
+        QCOMPARE(center, 600.0);
+        QCOMPARE(width, 1200.0);
+        const QString pgm = dir.path() + "/dcmtk.pgm";
+        QVERIFY(run("dcmj2pnm", {"+Ww", "600", "1200", "+op", padded, pgm}));
+        const QImage reference(pgm);
+        const QImage ours = shown->displayImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ours.size(), reference.size());
+        int difference = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x)
+                difference = qMax(difference, qAbs(qGray(ours.pixel(x, y)) - qGray(reference.pixel(x, y))));
+        QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+        QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty());
+        QVERIFY(!window.isClosing());
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
     }
 
     void pickedDicomDirOpensDirectly()
@@ -563,6 +671,55 @@ private slots:
         window->handleError("Invalid filename FILE: ..\\..\\x");
         QCOMPARE(window->errorBoxes, QStringList{"Invalid filename FILE: ..\\..\\x"});
         QVERIFY(!spinnerOverBox);
+        delete window;
+    }
+
+    // On a slow drive the cells of the first page spin while they wait, and
+    // Open waits, like the navigation keys, until they have their images:
+    // Ctrl+O while the patient loads opens no study dialog, and once the page
+    // is shown it does.
+    void openHeldWhileThePatientLoads()
+    {
+        ZeFaultyMount slow(medium, {"--delay", "*:300"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        auto* window = new ScriptedWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(*window, slow.filePath("DICOMDIR"), WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QVERIFY(box);
+        QAction* open = windowCommand(window, "Open");
+        QVERIFY(open);
+        // The worker reads its first file meanwhile (0.3 s a read).
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(box->loadingNewPatient(), "the page came before Ctrl+O could be pressed");
+        // The cells waiting for the first images spin, grey spokes on black.
+        const QList<ZeGridItem*> cells = box->getCurrentViewGridItems(box->currentMode(), true);
+        QVERIFY(!cells.isEmpty());
+        for (ZeGridItem* cell : cells) {
+            QVERIFY(!cell->dicomImage());
+            QVERIFY(cell->progressIndicator());
+            QTRY_VERIFY(cell->progressIndicator()->isAnimated());
+        }
+        const QImage page = box->view()->viewport()->grab().toImage();
+        for (ZeGridItem* cell : cells) {
+            const QPoint centre = box->view()->mapFromScene(cell->mapToScene(cell->boundingRect().center()));
+            int grey = 0;
+            for (int y = centre.y() - 30; y <= centre.y() + 30; ++y)
+                for (int x = centre.x() - 30; x <= centre.x() + 30; ++x)
+                    grey += page.valid(x, y) && qGray(page.pixel(x, y)) > 60;
+            QVERIFY2(grey > 20, qPrintable(QStringLiteral("no spinner at (%1, %2)").arg(centre.x()).arg(centre.y())));
+        }
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window->dialogRuns, 0);
+        QVERIFY(!open->isEnabled());
+        open->trigger(); // a trigger that reaches the command all the same
+        QCOMPARE(window->dialogRuns, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!box || !box->loadingNewPatient(), 120000);
+        QVERIFY(box && box->currentImage());
+        QVERIFY(open->isEnabled());
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window->dialogRuns, 1);
         delete window;
     }
 

@@ -19,7 +19,10 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QActionGroup>
+#include <QMenu>
 #include <QLabel>
+#include <QMap>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QCursor>
@@ -28,6 +31,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -100,6 +104,77 @@ int seriesIndexOf(ZeGridBoxItem* box, const QString& type, const QString& modali
     return -1;
 }
 
+// The largest gap in the panel of box `number` between a study label and
+// the miniature right below it (-1 when a label has none below it).
+int labelGap(const ZeWindow& window, int number, int* labels)
+{
+    ZePreviewWidget* panel = window.getPreviewsWidget(number);
+    *labels = 0;
+    if (!panel)
+        return -1;
+    const QList<ZePreview*> previews = panel->findChildren<ZePreview*>();
+    int largest = 0;
+    for (ZePreviewStudyLabel* label : panel->findChildren<ZePreviewStudyLabel*>()) {
+        ++*labels;
+        int gap = -1;
+        for (ZePreview* preview : previews) {
+            const int below = preview->y() - label->geometry().bottom();
+            if (below >= 0 && (gap < 0 || below < gap))
+                gap = below;
+        }
+        if (gap < 0)
+            return -1;
+        largest = std::max(largest, gap);
+    }
+    return largest;
+}
+
+// The entries of every box's series menu not in the menus' form: the series
+// description, the modality and the count, a line each (the all-series
+// entry aside).
+QStringList entriesNotInMenuForm(const ZeWindow& window, const QMap<QString, QString>& expected)
+{
+    QStringList wrong;
+    for (ZeGridBoxItem* box : window.gridBoxes()) {
+        QActionGroup* entries = box ? box->actionsMenu().data() : nullptr;
+        for (QAction* entry : entries ? entries->actions() : QList<QAction*>()) {
+            if (entry == box->allSeriesAction().data())
+                continue;
+            if (!expected.values().contains(entry->text()))
+                wrong << entry->text();
+        }
+    }
+    for (const QPointer<ZePreviewsBarListMenuAction>& entry : window.seriesEntries) {
+        if (entry && !expected.values().contains(entry->text()))
+            wrong << entry->text();
+    }
+    return wrong;
+}
+
+// The box layout `name` chosen from the Box menu, again while the window
+// refuses it (until the loader has expanded the series), and its boxes shown.
+bool chooseBoxLayout(ScriptedWindow& window, const QString& name)
+{
+    QAction* entry = window.boxLayoutEntry(name);
+    const int boxes = name.left(1).toInt() * name.right(1).toInt();
+    auto shown = [&]() {
+        if (window.gridBoxes().size() != boxes || !entry->isChecked())
+            return false;
+        for (ZeGridBoxItem* box : window.gridBoxes()) {
+            if (!box || !box->isVisible())
+                return false;
+        }
+        return true;
+    };
+    return entry && QTest::qWaitFor(
+                        [&]() {
+                            if (!shown())
+                                entry->trigger();
+                            return shown();
+                        },
+                        30000);
+}
+
 bool allDrawn(const ZeWindow& window)
 {
     for (const QPointer<ZePreview>& preview : window.previewButtons()) {
@@ -119,6 +194,7 @@ class TestWindowPreviews : public QObject
     QString medium;   // CT (3), SR, enhanced MR (4 frames), CR (1), SC (2) of one patient
     QString srOnly;   // a patient whose only series is a structured report
     QString ctImage;  // a CT file outside the media
+    QString twoStudies; // "MR head" of three series (one multi-frame), "CT thorax" of one
 
 private slots:
     void initTestCase()
@@ -149,6 +225,25 @@ private slots:
         QDir().mkpath(srOnly + "/SE1");
         QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"sr", "--out", srOnly + "/SE1/SR1", "--ref", ctImage}));
         QVERIFY(makeDicomDir(srOnly));
+
+        twoStudies = work.path() + "/twostudies";
+        const QStringList person{"--patient", "TWO^STUDIES", "--patient-id", "TS1", "--rows", "32", "--cols", "32"};
+        const QStringList mr{"--modality", "MR", "--study-uid", "1.2.826.0.9.56.1", "--study-description", "MR head"};
+        QVERIFY(makeSeries(twoStudies, "SE1", 3,
+                           person + mr + QStringList{"--series-number", "1", "--series-description", "T2 axial"}));
+        QVERIFY(makeSeries(twoStudies, "SE2", 3,
+                           person + mr + QStringList{"--series-number", "2", "--series-description", "T2 coronal"}));
+        // A multi-frame series, expanded into its frames once its previews may be drawn.
+        QDir().mkpath(twoStudies + "/SE4");
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        QStringList{"image", "--out", twoStudies + "/SE4/MF1", "--enhanced", "--frames", "4", "--series-number",
+                                    "4", "--series-description", "T2 sagittal"} +
+                            person + mr));
+        QVERIFY(makeSeries(twoStudies, "SE3", 2,
+                           person + QStringList{"--modality", "CT", "--study-uid", "1.2.826.0.9.56.2",
+                                                "--study-description", "CT thorax", "--series-number", "3",
+                                                "--series-description", "CT axial"}));
+        QVERIFY(makeDicomDir(twoStudies));
     }
 
     void cleanup() { ZeScreenFont::setScreenSizeSource({}); }
@@ -221,6 +316,100 @@ private slots:
         QCOMPARE(both.size(), 8);
         QCOMPARE(both.at(0), both.at(4));
         QCOMPARE(window.getPreviews(false).size(), 4);
+    }
+
+    // A patient of two studies through Box 1x2 and back: each study label
+    // stands on its miniatures (one- and two-series studies), the dock's
+    // header names the study of the panel shown whichever box the user makes
+    // current, every series entry keeps the menus' form, and back at 1x1 the
+    // box and its dock hold every series again.
+    void dockOfTwoStudiesThroughTwoBoxes()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window(1400, 900);
+        QVERIFY(openOnScreen(window, twoStudies + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> main = currentBoxShowingGrid(window, 1, 1);
+        QVERIFY(main);
+        QTRY_VERIFY_WITH_TIMEOUT(allDrawn(window), 30000);
+        const QMap<QString, QString> menuForm{{"T2 axial", "T2 axial\nMR\n3 img"},
+                                              {"T2 coronal", "T2 coronal\nMR\n3 img"},
+                                              {"T2 sagittal", "T2 sagittal\nMR\n4 img"},
+                                              {"CT axial", "CT axial\nCT\n2 img"}};
+        int labels = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(main->seriesList().size(), 4, 30000);
+        QCOMPARE(window.getButtonGroup(main->boxNumber())->buttons().size(), 4);
+        int gap = labelGap(window, main->boxNumber(), &labels);
+        QCOMPARE(labels, 2);
+        QVERIFY2(gap >= 0 && gap <= 8, qPrintable(QString::number(gap)));
+        QVERIFY2(entriesNotInMenuForm(window, menuForm).isEmpty(),
+                 qPrintable(entriesNotInMenuForm(window, menuForm).join(" | ")));
+        // The loader reports an expansion after the miniatures were drawn
+        // (the first analysis of a series on a slow medium): the window's
+        // entries, from which every series menu is built, are made again and
+        // keep the menus' form.
+        window.createPreviewsBarListMenuActions();
+        QCOMPARE(window.seriesEntries.size(), 4);
+        QVERIFY2(entriesNotInMenuForm(window, menuForm).isEmpty(),
+                 qPrintable(entriesNotInMenuForm(window, menuForm).join(" | ")));
+
+        // Box 1x2: the main box keeps one series, the new box gets the other
+        // study's first series from its SERIES menu.
+        QVERIFY(chooseBoxLayout(window, QStringLiteral("1x2")));
+        main = window.gridBoxes().at(0);
+        QPointer<ZeGridBoxItem> other = window.gridBoxes().at(1);
+        QTRY_VERIFY_WITH_TIMEOUT(main->currentImage() && main->seriesList().size() == 1, 30000);
+        const QString mainStudy = main->seriesList().first()->first()->studyDescription();
+        const QString otherSeries = mainStudy == QLatin1String("CT thorax") ? "T2 axial" : "CT axial";
+        const QString otherStudy = mainStudy == QLatin1String("CT thorax") ? "MR head" : "CT thorax";
+        other->ensureSeriesMenu();
+        QAction* choice = nullptr;
+        for (QAction* entry : other->actionsMenu()->actions()) {
+            if (entry->text() == menuForm.value(otherSeries))
+                choice = entry;
+        }
+        QVERIFY2(choice, qPrintable(entriesNotInMenuForm(window, menuForm).join(" | ")));
+        // The SERIES menu opened and the entry clicked.
+        QMenu* menu = other->seriesMenu();
+        QVERIFY(menu);
+        menu->popup(other->mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(choice).center());
+        QTRY_VERIFY_WITH_TIMEOUT(other->currentImage() && other->seriesList().size() == 1, 30000);
+        QVERIFY(waitForSettledPage(other));
+        QVERIFY(waitForSettledPage(main));
+
+        // The user clicks one box, then the other: the dock shows its panel
+        // and names its study.
+        for (const auto& step : {qMakePair(main, mainStudy), qMakePair(other, otherStudy)}) {
+            ZeGridBoxItem* box = step.first;
+            QWidget* viewport = box->view()->viewport();
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
+            QTRY_COMPARE(window.getCurrentBox(), box);
+            QTRY_COMPARE(window.miniaturesScrollArea()->widget(), window.getPreviewsWidget(box->boxNumber()));
+            QCOMPARE(window.currentStudyLabelWidget()->text(), step.second);
+            auto* shown = qobject_cast<ZePreview*>(window.getButtonGroup(box->boxNumber())->buttons().value(0));
+            QVERIFY(shown);
+            QCOMPARE(shown->studyDescription(), step.second);
+            gap = labelGap(window, box->boxNumber(), &labels);
+            QCOMPARE(labels, 1);
+            QVERIFY2(gap >= 0 && gap <= 8, qPrintable(QString::number(gap)));
+        }
+        QVERIFY2(entriesNotInMenuForm(window, menuForm).isEmpty(),
+                 qPrintable(entriesNotInMenuForm(window, menuForm).join(" | ")));
+
+        // Box 1x1: the box shows every series again, and its dock lists them.
+        QVERIFY(chooseBoxLayout(window, QStringLiteral("1x1")));
+        main = window.gridBoxes().at(0);
+        QTRY_VERIFY_WITH_TIMEOUT(main && main->seriesList().size() == 4 && main->currentImage(), 30000);
+        QVERIFY(waitForSettledPage(main));
+        QTRY_COMPARE(window.getButtonGroup(main->boxNumber())->buttons().size(), 4);
+        QCOMPARE(window.miniaturesScrollArea()->widget(), window.getPreviewsWidget(main->boxNumber()));
+        gap = labelGap(window, main->boxNumber(), &labels);
+        QCOMPARE(labels, 2);
+        QVERIFY2(gap >= 0 && gap <= 8, qPrintable(QString::number(gap)));
+        QVERIFY2(entriesNotInMenuForm(window, menuForm).isEmpty(),
+                 qPrintable(entriesNotInMenuForm(window, menuForm).join(" | ")));
     }
 
     // A click in the panel of box 2 while box 0 is current makes box 2

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,8 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QTransform>
 
 #include <cmath>
 #include <thread>
@@ -179,6 +182,107 @@ QList<PdfWord> pdfWords(const QString& path)
     }
     return words;
 }
+
+// Whether a word box of the text layer (fractions of the page) holds glyph
+// pixels on the rendered paper that stand out from the ground around it.
+bool drawnOnPaper(const QImage& paper, const QRectF& fraction)
+{
+    const QRect box = QRectF(fraction.left() * paper.width(), fraction.top() * paper.height(),
+                             fraction.width() * paper.width(), fraction.height() * paper.height())
+                          .toAlignedRect();
+    QList<int> ground;
+    const QRect ring = box.adjusted(-2, -2, 2, 2).intersected(paper.rect());
+    for (int y = ring.top(); y <= ring.bottom(); ++y)
+        for (int x = ring.left(); x <= ring.right(); ++x)
+            if (!box.contains(x, y))
+                ground << qGray(paper.pixel(x, y));
+    if (ground.isEmpty())
+        return false;
+    std::sort(ground.begin(), ground.end());
+    const int median = ground.at(ground.size() / 2);
+    int glyph = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            glyph += std::abs(qGray(paper.pixel(x, y)) - median) > 48 ? 1 : 0;
+    return glyph > box.width() * box.height() / 20;
+}
+
+// Whether the word `text` is drawn at `edge` of the cell (fractions of the
+// page): 0 left, 1 right, 2 top, 3 bottom, centred along that edge.
+bool letterAtEdge(const QList<PdfWord>& words, const QImage& paper, const QRectF& cell, const QString& text,
+                  int edge)
+{
+    for (const PdfWord& word : words) {
+        const QPointF c = word.box.center();
+        if (word.text != text || !cell.contains(c))
+            continue;
+        const bool middleY = std::abs(c.y() - cell.center().y()) < cell.height() * 0.2;
+        const bool middleX = std::abs(c.x() - cell.center().x()) < cell.width() * 0.2;
+        const bool at[] = {c.x() < cell.left() + cell.width() * 0.15 && middleY,
+                           c.x() > cell.right() - cell.width() * 0.15 && middleY,
+                           c.y() < cell.top() + cell.height() * 0.15 && middleX,
+                           c.y() > cell.bottom() - cell.height() * 0.15 && middleX};
+        if (at[edge] && drawnOnPaper(paper, word.box))
+            return true;
+    }
+    return false;
+}
+
+// The short words of the cell with their centres, for messages.
+QString shortWordsIn(const QList<PdfWord>& words, const QRectF& cell)
+{
+    QStringList inCell;
+    for (const PdfWord& word : words)
+        if (cell.contains(word.box.center()) && word.text.size() <= 2)
+            inCell << QStringLiteral("%1@%2,%3").arg(word.text).arg(word.box.center().x(), 0, 'f', 3).arg(
+                          word.box.center().y(), 0, 'f', 3);
+    return inCell.join(QLatin1Char(' '));
+}
+
+// The rectangle of a block picture's dark ground inside `area`: the rows
+// and columns that are mostly of its grey, which the lines of text are not.
+QRect groundOf(const QImage& image, const QRect& area)
+{
+    auto ground = [&image](int x, int y) {
+        const int g = qGray(image.pixel(x, y));
+        return g >= 10 && g <= 60;
+    };
+    const QRect inside = area.intersected(image.rect());
+    int top = -1, bottom = -1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        int n = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            n += ground(x, y) ? 1 : 0;
+        if (n > inside.width() / 3) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    if (top < 0)
+        return QRect();
+    int left = -1, right = -1;
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        int n = 0;
+        for (int y = top; y <= bottom; ++y)
+            n += ground(x, y) ? 1 : 0;
+        if (n > (bottom - top + 1) / 3) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    return left < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The page of a printed PDF rendered at `dpi`, grey, without its texts.
+QImage bareFirstPage(const QString& pdf, const QString& folder, int dpi)
+{
+    const QString file = folder + QStringLiteral("/bare.pgm");
+    if (!runTool(QStringLiteral("gs"), {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dFILTERTEXT", "-sDEVICE=pgmraw",
+                                        "-dFirstPage=1", "-dLastPage=1", "-r" + QString::number(dpi),
+                                        "-sOutputFile=" + file, pdf}))
+        return QImage();
+    return QImage(file);
+}
 } // namespace
 
 class TestWindowPrint : public QObject
@@ -196,6 +300,12 @@ class TestWindowPrint : public QObject
     QString cutMedium; // its second image's file cut short in its header
     // One CT image whose patient and institution names are one long word each.
     QString longNameMedium;
+    // Three axial CT images of the block pattern: a bright block in the
+    // top-left corner tells where a turn or a flip took it.
+    QString blockMedium;
+    // One axial CT block image in Hounsfield units (stored 0..4095, rescale
+    // -1024) whose own window, 1000/8000, shows the block and its ground grey.
+    QString windowMedium;
 
     // A window on the medium with its box showing six images on a 2 x 3 grid.
     struct Opened
@@ -259,6 +369,18 @@ private slots:
                            {"--modality", "CT", "--rows", "256", "--cols", "256", "--patient",
                             QString(60, QLatin1Char('N')), "--institution", QString(60, QLatin1Char('H'))}));
         QVERIFY(makeDicomDir(longNameMedium));
+
+        blockMedium = work.path() + "/block";
+        QVERIFY(makeSeries(blockMedium, "CT", 3,
+                           {"--modality", "CT", "--rows", "64", "--cols", "64", "--pattern", "block"}));
+        QVERIFY(makeDicomDir(blockMedium));
+
+        windowMedium = work.path() + "/window";
+        QVERIFY(makeSeries(windowMedium, "CT", 1,
+                           {"--modality", "CT", "--rows", "64", "--cols", "64", "--pattern", "block", "--bits", "12",
+                            "--bits-allocated", "16", "--unsigned", "--rescale", "1\\-1024", "--window",
+                            "1000\\8000"}));
+        QVERIFY(makeDicomDir(windowMedium));
     }
 
     // A series printed with the apply-to choice Series over a medium whose
@@ -833,6 +955,190 @@ private slots:
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(lit)));
     }
 
+    // Each image prints as it was when F8 queued it, picture and lines of
+    // that one moment, whatever the box does to it before Print: turned
+    // after F8, flipped after F8, turned at F8 and turned back after. The
+    // preview shows the same. On paper the bright block of each picture lies
+    // where the image's picture turned as at F8 has it, and the letters
+    // beside it, found by their glyphs, are those of that orientation.
+    void queuedImagesPrintAsTheyWereQueued()
+    {
+        TestSetup setup(work.path() + QStringLiteral("/setupMoment"),
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\naskBeforeQuit=0\n");
+        ScriptedWindow w(1000, 800);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(w, blockMedium + "/DICOMDIR", WindowShown::Active));
+        ZeGridBoxItem* box = currentBoxShowingGrid(w, 1, 3);
+        QVERIFY(box);
+        QList<ZeDicomImage*> shown = box->getCurrentViewDicomImages(false);
+        std::sort(shown.begin(), shown.end(),
+                  [](ZeDicomImage* a, ZeDicomImage* b) { return a->originalNumber() < b->originalNumber(); });
+        QCOMPARE(shown.size(), 3);
+        w.addAdvancedMenu();
+        QAction* plus = windowCommand(&w, QStringLiteral("+90") + QChar(0x00B0));
+        QAction* minus = windowCommand(&w, QStringLiteral("-90") + QChar(0x00B0));
+        QAction* mirror = windowCommand(&w, QStringLiteral("Flip Image Horizontal"));
+        QVERIFY(plus && minus && mirror);
+        QTemporaryDir out;
+        w.printFile = out.filePath(QStringLiteral("moment.pdf"));
+        w.setPrintOption(1, 3, QPrinter::Landscape, true, false, false);
+
+        struct Step
+        {
+            QAction* before;
+            QAction* after;
+            QStringList letters; // left, right, top, bottom: those at F8
+        };
+        const Step steps[] = {{nullptr, plus, {"R", "L", "A", "P"}},
+                              {nullptr, mirror, {"R", "L", "A", "P"}},
+                              {plus, minus, {"P", "A", "R", "L"}}};
+        QList<int> corners; // of the pictures as F8 saw them
+        for (int i = 0; i < 3; ++i) {
+            box->setCurrentImage(shown.at(i));
+            if (steps[i].before)
+                steps[i].before->trigger();
+            QTransform turn;
+            turn.rotate(shown.at(i)->rotation());
+            const QImage atF8 = shown.at(i)->displayImage().convertToFormat(QImage::Format_RGB32).transformed(turn);
+            corners << brightCorner(atF8, atF8.rect());
+            QVERIFY(corners.last() >= 0);
+            QTest::keyClick(&w, Qt::Key_F8);
+            steps[i].after->trigger();
+        }
+        // Turned and flipped after F8, the pictures on screen are no longer those queued.
+        QCOMPARE(corners, QList<int>({0, 0, 1}));
+        QCOMPARE(pageSizes(w), QList<int>({3}));
+
+        // The preview: each queued cell's picture as it will print (the
+        // queue's cells on a page large enough to tell the corners).
+        {
+            ZePrintPreview page(1, 3, 900, 640, true, false);
+            page.resize(906, 646);
+            for (const ZePrintCell& cell : w.printQueue().first()->cells()) {
+                cell.image->addRef();
+                page.addCell(cell, {});
+            }
+            const QImage grab = rendered(&page);
+            for (int i = 0; i < 3; ++i) {
+                const QRect picture = groundOf(grab, cellRect(page, i));
+                QVERIFY2(picture.width() > 100, qPrintable(QString::number(picture.width())));
+                QCOMPARE(brightCorner(grab, picture), corners.at(i));
+            }
+        }
+
+        QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(w.printDialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(w.printJobs().isEmpty() && w.runningPrintJobs.isEmpty(), 60000);
+        const QImage bare = bareFirstPage(w.printFile, out.path(), 100);
+        QVERIFY(!bare.isNull());
+        QVERIFY(runTool(QStringLiteral("pdftoppm"), {"-r", "150", "-gray", "-singlefile", w.printFile,
+                                                      out.filePath(QStringLiteral("page"))}));
+        const QImage paper(out.filePath(QStringLiteral("page.pgm")));
+        QVERIFY(!paper.isNull());
+        const QList<PdfWord> words = pdfWords(w.printFile);
+        const double cellWidth = (1.0 - 0.06 - 2 * 0.02) / 3;
+        for (int i = 0; i < 3; ++i) {
+            const QRectF cell =
+                QRectF(0.03 + i * (cellWidth + 0.02), 0.03, cellWidth, 0.94).adjusted(-0.01, -0.01, 0.01, 0.01);
+            const QRect inBare = QRectF(cell.left() * bare.width(), cell.top() * bare.height(),
+                                        cell.width() * bare.width(), cell.height() * bare.height())
+                                     .toAlignedRect();
+            const QRect picture = boundsWithin(bare, inBare, [](QRgb p) { return qGray(p) < 250; });
+            QVERIFY2(picture.width() > bare.width() / 6, qPrintable(QString::number(picture.width())));
+            QCOMPARE(brightCorner(bare, picture), corners.at(i));
+            for (int edge = 0; edge < 4; ++edge)
+                QVERIFY2(letterAtEdge(words, paper, cell, steps[i].letters.at(edge), edge),
+                         qPrintable(QStringLiteral("cell %1, edge %2: %3 among %4")
+                                        .arg(i)
+                                        .arg(edge)
+                                        .arg(steps[i].letters.at(edge), shortWordsIn(words, cell))));
+        }
+        w.close();
+    }
+
+    // F8, then a window preset, then Print: the paper says the window of F8
+    // and its greys are DCMTK's rendering of the file at that window, the
+    // block and its ground alike (the preset's greys differ from them).
+    void queuedWindowIsPrinted()
+    {
+        const QString root = work.path() + QStringLiteral("/setupWindow");
+        TestSetup setup(root, "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        {
+            QFile ini(root + QStringLiteral("/config/window.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[WinLev0]\nName=Bone\nLevel=600\nWindow=1900\n");
+        }
+        ScriptedWindow w(1000, 800);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(openOnScreen(w, windowMedium + "/DICOMDIR", WindowShown::Active));
+        ZeGridBoxItem* box = currentBoxShowingGrid(w, 1, 1);
+        QVERIFY(box);
+        box->setPresetFolder(root + QStringLiteral("/bin"));
+        QVERIFY(box->defaultWindowsButton() && box->defaultWindowsButton()->menu());
+        QAction* bone = nullptr;
+        for (QAction* a : box->defaultWindowsButton()->menu()->actions())
+            if (a->iconText() == QLatin1String("Bone"))
+                bone = a;
+        QVERIFY(bone);
+        QTemporaryDir out;
+        w.printFile = out.filePath(QStringLiteral("window.pdf"));
+        w.setPrintOption(1, 1, QPrinter::Portrait, true, false, false);
+        ZeDicomImage* image = box->currentImage();
+        double centre = 0, width = 0;
+        image->window(&centre, &width);
+        QCOMPARE(centre, 1000.0);
+        QCOMPARE(width, 8000.0);
+        QTest::keyClick(&w, Qt::Key_F8);
+        bone->trigger();
+        image = box->currentImage();
+        image->window(&centre, &width);
+        QCOMPARE(centre, 600.0);
+        QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(w.printJobs().isEmpty() && w.runningPrintJobs.isEmpty(), 60000);
+
+        const QList<PdfWord> words = pdfWords(w.printFile);
+        QString level, breadth;
+        for (int i = 0; i + 1 < words.size(); ++i) {
+            if (words.at(i).text == QLatin1String("WL:"))
+                level = words.at(i + 1).text;
+            if (words.at(i).text == QLatin1String("WW:"))
+                breadth = words.at(i + 1).text;
+        }
+        QCOMPARE(level, QStringLiteral("1000"));
+        QCOMPARE(breadth, QStringLiteral("8000"));
+
+        // DCMTK's pictures of the file at F8's window and at the preset's.
+        const QString file = QDir(windowMedium + "/CT").entryInfoList(QDir::Files).value(0).filePath();
+        QVERIFY(!file.isEmpty());
+        auto dcmtk = [&](const QString& c, const QString& ww) {
+            const QString pgm = out.filePath(QStringLiteral("dcmtk%1.pgm").arg(c));
+            return runTool(QStringLiteral("dcm2pnm"), {"+Ww", c, ww, "+op", file, pgm}) ? QImage(pgm) : QImage();
+        };
+        const QImage atF8 = dcmtk(QStringLiteral("1000"), QStringLiteral("8000"));
+        const QImage atPreset = dcmtk(QStringLiteral("600"), QStringLiteral("1900"));
+        QVERIFY(!atF8.isNull() && !atPreset.isNull());
+        const QImage bare = bareFirstPage(w.printFile, out.path(), 100);
+        QVERIFY(!bare.isNull());
+        const QRect picture = boundsWithin(bare, bare.rect(), [](QRgb p) { return qGray(p) < 250; });
+        QVERIFY(picture.width() > bare.width() / 2);
+        const QList<QPoint> printed = cornerProbes(picture);
+        const QList<QPoint> source = cornerProbes(atF8.rect());
+        // The block (top-left) and the ground (bottom-right).
+        for (int k : {0, 3}) {
+            const int paperGrey = greyAt(bare, printed.at(k));
+            const int f8Grey = greyAt(atF8, source.at(k));
+            const int presetGrey = greyAt(atPreset, source.at(k));
+            const QString values = QStringLiteral("probe %1: paper %2, F8 %3, preset %4")
+                                       .arg(k)
+                                       .arg(paperGrey)
+                                       .arg(f8Grey)
+                                       .arg(presetGrey);
+            QVERIFY2(std::abs(f8Grey - presetGrey) > 40, qPrintable(values));
+            QVERIFY2(std::abs(paperGrey - f8Grey) <= 6, qPrintable(values));
+        }
+        w.close();
+    }
+
     // A turned and a mirrored image print as large as their plain neighbour,
     // each with its orientation letters at the edges of its own cell.
     void turnedImagesPrintLikeTheirNeighbour()
@@ -884,58 +1190,17 @@ private slots:
                                                       rendered.filePath(QStringLiteral("page"))}));
         const QImage paper(rendered.filePath(QStringLiteral("page.pgm")));
         QVERIFY(!paper.isNull());
-        auto drawn = [&paper](const QRectF& fraction) {
-            const QRect box = QRectF(fraction.left() * paper.width(), fraction.top() * paper.height(),
-                                     fraction.width() * paper.width(), fraction.height() * paper.height())
-                                  .toAlignedRect();
-            QList<int> ground;
-            const QRect ring = box.adjusted(-2, -2, 2, 2).intersected(paper.rect());
-            for (int y = ring.top(); y <= ring.bottom(); ++y)
-                for (int x = ring.left(); x <= ring.right(); ++x)
-                    if (!box.contains(x, y))
-                        ground << qGray(paper.pixel(x, y));
-            if (ground.isEmpty())
-                return false;
-            std::sort(ground.begin(), ground.end());
-            const int median = ground.at(ground.size() / 2);
-            int glyph = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x)
-                    glyph += std::abs(qGray(paper.pixel(x, y)) - median) > 48 ? 1 : 0;
-            return glyph > box.width() * box.height() / 20;
-        };
         const QStringList expected[] = {{"R", "L", "A", "P"}, {"P", "A", "R", "L"}, {"L", "R", "A", "P"}};
         for (int i = 0; i < 3; ++i) {
             // Widened by half a gap: the paper's own margins shift the page a little.
             const QRectF cell =
                 QRectF(0.03 + i * (cellWidth + 0.02), 0.03, cellWidth, 0.94).adjusted(-0.01, -0.01, 0.01, 0.01);
-            auto found = [&](const QString& text, int edge) {
-                for (const PdfWord& word : words) {
-                    const QPointF c = word.box.center();
-                    if (word.text != text || !cell.contains(c))
-                        continue;
-                    const bool middleY = std::abs(c.y() - cell.center().y()) < cell.height() * 0.2;
-                    const bool middleX = std::abs(c.x() - cell.center().x()) < cell.width() * 0.2;
-                    const bool at[] = {c.x() < cell.left() + cell.width() * 0.15 && middleY,
-                                       c.x() > cell.right() - cell.width() * 0.15 && middleY,
-                                       c.y() < cell.top() + cell.height() * 0.15 && middleX,
-                                       c.y() > cell.bottom() - cell.height() * 0.15 && middleX};
-                    if (at[edge] && drawn(word.box))
-                        return true;
-                }
-                return false;
-            };
-            QStringList inCell;
-            for (const PdfWord& word : words)
-                if (cell.contains(word.box.center()) && word.text.size() <= 2)
-                    inCell << QStringLiteral("%1@%2,%3").arg(word.text).arg(word.box.center().x(), 0, 'f', 3).arg(
-                                  word.box.center().y(), 0, 'f', 3);
             for (int edge = 0; edge < 4; ++edge)
-                QVERIFY2(found(expected[i].at(edge), edge),
+                QVERIFY2(letterAtEdge(words, paper, cell, expected[i].at(edge), edge),
                          qPrintable(QStringLiteral("cell %1, edge %2: %3 among %4")
                                         .arg(i)
                                         .arg(edge)
-                                        .arg(expected[i].at(edge), inCell.join(QLatin1Char(' ')))));
+                                        .arg(expected[i].at(edge), shortWordsIn(words, cell))));
         }
     }
 

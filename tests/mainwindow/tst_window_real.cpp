@@ -4,6 +4,7 @@
 // context menu's flip, and the series commands at "Apply to Series".
 #include "ZeCalibrationRegion.h"
 #include "ZeDicomImage.h"
+#include "ZeDumpWidget.h"
 #include "ZeButtonGroup.h"
 #include "ZeGridBoxItem.h"
 #include "ZePreview.h"
@@ -18,6 +19,7 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -211,6 +213,63 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->modality() == QLatin1String("XA"),
                                  30000);
 
+    }
+
+    // The dump of an image whose UIDs have the full 64 characters, opened
+    // with the box's dump button: at the dialog's first size every UID's
+    // cell in every tab is as wide as the whole UID needs, inside the view.
+    void dumpShowsWholeUids()
+    {
+        const QString media = work.path() + "/longuids";
+        auto uid = [](const QString& stem) { return stem + QString(64 - stem.size(), QLatin1Char('7')); };
+        QVERIFY(QDir().mkpath(media + "/SE1"));
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        {"image", "--out", media + "/SE1/IM0001", "--modality", "CT", "--rows", "16", "--cols", "16",
+                         "--sop-uid", uid("1.2.826.0.9.55.1."), "--study-uid", uid("1.2.826.0.9.55.2."),
+                         "--series-uid", uid("1.2.826.0.9.55.3."), "--patient", "LONG^UID", "--patient-id", "LU1"}));
+        QVERIFY(makeDicomDir(media));
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1400, 900);
+        QVERIFY(openOnScreen(window, media + "/DICOMDIR"));
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->dicom(), 30000);
+        QTRY_VERIFY(box->dumpButton() && box->dumpButton()->isVisible());
+        QTest::mouseClick(box->dumpButton(), Qt::LeftButton);
+        QPointer<ZeDumpWidget> dialog = box->dumpWidget();
+        QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
+        int uids = 0;
+        for (int t = 0; t < dialog->tabs()->count(); ++t) {
+            dialog->tabs()->setCurrentIndex(t);
+            auto* tab = qobject_cast<InfoTab*>(dialog->tabs()->widget(t));
+            QVERIFY(tab);
+            QTableView* view = tab->view();
+            QTRY_VERIFY(view->isVisible() && view->viewport()->width() > 0);
+            QCoreApplication::processEvents();
+            for (int r = 0; r < tab->rows().size(); ++r) {
+                const ZeDumpRow& row = tab->rows().at(r);
+                if (row.vr != QLatin1String("UI") || row.value.size() < 20)
+                    continue;
+                const QModelIndex cell = view->model()->index(r, 4);
+                QCOMPARE(cell.data().toString(), row.value);
+                const QRect shown = view->visualRect(cell);
+                const QString where = QStringLiteral("%1 %2: %3 of %4 wide, view %5")
+                                          .arg(dialog->tabs()->tabText(t), row.description)
+                                          .arg(shown.width())
+                                          .arg(view->sizeHintForIndex(cell).width())
+                                          .arg(view->viewport()->width());
+                QVERIFY2(shown.width() >= view->sizeHintForIndex(cell).width(), qPrintable(where));
+                QVERIFY2(shown.left() >= 0 && shown.right() < view->viewport()->width(), qPrintable(where));
+                ++uids;
+            }
+        }
+        // The SOP, study and series UIDs (the first twice, with the meta
+        // information's copy) in "All", and again in the tabs that list them.
+        QVERIFY2(uids >= 6, qPrintable(QString::number(uids)));
+        dialog->close();
+        QTRY_VERIFY(!box->dumpWidget());
+        window.close();
     }
 
     // A mouse click on the MR thumbnail of the dock shows the MR series in the box.

@@ -9,6 +9,8 @@
 #include "ZeNativePDFWidget.h"
 #include "ZePDFWidget.h"
 #include "ZePdfInternalViewer.h"
+#include "ZeReportReader.h"
+#include "ZeFaultyMount.h"
 #include "ZePdfLibrary.h"
 #include "ZePdfViewer.h"
 #include "ZeResources.h"
@@ -49,8 +51,16 @@ QStringList names(const QList<ZeReportEntry>& list)
     return out;
 }
 
+// The panel reads its reports on a worker: true once the report chosen has
+// been read (and is shown, or says why it cannot be).
+bool reportRead(ZePdfInternalViewer* panel)
+{
+    return QTest::qWaitFor([panel]() { return panel->reader()->readsRunning() == 0; }, 60000);
+}
+
 QString shownText(ZePdfInternalViewer* panel)
 {
+    reportRead(panel);
     QApplication::clipboard()->clear();
     panel->pdfWidget()->copyTextToClipboard();
     return QApplication::clipboard()->text();
@@ -70,6 +80,7 @@ QWidget* pagesOf(ZePdfInternalViewer* panel)
 // The middle of the first page's only link, where the user sees it.
 QPoint firstLinkOf(ZePdfInternalViewer* panel)
 {
+    reportRead(panel);
     ZeNativePDFWidget* view = viewOf(panel);
     if (view->pageCount() < 1 || view->links(1).size() != 1)
         return QPoint(-1, -1);
@@ -318,6 +329,39 @@ private slots:
         QCOMPARE(texts.filter("Second report text").size(), 1);
     }
 
+    // The medium's report on a slow drive, in the real window: the window
+    // comes up with the panel saying that it is reading, the event loop turns
+    // while the report is read (counted while the read runs), then the
+    // report is shown.
+    void slowDriveReportInTheRealWindow()
+    {
+        ZeFaultyMount slow(medium, {"--delay", "REPORT/c.pdf:1500"});
+        QVERIFY2(slow.mounted(), qPrintable(slow.error()));
+        TestSetup setup(work.path() + "/setup-slow", setupFor(2));
+        auto* window = new ScriptedWindow(1000, 800);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(window->checkDicomDir(slow.filePath("DICOMDIR")));
+        window->show();
+        window->openPatient();
+        ZePdfInternalViewer* panel = window->reportPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->currentFile(), slow.filePath("REPORT/c.pdf"));
+        QCOMPARE(panel->pdfWidget()->message(), QStringLiteral("Reading the report..."));
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (panel->reader()->readsRunning() > 0)
+                ++turns;
+        });
+        ticker.start();
+        QVERIFY(reportRead(panel));
+        QVERIFY2(turns > 0, "the event loop never turned while the report was read");
+        QCOMPARE(panel->pdfWidget()->message(), QString());
+        QVERIFY(viewOf(panel)->pageCount() > 0);
+        delete window;
+    }
+
     void viewerPerLayoutMode_data()
     {
         QTest::addColumn<int>("mode");
@@ -515,6 +559,7 @@ private slots:
         window.openPatient();
         QCOMPARE(window.reportEntries().size(), 1);
         QVERIFY(window.reportPanel());
+        QVERIFY(reportRead(window.reportPanel()));
         QCOMPARE(window.reportPanel()->pdfWidget()->message(),
                  QString("The report IM000001 cannot be shown:\nSequences nested too deeply"));
         QCOMPARE(viewOf(window.reportPanel())->pageCount(), 0);
@@ -665,9 +710,6 @@ private slots:
     // only when that row is too narrow.
     void captionShownAtTheDefaultWindow()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("layout only: the main build's run is enough");
-#endif
         const QString disc = work.path() + "/captions";
         QVERIFY(makeSeries(disc, "CT", 1, {"--patient", "ROSSI^ANNA", "--patient-id", "P1"}));
         QVERIFY(QDir().mkpath(disc + "/SR"));
@@ -734,9 +776,6 @@ private slots:
     // first one's.
     void dockKeepsItsWidthFromPatientToPatient()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("layout only: the main build's run is enough");
-#endif
         TestSetup setup(work.path() + "/setup-dock", setupFor(1));
         ScriptedWindow window(1280, 1024);
         QVERIFY(window.checkDicomDir(twoIds + "/DICOMDIR"));
@@ -776,12 +815,6 @@ private slots:
 
     void hostileReportsInTheRealWindow()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // Under the sanitizers the process's own memory (shadow, quarantine)
-        // trips the window's memory guard; tst_pdfview replays the same
-        // documents sanitized.
-        QSKIP("the window's memory guard measures the sanitizer's memory");
-#endif
         QFETCH(QString, file);
         QFETCH(QString, refusal);
         const QString hostile = work.path() + "/hostile";
@@ -797,7 +830,11 @@ private slots:
         QVERIFY(QFile::copy(hostile + "/" + file, disc + "/REPORT/" + file));
 
         TestSetup setup(work.path() + "/setup-hostile", setupFor(2));
-        ZeWindow window(1000, 800, nullptr);
+        // The memory guard measures the program's memory, not the sanitizer's.
+        ProgramMemoryProbe machine;
+        if (ProgramMemoryProbe::sanitized())
+            QVERIFY(machine.processWorkingSet() < ZeSystemProbe().processWorkingSet());
+        ProbedWindow window(1000, 800, &machine);
         window.setAttribute(Qt::WA_DeleteOnClose, false); // it lives on this stack
         QStringList boxes;
         QTimer closer;
@@ -823,6 +860,7 @@ private slots:
         ZeGridBoxItem* box = window.gridBoxes().value(0);
         QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage(), 30000);
+        QVERIFY(reportRead(panel));
         if (!refusal.isEmpty()) {
             QCOMPARE(view->pageCount(), 0);
             QCOMPARE(panel->pdfWidget()->message(), refusal);

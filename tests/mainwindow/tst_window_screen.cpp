@@ -371,9 +371,9 @@ private slots:
         }
     }
 
-    // After a 1x2 layout and back to 1x1 the main box holds one series; its
-    // "All series" entry brings back the whole study, in each box that has
-    // one (mode 1: the key objects' "All bookmarks series" too).
+    // After a 1x2 layout and back to 1x1 the main box shows the whole study
+    // again, as before the split; "All series" brings it back in each box
+    // that has one (mode 1: the key objects' "All bookmarks series" too).
     void allSeriesAfterALayoutChange_data()
     {
         QTest::addColumn<int>("mode");
@@ -397,7 +397,8 @@ private slots:
         QVERIFY(chooseBoxLayout(*window, "1x1"));
         main = window->gridBoxes().value(window->numberOfMainBoxes() - 1);
         QVERIFY(main);
-        QTRY_COMPARE(main->seriesList().size(), 1);
+        QTRY_COMPARE(main->seriesList().size(), studySeries);
+        QVERIFY(main->allSeriesAction() && main->allSeriesAction()->isChecked());
         QVERIFY(waitForSettledPage(main));
 
         for (ZeGridBoxItem* box : window->gridBoxes()) {

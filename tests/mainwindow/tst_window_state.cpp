@@ -72,6 +72,13 @@ class TestWindowState : public QObject
         return window;
     }
 
+    // Opening waits, like navigation, until the new patient's first page is shown.
+    static bool firstPageShown(ZeWindow* window)
+    {
+        return QTest::qWaitFor(
+            [window]() { return window->getCurrentBox() && !window->getCurrentBox()->loadingNewPatient(); }, 30000);
+    }
+
     static QStringList filesIn(const QString& folder)
     {
         QStringList files;
@@ -835,6 +842,7 @@ private slots:
         TestSetup setup(root.path(), "[TOOLBAR]\naskBeforeQuit=0\n");
         std::unique_ptr<ScriptedWindow> window(openWindow(medium + "/DICOMDIR"));
         QVERIFY(window);
+        QVERIFY(firstPageShown(window.get()));
         QPointer<ZeGridBoxItem> box = window->getCurrentBox();
 
         // Cancelled: nothing changes, no message.
@@ -857,6 +865,7 @@ private slots:
         QVERIFY(box.isNull());
         QTRY_VERIFY(window->worker() && !window->worker()->looseFilesFolder().isEmpty());
         const QString firstLoose = window->worker()->looseFilesFolder();
+        QVERIFY(firstPageShown(window.get()));
         QVERIFY(QFileInfo(firstLoose).isDir());
 
         // A path outside the temporary folder given to the worker survives.
@@ -871,6 +880,7 @@ private slots:
         QTRY_VERIFY(worker.isNull());
         QTRY_VERIFY(window->worker());
         QTRY_VERIFY(!QFileInfo::exists(firstLoose));
+        QVERIFY(firstPageShown(window.get()));
         QVERIFY(QFileInfo(ZeTempFolders::folder()).isDir());
         QCOMPARE(QFileInfo(ZeTempFolders::folder()).permissions() & 0x0077, QFile::Permissions());
 
@@ -883,6 +893,7 @@ private slots:
             QTRY_VERIFY(worker.isNull());
             QTRY_VERIFY(window->worker());
             QVERIFY(QFileInfo::exists(outside.path() + "/keep"));
+            QVERIFY(firstPageShown(window.get()));
         }
         QFile::remove(linkPath);
         window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -43,6 +43,17 @@ bool hasMessageStarting(const QStringList& messages, const QString& start)
     return false;
 }
 
+// The frames of a video as ffmpeg decodes them, in order.
+QList<QImage> videoFrames(const QString& video, const QString& folder)
+{
+    QList<QImage> frames;
+    if (!runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", video, folder + "/frame%03d.png"}))
+        return frames;
+    for (const QString& name : QDir(folder).entryList({"frame*.png"}, QDir::Files, QDir::Name))
+        frames << QImage(folder + "/" + name);
+    return frames;
+}
+
 } // namespace
 
 class TestWindowVideo : public QObject
@@ -155,6 +166,44 @@ private slots:
         QCOMPARE(probe.value("r_frame_rate"), rate);
         QCOMPARE(probe.value("nb_read_frames"), QString::number(frames));
         QCOMPARE(window.openedFolders.size(), 1);
+    }
+
+    // A cine of block frames 64 wide and 48 high, turned +90 degrees at
+    // "Apply to Series", exported as a video: a video 48 wide and 64 high
+    // whose every frame shows the block top-right, as the cell does.
+    void turnedCineGivesTurnedFrames()
+    {
+        const QString medium = cineMedium("turned", 3, 48, 64, {"--pattern", "block"});
+        QVERIFY(!medium.isEmpty());
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        QTemporaryDir out;
+        ScriptedWindow window(900, 700);
+        window.exportFolder = out.path();
+        QVERIFY(open(window, medium));
+        window.addAdvancedMenu();
+        QAction* series = windowCommand(&window, QStringLiteral("Apply to Series"));
+        QVERIFY(series);
+        series->trigger();
+        QCOMPARE(window.applyTo(), 1);
+        QAction* plus = windowCommand(&window, QStringLiteral("+90") + QChar(0x00B0));
+        QVERIFY(plus);
+        plus->trigger();
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QTRY_VERIFY(box->currentImage() && qFuzzyCompare(box->currentImage()->rotation(), 90.0));
+
+        QVERIFY(exportVideoThroughTheWizard(window));
+        QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
+                                  qPrintable(window.messages.join('|')), 60000);
+        const QStringList videos = videosIn(out.path());
+        QCOMPARE(videos.size(), 1);
+        const auto probe = ffprobeVideo(videos.first());
+        QCOMPARE(probe.value("width") + "x" + probe.value("height"), QStringLiteral("48x64"));
+        QTemporaryDir decoded;
+        const QList<QImage> frames = videoFrames(videos.first(), decoded.path());
+        QCOMPARE(frames.size(), 3);
+        for (const QImage& frame : frames)
+            QCOMPARE(brightCorner(frame), 1);
     }
 
     // The container through the slot itself: "avi" exactly is raw video.

@@ -3,13 +3,16 @@
 // and the same state after the window is resized.
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
+#include "ZeGridItem.h"
 #include "ZeResources.h"
 #include "ZeScene.h"
 #include "ZeView.h"
 #include "ZeWindowTestKit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +153,61 @@ private slots:
         QCOMPARE(countChanges(box, tag_CHANGES::Rotate), 6);
         QCOMPARE(countChanges(box, tag_CHANGES::Zoom), 6);
         QCOMPARE(countChanges(box, tag_CHANGES::HorizontalFlip), 6);
+    }
+
+    // Zoomed in with the keys and panned with the mouse far across the cell,
+    // "Fit" (its key) shows the whole image in the middle of its cell again.
+    void fitAfterAZoomAndAPan()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, medium + "/DICOMDIR", WindowShown::Active));
+        ZeGridBoxItem* box = currentBoxShowingGrid(window, 1, 1);
+        QVERIFY(box && waitForSettledPage(box));
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        QVERIFY(waitForSettledPage(box));
+        const double fitted = box->currentImage()->displaySize().width();
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        binding(QKeySequence::ZoomIn, &key, &modifiers);
+        QTest::keyClick(&window, key, modifiers);
+        QTest::keyClick(&window, key, modifiers);
+        QVERIFY(waitForSettledPage(box));
+        QVERIFY(box->currentImage()->displaySize().width() > 20 * fitted);
+
+        // The default tool moves the image: a drag across the viewport.
+        QCOMPARE(window.currentAction(), int(ZeWindow::Move));
+        QWidget* viewport = box->view()->viewport();
+        const QPoint from(viewport->width() / 8, viewport->height() / 2);
+        const QPoint to(viewport->width() * 7 / 8, viewport->height() / 2);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 10; ++i) {
+            const QPoint at = from + (to - from) * i / 10;
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(countChanges(box, tag_CHANGES::Move), 1);
+
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(pageShown(box, 1), 30000);
+        QVERIFY(waitForSettledPage(box));
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(std::fabs(image->displaySize().width() - fitted) <= 1.0);
+        QCOMPARE(countChanges(box, tag_CHANGES::Move), 0);
+        ZeGridItem* cell = box->getGridItem(image);
+        QVERIFY(cell);
+        const QPointF offset =
+            image->mapToScene(image->boundingRect().center()) - cell->mapToScene(cell->boundingRect().center());
+        QVERIFY2(std::fabs(offset.x()) <= 1.0 && std::fabs(offset.y()) <= 1.0,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        // On screen: the bright block in its corner, not a black cell.
+        const QImage shot = box->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(blockCorner(box, shot, image), 0);
+        QVERIFY(qGray(shot.pixel(box->view()->mapFromScene(image->mapToScene(QPointF(8, 8))))) > 128);
     }
 };
 

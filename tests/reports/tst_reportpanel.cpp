@@ -5,7 +5,9 @@
 #include "ZePDFWidget.h"
 #include "ZePdfInternalViewer.h"
 #include "ZePdfViewer.h"
+#include "ZeReportReader.h"
 #include "ZeBarButton.h"
+#include "ZeFaultyMount.h"
 #include "ZeResources.h"
 #include "ZeTempFolders.h"
 
@@ -19,9 +21,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -55,6 +60,13 @@ QString shownText(ZePDFWidget* view)
 int shownPages(ZePDFWidget* view)
 {
     return static_cast<ZeNativeWidget*>(view->renderer())->view()->pageCount();
+}
+
+// The reports are read on a worker: the report chosen is shown once its read
+// came back.
+bool readsDone(ZeReportReader* reader)
+{
+    return QTest::qWaitFor([reader]() { return reader->readsRunning() == 0; }, 60000);
 }
 
 } // namespace
@@ -126,6 +138,7 @@ private slots:
     void onlyFolderPdfs()
     {
         ZePdfInternalViewer panel({folderPdf(m_pdfA), folderPdf(m_pdfB)}, QString());
+        QVERIFY(readsDone(panel.reader()));
         QVERIFY(!panel.typeButton());
         QVERIFY(panel.typeActions().isEmpty());
         QVERIFY(panel.findChildren<QLabel*>().size() == 1); // "Report: " only
@@ -140,6 +153,7 @@ private slots:
         for (const ZeReportEntry& e : panel.pdfReports())
             QVERIFY(e.pdfPath.isEmpty());
         panel.pdfActions().at(1)->trigger();
+        QVERIFY(readsDone(panel.reader()));
         QCOMPARE(panel.currentReport(), 1);
         QCOMPARE(panel.reportButton()->text(), QStringLiteral("b.pdf  "));
         QVERIFY(shownText(panel.pdfWidget()).contains("Hello links"));
@@ -150,6 +164,7 @@ private slots:
         const ZeReportEntry first = srRecord(m_sr1, {"10:20:30 01/02/2024"});
         const ZeReportEntry second = srRecord(m_sr2);
         ZePdfInternalViewer panel({first, second}, QString());
+        QVERIFY(readsDone(panel.reader()));
         QVERIFY(!panel.typeButton());
         QCOMPARE(panel.reportType(), 1);
         // The first is converted at build; the caption is its verification time.
@@ -159,6 +174,7 @@ private slots:
         QCOMPARE(panel.srActions().at(1)->text(), QStringLiteral("report.pdf"));
         QVERIFY(shownText(panel.pdfWidget()).contains("First finding"));
         panel.srActions().at(1)->trigger();
+        QVERIFY(readsDone(panel.reader()));
         QVERIFY(QFile::exists(second.pdfPath));
         QVERIFY(shownText(panel.pdfWidget()).contains("Second finding"));
     }
@@ -231,6 +247,7 @@ private slots:
         UrlRecorder recorder;
         QDesktopServices::setUrlHandler("file", &recorder, "open");
         ZePdfInternalViewer panel({bad, good}, QString());
+        QVERIFY(readsDone(panel.reader()));
         QCOMPARE(panel.pdfWidget()->message(),
                  QStringLiteral("The report %1 cannot be shown:\n%2").arg(QFileInfo(file).fileName(), reason));
         QCOMPARE(shownPages(panel.pdfWidget()), 0);
@@ -239,18 +256,116 @@ private slots:
         panel.openWithExternalProgram();
         QVERIFY(recorder.urls.isEmpty());
         panel.srActions().at(1)->trigger();
+        QVERIFY(readsDone(panel.reader()));
         QCOMPARE(panel.pdfWidget()->message(), QString());
         QVERIFY(shownText(panel.pdfWidget()).contains("Second finding"));
         // Chosen again: the same reason, and still nothing read or written.
         panel.srActions().at(0)->trigger();
+        QVERIFY(readsDone(panel.reader()));
         QVERIFY(panel.pdfWidget()->message().endsWith(reason));
         QVERIFY(!QFile::exists(bad.pdfPath));
+    }
+
+    // On a slow drive the panel is built at once and says that it is reading;
+    // the event loop turns while the report is read (counted while the read
+    // runs), and the report is shown once it has been read.
+    void slowDriveKeepsThePanelAnswering_data()
+    {
+        QTest::addColumn<bool>("folderPdf"); // else a structured report of the DICOMDIR
+        QTest::newRow("report folder PDF") << true;
+        QTest::newRow("structured report") << false;
+    }
+
+    void slowDriveKeepsThePanelAnswering()
+    {
+        QFETCH(bool, folderPdf);
+        QTemporaryDir source;
+        QVERIFY(QFile::copy(m_pdfA, source.filePath("a.pdf")));
+        QVERIFY(QFile::copy(m_sr1, source.filePath("sr1.dcm")));
+        ZeFaultyMount medium(source.path(), {"--delay", "*:1000"});
+        QVERIFY2(medium.mounted(), qPrintable(medium.error()));
+        const ZeReportEntry entry = folderPdf ? this->folderPdf(medium.filePath("a.pdf"))
+                                              : srRecord(medium.filePath("sr1.dcm"));
+        int turns = 0;
+        ZePdfInternalViewer panel({entry}, QString());
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (panel.reader()->readsRunning() > 0)
+                ++turns;
+        });
+        ticker.start();
+        QCOMPARE(panel.pdfWidget()->message(), QStringLiteral("Reading the report..."));
+        QCOMPARE(shownPages(panel.pdfWidget()), 0);
+        QVERIFY(readsDone(panel.reader()));
+        QVERIFY2(turns > 0, "the event loop never turned while the report was read");
+        QCOMPARE(panel.pdfWidget()->message(), QString());
+        if (folderPdf) {
+            QCOMPARE(shownPages(panel.pdfWidget()), 3);
+            QCOMPARE(panel.currentFile(), medium.filePath("a.pdf"));
+        } else {
+            QVERIFY(shownText(panel.pdfWidget()).contains("First finding"));
+        }
+    }
+
+    // A report that cannot be shown is named by its file on the medium, never
+    // by the local file the view loads, and a read error is named as the
+    // system names it.
+    void reportThatCannotBeShownNamesItsFile_data()
+    {
+        QTest::addColumn<QString>("kind"); // "eio", "srEio", "damaged", "encapsulated"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read error in a report folder's PDF")
+            << "eio" << "The report a.pdf cannot be shown:\nInput/output error";
+        QTest::newRow("read error in a structured report")
+            << "srEio" << "The report sr1.dcm cannot be shown:\nInput/output error";
+        QTest::newRow("damaged report folder PDF")
+            << "damaged" << "The document bad.pdf cannot be shown: it is damaged, locked or not a PDF file.";
+        QTest::newRow("damaged encapsulated PDF")
+            << "encapsulated" << "The document IM0001 cannot be shown: it is damaged, locked or not a PDF file.";
+    }
+
+    void reportThatCannotBeShownNamesItsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir source;
+        const QByteArray damaged = "%PDF-1.4\n" + QByteArray(4000, 'x') + "\n%%EOF\n";
+        std::unique_ptr<ZeFaultyMount> medium;
+        ZeReportEntry entry;
+        if (kind == "eio") {
+            QVERIFY(QFile::copy(m_pdfA, source.filePath("a.pdf")));
+            medium = std::make_unique<ZeFaultyMount>(source.path(), QStringList{"--eio", "a.pdf:1000"});
+            QVERIFY2(medium->mounted(), qPrintable(medium->error()));
+            entry = folderPdf(medium->filePath("a.pdf"));
+        } else if (kind == "srEio") {
+            QVERIFY(QFile::copy(m_sr1, source.filePath("sr1.dcm")));
+            medium = std::make_unique<ZeFaultyMount>(source.path(), QStringList{"--eio", "sr1.dcm:600"});
+            QVERIFY2(medium->mounted(), qPrintable(medium->error()));
+            entry = srRecord(medium->filePath("sr1.dcm"));
+        } else {
+            QFile out(source.filePath("bad.pdf"));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(damaged);
+            out.close();
+            entry = folderPdf(out.fileName());
+            if (kind == "encapsulated") {
+                QVERIFY(run("pdf2dcm", {out.fileName(), source.filePath("IM0001")}));
+                entry = srRecord(source.filePath("IM0001"));
+                entry.encapsulated = true;
+            }
+        }
+        ZePdfInternalViewer panel({entry}, QString());
+        QVERIFY(readsDone(panel.reader()));
+        QCOMPARE(panel.pdfWidget()->message(), message);
+        QCOMPARE(shownPages(panel.pdfWidget()), 0);
     }
 
     void mixedListConvertsOnce()
     {
         const ZeReportEntry sr = srRecord(m_sr1);
         ZePdfInternalViewer panel({sr, folderPdf(m_pdfA)}, QString());
+        QVERIFY(readsDone(panel.reader()));
         QVERIFY(panel.typeButton());
         QCOMPARE(panel.typeButton()->text(), QStringLiteral("PDF  "));
         QCOMPARE(panel.reportButton()->text(), QStringLiteral("a.pdf  "));
@@ -259,6 +374,7 @@ private slots:
         QMenu* pdfMenu = panel.reportButton()->menu();
 
         panel.typeActions().at(1)->trigger(); // "SR DOC"
+        QVERIFY(readsDone(panel.reader()));
         QCOMPARE(panel.typeButton()->text(), QStringLiteral("SR DOC  "));
         QVERIFY(QFile::exists(sr.pdfPath));
         QCOMPARE(panel.currentFile(), sr.pdfPath);
@@ -274,6 +390,7 @@ private slots:
         QCOMPARE(shownPages(panel.pdfWidget()), 0);
 
         panel.typeActions().at(0)->trigger(); // "PDF" again
+        QVERIFY(readsDone(panel.reader()));
         QCOMPARE(panel.reportButton()->menu(), pdfMenu);
         QCOMPARE(panel.currentFile(), m_pdfA);
         QCOMPARE(shownPages(panel.pdfWidget()), 3);
@@ -290,6 +407,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.openWithExternalProgram();
         panel.typeActions().at(1)->trigger();
+        QVERIFY(readsDone(panel.reader()));
         panel.openWithExternalProgram();
         QCOMPARE(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(m_pdfB), QUrl::fromLocalFile(sr.pdfPath)}));
 
@@ -321,6 +439,7 @@ private slots:
         const ZeReportEntry sr = srRecord(m_sr1);
         QList<ZeReportEntry> list{folderPdf(m_pdfA), mixed ? sr : folderPdf(m_pdfB)};
         auto* dialog = new ZePdfViewer(list, QString(), &parent);
+        QVERIFY(readsDone(dialog->reader()));
         QPointer<ZePdfViewer> guard(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("REPORTS"));
         QVERIFY(dialog->isVisible());
@@ -340,6 +459,7 @@ private slots:
             QTreeWidgetItem* srItem = tree->topLevelItem(1)->child(0);
             QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("SR DOC"));
             dialog->changeReport(srItem, 0);
+            QVERIFY(readsDone(dialog->reader()));
             QVERIFY(QFile::exists(sr.pdfPath));
             QCOMPARE(dialog->currentReport(), 1);
             QVERIFY(shownText(dialog->pdfWidget()).contains("First finding"));
@@ -438,6 +558,7 @@ private slots:
             delete dialog;
             // The Reports dialog says so too, in the same words.
             ZePdfViewer* refused = new ZePdfViewer({srRecord(m_dir.filePath("gone.dcm"))}, QString());
+            QVERIFY(readsDone(refused->reader()));
             QVERIFY2(refused->pdfWidget()->message().startsWith(unreadable),
                      qPrintable(refused->pdfWidget()->message()));
             delete refused;

@@ -573,6 +573,9 @@ private slots:
         QVERIFY(pdftotext.waitForFinished(60000));
         QCOMPARE(pdftotext.exitCode(), 0);
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        // The text's maps read cleanly: no word on a broken ToUnicode map.
+        const QString complaints = QString::fromUtf8(pdftotext.readAllStandardError());
+        QVERIFY2(complaints.trimmed().isEmpty(), qPrintable(complaints));
         QVERIFY2(text.contains(QStringLiteral("Nome Paziente: ") + shownName), qPrintable(text));
         QVERIFY2(text.contains(title + QLatin1Char('\n')), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Finding : ") + finding), qPrintable(text));

@@ -157,11 +157,13 @@ void TstAnnotations::perFrameValueAndCache()
     QString text = QLatin1Char('@') + key + QLatin1Char('@');
     shown.cell->expandPlaceholders(text, shown.image, 0, 1, 0);
     QCOMPARE(text, frame6);
-    // Print reads the dataset itself, which has no such attribute at its top.
+    // Print reads the frame's value as the cell does, also for an image
+    // whose cell never filled the cache.
     Shown other(QStringLiteral("overlay/mf150.dcm"), 6, 6, 150);
     text = QLatin1Char('@') + key + QLatin1Char('@');
     ZeGridBoxItem::expandAnnotationPlaceholders(text, other.image, 150);
-    QCOMPARE(text, QString());
+    QCOMPARE(text, frame6);
+    QVERIFY(!other.image->cachedAnnotationValue(key, nullptr));
 
     // The cell fills the cache, print only reads it.
     Shown ct(QStringLiteral("overlay/ct512.dcm"), 0, 0, 1);

@@ -97,13 +97,15 @@ void TstBoxCine::timeLine_data()
     QTest::addColumn<double>("frameTime"); // < 0: startCineTimer() without argument
     QTest::addColumn<int>("duration");
     QTest::addColumn<int>("interval");
-    QTest::newRow("11 frames at 40 ms") << 11 << 40.0 << 400 << 20;
-    QTest::newRow("without argument: 10 ms") << 11 << -1.0 << 100 << 5;
-    QTest::newRow("100 frames at 10 ms") << 100 << 10.0 << 990 << 5;
-    QTest::newRow("slow loop: interval held at 40") << 3 << 500.0 << 1000 << 40;
-    QTest::newRow("fast loop: interval held at 1") << 5 << 1.5 << 6 << 1;
-    // One image: the time line keeps its duration, without a warning.
-    QTest::newRow("one image") << 1 << 40.0 << 1000 << 20;
+    // Each frame stands for its frame time: n frame times a loop.
+    QTest::newRow("11 frames at 40 ms") << 11 << 40.0 << 440 << 20;
+    QTest::newRow("without argument: 10 ms") << 11 << -1.0 << 110 << 5;
+    QTest::newRow("100 frames at 10 ms") << 100 << 10.0 << 1000 << 5;
+    QTest::newRow("slow loop: interval held at 40") << 3 << 500.0 << 1500 << 40;
+    QTest::newRow("fast loop: interval held at 1") << 5 << 1.5 << 7 << 1;
+    QTest::newRow("one image") << 1 << 40.0 << 40 << 20;
+    // Below a millisecond: the time line keeps its duration, without a warning.
+    QTest::newRow("one image under 1 ms") << 1 << 0.5 << 1000 << 1;
 }
 
 void TstBoxCine::timeLine()
@@ -318,10 +320,10 @@ void TstBoxCine::frameRateDialog()
     QCOMPARE(box->frameTimeButton()->frameRate(), 12.5);
     QCOMPARE(box->frameTimeButton()->text(), QStringLiteral("12.5 fps"));
     // The running loop keeps its pace until the next start.
-    QCOMPARE(box->cineTimer()->duration(), 400);
+    QCOMPARE(box->cineTimer()->duration(), 440);
     box->cineBarPressed(3);
     box->cineBarPressed(2);
-    QCOMPARE(box->cineTimer()->duration(), 800);
+    QCOMPARE(box->cineTimer()->duration(), 880);
 }
 
 void TstBoxCine::frameRateOfTheFile_data()

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -99,6 +100,7 @@ private slots:
     void styleFollowsTheScreen_data();
     void styleFollowsTheScreen();
     void boxKeepsOneDialog();
+    void uidsWiderThanTheScreenKeepBothEnds();
     void patientRowsInTheirCharacterSet_data();
     void patientRowsInTheirCharacterSet();
     void itemOfItsOwnCharacterSet();
@@ -349,6 +351,31 @@ void TstDump::boxKeepsOneDialog()
     QVERIFY(box->dumpWidget());
     QCOMPARE(box->dumpWidget()->windowTitle(), QStringLiteral("Dump of the DICOM file ct-ref.dcm"));
     box->dumpWidget()->close();
+    QTRY_VERIFY(!box->dumpWidget());
+    box->setCurrentImage(nullptr);
+}
+
+// The dialog as the dump button opens it on a screen narrower than its
+// longest UID needs (the offscreen screen of 800 pixels): it takes the
+// screen's width, and a UID that still does not fit keeps both its ends.
+// (On a screen wide enough the UIDs show whole: the real window's test.)
+void TstDump::uidsWiderThanTheScreenKeepBothEnds()
+{
+    SizedHost host;
+    host.user = 1;
+    std::unique_ptr<ZeGridBoxItem> box(dumpBox(&host));
+    auto image = std::make_unique<ZeDicomImage>(loaded(fixture(QStringLiteral("dump/dump.dcm"))).release());
+    box->setCurrentImage(image.get());
+    box->dumpButton()->click();
+    QPointer<ZeDumpWidget> dialog = box->dumpWidget();
+    QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
+    auto* all = qobject_cast<InfoTab*>(dialog->tabs()->widget(0));
+    QVERIFY(all);
+    const int screen = dialog->screen()->availableGeometry().width();
+    QVERIFY2(all->wholeUidWidth() > screen, qPrintable(QString::number(all->wholeUidWidth())));
+    QCOMPARE(dialog->width(), screen);
+    QCOMPARE(all->view()->textElideMode(), Qt::ElideMiddle);
+    dialog->close();
     QTRY_VERIFY(!box->dumpWidget());
     box->setCurrentImage(nullptr);
 }

@@ -1,5 +1,6 @@
-// The drawing tools of a box, driven by scene mouse events over generated
-// images of known pixel spacing: the calibrated values they show and store,
+// The drawing tools of a box, driven by scene mouse events (and through the
+// view's viewport, as the user's mouse arrives) over generated images of
+// known pixel spacing: the calibrated values they show and store,
 // their steps, what a change of tool leaves behind, and records that stay
 // readable once their image, box and scene are gone.
 #include "ZeFakeHost.h"
@@ -141,6 +142,25 @@ struct Board
         event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
         QApplication::sendEvent(box->scene().data(), &event);
     }
+    // As the user's mouse arrives: an event on the view's viewport at the
+    // viewport pixel over `scenePos`, which the view maps through its own
+    // transform (zoom, pan) to the scene.
+    QPoint viewportPixel(QPointF scenePos) const { return box->view()->mapFromScene(scenePos); }
+    void sendToViewport(QEvent::Type type, QPoint pos)
+    {
+        QWidget* viewport = box->view()->viewport();
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    void pointAt(QPoint pos) { sendToViewport(QEvent::MouseMove, pos); }
+    void clickAt(QPoint pos)
+    {
+        sendToViewport(QEvent::MouseMove, pos);
+        sendToViewport(QEvent::MouseButtonPress, pos);
+        sendToViewport(QEvent::MouseButtonRelease, pos);
+    }
     void press(QPointF p, int i = 0) { send(QEvent::GraphicsSceneMousePress, at(p, i), at(p, i)); }
     void release(QPointF p, int i = 0) { send(QEvent::GraphicsSceneMouseRelease, at(p, i), at(p, i)); }
     void click(QPointF p, int i = 0)
@@ -239,6 +259,7 @@ private slots:
     void valueProbe_data();
     void valueProbe();
     void valueProbeCrossesImages();
+    void probeAndDistanceThroughTheViewport();
     void switchingToolsDropsTheDrawing_data();
     void switchingToolsDropsTheDrawing();
     void recordsAreValues();
@@ -1019,9 +1040,13 @@ void TstMeasureTools::valueProbe()
     QFETCH(QString, unit);
     Board b({file}, 8);
     ZeDicomImage* image = b.image();
-    // Pixel (12, 9), off its corner so that rounding and truncation agree.
+    // Pixel (12, 9), off its corner so that rounding and truncation agree,
+    // pointed at through the viewport: within a viewport pixel of (12.3, 9.3).
     const QPointF p(12.3, 9.3);
-    b.move(p, p);
+    const QTransform t = image->sceneTransform();
+    const double viewportPixel = 1.0 / std::sqrt(t.m11() * t.m11() + t.m12() * t.m12());
+    QVERIFY2(viewportPixel < 0.25, qPrintable(QString::number(viewportPixel)));
+    b.pointAt(b.viewportPixel(b.at(p)));
     QString second;
     if (unit == QLatin1String("RGB")) {
         // The file's samples, not the shown picture's.
@@ -1034,14 +1059,13 @@ void TstMeasureTools::valueProbe()
     QCOMPARE(b.label(), QStringLiteral("X: 12 px Y: 9 px\n") + second);
     QVERIFY(b.context()->currentLabel->isVisible());
     // One record per release, the point centred on it.
-    b.click(p);
-    b.move(QPointF(20, 20), QPointF(20, 20));
-    b.click(QPointF(20, 20));
+    b.clickAt(b.viewportPixel(b.at(p)));
+    b.clickAt(b.viewportPixel(b.at(QPointF(20, 20))));
     QCOMPARE(b.records().size(), 2);
     const ZeMeasureRecord* record = b.records().first();
     QCOMPARE(record->measureType, ZeMeasure::Value);
     QCOMPARE(record->regionId, -1);
-    QVERIFY(near(record->pointTemplate->rect.topLeft(), QPointF(10.3, 7.3)));
+    QVERIFY(near(record->pointTemplate->rect.topLeft(), QPointF(10.3, 7.3), viewportPixel));
     QCOMPARE(record->pointTemplate->rect.size(), QSizeF(4, 4));
     QCOMPARE(record->labelTemplate->text, QStringLiteral("X: 12 px Y: 9 px\n") + second);
     QVERIFY(image->measuresApplied());
@@ -1062,6 +1086,76 @@ void TstMeasureTools::valueProbeCrossesImages()
     QCOMPARE(b.groupsInScene(), 0);
     QVERIFY(!b.context()->currentMeasure);
     QVERIFY(b.records().isEmpty());
+}
+
+// The probe and a distance as the user's mouse gives them, through the
+// view's viewport, on an image zoomed in and flipped with the box's
+// commands: the probe names the file's column and row under the pointer and
+// their stored value; the distance's ends are the file pixels pointed at and
+// its length is theirs at the file's spacing (within what one viewport pixel
+// spans).
+void TstMeasureTools::probeAndDistanceThroughTheViewport()
+{
+    const QRect viewport(QPoint(0, 0), QSize(420, 420));
+    {
+        Board b({"ct.dcm"}, 8, 2, false, true);
+        ZeDicomImage* image = b.image();
+        b.box->zoomIn();
+        b.box->addHorizontalFlip(true);
+        QVERIFY(image->horizontalFlip());
+        for (const QPoint& pixel : {QPoint(30, 22), QPoint(36, 27), QPoint(27, 25)}) {
+            const QPointF centre = image->toDisplayPixel(QPointF(pixel) + QPointF(0.5, 0.5));
+            const QPoint pos = b.viewportPixel(image->noteRegion()->mapToScene(centre));
+            QVERIFY(viewport.contains(pos));
+            b.pointAt(pos);
+            QCOMPARE(b.label(), QStringLiteral("X: %1 px Y: %2 px\nValue: %3 HU")
+                                    .arg(pixel.x())
+                                    .arg(pixel.y())
+                                    .arg(fileValue(QStringLiteral("ct.dcm"), pixel.x(), pixel.y())));
+        }
+    }
+    {
+        // 512 x 512 at 0.5 mm, zoomed in until a file pixel spans several
+        // viewport pixels; the two ends lie on one side of the centre, so
+        // that a flip left out puts them elsewhere.
+        Board b({"ct-measure.dcm"}, 0);
+        ZeDicomImage* image = b.image();
+        b.box->addHorizontalFlip(true);
+        auto scaleOf = [image]() {
+            const QTransform t = image->sceneTransform();
+            return std::sqrt(t.m11() * t.m11() + t.m12() * t.m12());
+        };
+        for (int i = 0; i < 8 && scaleOf() < 3.0; ++i)
+            b.box->zoomIn();
+        const double scale = scaleOf();
+        QVERIFY2(scale >= 3.0, qPrintable(QString::number(scale)));
+        // The file's pixels; a record keeps them in the stored picture's
+        // coordinates, the note region's, mirrored with the shown picture.
+        const QPointF from = image->toDisplayPixel(QPointF(236.5, 250.5));
+        const QPointF to = image->toDisplayPixel(QPointF(266.5, 290.5)); // 30 x 40 pixels: 25 mm
+        QList<QPoint> ends;
+        for (const QPointF& p : {from, to}) {
+            ends << b.viewportPixel(image->noteRegion()->mapToScene(p));
+            QVERIFY(viewport.contains(ends.last()));
+        }
+        // Shown, the left end is the file's right one.
+        QVERIFY(ends.at(0).x() > ends.at(1).x());
+        b.clickAt(ends.at(0));
+        b.pointAt(ends.at(1));
+        b.clickAt(ends.at(1));
+        QCOMPARE(b.records().size(), 1);
+        const ZeMeasureRecord* record = b.records().first();
+        QCOMPARE(record->measureType, ZeMeasure::Distance);
+        // One viewport pixel is 1 / scale of a file pixel.
+        const double pixelEps = 1.0 / scale;
+        const QLineF line = record->firstLineTemplate->line;
+        QVERIFY2(near(line.p1(), from, pixelEps), qPrintable(QStringLiteral("%1,%2").arg(line.x1()).arg(line.y1())));
+        QVERIFY2(near(line.p2(), to, pixelEps), qPrintable(QStringLiteral("%1,%2").arg(line.x2()).arg(line.y2())));
+        const QString label = b.label().isEmpty() ? record->labelTemplate->text : b.label();
+        QVERIFY2(label.endsWith(QLatin1String(" mm")), qPrintable(label));
+        const double mm = label.chopped(3).toDouble();
+        QVERIFY2(std::fabs(mm - 25.0) <= 2 * 0.5 * pixelEps + 0.005, qPrintable(label));
+    }
 }
 
 // Picking another tool mid-drawing drops what was drawn; the next measure starts fresh.

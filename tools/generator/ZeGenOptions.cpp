@@ -85,6 +85,7 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, 
         {"--frames", num(s.frames)},
         {"--pattern", str(s.pattern)},
         {"--value", real(s.value)},
+        {"--checker-size", num(s.checkerSize)},
         {"--noise", real(s.noise)},
         {"--marker",
          [&s](const std::string& v) {
@@ -177,6 +178,7 @@ bool ZeGenOptions::parse(const std::vector<std::string>& args, ZeGenRequest& s, 
         {"--count", num(s.count)},
         {"--jobs", num(s.jobs)},
         {"--frame", num(s.frameIndex)},
+        {"--trailing-zeros", num(s.trailingZeros)},
     };
     const std::map<std::string, std::function<void()>> flags = {
         {"--signed", [&s] { s.pixelRepresentation = 1; }},
@@ -277,6 +279,10 @@ bool ZeGenOptions::complete(ZeGenRequest& s, std::string& error)
     }
     if (s.frames < 1 || s.frames > 10000 || s.count < 1 || s.count > 100000) {
         error = "frames must lie in 1..10000 and count in 1..100000";
+        return false;
+    }
+    if (s.trailingZeros < 0 || s.trailingZeros % 8 != 0 || (s.trailingZeros > 0 && s.transferSyntax == "deflated")) {
+        error = "--trailing-zeros takes a multiple of 8 bytes, after an uncompressed dataset";
         return false;
     }
     if (s.samples != 1 && s.samples != 3) {
@@ -386,7 +392,8 @@ const char* ZeGenOptions::imageHelp()
                          entries; YBR_FULL_422: 8-bit, pixel pairs share their chroma)
   --voi-lut              a VOI LUT Sequence with one table over the stored range, no window
   --frames N             NumberOfFrames (multi-frame when N > 1 or --enhanced)
-  --pattern phantom|gradient|checker|bars|block|spine|constant   (phantom); --value V for constant
+  --pattern phantom|gradient|checker|bars|block|spine|constant   (phantom); --value V for constant,
+                         --checker-size N for the checker's squares (32 pixels)
   --noise A              deterministic noise of amplitude A
   --marker C\R\V  --marker C\R\R\G\B   one pixel (column C, row R) of the given stored
                          value(s) in every frame, over the pattern (repeatable)

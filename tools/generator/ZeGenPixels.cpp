@@ -105,7 +105,8 @@ double ZeGenPixels::grey(const ZeGenGeometry& g, int frame, int column, int row)
         t = std::fmod(t + 0.125 * frame, 1.0000001);
         v = m_min + t * range;
     } else if (s.pattern == "checker") {
-        const bool on = (((column / 32) + (row / 32) + frame) & 1) != 0;
+        const int side = std::max(1, s.checkerSize);
+        const bool on = (((column / side) + (row / side) + frame) & 1) != 0;
         v = on ? m_max : m_min;
     } else if (s.pattern == "bars") {
         const int bar = (column * 8 / std::max(1, s.cols) + frame) % 8;
@@ -149,7 +150,8 @@ void ZeGenPixels::colour(const ZeGenGeometry& g, int frame, int column, int row,
         rgb[1] = clampStored(static_cast<double>(row) * top / std::max(1, s.rows - 1));
         rgb[2] = (frame * 32) % (top + 1);
     } else if (s.pattern == "checker") {
-        const bool on = (((column / 32) + (row / 32) + frame) & 1) != 0;
+        const int side = std::max(1, s.checkerSize);
+        const bool on = (((column / side) + (row / side) + frame) & 1) != 0;
         rgb[0] = on ? top : 0;
         rgb[1] = on ? top / 2 : top;
         rgb[2] = on ? 0 : top;

@@ -31,6 +31,7 @@ struct ZeGenRequest
     // Content
     std::string pattern = "phantom"; // phantom | gradient | checker | bars | constant
     double value = 0;                // constant pattern value (stored value)
+    int checkerSize = 32;            // the side of the checker pattern's squares, in pixels
     double noise = 0;                // deterministic noise amplitude (HU / stored units)
     // Single pixels of given stored values written over the pattern, in every
     // frame: column, row and one value (grey) or three (colour samples).
@@ -83,6 +84,10 @@ struct ZeGenRequest
     std::string manufacturer = "Zelvano Phantom Works";
     std::string institution = "Phantom Hospital";
     std::string referringPhysician = "REFERRING^DOCTOR";
+
+    // Zero bytes written after the dataset, as some scanners pad their files
+    // (DCMTK reads them as empty (0000,0000) elements and drops all but one).
+    int trailingZeros = 0;
 
     // Free edits applied last: path=value (DCMTK path syntax) and paths to delete.
     std::vector<std::pair<std::string, std::string>> sets;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <cstdio>
 #include <vector>
 
@@ -694,6 +695,14 @@ bool ZeGenWriter::write(const std::string& path, int index, int total, std::stri
     if (c.bad()) {
         error = "cannot write " + path + ": " + c.text();
         return false;
+    }
+    if (s.trailingZeros > 0) {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        const std::vector<char> zeros(std::size_t(s.trailingZeros), '\0');
+        if (!out.write(zeros.data(), std::streamsize(zeros.size())) || !out.flush()) {
+            error = "cannot write " + path + ": padding";
+            return false;
+        }
     }
     return true;
 }

@@ -356,7 +356,11 @@ void ZeEllipseTool::press(QGraphicsSceneMouseEvent* event)
         if (QGraphicsScene* scene = m_axis->scene())
             scene->removeItem(m_axis);
         m_axisOut = true;
-        if (ZeSceneText* label = c->currentLabel)
+        // The label gives the ellipse now shown, which the user may store
+        // without widening it.
+        if (m_valued)
+            labelEllipse(m_ellipse->rect());
+        else if (ZeSceneText* label = c->currentLabel)
             label->setText(label->list().join(QString()));
     }
 }
@@ -396,34 +400,40 @@ void ZeEllipseTool::move(QGraphicsSceneMouseEvent* event)
     QRectF next(r.x(), 0, r.width(), height);
     next.moveCenter(centre);
     // The label gives the ellipse as it is shown after this step.
-    if (c->image() && label && m_valued) {
-        double b = 0.0;
-        if (c->calibratedDistance(next.topLeft(), QPointF(next.x(), next.y() + next.height()), &b)) {
-            b /= 2;
-            double a = m_ellipse->majorAxis / 2;
-            double sx = 0.0;
-            double sy = 0.0;
-            if (m_axis && c->startRegionSpacing(&sx, &sy) && sx != sy) {
-                // The axes of the turned ellipse, in the region's pixels.
-                const QLineF axis = m_axis->line();
-                const double length = axis.length();
-                const QPointF along = length > 0 ? QPointF(axis.dx(), axis.dy()) / length : QPointF(1, 0);
-                const QPointF across(-along.y(), along.x());
-                physicalSemiAxes(along * (length / 2), across * (std::fabs(next.height()) / 2), sx, sy, &a, &b);
-            }
-            const QString perimeter = QStringLiteral("P = ") + c->number(ellipsePerimeter(a, b)) + QStringLiteral(" mm");
-            const QString area =
-                QStringLiteral("\nA = ") + c->number(a * 3.14159265 * b) + QStringLiteral(" mm2");
-            label->setLine(0, perimeter);
-            if (label->list().size() == 1)
-                label->addLine(area);
-            else
-                label->setLine(1, area);
-            label->setText(label->list().join(QString()));
-        }
-    }
+    if (c->image() && m_valued)
+        labelEllipse(next);
     m_ellipse->setRect(next);
     c->repaint();
+}
+
+void ZeEllipseTool::labelEllipse(const QRectF& shown)
+{
+    ZeToolContext* c = context();
+    ZeSceneText* label = c->currentLabel;
+    double b = 0.0;
+    if (!label || !m_ellipse ||
+        !c->calibratedDistance(shown.topLeft(), QPointF(shown.x(), shown.y() + shown.height()), &b))
+        return;
+    b /= 2;
+    double a = m_ellipse->majorAxis / 2;
+    double sx = 0.0;
+    double sy = 0.0;
+    if (m_axis && c->startRegionSpacing(&sx, &sy) && sx != sy) {
+        // The axes of the turned ellipse, in the region's pixels.
+        const QLineF axis = m_axis->line();
+        const double length = axis.length();
+        const QPointF along = length > 0 ? QPointF(axis.dx(), axis.dy()) / length : QPointF(1, 0);
+        const QPointF across(-along.y(), along.x());
+        physicalSemiAxes(along * (length / 2), across * (std::fabs(shown.height()) / 2), sx, sy, &a, &b);
+    }
+    const QString perimeter = QStringLiteral("P = ") + c->number(ellipsePerimeter(a, b)) + QStringLiteral(" mm");
+    const QString area = QStringLiteral("\nA = ") + c->number(a * 3.14159265 * b) + QStringLiteral(" mm2");
+    label->setLine(0, perimeter);
+    if (label->list().size() == 1)
+        label->addLine(area);
+    else
+        label->setLine(1, area);
+    label->setText(label->list().join(QString()));
 }
 
 void ZeEllipseTool::release(QGraphicsSceneMouseEvent* event)

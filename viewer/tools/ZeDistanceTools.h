@@ -2,6 +2,8 @@
 
 #include "ZeMouseTool.h"
 
+#include <QRectF>
+
 class ZeMeasureEllipse;
 class ZeMeasureLine;
 
@@ -74,6 +76,9 @@ public:
 private:
     // The axis line once it has left the scene (the ellipse stands in for it).
     void dropAxis();
+    // The label's perimeter and area of the ellipse shown in `shown` (its
+    // rectangle on the axis).
+    void labelEllipse(const QRectF& shown);
 
     bool m_ellipseArmed = false;
     bool m_armed = false;

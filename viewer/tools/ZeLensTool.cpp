@@ -4,6 +4,7 @@
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeLente.h"
+#include "ZeView.h"
 #include "ZeScene.h"
 #include "ZeSelectionCell.h"
 #include "ZeToolContext.h"
@@ -74,6 +75,18 @@ QImage ZeLensTool::composeLens(const QImage& source, QPointF point, double zoomL
     return picture;
 }
 
+QImage ZeLensTool::devicePicture(QPointF at)
+{
+    ZeDicomImage* image = context()->image();
+    QImage picture = composeLens(m_lensSource, at, m_zoomLevel, qRound(m_side * m_ratio),
+                                 image ? image->rotationAngle() : 0.0, &m_lensSourceRect);
+    // Its logical side stays the glass's side, whatever the rounding made of
+    // its pixels.
+    if (!picture.isNull() && m_side > 0)
+        picture.setDevicePixelRatio(double(picture.width()) / m_side);
+    return picture;
+}
+
 void ZeLensTool::press(QGraphicsSceneMouseEvent* event)
 {
     ZeGridBoxItem* box = context()->box();
@@ -98,8 +111,10 @@ void ZeLensTool::press(QGraphicsSceneMouseEvent* event)
         return;
     m_lensSource = image->displayImage().scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const QPointF at = image->mapFromScene(event->scenePos()) - bounds.topLeft();
-    const QImage picture =
-        composeLens(m_lensSource, at, m_zoomLevel, m_side, image->rotationAngle(), &m_lensSourceRect);
+    // Magnified into the device pixels the glass covers (twice its side on a
+    // screen at 200 %).
+    m_ratio = box->view() ? qMax<qreal>(1.0, box->view()->devicePixelRatioF()) : 1.0;
+    const QImage picture = devicePicture(at);
     if (picture.isNull())
         return;
 
@@ -130,8 +145,7 @@ void ZeLensTool::move(QGraphicsSceneMouseEvent* event)
     }
     const QRectF bounds = image->boundingRect();
     const QPointF at = image->mapFromScene(pointer) - bounds.topLeft();
-    const QImage picture =
-        composeLens(m_lensSource, at, m_zoomLevel, m_side, image->rotationAngle(), &m_lensSourceRect);
+    const QImage picture = devicePicture(at);
     if (picture.isNull())
         return;
     m_lensItem->setPicture(picture);

@@ -39,6 +39,9 @@ public:
 
 private:
     void removeLens();
+    // The lens picture at `at` (in the source's pixels), in the device
+    // pixels of the glass's side.
+    QImage devicePicture(QPointF at);
 
     bool m_lensActive = false;
     bool m_pressed = false;
@@ -46,5 +49,6 @@ private:
     QImage m_lensSource;
     QRect m_lensSourceRect;
     int m_side = 0;
+    qreal m_ratio = 1.0;
     double m_zoomLevel = 0.0;
 };

@@ -150,7 +150,10 @@ void ZeValueTool::move(QGraphicsSceneMouseEvent* event)
         value = QStringLiteral("%1 R:%2 G:%3 B:%4").arg(tr("Value:")).arg(red).arg(green).arg(blue);
     }
     label->setText(QStringLiteral("%1\n%2").arg(position, value));
-    label->setPos(p.x(), p.y() + 4);
+    // Just below the pointer: 4 screen pixels at any zoom and flip (the
+    // label keeps its size on screen, and so does its offset).
+    label->setPos(p);
+    label->setScreenOffset(QPointF(0, 4));
     if (label->connector()) {
         c->placeConnector(p);
         c->currentMeasure->update();

@@ -48,7 +48,7 @@ constexpr int MaximumDepth = 64;
 
 // What a file is read as; bounds how far a deflated dataset may inflate.
 enum class Use {
-    Image,     // an image object, read by the cache worker
+    Image,     // an object of the medium, read by the cache worker (or for a DICOMDIR of loose files)
     Directory, // a DICOMDIR, read on the GUI thread while the splash shows
     Document,  // a report or presentation state, read on the GUI thread
 };
@@ -56,8 +56,14 @@ enum class Use {
 // A deflated dataset that inflates to more bytes, or holds more elements,
 // than this is refused: its cost is not in its size on the medium. DCMTK
 // takes about a microsecond for each element it reads.
-// An image object (the cache worker's):
+// An image object (the cache worker's): what its pixels can need (Rows x
+// Columns x NumberOfFrames x SamplesPerPixel x bytes per sample, as the
+// dataset gives them before its pixel data) and a margin for its other
+// elements, at most 1 GiB. An object whose meta header names a report, key
+// object, presentation state or encapsulated document is bounded as a
+// document, wherever it is read.
 constexpr unsigned long long MaximumInflatedSize = 1ull << 30;
+constexpr unsigned long long MaximumInflatedMargin = 64ull << 20;
 constexpr unsigned long long MaximumInflatedElements = 2000000;
 // A DICOMDIR of 64 MiB lists some hundred thousand files; a real one is not
 // deflated at all (the standard asks for explicit VR little endian).
@@ -72,6 +78,9 @@ struct InflateBound
 {
     unsigned long long bytes;
     unsigned long long elements;
+    // Bytes is the cap of MaximumInflatedMargin and what the pixels need
+    // (an image's bound), documents bounded as such.
+    bool byPixels = false;
 };
 InflateBound inflateBound(Use use);
 
@@ -105,11 +114,16 @@ OFCondition checkBytes(const unsigned char* data, std::size_t size, int maxDepth
 
 // The work of the last checkBytes(), withinDepth() or checkFile() on this
 // thread: element, item and delimiter headers read (in every reading the
-// scan followed), and bytes inflated from a deflated dataset.
+// scan followed), and bytes inflated from a deflated dataset; and whether a
+// refusal came from a bound on what DCMTK's read would cost (its searches
+// for elements out of order or for directory records, its recursion along a
+// DICOMDIR's records, a deflated dataset's size or elements) rather than
+// from the structure of the elements itself.
 struct ScanCounts
 {
     unsigned long long headers = 0;
     unsigned long long inflatedBytes = 0;
+    bool overBudget = false;
 };
 ScanCounts lastScanCounts();
 

@@ -1,0 +1,322 @@
+// The real window on a screen at 200 % and 150 % (QT_SCALE_FACTOR, with the
+// program's own high-DPI start): the cell shows its picture in the screen's
+// device pixels, the tool bar's icons grow with the scale, and the overlay's
+// texts keep their lines and stay clear of each other and of the colour bar.
+#include "ZeAnnotationFixedText.h"
+#include "ZeAnnotationText.h"
+#include "ZeColorTable.h"
+#include "ZeDicomImage.h"
+#include "ZeGridBoxItem.h"
+#include "ZeGridItem.h"
+#include "ZeLente.h"
+#include "ZeResources.h"
+#include "ZeScene.h"
+#include "ZeStartup.h"
+#include "ZeView.h"
+#include "ZeWindowTestKit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The columns and rows of `picture` whose pixels are the folder icon's yellow.
+QRect yellowBounds(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_ARGB32);
+    QRect bounds;
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = rgb.pixel(x, y);
+            if (qAlpha(c) > 128 && qRed(c) > 180 && qGreen(c) > 120 && qBlue(c) < 110)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+} // namespace
+
+// The DICOMDIR opened in the window on the screen and the current box once
+// its page has settled; null when either did not come.
+static ZeGridBoxItem* settledBox(ScriptedWindow& window, const QString& dicomDir, WindowShown wait = WindowShown::Exposed)
+{
+    if (!openOnScreen(window, dicomDir, wait))
+        return nullptr;
+    ZeGridBoxItem* box = window.getCurrentBox();
+    return box && waitForSettledPage(box) ? box : nullptr;
+}
+
+class TestWindowScale : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString checker; // one 1024 x 1024 picture of one-pixel squares, black and white
+    QString ct;      // a CT series of 4 slices
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(work.isValid());
+        checker = work.path() + "/checker";
+        QVERIFY(makeSeries(checker, "SE1", 1,
+                           {"--modality", "OT", "--rows", "1024", "--cols", "1024", "--bits", "8", "--unsigned",
+                            "--pattern", "checker", "--checker-size", "1", "--window", "128\\256", "--patient",
+                            "CHECKER^ONE", "--patient-id", "C1"}));
+        QVERIFY(makeDicomDir(checker));
+        ct = work.path() + "/ct";
+        QVERIFY(makeSeries(ct, "SE1", 4,
+                           {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--patient", "SCALE^CT",
+                            "--patient-id", "S1", "--study-description", "Scale study"}));
+        QVERIFY(makeDicomDir(ct));
+    }
+
+    // At 50 % on a screen at 200 % each image pixel has a device pixel of
+    // its own: the one-pixel squares still alternate black and white, where a
+    // picture made for the view's logical pixels would be a flat grey.
+    void pictureInDevicePixels()
+    {
+        const qreal ratio = qApp->devicePixelRatio();
+        QCOMPARE(ratio, 2.0);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1000, 800);
+        QPointer<ZeGridBoxItem> box = settledBox(window, checker + "/DICOMDIR");
+        QVERIFY(box);
+        // 1:1 from the menu, then half of it as the zoom tool's steps make it.
+        QAction* normal = windowCommand(&window, "Normal");
+        QVERIFY(normal);
+        normal->trigger();
+        QVERIFY(waitForSettledPage(box));
+        box->startZoom();
+        box->applyZoomFactor(0.5);
+        box->recordZoomChange();
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        QCOMPARE(image->displaySize(), QSizeF(512, 512));
+        box->view()->viewport()->repaint();
+        const QImage shot = box->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.width(), qRound(box->view()->viewport()->width() * ratio));
+        const QRectF shown = box->view()->mapFromScene(image->mapToScene(image->boundingRect())).boundingRect();
+        const QPoint centre = (shown.center() * ratio).toPoint();
+        int alternating = 0, tried = 0;
+        for (int y = centre.y() - 40; y < centre.y() + 40; ++y) {
+            for (int x = centre.x() - 40; x < centre.x() + 40; ++x) {
+                ++tried;
+                const int here = qGray(shot.pixel(x, y));
+                const int right = qGray(shot.pixel(x + 1, y));
+                const int below = qGray(shot.pixel(x, y + 1));
+                alternating += std::abs(here - right) > 200 && std::abs(here - below) > 200 ? 1 : 0;
+            }
+        }
+        QVERIFY2(alternating == tried, qPrintable(QStringLiteral("%1 of %2 device pixels differ from their "
+                                                                 "neighbours by a whole square")
+                                                      .arg(alternating)
+                                                      .arg(tried)));
+    }
+
+    // The folder of "Open" on the tool bar is drawn as many device pixels wide
+    // as the scale makes of its width at 100 %.
+    void toolBarIconsGrowWithTheScale()
+    {
+        const qreal ratio = qApp->devicePixelRatio();
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1200, 900);
+        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR");
+        QVERIFY(box);
+        QToolButton* open = nullptr;
+        for (QToolButton* button : window.findChildren<QToolButton*>()) {
+            if (button->text() == QLatin1String("Open") && button->isVisible())
+                open = button;
+        }
+        QVERIFY(open);
+        // The icon drawn in the device pixels of its size on this screen.
+        const QSize device = open->iconSize() * ratio;
+        const QRect expected = yellowBounds(QImage(QStringLiteral(":/resources/folder_24.png"))
+                                                .scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const QRect onScreen = yellowBounds(open->grab().toImage());
+        QVERIFY(!expected.isEmpty() && !onScreen.isEmpty());
+        // (Qt's enlargement of the 24-pixel picture blends its edges a little
+        // wider than QImage's; an icon left at its own size is half as wide.)
+        QVERIFY2(std::abs(onScreen.width() - expected.width()) <= 0.12 * expected.width() &&
+                     std::abs(onScreen.height() - expected.height()) <= 0.12 * expected.height(),
+                 qPrintable(QStringLiteral("the folder is %1 x %2 device pixels, not %3 x %4")
+                                .arg(onScreen.width())
+                                .arg(onScreen.height())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+    }
+
+    // Ctrl+L and a press on the cell: the glass is a third of the cell's
+    // larger side in the view's pixels, its picture as many device pixels.
+    void lensInDevicePixels()
+    {
+        const qreal ratio = qApp->devicePixelRatio();
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window(1000, 800);
+        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentAction(), int(ZeWindow::Lens));
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        const QPoint at = box->view()->mapFromScene(image->mapToScene(image->boundingRect().center()));
+        QTest::mousePress(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ZeLente* lens = nullptr;
+        for (QGraphicsItem* item : box->scene()->items()) {
+            if (auto* found = dynamic_cast<ZeLente*>(item))
+                lens = found;
+        }
+        QVERIFY(lens);
+        const QSizeF cell = box->currentCellSize();
+        const int side = int(std::max(cell.width(), cell.height()) / 3);
+        QCOMPARE(lens->boundingRect().size(), QSizeF(side, side));
+        QCOMPARE(lens->picture().width(), qRound(side * ratio));
+        QVERIFY(std::abs(lens->picture().devicePixelRatioF() - ratio) < 0.01);
+        QTest::mouseRelease(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // An exported picture, with its annotations and without, has the same
+    // bytes at every scale of the screen: the run at 100 % writes the
+    // reference that the scaled runs compare with.
+    void exportsAreTheSameAtEveryScale()
+    {
+        const bool reference = qApp->devicePixelRatio() == 1.0;
+        const QString references = QStringLiteral(ZE_BINARY_DIR "/tests/scale-exports");
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
+        ZeGridBoxItem* box = currentBoxShowingGrid(window, 1, 1);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        window.exportFolder = root.filePath("out");
+        QDir().mkpath(window.exportFolder);
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        const QString folder = window.exportFolder + "/S1SCALECT20260102030405";
+        const QStringList suffixes{"", "_1"};
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(exportCurrentImage(window, QStringLiteral("bmp"), round > 0));
+            QTRY_COMPARE(window.messages.size(), round + 1);
+            const QString file = folder + suffixes.at(round) + "/1.bmp";
+            QFile written(file);
+            QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(window.messages.last()));
+            const QByteArray bytes = written.readAll();
+            const QString kept = references + QStringLiteral("/%1.bmp").arg(round);
+            if (reference) {
+                QDir().mkpath(references);
+                QFile out(kept);
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QCOMPARE(out.write(bytes), qint64(bytes.size()));
+            } else {
+                QFile in(kept);
+                QVERIFY2(in.open(QIODevice::ReadOnly), "the run at 100 % wrote no reference");
+                const bool same = in.readAll() == bytes;
+                if (!same) {
+                    // Beside the reference, to be looked at.
+                    QFile other(references + QStringLiteral("/%1-at-%2.bmp").arg(round).arg(qApp->devicePixelRatio()));
+                    if (other.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                        other.write(bytes);
+                }
+                QVERIFY2(same, qPrintable(QStringLiteral("%1 differs from the export at 100 %")
+                                                               .arg(file)));
+            }
+        }
+    }
+
+    // The corner texts stand on lines one font line apart, in a font whose
+    // pixels are its points at 96 dpi (the scale does not enlarge it a second
+    // time), and none runs into another or into the colour bar.
+    void overlayTextsKeepTheirLines()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1200, 900);
+        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR");
+        QVERIFY(box);
+        ZeDicomImage* image = box->currentImage();
+        auto* cell = image ? dynamic_cast<ZeGridItem*>(image->parentItem()) : nullptr;
+        QVERIFY(cell);
+        QList<ZeAnnotationText*> texts;
+        QRectF bar;
+        for (QGraphicsItem* child : cell->childItems()) {
+            if (auto* text = dynamic_cast<ZeAnnotationText*>(child)) {
+                if (text->isVisible() && !text->toPlainText().isEmpty())
+                    texts << text;
+            } else if (auto* table = dynamic_cast<ZeColorTable*>(child)) {
+                bar = table->mapRectToParent(table->boundingRect());
+                for (QGraphicsItem* label : table->childItems())
+                    bar |= table->mapRectToParent(label->mapRectToParent(label->boundingRect()));
+            }
+        }
+        QVERIFY(texts.size() >= 6);
+        QVERIFY(!bar.isEmpty());
+        // Where the letters stand: inside each item's document margin.
+        auto letters = [](const ZeAnnotationText* text) {
+            const QFontMetricsF metrics(text->font());
+            const double margin = text->document()->documentMargin();
+            const QRectF r = metrics.boundingRect(text->toPlainText());
+            return QRectF(text->pos() + QPointF(margin, margin), QSizeF(r.width(), metrics.height()));
+        };
+        for (const ZeAnnotationText* text : texts) {
+            const QFontInfo info(text->font());
+            if (text->font().pointSizeF() > 0)
+                QVERIFY(std::abs(info.pixelSize() - text->font().pointSizeF() * 96.0 / 72.0) <= 1.0);
+            QVERIFY2(!letters(text).intersects(bar), qPrintable(text->toPlainText()));
+            for (const ZeAnnotationText* other : texts) {
+                if (other != text)
+                    QVERIFY2(!letters(text).intersects(letters(other)),
+                             qPrintable(text->toPlainText() + " / " + other->toPlainText()));
+            }
+        }
+        // Lines that follow each other in the top-left block stand one line
+        // of their font apart.
+        int pairs = 0;
+        for (const ZeAnnotationText* text : texts) {
+            for (const ZeAnnotationText* next : texts) {
+                if (text->position() != 0 || next->position() != 0 || text->line() < 1 ||
+                    next->line() != text->line() + 1)
+                    continue;
+                ++pairs;
+                const double spacing = QFontMetricsF(text->font()).lineSpacing();
+                const double pitch = next->y() - text->y();
+                QVERIFY2(std::abs(pitch - spacing) <= 1.5,
+                         qPrintable(QStringLiteral("lines %1 and %2: %3 apart, the font's line is %4")
+                                        .arg(text->line())
+                                        .arg(next->line())
+                                        .arg(pitch)
+                                        .arg(spacing)));
+            }
+        }
+        QVERIFY(pairs >= 2);
+    }
+};
+
+// The program's own start: high-DPI scaling on before the application object.
+int main(int argc, char** argv)
+{
+    ZeStartup::enableHighDpiScaling();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWindowScale test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_window_scale.moc"
