@@ -464,6 +464,7 @@ ZeDicomImage* ZeDicomImage::clone(bool copyDicomImage)
     item->m_annotationValues = m_annotationValues;
     item->m_undecodable = m_undecodable;
     item->m_frameError = m_frameError;
+    item->m_unreadableFile = m_unreadableFile;
 
     // The copy's regions and marks are made with its first picture, so it
     // starts from the unmirrored picture and takes the flips after it: they
@@ -637,6 +638,12 @@ void ZeDicomImage::setUndecodableFrame(int frame, const QString& reason)
     }
     m_undecodable = true;
     m_frameError = reason;
+}
+
+void ZeDicomImage::setUnreadableFile(int frame, const QString& reason, const QString& file)
+{
+    setUndecodableFrame(frame, reason);
+    m_unreadableFile = file;
 }
 
 void ZeDicomImage::setLocalizerImage(QPointer<ZeLocalizerImage> image)

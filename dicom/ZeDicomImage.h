@@ -283,6 +283,11 @@ public:
     // found before decoding): the item shows the undecodable placeholder and
     // never asks DCMTK for that frame.
     void setUndecodableFrame(int frame, const QString& reason);
+    // An item for a file that could not be read at all (it has no DICOM
+    // object): it shows the undecodable placeholder with `reason`, and
+    // `file` names the file on the medium.
+    void setUnreadableFile(int frame, const QString& reason, const QString& file);
+    QString unreadableFile() const { return m_unreadableFile; }
     void setLocalizerImage(QPointer<ZeLocalizerImage> image);
     void setZoomLimit(double zoom) { m_zoomLimit = zoom; }
 
@@ -561,6 +566,7 @@ private:
     // The frame could not be made: the undecodable placeholder is shown.
     bool m_undecodable = false;
     QString m_frameError;
+    QString m_unreadableFile; // the file of an item without DICOM object that could not be read
     // Bytes written by the last outputData(), and the size of a presentation
     // state's bitmap when it wrote one (0 otherwise).
     int m_outputBytes = 0;

@@ -260,6 +260,8 @@ QImage ZeDicomImage::renderImage(bool useDefaultWindow, bool plainGrey)
         return rawDataPlaceholder();
     if (m_notOnMedium)
         return noImageOnMediumPlaceholder();
+    if (m_undecodable && !m_dicomObject)
+        return undecodablePlaceholder(); // a file that could not be read
 
     QImage image;
     if (m_monochrome && useDefaultWindow) {

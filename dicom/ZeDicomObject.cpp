@@ -2,6 +2,7 @@
 
 #include "ZeDicomLocker.h"
 #include "ZeDicomNesting.h"
+#include "ZeDicomPrefixLoad.h"
 #include "ZeDicomTexts.h"
 #include "ZePath.h"
 
@@ -30,6 +31,16 @@ bool ZeDicomObject::load(QString* error)
     // The pre-scan inflated a deflated dataset just before DCMTK, on this thread.
     m_inflatedSize = qint64(ZeDicomNesting::lastScanCounts().inflatedBytes);
     ++m_contentGeneration;
+    m_pixelReadError.clear();
+    if (m_status.bad() && m_status.module() == OFM_dcmdata && m_status.code() == ZeDicomNesting::ReadErrorCode) {
+        // The medium fails in the pixels of a file read whole: its headers
+        // make the object, and its frames give the read error as their reason.
+        const QString readError = dicomText(m_status.text());
+        if (ZeDicomPrefixLoad::loadBeforePixelData(*m_fileFormat, m_fileName).good()) {
+            m_pixelReadError = readError;
+            m_status = EC_Normal;
+        }
+    }
     if (m_status.bad()) {
         const QString text = dicomText(m_status.text()) + " FILE: " + m_fileName;
         if (error)

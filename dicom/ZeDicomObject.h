@@ -56,6 +56,9 @@ public:
     // Changes whenever load() or setFileFormat() replaces the content, so
     // that what was derived from the dataset can tell it is stale.
     quint64 contentGeneration() const { return m_contentGeneration; }
+    // The read error of the medium in the pixel data of a file loaded
+    // without them (only its headers could be read); empty otherwise.
+    QString pixelReadError() const { return m_pixelReadError; }
 
 protected:
     DcmFileFormat* m_fileFormat = nullptr;
@@ -68,4 +71,5 @@ protected:
     mutable QRecursiveMutex m_lock;
     quint64 m_contentGeneration = 0;
     qint64 m_inflatedSize = 0;
+    QString m_pixelReadError;
 };

@@ -317,8 +317,18 @@ bool decodeIso2022(const QByteArray& bytes, const QByteArray& characterSet, bool
             Designation d;
             bool toG0 = false;
             const int length = escapeSequence(bytes, i, &d, &toG0);
-            if (length == 0)
-                return false;
+            if (length == 0) {
+                // An escape of no set known here is a control, not text: all
+                // of it goes (its intermediate bytes 0x20-0x2F and its final
+                // byte 0x30-0x7E), and the designations stay.
+                int end = i + 1;
+                while (end < size && bytes.at(end) >= 0x20 && bytes.at(end) <= 0x2F)
+                    ++end;
+                if (end < size && bytes.at(end) >= 0x30 && bytes.at(end) <= 0x7E)
+                    ++end;
+                i = end;
+                continue;
+            }
             (toG0 ? g0 : g1) = d;
             i += length;
             continue;

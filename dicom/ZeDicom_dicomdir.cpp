@@ -201,6 +201,43 @@ QString reportDescription(DcmDirectoryRecord* record, const QString& seriesDescr
     return parts.join(QLatin1Char(' '));
 }
 
+// The content date and title of the structured report at `path`, read from
+// its file, for a record that names neither (another toolkit's IMAGE
+// record). Empty when the file says neither or cannot be read. Read on the
+// GUI thread while the splash shows, as the character sets are: bounded as
+// a document, and nothing from its content tree on is parsed.
+QString fileReportDescription(const QString& path)
+{
+    if (path.isEmpty() || ZeDicomNesting::checkFile(path, ZeDicomNesting::Use::Document).bad())
+        return QString();
+    try {
+        DcmFileFormat file;
+        file.loadFileUntilTag(OFFilename(toDcmtkPath(path).constData()), EXS_Unknown, EGL_noChange, 4096,
+                              ERM_autoDetect, DCM_ContentSequence);
+        DcmDataset* dataset = file.getDataset();
+        if (!dataset)
+            return QString();
+        const QByteArray set = zeCharacterSetOf(dataset);
+        QStringList parts;
+        const char* date = nullptr;
+        if (dataset->findAndGetString(DCM_ContentDate, date).good() && date && *date)
+            parts << dateText(dicomText(date));
+        DcmItem* concept = nullptr;
+        DcmElement* meaning = nullptr;
+        char* value = nullptr;
+        if (dataset->findAndGetSequenceItem(DCM_ConceptNameCodeSequence, concept, 0).good() && concept &&
+            concept->findAndGetElement(DCM_CodeMeaning, meaning, OFFalse).good() && meaning &&
+            meaning->getString(value).good() && value) {
+            const QString title = zeValueText(EVR_LO, value, int(meaning->getLength()), set).simplified();
+            if (!title.isEmpty())
+                parts << title;
+        }
+        return parts.join(QLatin1Char(' '));
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 struct PatientTexts
 {
     QString name, id, birthDate, sex;
@@ -318,6 +355,7 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                              entry = seriesRecord->nextSub(entry)) {
                             auto* node = new ZeDicomDirNode;
                             QString type = recordText(entry, DCM_DirectoryRecordType);
+                            const QString recordType = type;
                             bool isReport = type == QLatin1String("SR DOCUMENT");
                             if (isDescribedType(type)) {
                                 if (type == QLatin1String("ENCAP DOC")) {
@@ -335,6 +373,14 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                                     type = QStringLiteral("PRESENTATION");
                                 if (type != QLatin1String("SR DOCUMENT") &&
                                     isStructuredReportClass(sopClass)) {
+                                    type = QStringLiteral("SR DOCUMENT");
+                                    isReport = true;
+                                }
+                                // An encapsulated PDF that another toolkit lists
+                                // as an image is the report it holds.
+                                if (type != QLatin1String("SR DOCUMENT") &&
+                                    sopClass == QLatin1String("1.2.840.10008.5.1.4.1.1.104.1")) {
+                                    node->setEncapsulatedDocument(true);
                                     type = QStringLiteral("SR DOCUMENT");
                                     isReport = true;
                                 }
@@ -372,7 +418,14 @@ QList<QList<QList<ZeDicomDirNode*>*>*> ZeDicom::readDicomDir(const QString& fold
                                 report.patientName = patient.name;
                                 report.patientId = patient.id;
                                 report.encapsulated = node->encapsulatedDocument();
-                                report.description = reportDescription(entry, series.description, &sets);
+                                report.description = reportDescription(entry, QString(), &sets);
+                                // A record of another type names no content date
+                                // or title: the report's file does.
+                                if (report.description.isEmpty() && !report.encapsulated &&
+                                    recordType != QLatin1String("SR DOCUMENT"))
+                                    report.description = fileReportDescription(node->filePath());
+                                if (report.description.isEmpty())
+                                    report.description = series.description.simplified();
                                 m_reports.append(report);
                             }
                             if (type == QLatin1String("PRESENTATION")) {

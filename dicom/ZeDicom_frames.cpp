@@ -3,6 +3,7 @@
 // of video objects.
 #include "ZeDicom.h"
 #include "ZeDicomNesting.h"
+#include "ZeRegularFile.h"
 #include "ZeSopClassUids.h"
 
 #include "ZeDicomLocker.h"
@@ -1065,6 +1066,11 @@ QString ZeDicom::frameProblem(int frame)
 DicomImage* ZeDicom::dicomImageForFrame(int frame, bool correctAspect)
 {
     ZeDicomLocker lock(dcmtkLock());
+    const QString medium = sourcePath().isEmpty() ? fileName() : sourcePath();
+    if (!pixelReadError().isEmpty()) {
+        m_lastFrameError = pixelReadError() + QStringLiteral(" FILE: ") + medium;
+        return nullptr;
+    }
     m_lastFrameError = frameProblem(frame);
     if (!m_lastFrameError.isEmpty())
         return nullptr;
@@ -1079,9 +1085,15 @@ DicomImage* ZeDicom::dicomImageForFrame(int frame, bool correctAspect)
         if (!m_readChecked) {
             m_readChecked = true;
             const OFCondition readable = ZeDicomNesting::checkReadable(fileName());
-            if (readable.bad())
-                m_readFailure = dicomText(readable.text()) + QStringLiteral(" FILE: ") +
-                                (sourcePath().isEmpty() ? fileName() : sourcePath());
+            if (readable.bad()) {
+                m_readFailure = dicomText(readable.text()) + QStringLiteral(" FILE: ") + medium;
+            } else {
+                // A file that opened for the load and no longer opens: the
+                // drive went (ENOTCONN), or the file did.
+                const ZeRegularFile probe(fileName());
+                if (!probe.isOpen() && probe.openError() != 0)
+                    m_readFailure = qt_error_string(probe.openError()) + QStringLiteral(" FILE: ") + medium;
+            }
         }
         if (!m_readFailure.isEmpty())
             m_lastFrameError = m_readFailure;

@@ -6,6 +6,7 @@
 #include "ZeSeriesAnalyser.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -113,6 +114,8 @@ signals:
     void closeParentThread();
     void nodeEspanded();
     void espandSeries(QList<QList<ZeDicomDirNode*>*> lists, tag_ESPANSION espansion);
+    // The protocol's end of the session. The worker itself never ends it
+    // for a file: one that cannot be loaded gets its placeholder.
     void fatalError(QString message);
     void listIsLoad(QList<ZeDicomImage*> images, bool bFull, ZeThread::StopMode stopMode);
     void listOfDicomLoad(QList<QList<ZeDicomDirNode*>*> lists);
@@ -141,6 +144,12 @@ private:
     QString damageOf(ZeDicomDirNode* node);
     void dropRefusedDicom(ZeDicomDirNode* node);
     void loadImage(ZeDicomDirNode* node, QString sop, int frame);
+    // The image of a node whose file could not be read: its placeholder.
+    void loadUnreadable(ZeDicomDirNode* node, const QString& sop, int frame);
+    // What every built image gets: the record's UID, numbers, load number,
+    // the report of an expansion, its place in the answer.
+    void setImageIdentity(ZeDicomImage* image, ZeDicomDirNode* node, const QString& sop);
+    void finishImage(ZeDicomDirNode* node, ZeDicomImage* image, const QString& sop, int frame);
     bool openDicom(ZeDicomDirNode* node);
     bool isMemoryAvailable(qint64 cost);
     qint64 readAvailableMemory();
@@ -194,8 +203,9 @@ private:
     bool m_gaveWay = false;          // the last processNode stopped for a copy that gave way
     QSet<ZeDicomDirNode*> m_passedOver; // done with in the current background pass
     int m_expansionsReported = 0;       // an expansion deletes nodes: the pass forgets its addresses
-    QSet<ZeDicomDirNode*> m_unreadable; // files that could not be loaded: not tried in the background
-    int m_openFailures = 0;
+    // Nodes whose file could not be loaded, with the reason (the error and
+    // the file): not tried again in the background.
+    QHash<ZeDicomDirNode*, QString> m_unreadable;
 
     std::function<void()> m_beforeCount;
     QAtomicInt m_pendingWork{0};

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaMethod>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -50,6 +51,10 @@ bool ZeCacheHandler::openDicom(ZeDicomDirNode* node)
 {
     ZeDicom* dicom = node->dicom();
     if (!dicom) {
+        // A file that could not be read is not read again: on a scratched
+        // disc every attempt costs the drive's retries.
+        if (m_unreadable.contains(node))
+            return false;
         stopPreloadTimer();
         const QString path = node->localCopyPath().isEmpty() ? node->filePath() : node->localCopyPath();
         dicom = new ZeDicom(path);
@@ -59,8 +64,6 @@ bool ZeCacheHandler::openDicom(ZeDicomDirNode* node)
             dicom->load();
         } catch (const QString& message) {
             delete dicom;
-            ++m_openFailures;
-            m_unreadable.insert(node);
             // The message names the file on the medium, also when the worker
             // read the background copy of it.
             QString text = message;
@@ -70,7 +73,10 @@ bool ZeCacheHandler::openDicom(ZeDicomDirNode* node)
             // A reference the medium refused has no path: its name as the
             // DICOMDIR writes it says which one.
             const QString name = node->filePath().isEmpty() ? node->referencedFileId() : node->filePath();
-            emit fatalError(text + QStringLiteral(" FILE: ") + name);
+            // The file costs its own node, never the session: the node keeps
+            // no DICOM object and its image is the placeholder with this
+            // reason (loadUnreadable).
+            m_unreadable.insert(node, text + QStringLiteral(" FILE: ") + name);
             // As far as it can be analysed, the node is: the loading bar counts it.
             if (!node->expansionReported()) {
                 node->setExpansionReported(true);
@@ -125,6 +131,14 @@ void ZeCacheHandler::reportExpansion()
     m_espansion.reset();
     // The expanded nodes are gone and new ones may take their addresses.
     m_passedOver.clear();
+    if (!m_unreadable.isEmpty()) {
+        QSet<ZeDicomDirNode*> present;
+        for (const QList<ZeDicomDirNode*>* series : qAsConst(m_seriesLists))
+            for (ZeDicomDirNode* node : *series)
+                present.insert(node);
+        for (auto it = m_unreadable.begin(); it != m_unreadable.end();)
+            it = present.contains(it.key()) ? std::next(it) : m_unreadable.erase(it);
+    }
     ++m_expansionsReported;
     if (isSignalConnected(QMetaMethod::fromSignal(&ZeCacheHandler::espandSeries)))
         emit espandSeries(lists, record);
@@ -134,13 +148,20 @@ void ZeCacheHandler::reportExpansion()
 
 void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
 {
-    const int failures = m_openFailures;
     if (!node->expanded())
         m_analyser->analyseNode(node, sop);
-    if (m_openFailures != failures)
-        return; // the analysis could not open the file: fatalError went out once
-    if (!node->dicom() && !node->missing() && !openDicom(node))
-        return; // fatalError went out; the node gets nothing
+    if (!node->dicom() && !node->missing() && !openDicom(node)) {
+        // Its placeholder when a box asks for it: the background pass only
+        // notes the reason (a vanished drive would otherwise cost a picture
+        // per file of the medium).
+        if (m_preload) {
+            if (m_espansion.bEspanded)
+                reportExpansion();
+            return;
+        }
+        loadUnreadable(node, sop, frame);
+        return;
+    }
     m_analyser->readSortKeys(node);
 
     // An image the budget refuses may only say so because its file lies: a
@@ -198,10 +219,7 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
     image->takeWorkerReference(); // held while the node holds the image
     if (!node->presentationStatePath().isEmpty())
         image->setPresentationStatePath(node->presentationStatePath());
-    if (!sop.isEmpty() && image->sopInstanceUid() != sop)
-        image->setSopInstanceUid(sop);
-    if (image->isNotOnMedium())
-        image->setSopInstanceUid(node->referencedSopInstanceUid());
+    setImageIdentity(image, node, sop);
 
     stopPreloadTimer();
     m_busy = true;
@@ -224,9 +242,47 @@ void ZeCacheHandler::loadImage(ZeDicomDirNode* node, QString sop, int frame)
     }
     if (!damage.isEmpty())
         node->setMemoryCost(qMax<qint64>(1, image->displayImage().sizeInBytes()));
+    finishImage(node, image, sop, frame);
+}
+
+void ZeCacheHandler::setImageIdentity(ZeDicomImage* image, ZeDicomDirNode* node, const QString& sop)
+{
+    // The image answers for its record, whichever road built it: a box's
+    // request names the record's UID, and the background pass (no UID)
+    // builds what a box asks for later. A file whose own SOP Instance UID
+    // differs from its record's (a medium re-identified or put together by
+    // hand) would otherwise never match the request.
+    const QString record = node->referencedSopInstanceUid();
+    const QString uid = !sop.isEmpty() ? sop : record;
+    if (!uid.isEmpty() && image->sopInstanceUid() != uid)
+        image->setSopInstanceUid(uid);
+    if (image->isNotOnMedium())
+        image->setSopInstanceUid(record);
+}
+
+void ZeCacheHandler::loadUnreadable(ZeDicomDirNode* node, const QString& sop, int frame)
+{
+    // The placeholder with the reason stands for the file: in its cell, as
+    // its series' miniature, and in what export and print report. It costs
+    // its picture, not a DICOM object.
+    auto* image = new ZeDicomImage(nullptr, false, false, false, nullptr);
+    image->setTenBitMode(m_tenBitOutput);
+    image->setZoomLimit(m_zoomLimit);
+    image->takeWorkerReference(); // held while the node holds the image
+    setImageIdentity(image, node, sop);
+    const QString file = node->filePath().isEmpty() ? node->referencedFileId() : node->filePath();
+    image->setUnreadableFile(m_currentFrame, m_unreadable.value(node), file);
+    node->setImage(image);
+    image->setDisplayImage(image->renderImage(true, false));
+    node->setMemoryCost(qMax<qint64>(1, image->displayImage().sizeInBytes()));
+    finishImage(node, image, sop, frame);
+}
+
+void ZeCacheHandler::finishImage(ZeDicomDirNode* node, ZeDicomImage* image, const QString& sop, int frame)
+{
     image->setImageNumber(node->imageNumber());
     image->setOriginalNumber(node->originalNumber());
-    image->setDirectoryRecordType(type);
+    image->setDirectoryRecordType(node->directoryRecordType());
     node->setLoadNumber(++m_loadCounter);
     if (node->multiFrame())
         image->setMultiFrame(true);

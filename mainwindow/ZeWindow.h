@@ -37,6 +37,7 @@ class ZeLoadingProgressBar;
 class ZeProgressDialog;
 class ZeProgressIndicator;
 class ZeSystemProbe;
+class QMessageBox;
 class QAbstractButton;
 class QAction;
 class QActionGroup;
@@ -159,8 +160,8 @@ public:
     ZeDicom* getDicomDir(QString folder, QString* dicomDirPath);
 
     // Reads the DICOMDIR file at path into the patient list; on failure the
-    // window keeps what it had.
-    bool checkDicomDir(const QString& path);
+    // window keeps what it had, and *reason receives the reader's text.
+    bool checkDicomDir(const QString& path, QString* reason = nullptr);
 
     // Writes a DICOMDIR for the loose DICOM files of the folder; false (with the
     // writer's text in error) when the folder does not exist or holds no DICOM file.
@@ -1066,6 +1067,10 @@ private:
     bool errorBoxOpen = false;
     // Message boxes of showMessage open now: the spinner stays away meanwhile.
     int messageBoxesOpen = 0;
+    // The exit question while it is open: an error that ends the program
+    // closes it first, so that one box is open at a time.
+    QPointer<QMessageBox> exitQuestion;
+    void dismissExitQuestion();
     bool destroying = false;
     bool expansionDone = false;
     bool lowMemory = false;

@@ -209,6 +209,8 @@ QString ZeWindow::failedImageName(ZeDicomImage* image) const
         path = image->dicom()->sourcePath();
         if (path.isEmpty())
             path = image->dicom()->fileName();
+    } else {
+        path = image->unreadableFile();
     }
     QString text = path.isEmpty() ? image->sopInstanceUid() : QDir::toNativeSeparators(path);
     if (image->isMultiFrame())

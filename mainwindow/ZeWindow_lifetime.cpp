@@ -264,8 +264,21 @@ bool ZeWindow::confirmExit()
         font.setPixelSize(size);
         box.setFont(font);
     }
+    exitQuestion = &box;
+    QPointer<ZeWindow> self(this);
     box.exec();
-    return box.clickedButton() == yes;
+    if (!self)
+        return false;
+    exitQuestion = nullptr;
+    // An error that came up meanwhile closed the question: its box ends the
+    // program (closeEvent goes on).
+    return !closingOnError && box.clickedButton() == yes;
+}
+
+void ZeWindow::dismissExitQuestion()
+{
+    if (exitQuestion)
+        exitQuestion->done(QMessageBox::No);
 }
 
 void ZeWindow::closeEvent(QCloseEvent* event)
@@ -277,7 +290,10 @@ void ZeWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (isVisible() && !closing && !closeAfterPrintJobs && askBeforeQuit && !confirmExit()) {
+    // An error that ends the program while the question is open closes the
+    // question and ends the window through this close: its own close() is
+    // refused while this one is under way.
+    if (isVisible() && !closing && !closeAfterPrintJobs && askBeforeQuit && !confirmExit() && !closingOnError) {
         event->ignore();
         return;
     }
@@ -350,6 +366,8 @@ void ZeWindow::handleError(QString error)
     // The loader may end while the box is open and the window close meanwhile.
     QPointer<ZeWindow> self(this);
     if (!error.isEmpty()) {
+        // One box at a time: the exit question goes, the program ends anyway.
+        dismissExitQuestion();
         // The spinner would hide the box's Close button: it goes first.
         stopProgressIndicator();
         errorBoxOpen = true;
@@ -369,6 +387,8 @@ void ZeWindow::showErrorMissingMemory()
     fatalErrorSeen = true;
     closing = true;
     QPointer<ZeWindow> self(this);
+    // One box at a time: the exit question goes, the program ends anyway.
+    dismissExitQuestion();
     // The spinner would hide the box's OK button: it goes first (also when a
     // test stands in for the box).
     stopProgressIndicator();

@@ -72,9 +72,13 @@ bool ZeWindow::init(QString path, QString& error, Source source)
     }
 
     if (source == SourceCommandLine) {
-        if (checkDicomDir(path))
+        QString reason;
+        if (checkDicomDir(path, &reason))
             return true;
-        error = tr("No DICOMDIR or wrong DICOM file");
+        // Where the reader names a cause after its "DICOMDIR is not valid"
+        // (a read error of the medium, a file refused before DCMTK reads
+        // it), its text, as on the medium road.
+        error = reason.contains(QLatin1Char(':')) ? reason : tr("No DICOMDIR or wrong DICOM file");
         return false;
     }
 
@@ -195,7 +199,7 @@ ZeDicom* ZeWindow::getDicomDir(QString folder, QString* foundPath)
     return reader;
 }
 
-bool ZeWindow::checkDicomDir(const QString& path)
+bool ZeWindow::checkDicomDir(const QString& path, QString* reason)
 {
     const QFileInfo info(path);
     const QString filePath = info.absoluteFilePath();
@@ -205,8 +209,10 @@ bool ZeWindow::checkDicomDir(const QString& path)
     try {
         QString error;
         read = reader->readDicomDir(info.absolutePath() + QLatin1Char('/'), &error);
-    } catch (const QString&) {
+    } catch (const QString& message) {
         delete reader;
+        if (reason)
+            *reason = message;
         return false;
     }
     delete dicomDir;

@@ -17,10 +17,13 @@ ZeRegularFile::ZeRegularFile(const QString& path)
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        m_openError = errno;
         // A FIFO nobody writes to opens at once for reading; ENXIO and the
         // like come from sockets and devices.
         struct stat info;
         m_status = ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode) ? NotRegular : Missing;
+        if (m_status == NotRegular)
+            m_openError = 0;
         return;
     }
     struct stat info;

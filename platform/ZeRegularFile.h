@@ -19,6 +19,9 @@ public:
     ZeRegularFile& operator=(const ZeRegularFile&) = delete;
 
     Status status() const { return m_status; }
+    // errno of the open that failed (ENOENT, ENOTCONN of a drive that
+    // vanished, ...); 0 when the file is open or was refused for its type.
+    int openError() const { return m_openError; }
     bool isOpen() const { return m_fd >= 0; }
     // The descriptor (blocking reads again), or -1. Stays owned by this object.
     int descriptor() const { return m_fd; }
@@ -38,4 +41,5 @@ private:
     int m_fd = -1;
     qint64 m_size = 0;
     Status m_status = Missing;
+    int m_openError = 0;
 };

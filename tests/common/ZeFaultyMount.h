@@ -2,7 +2,8 @@
 
 // A folder mounted through a small FUSE file system (ze_faultyfs.py beside
 // this header) whose files fail as a damaged medium does: reads past an
-// offset end in EIO, a file claims more bytes than it holds, or reads are
+// offset end in EIO, a file claims more bytes than it holds, a file is
+// listed but gone (ENOTCONN, as on a drive that vanished), or reads are
 // slow ("--delay NAME:MS", "*" for every file). The mount
 // lasts as long as the object.
 //
@@ -23,7 +24,7 @@ class ZeFaultyMount
 {
 public:
     // Serves `source`; `faults` are the script's options ("--eio", "NAME:OFFSET",
-    // "--delay", "NAME:MS", ...).
+    // "--lie", "NAME:EXTRA", "--gone", "NAME", "--delay", "NAME:MS").
     ZeFaultyMount(const QString& source, const QStringList& faults)
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
@@ -58,7 +59,7 @@ public:
 
     ~ZeFaultyMount()
     {
-        if (m_process.state() == QProcess::NotRunning)
+        if (!m_mounted && m_process.state() == QProcess::NotRunning)
             return;
         for (const char* tool : {"fusermount3", "fusermount"}) {
             const QString path = QStandardPaths::findExecutable(QString::fromLatin1(tool));
@@ -73,6 +74,17 @@ public:
 
     ZeFaultyMount(const ZeFaultyMount&) = delete;
     ZeFaultyMount& operator=(const ZeFaultyMount&) = delete;
+
+    // The whole drive goes away while mounted, as a USB or network medium
+    // pulled out: the file system's process ends, and every access to the
+    // folder fails with ENOTCONN until the object unmounts it.
+    void vanish()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
 
     bool mounted() const { return m_mounted; }
     QString error() const { return m_error; }

@@ -3,12 +3,15 @@
 medium does, for tests that need a real read error.
 
     ze_faultyfs.py SOURCE MOUNTPOINT [--eio NAME:OFFSET]... [--lie NAME:EXTRA]...
-                   [--delay NAME:MS]...
+                   [--gone NAME]... [--delay NAME:MS]...
 
 --eio: every read of the file NAME (a path below SOURCE) that reaches byte
 OFFSET or later fails with EIO, as a scratched sector does.
 --lie: the file NAME claims EXTRA bytes more than it holds; reads end at its
 real end, as a file that shrinks while it is read.
+--gone: the file NAME is listed, but opening or reading it fails with
+ENOTCONN, as on a drive that vanished after the listing (a network or USB
+medium taken away).
 --delay: every read of the file NAME takes MS milliseconds more, as a slow
 drive does; NAME "*" slows every file. The file system answers one call at a
 time, so a slow read holds every other access to the medium meanwhile.
@@ -29,11 +32,12 @@ except ImportError:  # the module's upstream name
 
 
 class FaultyFs(Operations):
-    def __init__(self, root, eio, lie, delay):
+    def __init__(self, root, eio, lie, delay, gone=()):
         self.root = root
         self.eio = eio
         self.lie = lie
         self.delay = delay
+        self.gone = set(gone)
 
     def _path(self, path):
         return os.path.join(self.root, path.lstrip('/'))
@@ -51,10 +55,14 @@ class FaultyFs(Operations):
     def open(self, path, flags):
         if flags & (os.O_WRONLY | os.O_RDWR):
             raise FuseOSError(errno.EROFS)
+        if path.lstrip('/') in self.gone:
+            raise FuseOSError(errno.ENOTCONN)
         return os.open(self._path(path), os.O_RDONLY)
 
     def read(self, path, size, offset, fh):
         name = path.lstrip('/')
+        if name in self.gone:
+            raise FuseOSError(errno.ENOTCONN)
         pause = self.delay.get(name, self.delay.get('*'))
         if pause:
             threading.Event().wait(pause / 1000.0)
@@ -80,7 +88,7 @@ def main():
     if len(args) < 2:
         sys.exit(__doc__)
     source, mountpoint = os.path.abspath(args[0]), args[1]
-    eio, lie, delay = [], [], []
+    eio, lie, delay, gone = [], [], [], []
     rest = args[2:]
     while rest:
         option = rest.pop(0)
@@ -88,6 +96,8 @@ def main():
             eio.append(rest.pop(0))
         elif option == '--lie' and rest:
             lie.append(rest.pop(0))
+        elif option == '--gone' and rest:
+            gone.append(rest.pop(0))
         elif option == '--delay' and rest:
             delay.append(rest.pop(0))
         else:
@@ -100,7 +110,8 @@ def main():
         print('mounted', flush=True)
 
     threading.Thread(target=announce, daemon=True).start()
-    FUSE(FaultyFs(source, parse(eio), parse(lie), parse(delay)), mountpoint, foreground=True, ro=True, nothreads=True)
+    FUSE(FaultyFs(source, parse(eio), parse(lie), parse(delay), gone), mountpoint, foreground=True, ro=True,
+         nothreads=True)
 
 
 if __name__ == '__main__':

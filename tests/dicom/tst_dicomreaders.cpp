@@ -186,10 +186,17 @@ private slots:
         QTest::newRow("ISO_IR 192 holding Latin-1 bytes")
             << QByteArray("ISO_IR 192") << QByteArray("PatientName") << QByteArray("M\xfcller^Hans")
             << QString::fromUtf8("Müller^Hans");
-        // The escape itself is a control character: it is not shown.
-        QTest::newRow("an unknown escape: the bytes as without a set")
+        // An escape is a control: none of its bytes is shown, and the
+        // escapes the decoder knows still switch.
+        QTest::newRow("an unknown escape: none of its bytes")
             << QByteArray("\\ISO 2022 IR 87") << QByteArray("StudyDescription") << QByteArray("AB\x1b$Zcd")
-            << QString::fromLatin1("AB$Zcd");
+            << QString::fromLatin1("ABcd");
+        QTest::newRow("an unknown escape, then a known one")
+            << QByteArray("\\ISO 2022 IR 87") << QByteArray("StudyDescription")
+            << QByteArray("abc\x1b$Zxyz\x1b(B") << QString::fromLatin1("abcxyz");
+        QTest::newRow("an unknown escape before kanji")
+            << QByteArray("\\ISO 2022 IR 87") << QByteArray("PatientName") << QByteArray("\x1b$Z\x1b$B;3ED\x1b(J")
+            << QString::fromUtf8("山田");
         QTest::newRow("shifts and escapes of a set not named, no boxes")
             << QByteArray() << QByteArray("PatientName") << QByteArray("Kim\x0e\x1b$)C\xb1\xe8\x0f^Ha")
             << QString::fromLatin1("Kim$)C\xb1\xe8^Ha");

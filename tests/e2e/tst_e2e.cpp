@@ -14,9 +14,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -72,6 +74,24 @@ void saveScreen(const QImage& screen, const QString& name)
 {
     if (!screen.isNull())
         screen.save(QStringLiteral(ZE_BINARY_DIR "/tests/") + name + ".png");
+}
+
+// Ctrl+Q and Return to the question: the normal end, with code 0.
+bool quitsNormally(ZeXSession& session, QProcess& viewer, const QString& window)
+{
+    session.pressKeys(window, {"ctrl+q"});
+    QElapsedTimer guard;
+    guard.start();
+    while (viewer.state() == QProcess::Running && guard.elapsed() < Guard) {
+        QTest::qWait(500);
+        session.run("xdotool", {"key", "Return"}, 5000);
+        viewer.waitForFinished(500);
+    }
+    if (viewer.state() != QProcess::NotRunning) {
+        qWarning("the program did not end");
+        return false;
+    }
+    return viewer.exitStatus() == QProcess::NormalExit && viewer.exitCode() == 0;
 }
 
 QString describe(const QList<QRect>& frames)
@@ -354,34 +374,34 @@ private slots:
         QCOMPARE(viewer.state(), QProcess::Running);
     }
 
-    // A damaged medium: an "Error" box, Return dismisses it, and the program
-    // ends by itself with code 1. Pixel data cut short may instead show a
-    // placeholder beside the intact images, without a crash.
+    // A damaged medium. A DICOMDIR that cannot be read ends the start: an
+    // "Error" box, Return dismisses it, and the program ends by itself with
+    // code 1. A damaged file costs its own cell: the window shows the intact
+    // images (the intact series where a whole one is gone) and no box, and
+    // the program goes on until the user closes it, with code 0.
     void damagedMediumEndsWithError_data()
     {
         QTest::addColumn<QString>("medium");
-        QTest::addColumn<bool>("mayOpen");
-        QTest::newRow("files of a series missing") << "missing" << false;
-        QTest::newRow("file of random bytes") << "garbage" << false;
-        QTest::newRow("file cut in its header") << "header" << false;
-        QTest::newRow("DICOMDIR of random bytes") << "baddir" << false;
-        QTest::newRow("pixel data cut short") << "pixels" << true;
+        QTest::addColumn<int>("pictures"); // intact images on the first page; -1: the start fails
+        QTest::newRow("files of a series missing") << "missing" << 0;
+        QTest::newRow("file of random bytes") << "garbage" << 3;
+        QTest::newRow("file cut in its header") << "header" << 3;
+        QTest::newRow("DICOMDIR of random bytes") << "baddir" << -1;
+        QTest::newRow("pixel data cut short") << "pixels" << 3;
     }
 
     void damagedMediumEndsWithError()
     {
         QFETCH(QString, medium);
-        QFETCH(bool, mayOpen);
+        QFETCH(int, pictures);
         ZeXSession session;
         QVERIFY2(session.start(), "Xvfb did not start");
         QProcess viewer;
         ZeProgramStopper stopper{viewer};
         QVERIFY(session.startProgram(viewer, program, {media + "/" + medium + "/DICOMDIR"}));
 
-        // Either the error box, or (where allowed) the window with the intact
-        // images of the series (3 of its 4 first cells).
-        QString error;
-        bool opened = false;
+        // Either the error box, or the window with the intact images.
+        QString error, id;
         QElapsedTimer guard;
         guard.start();
         QImage screen;
@@ -391,26 +411,27 @@ private slots:
                 error = boxes.first();
                 break;
             }
-            if (mayOpen && !session.findWindows("^ZELVANO$").isEmpty()) {
+            const QStringList windows = session.findWindows("^ZELVANO$");
+            if (pictures >= 0 && !windows.isEmpty()) {
                 screen = session.screenshot();
-                if (picturesOnScreen(screen).size() >= 3) {
-                    opened = true;
+                if (picturesOnScreen(screen).size() >= pictures) {
+                    id = windows.first();
                     break;
                 }
             }
             QTest::qWait(250);
         }
-        if (opened) {
-            QTest::qWait(1000);
-            const QStringList boxes = session.findWindows("^Error$");
-            if (!boxes.isEmpty())
-                error = boxes.first(); // the damaged file's message came late
-            else {
-                qInfo("the damaged image left the intact ones on screen, without an error");
-                saveScreen(screen, "e2e-damaged-" + medium);
-                QCOMPARE(viewer.state(), QProcess::Running);
-                return;
-            }
+        if (pictures >= 0) {
+            QVERIFY2(error.isEmpty(), "an error box appeared");
+            QVERIFY2(!id.isEmpty(), viewer.state() == QProcess::Running ? "the images never showed"
+                                                                       : "the program ended");
+            // The loader reaches the damaged files in the background too: still no box.
+            QTest::qWait(3000);
+            QVERIFY2(session.findWindows("^Error$").isEmpty(), "an error box came late");
+            QCOMPARE(viewer.state(), QProcess::Running);
+            saveScreen(session.screenshot(), "e2e-damaged-" + medium);
+            QVERIFY(quitsNormally(session, viewer, id));
+            return;
         }
         QVERIFY2(!error.isEmpty(), viewer.state() == QProcess::Running
                                        ? "no error box appeared"
@@ -433,28 +454,50 @@ private slots:
         QVERIFY(session.findWindows("^ZELVANO$").isEmpty());
     }
 
-    // The medium of one patient served through a file system whose reads of
-    // one CT file fail with EIO, as a scratched disc's do. Where the sector
-    // holds only pixels, the image's cell shows its placeholder with the
-    // reason and the others their images, and the program goes on and ends
-    // normally; where it holds the file's headers, paging to the image
-    // brings the "Error" box (the file cannot be read) over the images
-    // shown, and the program ends with code 1. Never a signal.
+    // The medium of one patient served through a file system whose second
+    // CT file fails as a damaged medium's do: a scratched sector (EIO) in its
+    // pixels or in its headers, EIO in the pixels of a small JPEG (the read
+    // of its headers reaches them), a file that shrank after the DICOMDIR
+    // listed it, a drive gone (ENOTCONN). The image's cell shows its
+    // placeholder with the reason and the others their images, no box comes
+    // up, and the program goes on and ends normally. Never a signal.
     void unreadableSectorKeepsTheOtherImages_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("offset"); // the first unreadable byte
-        QTest::addColumn<bool>("fatal");
-        QTest::newRow("pixels of the second image") << "IM0002" << 100000 << false;
-        QTest::newRow("headers of the sixth image") << "IM0006" << 256 << true;
+        QTest::addColumn<QStringList>("faults"); // the mount's options for DICOM/PAT1/CT/IM0002
+        QTest::addColumn<bool>("jpeg");          // IM0002 made a small JPEG first
+        const QString file = QStringLiteral("DICOM/PAT1/CT/IM0002");
+        QTest::newRow("pixels of the second image") << QStringList{"--eio", file + ":100000"} << false;
+        QTest::newRow("headers of the second image") << QStringList{"--eio", file + ":256"} << false;
+        QTest::newRow("pixels of a small JPEG as the second image") << QStringList{"--eio", file + ":%1"} << true;
+        QTest::newRow("the second image shrank after the listing") << QStringList{"--lie", file + ":100000"} << false;
+        QTest::newRow("the second image's drive gone") << QStringList{"--gone", file} << false;
     }
 
     void unreadableSectorKeepsTheOtherImages()
     {
-        QFETCH(QString, file);
-        QFETCH(int, offset);
-        QFETCH(bool, fatal);
-        ZeFaultyMount medium(media + "/one", {"--eio", QStringLiteral("DICOM/PAT1/CT/%1:%2").arg(file).arg(offset)});
+        QFETCH(QStringList, faults);
+        QFETCH(bool, jpeg);
+        QTemporaryDir copy;
+        QString source = media + "/one";
+        if (jpeg) {
+            // The second image as DCMTK's lossless JPEG; unreadable from the
+            // page after the one its pixel data starts in.
+            QVERIFY(copy.isValid());
+            QCOMPARE(QProcess::execute("cp", {"-a", source + "/.", copy.path()}), 0);
+            source = copy.path();
+            const QString image = source + "/DICOM/PAT1/CT/IM0002";
+            QCOMPARE(QProcess::execute("dcmcjpeg", {"+e1", image, image + ".jpg"}), 0);
+            QVERIFY(QFile::remove(image) && QFile::rename(image + ".jpg", image));
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const int pixels = bytes.indexOf(QByteArray("\xe0\x7f\x10\x00", 4));
+            QVERIFY(pixels > 0 && bytes.size() < 64 * 1024);
+            const int offset = (pixels / 4096 + 1) * 4096 + 100;
+            QVERIFY(offset < bytes.size());
+            faults.replaceInStrings("%1", QString::number(offset));
+        }
+        ZeFaultyMount medium(source, faults);
         QVERIFY2(medium.mounted(), qPrintable(medium.error()));
 
         ZeXSession session;
@@ -471,63 +514,41 @@ private slots:
         const QSize grid = firstGrid("CT");
         const int cells = grid.width() * grid.height();
         QVERIFY2(cells == 4, "the test expects a first CT grid of 2 x 2");
-        const int framed = fatal ? cells : cells - 1;
+        const int framed = cells - 1;
         qint64 firstAt = -1, allAt = -1;
         QImage screen;
         QList<QRect> pictures;
         const bool shown = waitForPictures(session, viewer, clock, framed, firstAt, allAt, screen, pictures);
-        saveScreen(screen, "e2e-unreadable-" + file);
+        saveScreen(screen, "e2e-unreadable-" + QString(QTest::currentDataTag()).replace(' ', '-'));
         QVERIFY2(shown, qPrintable(QStringLiteral("%1 pictures: %2").arg(pictures.size()).arg(describe(pictures))));
 
-        if (!fatal) {
-            // The second cell (top right) holds no picture but the
-            // placeholder's lines of text in its middle.
-            QTest::qWait(3000); // the loader has long answered
-            screen = session.screenshot();
-            pictures = picturesOnScreen(screen);
-            QCOMPARE(pictures.size(), cells - 1);
-            const QRect topLeft = pictures.at(0);
-            const QRect bottomRight = pictures.at(2);
-            const QRect second(bottomRight.left(), topLeft.top(), bottomRight.width(), topLeft.height());
-            const QRect middle(second.left(), second.top() + second.height() / 3, second.width(), second.height() / 3);
-            int bright = 0;
-            for (double grey : ZeScreenAnalysis::greys(screen, middle))
-                bright += grey > 150;
-            QVERIFY2(bright > 100, qPrintable(QStringLiteral("no placeholder text in %1 (%2 bright pixels)")
-                                                  .arg(describe({middle}))
-                                                  .arg(bright)));
-            QVERIFY(session.findWindows("^Error$").isEmpty());
-            QCOMPARE(viewer.state(), QProcess::Running);
-            // Ctrl+Q and Return to the question: the normal end.
-            session.pressKeys(id, {"ctrl+q"});
-            QElapsedTimer guard;
-            guard.start();
-            while (viewer.state() == QProcess::Running && guard.elapsed() < Guard) {
-                QTest::qWait(500);
-                session.run("xdotool", {"key", "Return"}, 5000);
-                viewer.waitForFinished(500);
-            }
-            QVERIFY2(viewer.state() == QProcess::NotRunning, "the program did not end");
-            QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(viewer.exitCode(), 0);
-            return;
-        }
-
-        // Page on to the unreadable image (Page Down, as the user would).
-        QString error;
-        QVERIFY2(session.pressUntil(id, {"Next"}, [&]() { return !(error = session.findWindows("^Error$").value(0)).isEmpty(); },
-                                    {}, 10, 3000),
-                 viewer.state() == QProcess::Running ? "no error box appeared" : "the program ended without an error box");
-        // The images shown stay behind the box.
-        pictures = picturesOnScreen(session.screenshot());
-        QVERIFY2(pictures.size() >= 2, qPrintable(describe(pictures)));
-        QVERIFY2(
-            session.pressUntil(error, {"Return"}, [&]() { return session.findWindows("^Error$").isEmpty(); }),
-            "Return did not dismiss the error box");
-        QVERIFY2(viewer.state() == QProcess::NotRunning || viewer.waitForFinished(Guard),
-                 "the program did not end after the error");
-        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(viewer.exitCode(), 1);
+        // The second cell (top right) holds no picture but the
+        // placeholder's lines of text in its middle.
+        QTest::qWait(3000); // the loader has long answered
+        screen = session.screenshot();
+        pictures = picturesOnScreen(screen);
+        QCOMPARE(pictures.size(), cells - 1);
+        const QRect topLeft = pictures.at(0);
+        const QRect bottomRight = pictures.at(2);
+        const QRect second(bottomRight.left(), topLeft.top(), bottomRight.width(), topLeft.height());
+        const QRect middle(second.left(), second.top() + second.height() / 3, second.width(), second.height() / 3);
+        int bright = 0;
+        for (double grey : ZeScreenAnalysis::greys(screen, middle))
+            bright += grey > 150;
+        QVERIFY2(bright > 100, qPrintable(QStringLiteral("no placeholder text in %1 (%2 bright pixels)")
+                                              .arg(describe({middle}))
+                                              .arg(bright)));
+        QVERIFY(session.findWindows("^Error$").isEmpty());
+        QCOMPARE(viewer.state(), QProcess::Running);
+        // The other images page as ever: Page Down, and the next row's four.
+        session.pressKeys(id, {"Next"});
+        QElapsedTimer paging;
+        paging.start();
+        while (picturesOnScreen(screen = session.screenshot()).size() < cells && paging.elapsed() < Guard)
+            QTest::qWait(250);
+        QCOMPARE(picturesOnScreen(screen).size(), cells);
+        QVERIFY(session.findWindows("^Error$").isEmpty());
+        QVERIFY(quitsNormally(session, viewer, id));
     }
 
     void cancelledFileDialogEndsQuietly()

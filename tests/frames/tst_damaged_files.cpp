@@ -355,11 +355,18 @@ void tst_DamagedFiles::unreadableMedium()
     const QString image = QStringLiteral(ZE_FIXTURES_DIR "/frames/mono8_512.dcm");
     for (const char* name : {"GOOD", "HEAD", "PIXELS", "LIAR", "LIAR2"})
         QVERIFY(QFile::copy(image, source.filePath(name)));
+    // A small JPEG (4.5 KB, its pixel data from byte 1,612): the read of its
+    // headers reaches its pixels.
+    const QString jpeg = QStringLiteral(ZE_FIXTURES_DIR "/frames/jpeg_baseline.dcm");
+    for (const char* name : {"JPEG", "GONE", "LATE"})
+        QVERIFY(QFile::copy(jpeg, source.filePath(name)));
     QVERIFY(QFile::copy(QStringLiteral(ZE_FIXTURES_DIR "/dicomdir/std/DICOMDIR"), source.filePath("DICOMDIR")));
     const qint64 size = QFileInfo(image).size();
-    // HEAD fails within its element headers, PIXELS only in its pixel data.
+    // HEAD fails within its element headers, PIXELS and JPEG only in their
+    // pixel data (the second page of JPEG); GONE is listed on a drive that is gone.
     ZeFaultyMount medium(source.path(), {"--eio", "HEAD:256", "--eio", QStringLiteral("PIXELS:%1").arg(size - 256),
-                                         "--eio", "DICOMDIR:1024", "--lie", "LIAR:100000", "--lie", "LIAR2:100000"});
+                                         "--eio", "JPEG:4100", "--eio", "DICOMDIR:1024", "--lie", "LIAR:100000",
+                                         "--lie", "LIAR2:100000", "--gone", "GONE"});
     QVERIFY2(medium.mounted(), qPrintable(medium.error()));
 
     auto loadError = [](const QString& path) {
@@ -375,6 +382,15 @@ void tst_DamagedFiles::unreadableMedium()
     QCOMPARE(loadError(medium.filePath("GOOD")), QString());
     QCOMPARE(loadError(medium.filePath("HEAD")), "Input/output error FILE: " + medium.filePath("HEAD"));
     QCOMPARE(loadError(medium.filePath("LIAR")), "File shrank while being read FILE: " + medium.filePath("LIAR"));
+    QCOMPARE(loadError(medium.filePath("GONE")),
+             "Transport endpoint is not connected FILE: " + medium.filePath("GONE"));
+
+    // Headers read, pixels not, also where the file is so small that every
+    // read of it reaches its pixels: the frame's placeholder says why.
+    QScopedPointer<ZeDicom> small(new ZeDicom(medium.filePath("JPEG")));
+    QVERIFY(small->load());
+    QCOMPARE(small->uint16Value("Rows"), quint16(128));
+    checkFrame(small.data(), 0, Placeholder, "Input/output error FILE: " + medium.filePath("JPEG"));
 
     // The headers read, the pixels do not: the placeholder says why.
     QScopedPointer<ZeDicom> pixels(new ZeDicom(medium.filePath("PIXELS")));
@@ -403,6 +419,16 @@ void tst_DamagedFiles::unreadableMedium()
     QStringList lines = error.split(QLatin1Char('\n'));
     lines.sort();
     QCOMPARE(lines, (QStringList{"File shrank while being read FILE: LIAR2", "Input/output error FILE: HEAD"}));
+
+    // The whole drive goes after a file was loaded: its frame names the
+    // vanished drive, not damaged data.
+    QScopedPointer<ZeDicom> late(new ZeDicom(medium.filePath("LATE")));
+    QScopedPointer<ZeDicom> large(new ZeDicom(medium.filePath("GOOD")));
+    QVERIFY(late->load() && large->load());
+    medium.vanish();
+    checkFrame(large.data(), 0, Placeholder, "Transport endpoint is not connected FILE: " + medium.filePath("GOOD"));
+    QCOMPARE(loadError(medium.filePath("GOOD")),
+             "Transport endpoint is not connected FILE: " + medium.filePath("GOOD"));
 }
 
 QTEST_MAIN(tst_DamagedFiles)

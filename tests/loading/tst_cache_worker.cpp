@@ -556,6 +556,23 @@ void TstCacheWorker::expansionsAndSpecialObjects()
     }
 }
 
+namespace {
+
+// The answer's one image when it is the placeholder of a file that could
+// not be read, answering for `asked`; null otherwise.
+ZeDicomImage* unreadablePlaceholder(const Answer& answer, const tag_BUFFER_ELEMENT& asked)
+{
+    if (answer.mode != ZeThread::ListComplete || answer.images.size() != 1 || !answer.images.first())
+        return nullptr;
+    ZeDicomImage* image = answer.images.first();
+    const bool placeholder = image->isUndecodable() && !image->dicom() && !image->frameError().isEmpty() &&
+                             image->displayImage() == image->undecodablePlaceholder() &&
+                             image->sopInstanceUid() == asked.sSOP;
+    return placeholder ? image : nullptr;
+}
+
+} // namespace
+
 void TstCacheWorker::unloadableFile()
 {
     QList<tag_BUFFER_ELEMENT> all;
@@ -571,15 +588,24 @@ void TstCacheWorker::unloadableFile()
     Harness h(lists);
     h.request({bad});
     h.start();
-    QVERIFY(QTest::qWaitFor([&]() { return !h.requester.errors.isEmpty(); }, 20000));
-    QVERIFY2(h.requester.errors.first().endsWith(QStringLiteral(" FILE: ") + fixture("bad/TRUNC")),
-             qPrintable(h.requester.errors.first()));
-    QVERIFY(!h.requester.errors.first().contains(copy));
-    // The worker goes on.
-    h.request(all);
+    // The file costs its own cell: its placeholder with the reason, which
+    // names the file on the medium.
+    QVERIFY(h.waitAnswers(1));
+    ZeDicomImage* placeholder = unreadablePlaceholder(h.requester.answers.first(), bad);
+    QVERIFY(placeholder);
+    QVERIFY2(placeholder->frameError().endsWith(QStringLiteral(" FILE: ") + fixture("bad/TRUNC")),
+             qPrintable(placeholder->frameError()));
+    QVERIFY(!placeholder->frameError().contains(copy));
+    QCOMPARE(placeholder->unreadableFile(), fixture("bad/TRUNC"));
+    // The worker goes on; asked again, the file is not read again.
+    h.request(all + QList<tag_BUFFER_ELEMENT>{bad});
     QVERIFY(QTest::qWaitFor([&]() {
-        return !h.requester.answers.isEmpty() && h.requester.answers.last().mode == ZeThread::ListComplete;
+        return h.requester.answers.size() > 1 && h.requester.answers.last().mode == ZeThread::ListComplete;
     }, 20000));
+    QCOMPARE(h.requester.answers.last().images.last(), placeholder);
+    QVERIFY(h.requester.errors.isEmpty());
+    placeholder->release(); // delivered twice
+    h.letGo(placeholder);
     h.letGo(h.requester.answers.last().images.at(0));
 }
 
@@ -630,16 +656,21 @@ void TstCacheWorker::hostileFiles()
     node->setStudyIndex(0);
     lists.first()->append(node);
     Harness h(lists);
-    h.request({element(QStringLiteral("9.9.9.40"))});
+    const tag_BUFFER_ELEMENT hostile = element(QStringLiteral("9.9.9.40"));
+    h.request({hostile});
     h.start();
-    // An open that blocked on the FIFO would never come back: the error's
-    // arrival is the proof.
-    QVERIFY(QTest::qWaitFor([&]() { return !h.requester.errors.isEmpty(); }, 20000));
-    QCOMPARE(h.requester.errors.first(), message);
+    // An open that blocked on the FIFO would never come back: the
+    // placeholder's arrival is the proof.
+    QVERIFY(h.waitAnswers(1));
+    ZeDicomImage* placeholder = unreadablePlaceholder(h.requester.answers.first(), hostile);
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->frameError(), message);
+    QVERIFY(h.requester.errors.isEmpty());
+    h.letGo(placeholder);
     // The worker goes on.
     h.request(all);
     QVERIFY(QTest::qWaitFor([&]() {
-        return !h.requester.answers.isEmpty() && h.requester.answers.last().mode == ZeThread::ListComplete;
+        return h.requester.answers.size() == 2 && h.requester.answers.last().mode == ZeThread::ListComplete;
     }, 20000));
     h.letGo(h.requester.answers.last().images.at(0));
 }
@@ -889,19 +920,21 @@ void TstCacheWorker::badSeriesEndsThePass()
     Harness h(lists, timings, false, unreadable ? 100 * MiB : 10 * MiB, qint64(1) << 40);
     QSignalSpy examined(h.worker, &ZeCacheHandler::nodeEspanded);
     h.request({all.at(2)});
-    if (unreadable)
-        QVERIFY(QTest::qWaitFor([&]() { return !h.requester.errors.isEmpty(); }, 20000));
-    else
-        QVERIFY(h.waitAnswers(1));
+    QVERIFY(h.waitAnswers(1));
     // After the last request the background pass ends, no file is tried
-    // over and over, and the loading bar counts every node.
+    // over and over, and the loading bar counts every node. The requested
+    // unreadable file has its placeholder; the pass builds none.
     QVERIFY(endsIdle(h));
-    QCOMPARE(h.worker->heldImages(), 0);
+    QCOMPARE(h.worker->heldImages(), unreadable ? 1 : 0);
     QCOMPARE(examined.size(), 6);
-    if (unreadable)
-        QVERIFY(h.requester.errors.size() <= 6);
-    else
+    QVERIFY(h.requester.errors.isEmpty());
+    if (unreadable) {
+        ZeDicomImage* placeholder = unreadablePlaceholder(h.requester.answers.at(0), all.at(2));
+        QVERIFY(placeholder);
+        h.letGo(placeholder);
+    } else {
         QCOMPARE(h.requester.answers.at(0).mode, ZeThread::ListIncomplete);
+    }
 }
 
 

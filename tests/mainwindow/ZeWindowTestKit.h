@@ -264,8 +264,18 @@ protected:
     }
     bool askOkCancel(const QString& title, const QString& text) override { return askYesNo(title, text); }
     QStringList askForFiles() override { return filesToPick; }
+public:
+    // The window's own exit question and Error box (modal), not the record.
+    bool realBoxes = false;
+
+protected:
     void showErrorBox(const QString& text) override
     {
+        if (realBoxes) {
+            errorBoxes << text;
+            ZeWindow::showErrorBox(text);
+            return;
+        }
         errorBoxes << text;
         if (errorLog)
             *errorLog << text;
@@ -274,6 +284,10 @@ protected:
     }
     bool confirmExit() override
     {
+        if (realBoxes) {
+            ++exitQuestions;
+            return ZeWindow::confirmExit();
+        }
         ++exitQuestions;
         if (questionLog)
             ++*questionLog;

@@ -143,6 +143,29 @@ QString letterIn(const QImage& picture, const QRect& area, const QFont& font, co
 
 } // namespace
 
+// Opens the medium one image to a page, waits for its analysis, and
+// exports the series as BMP through Ctrl+X and the wizard into `folder`;
+// true once the export's message came.
+static bool exportSeriesAsBmp(ScriptedWindow& window, const QString& dicomDir, const QString& folder)
+{
+    if (!openOnScreen(window, dicomDir, WindowShown::Active) || !currentBoxShowingGrid(window, 1, 1) ||
+        !QTest::qWaitFor([&window]() { return window.isExpansionDone(); }, 30000))
+        return false;
+    window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    window.exportFolder = folder;
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+    if (!wizard) {
+        qWarning("Ctrl+X opened no wizard");
+        return false;
+    }
+    wizard->setField(QStringLiteral("seriesTarget"), true);
+    wizard->setField(QStringLiteral("bmp"), true);
+    wizard->next();
+    wizard->accept();
+    return QTest::qWaitFor([&window]() { return !window.messages.isEmpty(); }, 60000);
+}
+
 class TestWindowExport : public QObject
 {
     Q_OBJECT
@@ -375,19 +398,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path() + "/setup", "[TOOLBAR]\nexpert=1\n");
         ScriptedWindow window;
-        QVERIFY(openOnScreen(window, mixed + "/DICOMDIR", WindowShown::Active));
-        QVERIFY(currentBoxShowingGrid(window, 1, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
-        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-        window.exportFolder = target(root);
-        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
-        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
-        QVERIFY2(wizard, "Ctrl+X opened no wizard");
-        wizard->setField(QStringLiteral("seriesTarget"), true);
-        wizard->setField(QStringLiteral("bmp"), true);
-        wizard->next();
-        wizard->accept();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        QVERIFY(exportSeriesAsBmp(window, mixed + "/DICOMDIR", target(root)));
         const QString folder = window.exportFolder + "/" + folderName();
         // The two images by their files, each with DCMTK's reason.
         QCOMPARE(window.messages.size(), 1);
@@ -403,6 +414,33 @@ private slots:
         // 400 x 400 picture of a message.
         for (const QString& file : filesOf(folder))
             QCOMPARE(QImage(folder + "/" + file).size(), QSize(32, 32));
+    }
+
+    // A file that cannot be read at all (cut short in its header): the
+    // series' export leaves it out and names it by its file, with the
+    // loader's reason, as it names an image it cannot decode.
+    void unreadableFileIsNamed()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup", "[TOOLBAR]\nexpert=1\n");
+        const QString cd = root.path() + "/cd";
+        QVERIFY(makeSeries(cd, "CT", 3, {"--modality", "CT", "--rows", "32", "--cols", "32"}));
+        QVERIFY(makeDicomDir(cd));
+        const QString cut = cd + "/CT/IM0002";
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(300));
+        file.close();
+        ScriptedWindow window;
+        QVERIFY(exportSeriesAsBmp(window, cd + "/DICOMDIR", target(root)));
+        QCOMPARE(window.messages.size(), 1);
+        const QStringList lines = window.messages.first().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() == 3 && lines.at(0).startsWith(withErrors + window.exportFolder + "/") &&
+                     lines.at(1) == "Images not exported:",
+                 qPrintable(window.messages.first()));
+        QVERIFY2(lines.at(2).startsWith(cut + ": ") && lines.at(2).endsWith(" FILE: " + cut), qPrintable(lines.at(2)));
+        QCOMPARE(filesOf(lines.at(0).mid(withErrors.size())), (QStringList{"1.bmp", "2.bmp"}));
+        QVERIFY(window.errorBoxes.isEmpty() && !window.isClosing());
     }
 
     // The same series through the view (a 2 x 2 page: the second and fourth

@@ -7,6 +7,7 @@
 #include "ZeGridItem.h"
 #include "ZePDFWidget.h"
 #include "ZePdfInternalViewer.h"
+#include "ZeFaultyMount.h"
 #include "ZePreview.h"
 #include "ZeProgressIndicatorItem.h"
 #include "ZeResources.h"
@@ -513,26 +514,30 @@ private slots:
         QCOMPARE(window.openedFolders, QStringList{QStringLiteral("/media/export")});
     }
 
-    // Runs last: a fatal error marks the whole process as failed.
+    // A file the worker cannot load costs its own cell, never the session:
+    // its placeholder with the reason (the loader's text and the file), in
+    // its cell and as its series' miniature; the other images show, no box
+    // comes up, and the window closes as ever.
     void badMedium_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<bool>("mustFail");
+        QTest::addColumn<QString>("reason"); // "" : the cell shows a picture or a placeholder
 
-        QTest::newRow("every file of the series missing") << "missing" << true;
-        QTest::newRow("a file replaced by random bytes") << "random" << true;
-        QTest::newRow("a file cut short in its header") << "header" << true;
-        QTest::newRow("a file whose pixel data is cut short") << "pixels" << false;
-        // Hostile media: each ends in its message, never a hang or a signal.
-        QTest::newRow("a file replaced by a FIFO") << "fifo" << true;
-        QTest::newRow("a file replaced by a deflated file nesting 20,000 levels") << "deflated" << true;
-        QTest::newRow("a reference that leaves the medium") << "reference" << true;
+        QTest::newRow("every file of the series missing") << "missing" << "FILE: ";
+        QTest::newRow("a file replaced by random bytes") << "random" << "FILE: ";
+        QTest::newRow("a file cut short in its header") << "header" << "FILE: ";
+        QTest::newRow("a file whose pixel data is cut short") << "pixels" << "";
+        // Hostile media: each ends in its placeholder, never a hang or a signal.
+        QTest::newRow("a file replaced by a FIFO") << "fifo" << "Not a regular file FILE: ";
+        QTest::newRow("a file replaced by a deflated file nesting 20,000 levels")
+            << "deflated" << "Sequences nested too deeply FILE: ";
+        QTest::newRow("a reference that leaves the medium") << "reference" << "Invalid filename FILE: ";
     }
 
     void badMedium()
     {
         QFETCH(QString, damage);
-        QFETCH(bool, mustFail);
+        QFETCH(QString, reason);
 
         QTemporaryDir dir;
         const QString bad = dir.path() + "/bad";
@@ -546,10 +551,10 @@ private slots:
         QVERIFY(original.open(QIODevice::ReadOnly));
         const QByteArray bytes = original.readAll();
         original.close();
-        QString reference;
+        QString name = first; // how the placeholder names the file
         if (damage == "missing") {
-            for (const QString& name : files)
-                QVERIFY(QFile::remove(bad + "/CT/" + name));
+            for (const QString& file : files)
+                QVERIFY(QFile::remove(bad + "/CT/" + file));
         } else if (damage == "random") {
             QByteArray noise(bytes.size(), '\0');
             quint32 x = 12345;
@@ -580,7 +585,7 @@ private slots:
             escape += QByteArray(id.size() - escape.size(), 'x');
             index.replace(at, id.size(), escape);
             writeBytes(bad + "/DICOMDIR", index);
-            reference = QString::fromLatin1(escape);
+            name = QString::fromLatin1(escape);
         } else {
             writeBytes(first, bytes.left(bytes.size() - 2000));
         }
@@ -590,37 +595,109 @@ private slots:
         QVERIFY(window);
         window->errorLog = &errors;
         QPointer<ScriptedWindow> guard(window);
-        if (mustFail) {
-            // The loader's text in one box, then the window closes through the loader's shutdown.
-            QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 60000);
-            QCOMPARE(errors.size(), 1);
-            if (damage == "missing")
-                QVERIFY2(errors.first().contains(" FILE: " + bad + "/CT/"), qPrintable(errors.first()));
-            else if (damage == "fifo")
-                QCOMPARE(errors.first(), "Not a regular file FILE: " + first);
-            else if (damage == "deflated")
-                QCOMPARE(errors.first(), "Sequences nested too deeply FILE: " + first);
-            else if (damage == "reference")
-                QCOMPARE(errors.first(), "Invalid filename FILE: " + reference);
-            else
-                QVERIFY2(errors.first().endsWith(" FILE: " + first), qPrintable(errors.first()));
-            QVERIFY(ZeWindow::lastRunFailed());
-        } else {
-            // No crash: the run goes on (a placeholder) or ends with the loader's message.
-            QTest::qWait(3000);
-            QVERIFY(errors.size() <= 1);
-            if (guard) {
-                guard->close();
-                QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 3), 30000);
+        const QList<ZeDicomImage*> images = box->getCurrentViewDicomImages(false);
+        QVERIFY(!images.isEmpty());
+        for (ZeDicomImage* image : images) {
+            QVERIFY(!image->displayImage().isNull());
+            const bool damaged = image->imageNumber() == 0 || damage == "missing";
+            if (!damaged || reason.isEmpty()) {
+                QVERIFY(!image->isUndecodable() || damage == "pixels");
+                continue;
             }
+            // The node keeps no DICOM object; the cell says why and which file.
+            QVERIFY(image->isUndecodable() && !image->dicom());
+            const QString file = damage == "missing" ? image->unreadableFile() : name;
+            QVERIFY2(image->frameError().startsWith(reason.section("FILE: ", 0, 0)) &&
+                         image->frameError().endsWith(" FILE: " + file),
+                     qPrintable(image->frameError()));
+            QCOMPARE(image->unreadableFile(), file);
+            QCOMPARE(image->displayImage(), image->undecodablePlaceholder());
+            QVERIFY(showsText(image->displayImage()));
         }
+        // The series' miniature is its first image: the placeholder's text.
+        QList<ZePreview*> previews = window->findChildren<ZePreview*>();
+        QCOMPARE(previews.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.first()->iconLoaded(), 10000);
+        if (!reason.isEmpty())
+            QVERIFY(showsText(previews.first()->icon().pixmap(previews.first()->iconSize()).toImage()));
+        QTest::qWait(500); // nothing more comes
+        QVERIFY(errors.isEmpty());
+        QVERIFY(window->errorBoxes.isEmpty() && window->messages.isEmpty());
+        QVERIFY(guard && !guard->isClosing() && !guard->closedOnError());
+        guard->close();
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
     }
 
-    // One file named by the DICOMDIR is gone: the loader's text for it in one
-    // error box, and the window closes cleanly, also one the test keeps on
-    // its stack (made with new, it deletes itself). "after shown": taken
-    // away once the first image showed, so the background copy of the
-    // medium meets the gap.
+    // The first image of a series on a faulty medium (tests/common's file
+    // system): its cell and the series' miniature show the placeholder with
+    // the medium's reason, the other images show, no box comes up.
+    void faultyMediumFirstImage_data()
+    {
+        QTest::addColumn<QStringList>("faults"); // for CT/IM0001; %1: the first page after its pixel data starts
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<QString>("reason");
+        const QString file = QStringLiteral("CT/IM0001");
+        QTest::newRow("EIO in its headers") << QStringList{"--eio", file + ":256"} << false << "Input/output error";
+        QTest::newRow("EIO in the pixels of a small JPEG")
+            << QStringList{"--eio", file + ":%1"} << true << "Input/output error";
+        QTest::newRow("its drive gone") << QStringList{"--gone", file} << false << "Transport endpoint is not connected";
+    }
+
+    void faultyMediumFirstImage()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(bool, jpeg);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        QVERIFY(makeSeries(cd, "CT", 3, {"--patient", "FAULTY^MEDIUM", "--patient-id", "F1", "--rows", "128", "--cols",
+                                         "128", "--noise", "200"}));
+        QVERIFY(makeDicomDir(cd)); // before the JPEG: dcmmkdir's general profile refuses it
+        const QString first = cd + "/CT/IM0001";
+        if (jpeg) {
+            QVERIFY(runTool("dcmcjpeg", {"+e1", first, first + ".jpg"}));
+            QVERIFY(QFile::remove(first) && QFile::rename(first + ".jpg", first));
+            QFile file(first);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const int pixels = bytes.indexOf(QByteArray("\xe0\x7f\x10\x00", 4));
+            const int offset = (pixels / 4096 + 1) * 4096 + 100;
+            QVERIFY2(pixels > 0 && offset < bytes.size() - 8, qPrintable(QString::number(bytes.size())));
+            faults.replaceInStrings("%1", QString::number(offset));
+        }
+        ZeFaultyMount medium(cd, faults);
+        QVERIFY2(medium.mounted(), qPrintable(medium.error()));
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, medium.filePath("DICOMDIR")));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 3), 30000);
+        const QString path = medium.filePath("CT/IM0001");
+        for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
+            if (image->imageNumber() != 0) {
+                QVERIFY(!image->isPlaceholder());
+                continue;
+            }
+            QVERIFY(image->isUndecodable());
+            QCOMPARE(image->frameError(), reason + " FILE: " + path);
+            QCOMPARE(image->displayImage(), image->undecodablePlaceholder());
+            QVERIFY(showsText(image->displayImage()));
+        }
+        QList<ZePreview*> previews = window.findChildren<ZePreview*>();
+        QCOMPARE(previews.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(previews.first()->iconLoaded(), 10000);
+        QVERIFY(showsText(previews.first()->icon().pixmap(previews.first()->iconSize()).toImage()));
+        QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty() && !window.isClosing());
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
+    }
+
+    // One file named by the DICOMDIR is gone: its cell gets the loader's text
+    // for it, no box comes up, and the window closes cleanly when the user
+    // closes it, also one the test keeps on its stack (made with new, it
+    // deletes itself). "after shown": taken away once the first image
+    // showed, so the background copy of the medium meets the gap.
     void oneFileMissing_data()
     {
         QTest::addColumn<int>("seriesCount");
@@ -670,36 +747,48 @@ private slots:
         QPointer<ScriptedWindow> guard(window);
         window->errorLog = &errors;
         QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Shown));
-        if (afterShown) {
-            QTRY_VERIFY_WITH_TIMEOUT(!guard || (guard->getCurrentBox() && guard->getCurrentBox()->currentImage()),
-                                     30000);
-            QPointer<ZeCacheHandler> worker = guard ? guard->worker() : nullptr;
-            QVERIFY(worker);
+        QTRY_VERIFY_WITH_TIMEOUT(guard->getCurrentBox() && guard->getCurrentBox()->currentImage(), 30000);
+        QPointer<ZeCacheHandler> worker = guard->worker();
+        QVERIFY(worker);
+        if (afterShown)
             QVERIFY(QFile::remove(missing));
-            // The background pass copies the medium node by node and meets the
-            // gap. An image built before the file went needs nothing of it:
-            // the pass ends and the window stays as it was.
-            QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() || !worker || worker->finishedBackgroundPasses() > 0, 60000);
-            if (errors.isEmpty()) {
-                QVERIFY(guard && guard->isVisible() && !guard->isClosing());
-                QVERIFY(guard->getCurrentBox() && guard->getCurrentBox()->currentImage());
-                guard->close();
-                QTRY_VERIFY_WITH_TIMEOUT(!guard || (!guard->isVisible() && !guard->cacheThread()), 30000);
-                QCOMPARE(guard.isNull(), onHeap);
-                return;
+        // The background pass copies the medium node by node and meets the
+        // gap (an image built or copied before the file went needs nothing
+        // of it): the pass ends, and the window stays.
+        QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->finishedBackgroundPasses() > 0, 60000);
+        QVERIFY(guard && guard->isVisible() && !guard->isClosing());
+        // Paged to in the first series, the missing file has its placeholder
+        // with the reason and the file's name.
+        QPointer<ZeGridBoxItem> box = guard->getCurrentBox();
+        ZeDicomImage* gap = nullptr;
+        auto findGap = [&]() {
+            for (ZeDicomImage* image : box ? box->getCurrentViewDicomImages(false) : QList<ZeDicomImage*>()) {
+                if (image->unreadableFile() == missing)
+                    gap = image;
+            }
+            return gap != nullptr;
+        };
+        if (gone.startsWith("SE1/")) {
+            for (int step = 0; step < 5 && !findGap(); ++step) {
+                QTest::keyClick(guard.data(), Qt::Key_PageDown);
+                if (QTest::qWaitFor(findGap, 3000))
+                    break;
+            }
+            QVERIFY(gap || afterShown);
+            if (gap) {
+                QVERIFY2(gap->frameError().endsWith(" FILE: " + missing), qPrintable(gap->frameError()));
+                QCOMPARE(gap->displayImage(), gap->undecodablePlaceholder());
             }
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!guard || (!guard->isVisible() && !guard->cacheThread()), 60000);
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().endsWith(" FILE: " + missing), qPrintable(errors.first()));
-        QVERIFY(ZeWindow::lastRunFailed());
+        QVERIFY(errors.isEmpty() && guard->errorBoxes.isEmpty());
+        guard->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard || (!guard->isVisible() && !guard->cacheThread()), 30000);
+        // Made with new, it deletes itself; on the stack, the owner's end of scope does it.
         if (onHeap) {
             QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
         } else {
-            // Closed, never deleted by itself: the owner's end of scope does it.
             QTest::qWait(200);
-            QVERIFY(guard);
-            QVERIFY(guard->closedOnError());
+            QVERIFY(guard && !guard->closedOnError());
         }
     }
 
@@ -911,6 +1000,105 @@ private slots:
         QVERIFY(!window.isClosing() && !window.isLowMemory());
         window.close();
         QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
+    }
+
+    // A file whose own SOP Instance UID is not its record's (a medium
+    // re-identified or put together by hand), built by the background pass
+    // before a box asks for it: paged to, its cell shows it, as it does
+    // when a box asked first.
+    void recordUidDiffersFromFile()
+    {
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        QVERIFY(makeSeries(cd, "CT", 8, {"--patient", "OTHER^UID", "--patient-id", "U1"}));
+        QVERIFY(makeDicomDir(cd));
+        // The eighth: beyond the first page and the row below it that the box asks for ahead.
+        const QString file = cd + "/CT/IM0008";
+        QVERIFY(runTool("dcmodify", {"-nb", "-q", "-m", "SOPInstanceUID=1.2.826.0.9.77.1", file}));
+        ScriptedWindow window(900, 700);
+        QVERIFY(openOnScreen(window, cd + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 4), 30000);
+        QPointer<ZeCacheHandler> worker = window.worker();
+        QVERIFY(worker);
+        // The background pass has built every image, the eighth among them.
+        QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->finishedBackgroundPasses() > 0, 60000);
+        QVERIFY(worker && worker->heldImages() == 8);
+        QApplication::setActiveWindow(&window);
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        // Page Down a row at a time, as the user does, to the last page.
+        ZeDicomImage* eighth = nullptr;
+        auto shown = [&box, &eighth]() {
+            for (ZeDicomImage* image : box ? box->getCurrentViewDicomImages(false) : QList<ZeDicomImage*>())
+                if (image->imageNumber() == 7)
+                    eighth = image;
+            return eighth != nullptr;
+        };
+        for (int step = 0; step < 4 && !shown(); ++step) {
+            QTest::keyClick(&window, Qt::Key_PageDown);
+            if (QTest::qWaitFor(shown, 5000))
+                break;
+        }
+        QVERIFY(eighth && !eighth->isPlaceholder());
+        QVERIFY(eighth->dicom() && eighth->dicom()->sourcePath() == file);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->progressTimerActive(), 10000);
+        ZeGridItem* cell = box->getGridItem(eighth);
+        QVERIFY(cell && (!cell->progressIndicator() || !cell->progressIndicator()->isVisible()));
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
+    }
+
+    // An error that ends the program comes while the user's exit question
+    // is open: the question goes, the Error box alone is open, and Close on
+    // it closes the window. Never two boxes at once.
+    void errorWhileTheExitQuestionIsOpen()
+    {
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        QVERIFY(makeSeries(cd, "CT", 3, {"--patient", "EXIT^QUESTION", "--patient-id", "E1"}));
+        QVERIFY(makeDicomDir(cd));
+        auto* window = new ScriptedWindow(900, 700);
+        QPointer<ScriptedWindow> guard(window);
+        window->realBoxes = true;
+        QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box && pageShown(box, 3), 30000);
+        QPointer<ZeCacheHandler> worker = window->worker();
+        QVERIFY(worker);
+        const QString question = QStringLiteral("Do you really want to exit?");
+        const QString error = QStringLiteral("Input/output error FILE: /medium/IM0001");
+        int mostOpen = 0;
+        bool sent = false, closedError = false, answeredQuestion = false;
+        QTimer user;
+        connect(&user, &QTimer::timeout, [&]() {
+            int open = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                open += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+            mostOpen = qMax(mostOpen, open);
+            auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible())
+                return;
+            if (modal->text() == question && !sent) {
+                // The worker's error arrives while the question waits, from
+                // the worker's thread.
+                sent = true;
+                if (worker)
+                    QTimer::singleShot(0, worker.data(), [worker, error]() { emit worker->fatalError(error); });
+            } else if (modal->text() == error) {
+                closedError = true;
+                QTest::mouseClick(modal->button(QMessageBox::Close), Qt::LeftButton);
+            } else if (modal->text() == question && closedError) {
+                // Still open after the error's box: No, as a user would.
+                answeredQuestion = true;
+                modal->done(QMessageBox::No);
+            }
+        });
+        user.start(50);
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+        QVERIFY(sent && closedError);
+        QVERIFY(!answeredQuestion);
+        QCOMPARE(mostOpen, 1);
     }
 
     void missingMemoryEndsRun()

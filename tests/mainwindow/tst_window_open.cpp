@@ -3,6 +3,7 @@
 #include "ZeDeflatedBomb.h"
 #include "ZeDicom.h"
 #include "ZeDicomNesting.h"
+#include "ZeFaultyMount.h"
 #include "ZeCoreController.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomImage.h"
@@ -136,7 +137,10 @@ private slots:
         QTest::newRow("medium DICOMDIR is a FIFO") << 0 << "fifo"
                                                    << "No DICOMDIR";
         QTest::newRow("command-line DICOMDIR is a FIFO") << 1 << "fifo"
-                                                         << "No DICOMDIR or wrong DICOM file";
+                                                         << "DICOMDIR is not valid: Not a regular file";
+        // The reader's reason, as on the medium road.
+        QTest::newRow("command-line DICOMDIR is a deflate bomb")
+            << 1 << "bomb" << "DICOMDIR is not valid: Deflated dataset too large";
         QTest::newRow("one picked FIFO") << 2 << "fifo"
                                          << "No DICOMDIR or wrong DICOM file";
     }
@@ -192,6 +196,23 @@ private slots:
         }
         QCOMPARE(QDir(ZeTempFolders::tmpFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
                  numberedBefore);
+    }
+
+    // A DICOMDIR the medium cannot read (EIO): the same reader's text on
+    // both roads, the medium's and the command line's.
+    void unreadableDicomDir()
+    {
+        QTemporaryDir source;
+        QVERIFY(QFile::copy(medium + "/DICOMDIR", source.path() + "/DICOMDIR"));
+        ZeFaultyMount faulty(source.path(), {"--eio", "DICOMDIR:1024"});
+        QVERIFY2(faulty.mounted(), qPrintable(faulty.error()));
+        for (ZeWindow::Source road : {ZeWindow::SourceMedium, ZeWindow::SourceCommandLine}) {
+            ScriptedWindow window;
+            QString error;
+            const QString path = road == ZeWindow::SourceMedium ? faulty.path() + "/" : faulty.filePath("DICOMDIR");
+            QVERIFY(!window.init(path, error, road));
+            QCOMPARE(error, QStringLiteral("DICOMDIR is not valid: Input/output error"));
+        }
     }
 
     void upperCaseDicomDirWins()

@@ -297,6 +297,7 @@ class TestWindowPrint : public QObject
     QString gapMedium;
     // Three CT images, the second in JPEG-LS, a syntax the viewer cannot decode.
     QString mixedMedium;
+    QString cutMedium; // its second image's file cut short in its header
     // One CT image whose patient and institution names are one long word each.
     QString longNameMedium;
     // Three axial CT images of the block pattern: a bright block in the
@@ -356,6 +357,13 @@ private slots:
         QVERIFY(QFile::remove(undecodable) && QFile::rename(undecodable + ".ls", undecodable));
         QVERIFY(runTool("dcmmkdir", {"+id", mixedMedium, "+r", "-Nxc", "+D", mixedMedium + "/DICOMDIR"}));
 
+        cutMedium = work.path() + "/cut";
+        QVERIFY(makeSeries(cutMedium, "CT", 3, {"--modality", "CT"}));
+        QVERIFY(makeDicomDir(cutMedium));
+        QFile cut(cutMedium + "/CT/IM0002");
+        QVERIFY(cut.open(QIODevice::ReadWrite) && cut.resize(300));
+        cut.close();
+
         longNameMedium = work.path() + "/longname";
         QVERIFY(makeSeries(longNameMedium, "CT", 1,
                            {"--modality", "CT", "--rows", "256", "--cols", "256", "--patient",
@@ -376,16 +384,25 @@ private slots:
     }
 
     // A series printed with the apply-to choice Series over a medium whose
-    // second image cannot be decoded: the two others are queued, the second
-    // is named in a warning, and the dock's "Clear queue" follows the queue
-    // that the loader filled.
+    // second image cannot be decoded, or whose file cannot be read: the two
+    // others are queued, the second is named in a warning with its reason,
+    // and the dock's "Clear queue" follows the queue that the loader filled.
+    void seriesPrintLeavesOutUndecodable_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("JPEG-LS") << false;
+        QTest::newRow("file cut short in its header") << true;
+    }
+
     void seriesPrintLeavesOutUndecodable()
     {
+        QFETCH(bool, unreadable);
         TestSetup setup(work.path() + QStringLiteral("/setupMixed"),
                         "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
         ScriptedWindow w(1000, 800);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
-        QVERIFY(openOnScreen(w, mixedMedium + "/DICOMDIR", WindowShown::Active));
+        const QString source = unreadable ? cutMedium : mixedMedium;
+        QVERIFY(openOnScreen(w, source + "/DICOMDIR", WindowShown::Active));
         QVERIFY(currentBoxShowingGrid(w, 1, 1));
         QVERIFY(!w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->isEnabled());
         QAction* series = windowCommand(&w, QStringLiteral("Apply to Series"));
@@ -394,8 +411,15 @@ private slots:
         w.yes = true; // all images of the series
         QTest::keyClick(&w, Qt::Key_F8);
         QTRY_COMPARE_WITH_TIMEOUT(queuedImages(w).size(), 2, 30000);
-        QCOMPARE(w.messages, QStringList{"WARNING: Images that cannot be decoded are not printed:\n" + mixedMedium +
-                                         "/CT/IM0002: File Compression not supported: JPEG-LS lossless"});
+        const QString second = source + "/CT/IM0002";
+        const QString title = "WARNING: Images that cannot be decoded are not printed:\n" + second + ": ";
+        QCOMPARE(w.messages.size(), 1);
+        if (unreadable)
+            QVERIFY2(w.messages.first().startsWith(title) && w.messages.first().endsWith(" FILE: " + second) &&
+                         w.messages.first().size() > title.size() + second.size() + 7,
+                     qPrintable(w.messages.first()));
+        else
+            QCOMPARE(w.messages.first(), title + "File Compression not supported: JPEG-LS lossless");
         for (ZeDicomImage* image : queuedImages(w))
             QVERIFY(!image->isPlaceholder());
         QVERIFY(w.printEntry(ZeWindow::PrintEntry::DockClearQueue)->isEnabled());

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -264,6 +265,68 @@ private slots:
         QCOMPARE(window.reportEntries().size(), 1);
         QCOMPARE(window.reportEntries().first().patientId, QStringLiteral("P2"));
         QVERIFY(shownText(window.reportPanel()).contains("Report of P2"));
+    }
+
+    // Another toolkit's DICOMDIR lists the encapsulated PDF and the
+    // structured reports as IMAGE records: each is still a report of the
+    // panel, none an image that cannot be displayed.
+    void reportsListedAsImages()
+    {
+        TestSetup setup(work.path() + "/setup-foreign", setupFor(2));
+        QTemporaryDir copy;
+        QCOMPARE(QProcess::execute("cp", {"-a", medium + "/.", copy.path()}), 0);
+        // The record types in place, padded to their length (CS values end in
+        // spaces): the record offsets stay.
+        QFile file(copy.filePath("DICOMDIR"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        QCOMPARE(bytes.count("ENCAP DOC "), 1);
+        QCOMPARE(bytes.count("SR DOCUMENT "), 2);
+        // Nor does an image record carry the report's content date and
+        // title: their tags become others of the same VR in the same order.
+        for (int at = bytes.indexOf("SR DOCUMENT "); at >= 0; at = bytes.indexOf("SR DOCUMENT ", at + 1)) {
+            for (const auto& [from, to] : {std::pair<QByteArray, QByteArray>{QByteArray("\x08\x00\x23\x00" "DA", 6),
+                                                                             QByteArray("\x08\x00\x24\x00" "DA", 6)},
+                                           std::pair<QByteArray, QByteArray>{QByteArray("\x40\x00\x43\xa0" "SQ", 6),
+                                                                             QByteArray("\x40\x00\x44\xa0" "SQ", 6)}}) {
+                const int tag = bytes.indexOf(from, at);
+                QVERIFY(tag > at && tag < at + 400);
+                bytes.replace(tag, from.size(), to);
+            }
+        }
+        bytes.replace("ENCAP DOC ", "IMAGE     ");
+        bytes.replace("SR DOCUMENT ", "IMAGE       ");
+        writeBytes(copy.filePath("DICOMDIR"), bytes);
+        ScriptedWindow window;
+        QVERIFY(window.checkDicomDir(copy.filePath("DICOMDIR")));
+        window.openPatient();
+        QStringList dicomReports;
+        for (const ZeReportEntry& entry : window.reportEntries()) {
+            if (!entry.pdfFile)
+                dicomReports << QFileInfo(entry.sourcePath).dir().dirName() + (entry.encapsulated ? " PDF" : "");
+        }
+        dicomReports.sort();
+        QCOMPARE(dicomReports, (QStringList{"A", "B", "E PDF"}));
+        for (const QList<ZeDicomDirNode*>* series : *window.patients().first())
+            for (const ZeDicomDirNode* node : *series)
+                QVERIFY(node->directoryRecordType() != "IMAGE" || !node->filePath().contains("/E/"));
+        // In the panel, the PDF is the stored report it holds.
+        ZePdfInternalViewer* panel = window.reportPanel();
+        QVERIFY(panel && panel->typeActions().size() > 1);
+        panel->typeActions().at(1)->trigger(); // the DICOM reports, after the folder's PDFs
+        // The reports read as their content date and title, taken from their files.
+        QStringList texts, captions;
+        for (QAction* action : panel->srActions()) {
+            captions << action->text();
+            action->trigger();
+            texts << shownText(panel);
+        }
+        QVERIFY2(captions.filter(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} Radiology Report$")).size() == 2,
+                 qPrintable(captions.join('|')));
+        QCOMPARE(texts.filter("Stored report").size(), 1);
+        QCOMPARE(texts.filter("First report text").size(), 1);
+        QCOMPARE(texts.filter("Second report text").size(), 1);
     }
 
     // The medium's report on a slow drive, in the real window: the window
