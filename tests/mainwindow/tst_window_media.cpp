@@ -7,12 +7,14 @@
 #include "ZeColorTable.h"
 #include "ZeDicomEncode.h"
 #include "ZeDicomImage.h"
-#include "ZeMissingGlyphs.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
+#include "ZeMissingGlyphs.h"
 #include "ZePatientDialog.h"
+#include "ZePDFWidget.h"
 #include "ZePdfInternalViewer.h"
 #include "ZePreviewWidgets.h"
+#include "ZeReportReader.h"
 #include "ZeResources.h"
 #include "ZeSeriesDescriptionButton.h"
 #include "ZeView.h"
@@ -512,6 +514,10 @@ private slots:
         QVERIFY2(captions.size() == 1 && captions.first().endsWith(report), qPrintable(captions.join(" | ")));
         const QString pdf = window->reportPanel()->currentFile();
         QVERIFY2(pdf.endsWith(QLatin1String(".pdf")), qPrintable(pdf));
+        // The report is written by the reader's thread: read back once shown.
+        QTRY_VERIFY_WITH_TIMEOUT(window->reportPanel()->reader()->readsRunning() == 0
+                                     && window->reportPanel()->pdfWidget()->message().isEmpty(),
+                                 30000);
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         QVERIFY(pdftotext.waitForFinished(60000));
