@@ -18,7 +18,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg \
   libhpdf-dev libquazip5-dev libxcb1-dev libpoppler-qt5-dev poppler-utils zlib1g-dev \
   xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-wqy-zenhei fonts-droid-fallback fonts-tlwg-loma-ttf fonts-hanazono libgl1-mesa-dri \
-  python3-pydicom libbenchmark-dev xdotool x11-utils qttranslations5-l10n \
+  python3-pydicom libbenchmark-dev xdotool x11-utils x11-xserver-utils qttranslations5-l10n \
   cups printer-driver-cups-pdf \
   orthanc xdg-utils unzip mold openbox \
   fuse3 python3-fusepy \

@@ -36,8 +36,12 @@ DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic QT_QPA_PLATFORM=offscreen \
 DCMDICTPATH=/usr/share/libdcmtk17/dicom.dic build/bench/bench_cine/bench_cine --frames 20 --seconds 1
 
 # The sanitizer build reuses the fixtures of the main build (it builds none of
-# their makers) and compiles only the tests labelled "asan".
-asan_tests=$(cd build && ctest -N -L asan | awk '/Test +#/ {print $3}')
+# their makers) and compiles only the tests labelled "asan". The list that
+# ctest gives also holds the fixtures' set-up checks those tests need; they
+# are commands, not programs, so only names that are targets are built.
+targets=$(ninja -C build -t targets all | sed -n 's/: phony$//p')
+asan_tests=$(cd build && ctest -N -L asan | awk '/Test +#/ {print $3}' \
+  | grep -Fxf <(printf '%s\n' "$targets") || true)
 if [ -n "$asan_tests" ]; then
   phase asan-build
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZE_SANITIZE=ON \
