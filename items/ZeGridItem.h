@@ -194,6 +194,10 @@ private:
     bool m_naturalSize = false;
     QPointer<ZeLocalizerImage> m_localizerImage;
     int m_localizerCorner = 2;
+    // Per corner position, the height of its tallest line: the lines of a
+    // position stand this far apart, so that a line in a taller fallback
+    // face (Thai, CJK) does not run into the next.
+    int m_linePitch[8] = {};
     QPen m_rulesPen;
     double m_rot = 0.0;
     QList<QColor> m_measureColors;

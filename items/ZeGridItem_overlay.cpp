@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,7 +82,8 @@ QPoint ZeGridItem::annotationPosition(int position, int line, const QRect& rect,
     const QRectF cell = boundingRect();
     const double x = cell.x(), y = cell.y(), W = cell.width(), H = cell.height();
     const int tw = rect.right() - rect.left() + 1;
-    const int th = rect.bottom() - rect.top() + 1;
+    const int pitch = position >= 0 && position < 8 ? m_linePitch[position] : 0;
+    const int th = qMax(rect.bottom() - rect.top() + 1, pitch);
     double shift = 0.0;
     int corner = -1;
     if (localizer) {
@@ -128,6 +130,7 @@ void ZeGridItem::addAnnotations(ZeDicomImage* image)
     if (!image)
         return;
     ZeAnnotationSettings* settings = ZeAnnotationSettings::instance();
+    std::fill(std::begin(m_linePitch), std::end(m_linePitch), 0);
     for (int position = 0; position < 8; ++position) {
         QList<tag_Annotation> list = settings->annotations(image->modality(), position);
         addAnnotationTexts(list, image);
@@ -143,19 +146,37 @@ void ZeGridItem::addAnnotationTexts(QList<tag_Annotation>& list, ZeDicomImage* i
     const QFont font = annotationFont();
     const int maxWidth = int(boundingRect().width() * 0.5);
     const QFontMetrics metrics(font);
+    auto lineCountOf = [&](int position) { return position >= 5 && position <= 7 ? counts[position - 5] : 0; };
+    // The texts first, then their places: every line of a position stands
+    // at the pitch of its tallest.
+    QStringList elided;
+    bool windowText = false;
     for (tag_Annotation& entry : list) {
-        const int lineCount = entry.position >= 5 && entry.position <= 7 ? counts[entry.position - 5] : 0;
         QString text = entry.templateText;
-        expandPlaceholders(text, image, entry.position, entry.line, lineCount);
+        windowText |= expandPlaceholders(text, image, entry.position, entry.line, lineCountOf(entry.position))
+                          .contains(QLatin1String("WindowsValue"));
         entry.text = text;
-        const QString elided = metrics.elidedText(text, elision(entry.position), qMax(0, maxWidth));
-        ZeAnnotationText* item = overlayText(0, elided);
-        item->setPos(annotationPosition(entry.position, entry.line, metrics.boundingRect(elided), lineCount,
-                                        localizerImage()));
+        elided << metrics.elidedText(text, elision(entry.position), qMax(0, maxWidth));
+        if (entry.position >= 0 && entry.position < 8) {
+            int& pitch = m_linePitch[entry.position];
+            pitch = qMax(pitch, metrics.boundingRect(elided.last()).height());
+        }
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        const tag_Annotation& entry = list.at(i);
+        ZeAnnotationText* item = overlayText(0, elided.at(i));
+        item->setPos(annotationPosition(entry.position, entry.line, metrics.boundingRect(elided.at(i)),
+                                        lineCountOf(entry.position), localizerImage()));
         item->setPosition(entry.position);
         item->setLine(entry.line);
         item->setParentItem(this);
     }
+    // The window values were placed while the pitch was still growing.
+    ZeAnnotationText* window = windowText && image ? image->windowLevelText().data() : nullptr;
+    if (window && window->parentItem() == this)
+        window->setPos(annotationPosition(window->position(), window->line(),
+                                          textRect(annotationFont(), window->toPlainText()),
+                                          lineCountOf(window->position()), localizerImage()));
 }
 
 ZeAnnotationText* ZeGridItem::overlayText(int position, const QString& text)

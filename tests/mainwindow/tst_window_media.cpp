@@ -447,6 +447,25 @@ private slots:
         QCOMPARE(zeMissingGlyphs(box->seriesDescriptionButton()->fullText(), box->seriesDescriptionButton()->font(),
                                &families),
                  0);
+        // The lines of a corner stand apart by the tallest of them: a name in
+        // a taller face (Thai, CJK) keeps clear of the line under it.
+        int pairs = 0;
+        for (int position : {0, 2}) {
+            for (int line = 1;; ++line) {
+                const ZeAnnotationText* text = textAt(shownCell(box), position, line);
+                const ZeAnnotationText* next = textAt(shownCell(box), position, line + 1);
+                if (!text || !next)
+                    break;
+                const int height = QFontMetrics(text->font()).boundingRect(text->toPlainText()).height();
+                const double gap = next->pos().y() - text->pos().y();
+                QVERIFY2(gap >= height, qPrintable(QStringLiteral("\"%1\" is %2 px high, the next line %3 px below")
+                                                       .arg(text->toPlainText())
+                                                       .arg(height)
+                                                       .arg(gap)));
+                ++pairs;
+            }
+        }
+        QVERIFY(pairs >= 4);
     }
 
     // A DICOMDIR that names no character set: the study dialog, the box's
