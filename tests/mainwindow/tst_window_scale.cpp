@@ -1,7 +1,8 @@
 // The real window on a screen at 200 % and 150 % (QT_SCALE_FACTOR, with the
 // program's own high-DPI start): the cell shows its picture in the screen's
-// device pixels, the tool bar's icons grow with the scale, and the overlay's
-// texts keep their lines and stay clear of each other and of the colour bar.
+// device pixels, the tool bar's icons grow with the scale, the overlay's
+// texts keep their lines and stay clear of each other and of the colour bar,
+// and a distance drawn with the mouse measures the image pixels under it.
 #include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
@@ -9,9 +10,14 @@
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeLente.h"
+#include "ZeMeasure.h"
+#include "ZeMeasureItems.h"
+#include "ZeMeasureRecord.h"
 #include "ZeResources.h"
 #include "ZeScene.h"
+#include "ZeSceneText.h"
 #include "ZeStartup.h"
+#include "ZeToolContext.h"
 #include "ZeView.h"
 #include "ZeWindowTestKit.h"
 
@@ -20,6 +26,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
@@ -45,6 +52,23 @@ QRect yellowBounds(const QImage& picture)
     return bounds;
 }
 
+// A move over the viewport without a button held (the viewport tracks the mouse).
+void hover(QWidget* viewport, QPoint to)
+{
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
+// A line of the two-click tools (distance, calibration) through the
+// viewport: a click at `from`, the pointer over to `to`, a click there.
+void clickLine(QWidget* viewport, QPoint from, QPoint to)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    hover(viewport, (from + to) / 2);
+    hover(viewport, to);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, to);
+}
+
 } // namespace
 
 // The DICOMDIR opened in the window on the screen and the current box once
@@ -63,7 +87,8 @@ class TestWindowScale : public QObject
 
     QTemporaryDir work;
     QString checker; // one 1024 x 1024 picture of one-pixel squares, black and white
-    QString ct;      // a CT series of 4 slices
+    QString ct;      // a CT series of 4 slices, 0.7 mm pixels
+    QString ruler;   // one CT image of 256 x 256 pixels of 0.5 mm
 
 private slots:
     void initTestCase()
@@ -81,6 +106,11 @@ private slots:
                            {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--patient", "SCALE^CT",
                             "--patient-id", "S1", "--study-description", "Scale study"}));
         QVERIFY(makeDicomDir(ct));
+        ruler = work.path() + "/ruler";
+        QVERIFY(makeSeries(ruler, "SE1", 1,
+                           {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.5\\0.5", "--patient",
+                            "SCALE^RULER", "--patient-id", "S2"}));
+        QVERIFY(makeDicomDir(ruler));
     }
 
     // At 50 % on a screen at 200 % each image pixel has a device pixel of
@@ -238,6 +268,95 @@ private slots:
                                                                .arg(file)));
             }
         }
+    }
+
+    // A distance of 200 image pixels drawn with the mouse at 1:1 reads
+    // 100 mm whatever the screen's scale, on pixels of 0.5 mm from the file
+    // and on the 0.7 mm CT calibrated by the user to 0.5 mm with a reference
+    // line of the same 200 pixels answered 10 cm. Both lines end on the image
+    // pixels under the pointer.
+    void rulerReadsItsLengthAtEveryScale_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<bool>("calibrate");
+        QTest::newRow("spacing of the file") << ruler << false;
+        QTest::newRow("calibrated by the user") << ct << true;
+    }
+
+    void rulerReadsItsLengthAtEveryScale()
+    {
+        QFETCH(QString, medium);
+        QFETCH(bool, calibrate);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1000, 800);
+        QPointer<ZeGridBoxItem> box = settledBox(window, medium + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        QVERIFY(waitForSettledPage(box));
+        QAction* normal = windowCommand(&window, "Normal");
+        QVERIFY(normal);
+        normal->trigger();
+        QVERIFY(waitForSettledPage(box));
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        ZeView* view = box->view();
+        QWidget* viewport = view->viewport();
+        // At 1:1 an image pixel is a pixel of the view (the screen's scale
+        // makes it more device pixels, not more of the view's).
+        QCOMPARE(image->deviceTransform(view->viewportTransform()).m11(), 1.0);
+        const QPoint a = view->mapFromScene(image->mapToScene(QPointF(20.25, 40.25)));
+        const QPoint b = a + QPoint(200, 0);
+        QVERIFY(viewport->rect().contains(a) && viewport->rect().contains(b));
+        // The pixels under the pointer, as the view maps it.
+        const QPointF pixelA = image->mapFromScene(view->mapToScene(a));
+        const QPointF pixelB = image->mapFromScene(view->mapToScene(b));
+        QVERIFY(std::fabs(pixelB.x() - pixelA.x() - 200.0) < 1e-9 && std::fabs(pixelA.x() - 20.5) <= 0.5);
+
+        if (calibrate) {
+            QAction* calibration = windowCommand(&window, QStringLiteral("Calibrate"));
+            QVERIFY(calibration);
+            calibration->trigger();
+            QCOMPARE(window.currentAction(), int(ZeWindow::Calibration));
+            window.typedNumbers = {10.0};
+            window.yesAnswers = {true, false}; // the value confirmed; this image only
+            clickLine(viewport, a, b);
+            QCOMPARE(window.numberQuestions.size(), 1);
+            QVERIFY(waitForSettledPage(box));
+            image = box->currentImage();
+            QVERIFY(image);
+            const ZeCalibrationRegion calibrated = image->ultrasoundRegion(1);
+            QVERIFY2(std::fabs(calibrated.physicalDeltaX - 0.5) < 1e-9 &&
+                         std::fabs(calibrated.physicalDeltaY - 0.5) < 1e-9,
+                     qPrintable(QStringLiteral("calibrated to %1 x %2 mm")
+                                    .arg(calibrated.physicalDeltaX)
+                                    .arg(calibrated.physicalDeltaY)));
+        }
+
+        QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
+        QVERIFY(distance);
+        distance->trigger();
+        QCOMPARE(window.currentAction(), int(ZeWindow::Distance));
+        clickLine(viewport, a, b);
+        QTRY_COMPARE(box->listOfMeasures().size(), 1);
+        const ZeMeasureRecord* record = box->listOfMeasures().first();
+        QCOMPARE(record->measureType, ZeMeasure::Distance);
+        const QLineF line = record->firstLineTemplate->line;
+        QVERIFY2((line.p1() - pixelA).manhattanLength() < 1e-6 && (line.p2() - pixelB).manhattanLength() < 1e-6,
+                 qPrintable(QStringLiteral("the line runs %1,%2 - %3,%4, the pointer was over %5,%6 - %7,%8")
+                                .arg(line.x1())
+                                .arg(line.y1())
+                                .arg(line.x2())
+                                .arg(line.y2())
+                                .arg(pixelA.x())
+                                .arg(pixelA.y())
+                                .arg(pixelB.x())
+                                .arg(pixelB.y())));
+        QCOMPARE(record->labelTemplate->text, QStringLiteral("100.00 mm"));
+        const ZeSceneText* label = box->toolContext()->currentLabel;
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->toPlainText(), QStringLiteral("100.00 mm"));
     }
 
     // The corner texts stand on lines one font line apart, in a font whose
