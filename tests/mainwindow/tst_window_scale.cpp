@@ -27,6 +27,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
@@ -268,6 +269,73 @@ private slots:
                                                                .arg(file)));
             }
         }
+    }
+
+    // One image with a distance on it, queued with F8 and printed with
+    // Ctrl+P with its annotations: the page, rendered, has the same pixels at
+    // every scale of the screen. The run at 100 % keeps the reference.
+    void printsAreTheSameAtEveryScale()
+    {
+        const bool reference = qApp->devicePixelRatio() == 1.0;
+        const QString references = QStringLiteral(ZE_BINARY_DIR "/tests/scale-prints");
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
+        QVERIFY(currentBoxShowingGrid(window, 1, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        // A distance across the picture, drawn with the mouse.
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        QVERIFY(waitForSettledPage(box));
+        ZeDicomImage* image = box->currentImage();
+        QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
+        QVERIFY(image && distance);
+        distance->trigger();
+        clickLine(box->view()->viewport(), box->view()->mapFromScene(image->mapToScene(QPointF(40, 60))),
+                  box->view()->mapFromScene(image->mapToScene(QPointF(200, 60))));
+        QTRY_COMPARE(box->listOfMeasures().size(), 1);
+        window.printFile = root.filePath("page.pdf");
+        QTest::keyClick(&window, Qt::Key_F8);
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(window.printDialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window.printJobs().isEmpty() && window.runningPrintJobs.isEmpty(), 60000);
+        // The paper as a printer's driver rasterises it (the file's own bytes
+        // hold its time of making).
+        QVERIFY(runTool(QStringLiteral("pdftoppm"),
+                        {"-r", "150", "-png", "-singlefile", window.printFile, root.filePath("page")}));
+        const QImage page = QImage(root.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!page.isNull());
+        // (Not a blank page: the texts and the measure are on it.)
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {window.printFile, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains(QStringLiteral("SCALE CT")) && words.contains(QStringLiteral(" mm")),
+                 qPrintable(words));
+        const QString kept = references + QStringLiteral("/page.png");
+        if (reference) {
+            QDir().mkpath(references);
+            QVERIFY(page.save(kept));
+            return;
+        }
+        const QImage expected = QImage(kept).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!expected.isNull(), "the run at 100 % wrote no reference");
+        QCOMPARE(page.size(), expected.size());
+        QRect differing;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixel(x, y) != expected.pixel(x, y))
+                    differing |= QRect(x, y, 1, 1);
+        if (!differing.isEmpty())
+            page.save(references + QStringLiteral("/page-at-%1.png").arg(qApp->devicePixelRatio()));
+        QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("the page differs from the print at 100 % in "
+                                                                "%1 x %2 pixels at %3,%4")
+                                                     .arg(differing.width())
+                                                     .arg(differing.height())
+                                                     .arg(differing.x())
+                                                     .arg(differing.y())));
     }
 
     // A distance of 200 image pixels drawn with the mouse at 1:1 reads
