@@ -1,8 +1,9 @@
 // The real window on a screen at 200 % and 150 % (QT_SCALE_FACTOR, with the
 // program's own high-DPI start): the cell shows its picture in the screen's
 // device pixels, the tool bar's icons grow with the scale, the overlay's
-// texts keep their lines and stay clear of each other and of the colour bar,
-// and a distance drawn with the mouse measures the image pixels under it.
+// texts keep their lines and stay clear of each other and of the colour bar
+// in three languages, exports and prints are those of 100 %, and a distance
+// drawn with the mouse measures the image pixels under it.
 #include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
@@ -10,6 +11,7 @@
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeLente.h"
+#include "ZeRuleBase.h"
 #include "ZeMeasure.h"
 #include "ZeMeasureItems.h"
 #include "ZeMeasureRecord.h"
@@ -26,12 +28,14 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +74,33 @@ void clickLine(QWidget* viewport, QPoint from, QPoint to)
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, to);
 }
 
+// Our catalogue and Qt's for a language ("en": none), installed while the
+// object lives.
+class Catalogues
+{
+public:
+    explicit Catalogues(const QString& language)
+    {
+        if (language == QLatin1String("en"))
+            return;
+        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language) &&
+                 qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
+                         language + QStringLiteral(".qm"));
+        QCoreApplication::installTranslator(&ours);
+        QCoreApplication::installTranslator(&qt);
+    }
+    ~Catalogues()
+    {
+        QCoreApplication::removeTranslator(&qt);
+        QCoreApplication::removeTranslator(&ours);
+    }
+    bool loaded = true;
+
+private:
+    QTranslator ours;
+    QTranslator qt;
+};
+
 } // namespace
 
 // The DICOMDIR opened in the window on the screen and the current box once
@@ -90,6 +121,7 @@ class TestWindowScale : public QObject
     QString checker; // one 1024 x 1024 picture of one-pixel squares, black and white
     QString ct;      // a CT series of 4 slices, 0.7 mm pixels
     QString ruler;   // one CT image of 256 x 256 pixels of 0.5 mm
+    QString dark;    // one CT image shown black, a colour table on it
 
 private slots:
     void initTestCase()
@@ -112,6 +144,12 @@ private slots:
                            {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.5\\0.5", "--patient",
                             "SCALE^RULER", "--patient-id", "S2"}));
         QVERIFY(makeDicomDir(ruler));
+        dark = work.path() + "/dark";
+        QVERIFY(makeSeries(dark, "SE1", 1,
+                           {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--pattern", "constant",
+                            "--value", "0", "--window", "1000\\100", "--patient", "SCALE^DARK", "--patient-id", "S3",
+                            "--study-description", "Scale study"}));
+        QVERIFY(makeDicomDir(dark));
     }
 
     // At 50 % on a screen at 200 % each image pixel has a device pixel of
@@ -492,6 +530,144 @@ private slots:
             }
         }
         QVERIFY(pairs >= 2);
+    }
+
+    // In English, Italian and German, on an image turned, flipped and
+    // calibrated by hand (the translated angle, flip and calibration marks
+    // join the corners): no two corner texts share a pixel of the view and
+    // none runs into the colour bar, from the items' geometry and on the
+    // view's device pixels, where every lit pixel of text lies inside the
+    // letters of one text.
+    void overlayTextsStayApartInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"en", "it", "de"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+
+    void overlayTextsStayApartInEachLanguage()
+    {
+        QFETCH(QString, language);
+        Catalogues catalogues(language);
+        QVERIFY(catalogues.loaded);
+        const qreal ratio = qApp->devicePixelRatio();
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1280, 1024);
+        QPointer<ZeGridBoxItem> box = settledBox(window, dark + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        QVERIFY(waitForSettledPage(box));
+        ZeView* view = box->view();
+        for (const QString& command : {QStringLiteral("Flip Image Horizontal"), QStringLiteral("+90\u00B0")}) {
+            QAction* action = windowCommand(&window, command);
+            QVERIFY2(action, qPrintable(command));
+            action->trigger();
+            QVERIFY(waitForSettledPage(box));
+        }
+        QAction* calibration = windowCommand(&window, QStringLiteral("Calibrate"));
+        QVERIFY(calibration);
+        calibration->trigger();
+        window.typedNumbers = {10.0};
+        window.yesAnswers = {true, false}; // the value confirmed; this image only
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        clickLine(view->viewport(), view->mapFromScene(image->mapToScene(QPointF(20, 40))),
+                  view->mapFromScene(image->mapToScene(QPointF(220, 40))));
+        QCOMPARE(window.numberQuestions.size(), 1);
+        QVERIFY(waitForSettledPage(box));
+        image = box->currentImage();
+        auto* cell = image ? dynamic_cast<ZeGridItem*>(image->parentItem()) : nullptr;
+        QVERIFY(cell);
+
+        // Everything the cell lays over the image, in the view's pixels.
+        const QTransform toView = view->viewportTransform();
+        QList<QGraphicsItem*> items{cell};
+        for (int i = 0; i < items.size(); ++i)
+            items += items.at(i)->childItems();
+        QList<const ZeAnnotationText*> texts;
+        QList<QRectF> letters; // where each text's letters stand
+        QRectF bar;            // the colour bar with its labels
+        QList<QRectF> lines;   // the rulers
+        for (QGraphicsItem* item : items) {
+            if (!item->isVisible())
+                continue;
+            const QRectF shown = item->deviceTransform(toView).mapRect(item->boundingRect());
+            if (auto* text = dynamic_cast<ZeAnnotationText*>(item)) {
+                if (text->toPlainText().trimmed().isEmpty())
+                    continue;
+                if (dynamic_cast<ZeColorTable*>(text->parentItem())) {
+                    bar |= shown;
+                    continue;
+                }
+                const QFontMetricsF metrics(text->font());
+                const double margin = text->document()->documentMargin();
+                const QRectF local(margin, margin, metrics.boundingRect(text->toPlainText()).width(),
+                                   metrics.height());
+                texts << text;
+                letters << text->deviceTransform(toView).mapRect(local);
+            } else if (dynamic_cast<ZeColorTable*>(item)) {
+                bar |= shown;
+            } else if (dynamic_cast<ZeRuleBaseLine*>(item) || dynamic_cast<ZeRuleInternalLine*>(item)) {
+                lines << shown;
+            }
+        }
+        QVERIFY(!bar.isEmpty());
+        // The translated marks are among the texts.
+        QStringList shownTexts;
+        for (const ZeAnnotationText* text : texts)
+            shownTexts << text->toPlainText().trimmed();
+        const QString calibrated = QCoreApplication::translate("ZeDicomImage", "Calibrated manually");
+        const QString flipped = QCoreApplication::translate("ZeDicomImage", "HF");
+        QVERIFY2(shownTexts.contains(calibrated) && shownTexts.contains(flipped) &&
+                     !shownTexts.filter(QCoreApplication::translate("ZeDicomImage", "Angle")).isEmpty(),
+                 qPrintable(shownTexts.join(QStringLiteral(" | "))));
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString name = texts.at(i)->toPlainText();
+            QVERIFY2(!letters.at(i).intersects(bar), qPrintable(name + QStringLiteral(" / the colour bar")));
+            for (int j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!letters.at(i).intersects(letters.at(j)),
+                         qPrintable(name + QStringLiteral(" / ") + texts.at(j)->toPlainText()));
+        }
+
+        // The pixels: the image is black, so a lit pixel is a text's, a
+        // ruler's or the bar's.
+        view->viewport()->repaint();
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.width(), qRound(view->viewport()->width() * ratio));
+        auto inDevice = [ratio](const QRectF& r, double pad) {
+            return QRectF(r.topLeft() * ratio, r.size() * ratio).adjusted(-pad, -pad, pad, pad);
+        };
+        QList<QRectF> aside{inDevice(bar, 2)};
+        for (const QRectF& line : lines)
+            aside << inDevice(line, 2);
+        QVector<int> lit(texts.size(), 0);
+        QStringList strays;
+        const QRect cellShown = inDevice(cell->deviceTransform(toView).mapRect(cell->boundingRect()), 0).toRect();
+        for (int y = cellShown.top(); y <= cellShown.bottom() && y < shot.height(); ++y) {
+            for (int x = cellShown.left(); x <= cellShown.right() && x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qGray(p) < 100 && qRed(p) < 150)
+                    continue;
+                const QPointF at(x + 0.5, y + 0.5);
+                int owner = -1;
+                for (int i = 0; i < texts.size() && owner < 0; ++i)
+                    owner = inDevice(letters.at(i), 2).contains(at) ? i : -1;
+                if (owner >= 0) {
+                    ++lit[owner];
+                    continue;
+                }
+                if (std::none_of(aside.begin(), aside.end(), [&at](const QRectF& r) { return r.contains(at); }) &&
+                    strays.size() < 5)
+                    strays << QStringLiteral("%1,%2").arg(x).arg(y);
+            }
+        }
+        QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("lit pixels outside every text's letters: ") +
+                                              strays.join(QStringLiteral(" "))));
+        for (int i = 0; i < texts.size(); ++i)
+            QVERIFY2(lit.at(i) >= 4 * texts.at(i)->toPlainText().trimmed().size(),
+                     qPrintable(texts.at(i)->toPlainText() + QStringLiteral(": %1 lit pixels").arg(lit.at(i))));
     }
 };
 
