@@ -1,7 +1,9 @@
 // The real window on a screen at 200 % and 150 % (QT_SCALE_FACTOR, with the
 // program's own high-DPI start): the cell shows its picture in the screen's
-// device pixels, the tool bar's icons grow with the scale, and the overlay's
-// texts keep their lines and stay clear of each other and of the colour bar.
+// device pixels, the tool bar's icons grow with the scale, the overlay's
+// texts keep their lines and stay clear of each other and of the colour bar
+// in three languages, exports and prints are those of 100 %, and a distance
+// drawn with the mouse measures the image pixels under it.
 #include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
 #include "ZeColorTable.h"
@@ -9,9 +11,15 @@
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeLente.h"
+#include "ZeRuleBase.h"
+#include "ZeMeasure.h"
+#include "ZeMeasureItems.h"
+#include "ZeMeasureRecord.h"
 #include "ZeResources.h"
 #include "ZeScene.h"
+#include "ZeSceneText.h"
 #include "ZeStartup.h"
+#include "ZeToolContext.h"
 #include "ZeView.h"
 #include "ZeWindowTestKit.h"
 
@@ -20,10 +28,14 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLibraryInfo>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +57,50 @@ QRect yellowBounds(const QImage& picture)
     return bounds;
 }
 
+// A move over the viewport without a button held (the viewport tracks the mouse).
+void hover(QWidget* viewport, QPoint to)
+{
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
+// A line of the two-click tools (distance, calibration) through the
+// viewport: a click at `from`, the pointer over to `to`, a click there.
+void clickLine(QWidget* viewport, QPoint from, QPoint to)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    hover(viewport, (from + to) / 2);
+    hover(viewport, to);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Our catalogue and Qt's for a language ("en": none), installed while the
+// object lives.
+class Catalogues
+{
+public:
+    explicit Catalogues(const QString& language)
+    {
+        if (language == QLatin1String("en"))
+            return;
+        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language) &&
+                 qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
+                         language + QStringLiteral(".qm"));
+        QCoreApplication::installTranslator(&ours);
+        QCoreApplication::installTranslator(&qt);
+    }
+    ~Catalogues()
+    {
+        QCoreApplication::removeTranslator(&qt);
+        QCoreApplication::removeTranslator(&ours);
+    }
+    bool loaded = true;
+
+private:
+    QTranslator ours;
+    QTranslator qt;
+};
+
 } // namespace
 
 // The DICOMDIR opened in the window on the screen and the current box once
@@ -63,7 +119,9 @@ class TestWindowScale : public QObject
 
     QTemporaryDir work;
     QString checker; // one 1024 x 1024 picture of one-pixel squares, black and white
-    QString ct;      // a CT series of 4 slices
+    QString ct;      // a CT series of 4 slices, 0.7 mm pixels
+    QString ruler;   // one CT image of 256 x 256 pixels of 0.5 mm
+    QString dark;    // one CT image shown black, a colour table on it
 
 private slots:
     void initTestCase()
@@ -81,6 +139,17 @@ private slots:
                            {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--patient", "SCALE^CT",
                             "--patient-id", "S1", "--study-description", "Scale study"}));
         QVERIFY(makeDicomDir(ct));
+        ruler = work.path() + "/ruler";
+        QVERIFY(makeSeries(ruler, "SE1", 1,
+                           {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.5\\0.5", "--patient",
+                            "SCALE^RULER", "--patient-id", "S2"}));
+        QVERIFY(makeDicomDir(ruler));
+        dark = work.path() + "/dark";
+        QVERIFY(makeSeries(dark, "SE1", 1,
+                           {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--pattern", "constant",
+                            "--value", "0", "--window", "1000\\100", "--patient", "SCALE^DARK", "--patient-id", "S3",
+                            "--study-description", "Scale study"}));
+        QVERIFY(makeDicomDir(dark));
     }
 
     // At 50 % on a screen at 200 % each image pixel has a device pixel of
@@ -240,6 +309,162 @@ private slots:
         }
     }
 
+    // One image with a distance on it, queued with F8 and printed with
+    // Ctrl+P with its annotations: the page, rendered, has the same pixels at
+    // every scale of the screen. The run at 100 % keeps the reference.
+    void printsAreTheSameAtEveryScale()
+    {
+        const bool reference = qApp->devicePixelRatio() == 1.0;
+        const QString references = QStringLiteral(ZE_BINARY_DIR "/tests/scale-prints");
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
+        QVERIFY(currentBoxShowingGrid(window, 1, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        // A distance across the picture, drawn with the mouse.
+        ZeGridBoxItem* box = window.getCurrentBox();
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        QVERIFY(waitForSettledPage(box));
+        ZeDicomImage* image = box->currentImage();
+        QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
+        QVERIFY(image && distance);
+        distance->trigger();
+        clickLine(box->view()->viewport(), box->view()->mapFromScene(image->mapToScene(QPointF(40, 60))),
+                  box->view()->mapFromScene(image->mapToScene(QPointF(200, 60))));
+        QTRY_COMPARE(box->listOfMeasures().size(), 1);
+        window.printFile = root.filePath("page.pdf");
+        QTest::keyClick(&window, Qt::Key_F8);
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(window.printDialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window.printJobs().isEmpty() && window.runningPrintJobs.isEmpty(), 60000);
+        // The paper as a printer's driver rasterises it (the file's own bytes
+        // hold its time of making).
+        QVERIFY(runTool(QStringLiteral("pdftoppm"),
+                        {"-r", "150", "-png", "-singlefile", window.printFile, root.filePath("page")}));
+        const QImage page = QImage(root.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!page.isNull());
+        // (Not a blank page: the texts and the measure are on it.)
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {window.printFile, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains(QStringLiteral("SCALE CT")) && words.contains(QStringLiteral(" mm")),
+                 qPrintable(words));
+        const QString kept = references + QStringLiteral("/page.png");
+        if (reference) {
+            QDir().mkpath(references);
+            QVERIFY(page.save(kept));
+            return;
+        }
+        const QImage expected = QImage(kept).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!expected.isNull(), "the run at 100 % wrote no reference");
+        QCOMPARE(page.size(), expected.size());
+        QRect differing;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixel(x, y) != expected.pixel(x, y))
+                    differing |= QRect(x, y, 1, 1);
+        if (!differing.isEmpty())
+            page.save(references + QStringLiteral("/page-at-%1.png").arg(qApp->devicePixelRatio()));
+        QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("the page differs from the print at 100 % in "
+                                                                "%1 x %2 pixels at %3,%4")
+                                                     .arg(differing.width())
+                                                     .arg(differing.height())
+                                                     .arg(differing.x())
+                                                     .arg(differing.y())));
+    }
+
+    // A distance of 200 image pixels drawn with the mouse at 1:1 reads
+    // 100 mm whatever the screen's scale, on pixels of 0.5 mm from the file
+    // and on the 0.7 mm CT calibrated by the user to 0.5 mm with a reference
+    // line of the same 200 pixels answered 10 cm. Both lines end on the image
+    // pixels under the pointer.
+    void rulerReadsItsLengthAtEveryScale_data()
+    {
+        QTest::addColumn<QString>("medium");
+        QTest::addColumn<bool>("calibrate");
+        QTest::newRow("spacing of the file") << ruler << false;
+        QTest::newRow("calibrated by the user") << ct << true;
+    }
+
+    void rulerReadsItsLengthAtEveryScale()
+    {
+        QFETCH(QString, medium);
+        QFETCH(bool, calibrate);
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1000, 800);
+        QPointer<ZeGridBoxItem> box = settledBox(window, medium + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        QVERIFY(waitForSettledPage(box));
+        QAction* normal = windowCommand(&window, "Normal");
+        QVERIFY(normal);
+        normal->trigger();
+        QVERIFY(waitForSettledPage(box));
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        ZeView* view = box->view();
+        QWidget* viewport = view->viewport();
+        // At 1:1 an image pixel is a pixel of the view (the screen's scale
+        // makes it more device pixels, not more of the view's).
+        QCOMPARE(image->deviceTransform(view->viewportTransform()).m11(), 1.0);
+        const QPoint a = view->mapFromScene(image->mapToScene(QPointF(20.25, 40.25)));
+        const QPoint b = a + QPoint(200, 0);
+        QVERIFY(viewport->rect().contains(a) && viewport->rect().contains(b));
+        // The pixels under the pointer, as the view maps it.
+        const QPointF pixelA = image->mapFromScene(view->mapToScene(a));
+        const QPointF pixelB = image->mapFromScene(view->mapToScene(b));
+        QVERIFY(std::fabs(pixelB.x() - pixelA.x() - 200.0) < 1e-9 && std::fabs(pixelA.x() - 20.5) <= 0.5);
+
+        if (calibrate) {
+            QAction* calibration = windowCommand(&window, QStringLiteral("Calibrate"));
+            QVERIFY(calibration);
+            calibration->trigger();
+            QCOMPARE(window.currentAction(), int(ZeWindow::Calibration));
+            window.typedNumbers = {10.0};
+            window.yesAnswers = {true, false}; // the value confirmed; this image only
+            clickLine(viewport, a, b);
+            QCOMPARE(window.numberQuestions.size(), 1);
+            QVERIFY(waitForSettledPage(box));
+            image = box->currentImage();
+            QVERIFY(image);
+            const ZeCalibrationRegion calibrated = image->ultrasoundRegion(1);
+            QVERIFY2(std::fabs(calibrated.physicalDeltaX - 0.5) < 1e-9 &&
+                         std::fabs(calibrated.physicalDeltaY - 0.5) < 1e-9,
+                     qPrintable(QStringLiteral("calibrated to %1 x %2 mm")
+                                    .arg(calibrated.physicalDeltaX)
+                                    .arg(calibrated.physicalDeltaY)));
+        }
+
+        QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
+        QVERIFY(distance);
+        distance->trigger();
+        QCOMPARE(window.currentAction(), int(ZeWindow::Distance));
+        clickLine(viewport, a, b);
+        QTRY_COMPARE(box->listOfMeasures().size(), 1);
+        const ZeMeasureRecord* record = box->listOfMeasures().first();
+        QCOMPARE(record->measureType, ZeMeasure::Distance);
+        const QLineF line = record->firstLineTemplate->line;
+        QVERIFY2((line.p1() - pixelA).manhattanLength() < 1e-6 && (line.p2() - pixelB).manhattanLength() < 1e-6,
+                 qPrintable(QStringLiteral("the line runs %1,%2 - %3,%4, the pointer was over %5,%6 - %7,%8")
+                                .arg(line.x1())
+                                .arg(line.y1())
+                                .arg(line.x2())
+                                .arg(line.y2())
+                                .arg(pixelA.x())
+                                .arg(pixelA.y())
+                                .arg(pixelB.x())
+                                .arg(pixelB.y())));
+        QCOMPARE(record->labelTemplate->text, QStringLiteral("100.00 mm"));
+        const ZeSceneText* label = box->toolContext()->currentLabel;
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->toPlainText(), QStringLiteral("100.00 mm"));
+    }
+
     // The corner texts stand on lines one font line apart, in a font whose
     // pixels are its points at 96 dpi (the scale does not enlarge it a second
     // time), and none runs into another or into the colour bar.
@@ -305,6 +530,144 @@ private slots:
             }
         }
         QVERIFY(pairs >= 2);
+    }
+
+    // In English, Italian and German, on an image turned, flipped and
+    // calibrated by hand (the translated angle, flip and calibration marks
+    // join the corners): no two corner texts share a pixel of the view and
+    // none runs into the colour bar, from the items' geometry and on the
+    // view's device pixels, where every lit pixel of text lies inside the
+    // letters of one text.
+    void overlayTextsStayApartInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"en", "it", "de"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+
+    void overlayTextsStayApartInEachLanguage()
+    {
+        QFETCH(QString, language);
+        Catalogues catalogues(language);
+        QVERIFY(catalogues.loaded);
+        const qreal ratio = qApp->devicePixelRatio();
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
+        ScriptedWindow window(1280, 1024);
+        QPointer<ZeGridBoxItem> box = settledBox(window, dark + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        QVERIFY(waitForSettledPage(box));
+        ZeView* view = box->view();
+        for (const QString& command : {QStringLiteral("Flip Image Horizontal"), QStringLiteral("+90\u00B0")}) {
+            QAction* action = windowCommand(&window, command);
+            QVERIFY2(action, qPrintable(command));
+            action->trigger();
+            QVERIFY(waitForSettledPage(box));
+        }
+        QAction* calibration = windowCommand(&window, QStringLiteral("Calibrate"));
+        QVERIFY(calibration);
+        calibration->trigger();
+        window.typedNumbers = {10.0};
+        window.yesAnswers = {true, false}; // the value confirmed; this image only
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        clickLine(view->viewport(), view->mapFromScene(image->mapToScene(QPointF(20, 40))),
+                  view->mapFromScene(image->mapToScene(QPointF(220, 40))));
+        QCOMPARE(window.numberQuestions.size(), 1);
+        QVERIFY(waitForSettledPage(box));
+        image = box->currentImage();
+        auto* cell = image ? dynamic_cast<ZeGridItem*>(image->parentItem()) : nullptr;
+        QVERIFY(cell);
+
+        // Everything the cell lays over the image, in the view's pixels.
+        const QTransform toView = view->viewportTransform();
+        QList<QGraphicsItem*> items{cell};
+        for (int i = 0; i < items.size(); ++i)
+            items += items.at(i)->childItems();
+        QList<const ZeAnnotationText*> texts;
+        QList<QRectF> letters; // where each text's letters stand
+        QRectF bar;            // the colour bar with its labels
+        QList<QRectF> lines;   // the rulers
+        for (QGraphicsItem* item : items) {
+            if (!item->isVisible())
+                continue;
+            const QRectF shown = item->deviceTransform(toView).mapRect(item->boundingRect());
+            if (auto* text = dynamic_cast<ZeAnnotationText*>(item)) {
+                if (text->toPlainText().trimmed().isEmpty())
+                    continue;
+                if (dynamic_cast<ZeColorTable*>(text->parentItem())) {
+                    bar |= shown;
+                    continue;
+                }
+                const QFontMetricsF metrics(text->font());
+                const double margin = text->document()->documentMargin();
+                const QRectF local(margin, margin, metrics.boundingRect(text->toPlainText()).width(),
+                                   metrics.height());
+                texts << text;
+                letters << text->deviceTransform(toView).mapRect(local);
+            } else if (dynamic_cast<ZeColorTable*>(item)) {
+                bar |= shown;
+            } else if (dynamic_cast<ZeRuleBaseLine*>(item) || dynamic_cast<ZeRuleInternalLine*>(item)) {
+                lines << shown;
+            }
+        }
+        QVERIFY(!bar.isEmpty());
+        // The translated marks are among the texts.
+        QStringList shownTexts;
+        for (const ZeAnnotationText* text : texts)
+            shownTexts << text->toPlainText().trimmed();
+        const QString calibrated = QCoreApplication::translate("ZeDicomImage", "Calibrated manually");
+        const QString flipped = QCoreApplication::translate("ZeDicomImage", "HF");
+        QVERIFY2(shownTexts.contains(calibrated) && shownTexts.contains(flipped) &&
+                     !shownTexts.filter(QCoreApplication::translate("ZeDicomImage", "Angle")).isEmpty(),
+                 qPrintable(shownTexts.join(QStringLiteral(" | "))));
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString name = texts.at(i)->toPlainText();
+            QVERIFY2(!letters.at(i).intersects(bar), qPrintable(name + QStringLiteral(" / the colour bar")));
+            for (int j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!letters.at(i).intersects(letters.at(j)),
+                         qPrintable(name + QStringLiteral(" / ") + texts.at(j)->toPlainText()));
+        }
+
+        // The pixels: the image is black, so a lit pixel is a text's, a
+        // ruler's or the bar's.
+        view->viewport()->repaint();
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.width(), qRound(view->viewport()->width() * ratio));
+        auto inDevice = [ratio](const QRectF& r, double pad) {
+            return QRectF(r.topLeft() * ratio, r.size() * ratio).adjusted(-pad, -pad, pad, pad);
+        };
+        QList<QRectF> aside{inDevice(bar, 2)};
+        for (const QRectF& line : lines)
+            aside << inDevice(line, 2);
+        QVector<int> lit(texts.size(), 0);
+        QStringList strays;
+        const QRect cellShown = inDevice(cell->deviceTransform(toView).mapRect(cell->boundingRect()), 0).toRect();
+        for (int y = cellShown.top(); y <= cellShown.bottom() && y < shot.height(); ++y) {
+            for (int x = cellShown.left(); x <= cellShown.right() && x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qGray(p) < 100 && qRed(p) < 150)
+                    continue;
+                const QPointF at(x + 0.5, y + 0.5);
+                int owner = -1;
+                for (int i = 0; i < texts.size() && owner < 0; ++i)
+                    owner = inDevice(letters.at(i), 2).contains(at) ? i : -1;
+                if (owner >= 0) {
+                    ++lit[owner];
+                    continue;
+                }
+                if (std::none_of(aside.begin(), aside.end(), [&at](const QRectF& r) { return r.contains(at); }) &&
+                    strays.size() < 5)
+                    strays << QStringLiteral("%1,%2").arg(x).arg(y);
+            }
+        }
+        QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("lit pixels outside every text's letters: ") +
+                                              strays.join(QStringLiteral(" "))));
+        for (int i = 0; i < texts.size(); ++i)
+            QVERIFY2(lit.at(i) >= 4 * texts.at(i)->toPlainText().trimmed().size(),
+                     qPrintable(texts.at(i)->toPlainText() + QStringLiteral(": %1 lit pixels").arg(lit.at(i))));
     }
 };
 
