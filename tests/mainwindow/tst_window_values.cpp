@@ -160,9 +160,7 @@ private slots:
         const Uint16* red = nullptr;
         QVERIFY(file.getDataset()->findAndGetUint16Array(DCM_RedPaletteColorLookupTableData, red).good() && red);
 
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1200, 800);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1200, 800);
         QPointer<ZeGridBoxItem> box;
         QVERIFY(openAdvanced(window, palette + "/DICOMDIR", &box));
         QAction* value = windowCommand(&window, QStringLiteral("Value"));
@@ -223,9 +221,7 @@ private slots:
     // ellipse shown, perimeter and area, on screen and in the record.
     void ellipseWithoutWideningHasItsArea()
     {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1200, 800);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1200, 800);
         QPointer<ZeGridBoxItem> box;
         QVERIFY(openAdvanced(window, ct + "/DICOMDIR", &box));
         QAction* ellipse = windowCommand(&window, QStringLiteral("Ellisse"));
@@ -272,9 +268,7 @@ private slots:
     void enhancedSpacingPerFrame()
     {
         QFETCH(QString, folder);
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1200, 800);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1200, 800);
         QPointer<ZeGridBoxItem> box;
         QVERIFY(openAdvanced(window, enhanced + "/" + folder + "/DICOMDIR", &box));
         ZeDicomImage* image = box->currentImage();
@@ -315,9 +309,8 @@ private slots:
     void colourJpeg2000WindowText()
     {
         QFETCH(QString, folder);
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[GENERAL_OPTIONS]\nconvert_JPEG2000_YBR_ICT_to_RGB=1\n");
-        ScriptedWindow window(1200, 800);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[GENERAL_OPTIONS]\nconvert_JPEG2000_YBR_ICT_to_RGB=1\n",
+                                            1200, 800);
         QPointer<ZeGridBoxItem> box;
         QVERIFY(openAdvanced(window, colourJ2k + "/" + folder + "/DICOMDIR", &box));
         ZeDicomImage* image = box->currentImage();
