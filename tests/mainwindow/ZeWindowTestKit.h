@@ -333,6 +333,13 @@ inline bool makeDicomDir(const QString& medium)
     return runTool("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"});
 }
 
+// A medium of one series: the series of makeSeries and the DICOMDIR of <medium>.
+inline bool makeSeriesMedium(const QString& medium, const QString& folder, int count,
+                             const QStringList& options = {})
+{
+    return makeSeries(medium, folder, count, options) && makeDicomDir(medium);
+}
+
 inline void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
