@@ -103,10 +103,9 @@ private slots:
                          palette + "/SE1/IM1"}));
         QVERIFY(makeDicomDir(palette));
         ct = work.path() + "/ct";
-        QVERIFY(makeSeries(ct, "SE1", 1,
-                           {"--modality", "CT", "--rows", "128", "--cols", "128", "--pixel-spacing", "0.5\\0.5",
-                            "--patient", "ELLIPSE^AREA", "--patient-id", "V2"}));
-        QVERIFY(makeDicomDir(ct));
+        QVERIFY(makeSeriesMedium(ct, "SE1", 1,
+                                 {"--modality", "CT", "--rows", "128", "--cols", "128", "--pixel-spacing",
+                                  "0.5\\0.5", "--patient", "ELLIPSE^AREA", "--patient-id", "V2"}));
 
         // A square of 25 x 25 mm in the corner (the block pattern's quarter:
         // 25 columns of 1 mm, 50 rows of 0.5 mm), the spacing in the frames'
