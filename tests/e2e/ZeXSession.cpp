@@ -66,6 +66,18 @@ QImage ZeXSession::screenshot()
     return QImage(file);
 }
 
+QImage ZeXSession::screenshotUntil(const std::function<bool(const QImage&)>& done, int timeoutMs, int stepMs)
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    QImage screen;
+    do {
+        QTest::qWait(stepMs);
+        screen = screenshot();
+    } while (!done(screen) && waiting.elapsed() < timeoutMs);
+    return screen;
+}
+
 QStringList ZeXSession::findWindows(const QString& namePattern)
 {
     QByteArray out;

@@ -43,6 +43,9 @@ public:
 
     // The whole screen, or a null image when it could not be taken.
     QImage screenshot();
+    // The screen taken every `stepMs` (waited first) until `done` holds for
+    // it or `timeoutMs` has passed: the last one taken.
+    QImage screenshotUntil(const std::function<bool(const QImage&)>& done, int timeoutMs, int stepMs);
 
     // Windows whose name matches the regular expression.
     QStringList findWindows(const QString& namePattern);

@@ -359,20 +359,18 @@ private slots:
             const QString id = openSampleMedium(session, viewer);
             QVERIFY2(!id.isEmpty(), "the main window never appeared");
             // The patient's first image and its texts, once the start has settled.
-            QImage screen;
-            QElapsedTimer waiting;
-            waiting.start();
             Seen now;
-            do {
-                QTest::qWait(500);
-                screen = session.screenshot();
-                now.icon = openIconBounds(screen);
-                const QRect client = session.windowGeometry(id);
-                // The cell's top-left corner: right of the miniatures, below the bars.
-                now.lines = textLineStarts(screen, client.left() + client.width() * 12 / 100,
-                                           client.top() + client.height() * 14 / 100, client.width() * 6 / 100,
-                                           client.height() / 4);
-            } while ((now.icon.isEmpty() || now.lines.size() < 3) && waiting.elapsed() < Guard);
+            const QImage screen = session.screenshotUntil(
+                [&](const QImage& shot) {
+                    now.icon = openIconBounds(shot);
+                    const QRect client = session.windowGeometry(id);
+                    // The cell's top-left corner: right of the miniatures, below the bars.
+                    now.lines = textLineStarts(shot, client.left() + client.width() * 12 / 100,
+                                               client.top() + client.height() * 14 / 100, client.width() * 6 / 100,
+                                               client.height() / 4);
+                    return !now.icon.isEmpty() && now.lines.size() >= 3;
+                },
+                Guard, 500);
             saveScreen(screen, QStringLiteral("e2e-scaled-desktop-%1").arg(scale));
             QVERIFY2(!now.icon.isEmpty() && now.lines.size() >= 3,
                      qPrintable(QStringLiteral("at %1: icon %2 px, %3 text lines")

@@ -259,13 +259,8 @@ private slots:
                                         QString::number(seriesButton.center().y()), "click", "1"}));
         // The menu opens below the button, light over the black box.
         const QRect belowButton(seriesButton.left() + 4, seriesButton.bottom() + 8, 8, 8);
-        QElapsedTimer opening;
-        opening.start();
-        QImage screen;
-        do {
-            QTest::qWait(100);
-            screen = session.screenshot();
-        } while ((screen.isNull() || meanGrey(screen, belowButton) < 200) && opening.elapsed() < Guard);
+        QImage screen = session.screenshotUntil(
+            [&](const QImage& shot) { return !shot.isNull() && meanGrey(shot, belowButton) >= 200; }, Guard, 100);
         saveScreen(screen, "e2e-navigation-menu");
         QVERIFY2(!screen.isNull() && meanGrey(screen, belowButton) >= 200, "the series menu did not open");
         QVERIFY(session.run("xdotool", {"key", "Up"}));

@@ -27,12 +27,14 @@
 #include <QRect>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantList>
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // The sanitizer's allocator, when the program runs under it (null otherwise:
 // the test programs' own code is not instrumented, so this is asked at run time).
@@ -331,6 +333,13 @@ inline bool makeDicomDir(const QString& medium)
     return runTool("dcmmkdir", {"+id", medium, "+r", "+D", medium + "/DICOMDIR"});
 }
 
+// A medium of one series: the series of makeSeries and the DICOMDIR of <medium>.
+inline bool makeSeriesMedium(const QString& medium, const QString& folder, int count,
+                             const QStringList& options = {})
+{
+    return makeSeries(medium, folder, count, options) && makeDicomDir(medium);
+}
+
 inline void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -358,6 +367,33 @@ public:
 
 private:
     std::unique_ptr<ZeSetup> setup;
+};
+
+// The setup file `ini` in a temporary folder of its own.
+class OwnSetup
+{
+public:
+    explicit OwnSetup(const QByteArray& ini) : setup(root.path(), ini) {}
+
+private:
+    QTemporaryDir root;
+    TestSetup setup;
+};
+
+// A window (ScriptedWindow or a test's own kind) that reads the setup `ini`
+// of its own: its folder and setup are made before the window and go after
+// it. On the stack only: the window does not start the object, so
+// ScriptedWindow would not know one made with new (which deletes itself
+// when it closes).
+template <class Window>
+class WithOwnSetup : private OwnSetup, public Window
+{
+public:
+    template <class... Args>
+    explicit WithOwnSetup(const QByteArray& ini, Args&&... args) : OwnSetup(ini), Window(std::forward<Args>(args)...)
+    {
+    }
+    static void* operator new(std::size_t) = delete;
 };
 
 // ---- Opening the medium in a window on the screen ----------------------------------

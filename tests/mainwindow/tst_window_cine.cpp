@@ -50,6 +50,32 @@ ZeGridItem* cellOfIndex(ZeGridBoxItem* box, int index)
     return nullptr;
 }
 
+// The window shown on `dicomDir` and its current box, once the box shows
+// its object in cine with the play button and the cine bar enabled; null,
+// with what did not come as a warning, otherwise.
+ZeGridBoxItem* openInCine(ZeWindow& window, const QString& dicomDir)
+{
+    if (!openOnScreen(window, dicomDir))
+        return nullptr;
+    if (!QTest::qWaitFor([&window] { return window.getCurrentBox() != nullptr; }, 30000)) {
+        qWarning("the window has no current box");
+        return nullptr;
+    }
+    QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+    if (!QTest::qWaitFor([&box] { return !box || box->currentMode() == ZeGridBoxItem::Cine; }, 30000) || !box) {
+        qWarning("the box did not open in cine");
+        return nullptr;
+    }
+    const auto playable = [&box] {
+        return !box || (box->cineButton(2)->isEnabled() && box->cineBar()->isEnabled());
+    };
+    if (!QTest::qWaitFor(playable, 30000) || !box) {
+        qWarning("the play button and the cine bar stayed disabled");
+        return nullptr;
+    }
+    return box;
+}
+
 } // namespace
 
 class TestWindowCine : public QObject
@@ -87,14 +113,9 @@ private slots:
     // order, the cell showing the frame the box names.
     void framesStandForTheirFrameTime()
     {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
-        ScriptedWindow window(900, 700);
-        QVERIFY(openOnScreen(window, echo + "/DICOMDIR"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox(), 30000);
-        ZeGridBoxItem* box = window.getCurrentBox();
-        QTRY_COMPARE_WITH_TIMEOUT(box->currentMode(), ZeGridBoxItem::Cine, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(box->cineButton(2)->isEnabled() && box->cineBar()->isEnabled(), 30000);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n", 900, 700);
+        ZeGridBoxItem* box = openInCine(window, echo + "/DICOMDIR");
+        QVERIFY(box);
         QVERIFY(std::fabs(box->frameTimeButton()->frameRate() - 1000.0 / 76.0) < 1e-9);
         QTest::mouseClick(box->cineButton(2), Qt::LeftButton);
         QVERIFY(box->cineRunning());
@@ -136,17 +157,11 @@ private slots:
 
     void playsStopsAndShowsTheGrid()
     {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
-        ScriptedWindow window(900, 700);
-        QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox(), 30000);
-        ZeGridBoxItem* box = window.getCurrentBox();
-
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n", 900, 700);
         // The object opens in cine with its bar; play waits for every frame.
-        QTRY_COMPARE_WITH_TIMEOUT(box->currentMode(), ZeGridBoxItem::Cine, 30000);
+        ZeGridBoxItem* box = openInCine(window, medium + "/DICOMDIR");
+        QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(box->cineBar()->isVisible(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(box->cineButton(2)->isEnabled() && box->cineBar()->isEnabled(), 30000);
         QCOMPARE(box->frameTimeButton()->frameRate(), 25.0);
 
         // The reload of the box let its time line go: play makes a new one.

@@ -27,6 +27,8 @@ const QString success = QStringLiteral("EXPORT: Succesfull export to ");
 const QString withErrors = QStringLiteral("WARNING: Export with errors to ");
 const QString saveError =
     QStringLiteral("WARNING: There was an error on saving the image. The image was not save it.");
+// One box, the advanced tool bar, and no question at the exit.
+const QByteArray advancedSetup = "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n";
 
 // The files of `folder`, by name.
 QStringList filesOf(const QString& folder)
@@ -246,8 +248,7 @@ private slots:
     void cineFrameOnScreen()
     {
         QTemporaryDir root;
-        TestSetup setup(root.path() + "/setup",
-                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        TestSetup setup(root.path() + "/setup", advancedSetup);
         ScriptedWindow window(900, 700);
         QVERIFY(openOnScreen(window, cine + "/DICOMDIR", WindowShown::Active));
         QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox(), 30000);
@@ -308,8 +309,7 @@ private slots:
     void turnedImageExportsAsShown()
     {
         QTemporaryDir root;
-        TestSetup setup(root.path() + "/setup",
-                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        TestSetup setup(root.path() + "/setup", advancedSetup);
         ScriptedWindow window(1000, 800);
         QVERIFY(openOnScreen(window, block + "/DICOMDIR", WindowShown::Active));
         ZeGridBoxItem* box = currentBoxShowingGrid(window, 1, 1);

@@ -67,6 +67,18 @@ public:
     qint64 freeDiskSpace(const QString&) override { return 0; }
 };
 
+// The message box the user faces (the active modal one, on screen), null
+// when none; `mostOpen` is raised to the message boxes open now.
+QMessageBox* messageBoxInFront(int& mostOpen)
+{
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        open += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+    mostOpen = qMax(mostOpen, open);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
 // The user at the message boxes: reads each for a while (longer than the
 // box's loading timer takes to bring the spinner back), then clicks its OK;
 // notes its text, how many boxes were open at once and whether the loading
@@ -90,12 +102,8 @@ public:
 private:
     void look()
     {
-        int open = 0;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            open += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
-        mostOpen = qMax(mostOpen, open);
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        QMessageBox* box = messageBoxInFront(mostOpen);
+        if (!box)
             return;
         if (m_window && m_window->shownProgressIndicator() && m_window->shownProgressIndicator()->isVisible())
             spinnerOver = true;
@@ -168,6 +176,13 @@ bool showsText(const QImage& picture)
         }
     }
     return dark && light;
+}
+
+// The window closed by the user and its worker's thread gone within 30 s.
+bool closedWithItsWorker(ScriptedWindow& window)
+{
+    window.close();
+    return QTest::qWaitFor([&window] { return !window.cacheThread(); }, 30000);
 }
 
 } // namespace
@@ -652,9 +667,9 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString cd = dir.path() + "/cd";
-        QVERIFY(makeSeries(cd, "CT", 3, {"--patient", "FAULTY^MEDIUM", "--patient-id", "F1", "--rows", "128", "--cols",
-                                         "128", "--noise", "200"}));
-        QVERIFY(makeDicomDir(cd)); // before the JPEG: dcmmkdir's general profile refuses it
+        // The DICOMDIR before the JPEG: dcmmkdir's general profile refuses it.
+        QVERIFY(makeSeriesMedium(cd, "CT", 3, {"--patient", "FAULTY^MEDIUM", "--patient-id", "F1", "--rows", "128",
+                                               "--cols", "128", "--noise", "200"}));
         const QString first = cd + "/CT/IM0001";
         if (jpeg) {
             QVERIFY(runTool("dcmcjpeg", {"+e1", first, first + ".jpg"}));
@@ -689,8 +704,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(previews.first()->iconLoaded(), 10000);
         QVERIFY(showsText(previews.first()->icon().pixmap(previews.first()->iconSize()).toImage()));
         QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty() && !window.isClosing());
-        window.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
+        QVERIFY(closedWithItsWorker(window));
     }
 
     // One file named by the DICOMDIR is gone: its cell gets the loader's text
@@ -998,8 +1012,7 @@ private slots:
                 position != 1 || !placeholder);
         QVERIFY(window.errorBoxes.isEmpty() && window.messages.isEmpty());
         QVERIFY(!window.isClosing() && !window.isLowMemory());
-        window.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
+        QVERIFY(closedWithItsWorker(window));
     }
 
     // A file whose own SOP Instance UID is not its record's (a medium
@@ -1010,8 +1023,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString cd = dir.path() + "/cd";
-        QVERIFY(makeSeries(cd, "CT", 8, {"--patient", "OTHER^UID", "--patient-id", "U1"}));
-        QVERIFY(makeDicomDir(cd));
+        QVERIFY(makeSeriesMedium(cd, "CT", 8, {"--patient", "OTHER^UID", "--patient-id", "U1"}));
         // The eighth: beyond the first page and the row below it that the box asks for ahead.
         const QString file = cd + "/CT/IM0008";
         QVERIFY(runTool("dcmodify", {"-nb", "-q", "-m", "SOPInstanceUID=1.2.826.0.9.77.1", file}));
@@ -1044,8 +1056,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!box->progressTimerActive(), 10000);
         ZeGridItem* cell = box->getGridItem(eighth);
         QVERIFY(cell && (!cell->progressIndicator() || !cell->progressIndicator()->isVisible()));
-        window.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.cacheThread(), 30000);
+        QVERIFY(closedWithItsWorker(window));
     }
 
     // An error that ends the program comes while the user's exit question
@@ -1055,8 +1066,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString cd = dir.path() + "/cd";
-        QVERIFY(makeSeries(cd, "CT", 3, {"--patient", "EXIT^QUESTION", "--patient-id", "E1"}));
-        QVERIFY(makeDicomDir(cd));
+        QVERIFY(makeSeriesMedium(cd, "CT", 3, {"--patient", "EXIT^QUESTION", "--patient-id", "E1"}));
         auto* window = new ScriptedWindow(900, 700);
         QPointer<ScriptedWindow> guard(window);
         window->realBoxes = true;
@@ -1071,12 +1081,8 @@ private slots:
         bool sent = false, closedError = false, answeredQuestion = false;
         QTimer user;
         connect(&user, &QTimer::timeout, [&]() {
-            int open = 0;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                open += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
-            mostOpen = qMax(mostOpen, open);
-            auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!modal || !modal->isVisible())
+            QMessageBox* modal = messageBoxInFront(mostOpen);
+            if (!modal)
                 return;
             if (modal->text() == question && !sent) {
                 // The worker's error arrives while the question waits, from

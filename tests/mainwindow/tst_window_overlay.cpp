@@ -57,6 +57,17 @@ int yellowPixels(ZeGridBoxItem* box, ZeGridItem* cell)
     return n;
 }
 
+// The window shown on `dicomDir` (waited for as `wait` says) and its
+// current box once its page has settled; null otherwise.
+QPointer<ZeGridBoxItem> openSettled(ZeWindow& window, const QString& dicomDir,
+                                    WindowShown wait = WindowShown::Exposed)
+{
+    if (!openOnScreen(window, dicomDir, wait))
+        return nullptr;
+    QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+    return box && waitForSettledPage(box) ? box : nullptr;
+}
+
 // What the box's overlay toggle does to its cells.
 void showAnnotations(ZeGridBoxItem* box, bool on)
 {
@@ -203,12 +214,9 @@ private slots:
     // whole cell) and in the exported picture.
     void lettersReadOverWhite()
     {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1000, 800);
-        QVERIFY(openOnScreen(window, white + "/DICOMDIR", WindowShown::Active));
-        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
-        QVERIFY(box && waitForSettledPage(box));
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1000, 800);
+        QPointer<ZeGridBoxItem> box = openSettled(window, white + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
         const int zoomIn = QKeySequence::keyBindings(QKeySequence::ZoomIn).value(0)[0];
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(&window, Qt::Key(zoomIn & ~int(Qt::KeyboardModifierMask)),
@@ -253,12 +261,9 @@ private slots:
     // the zoomed image.
     void rulerTicksKeepTheirLengthOnScreen()
     {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1000, 800);
-        QVERIFY(openOnScreen(window, twoSeries + "/DICOMDIR", WindowShown::Active));
-        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
-        QVERIFY(box && waitForSettledPage(box));
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1000, 800);
+        QPointer<ZeGridBoxItem> box = openSettled(window, twoSeries + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
         auto tickLengths = [&box]() {
             QStringList wrong;
             ZeDicomImage* image = box ? box->currentImage() : nullptr;
@@ -341,12 +346,9 @@ private slots:
         QFETCH(QString, turned);
         QFETCH(QString, mirrored);
         QFETCH(QString, flipped);
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1000, 800);
-        QVERIFY(openOnScreen(window, planes + "/" + plane + "/DICOMDIR"));
-        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
-        QVERIFY(box && waitForSettledPage(box));
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1000, 800);
+        QPointer<ZeGridBoxItem> box = openSettled(window, planes + "/" + plane + "/DICOMDIR");
+        QVERIFY(box);
         auto current = [&box]() { return box ? box->currentImage() : nullptr; };
         QCOMPARE(shownLetters(current()), shown);
 

@@ -435,10 +435,7 @@ private slots:
     // picture of the error text; each names the image in the warning.
     void undecodableImageAloneIsNotPrinted()
     {
-        TestSetup setup(work.path() + QStringLiteral("/setupMixedAlone"),
-                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
-        ScriptedWindow w(1000, 800);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        WithOwnSetup<ScriptedWindow> w("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n", 1000, 800);
         QVERIFY(openOnScreen(w, mixedMedium + "/DICOMDIR", WindowShown::Active));
         QPointer<ZeGridBoxItem> box = currentBoxShowingGrid(w, 1, 1);
         QVERIFY(box);
@@ -963,10 +960,7 @@ private slots:
     // beside it, found by their glyphs, are those of that orientation.
     void queuedImagesPrintAsTheyWereQueued()
     {
-        TestSetup setup(work.path() + QStringLiteral("/setupMoment"),
-                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\naskBeforeQuit=0\n");
-        ScriptedWindow w(1000, 800);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        WithOwnSetup<ScriptedWindow> w("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\naskBeforeQuit=0\n", 1000, 800);
         QVERIFY(openOnScreen(w, blockMedium + "/DICOMDIR", WindowShown::Active));
         ZeGridBoxItem* box = currentBoxShowingGrid(w, 1, 3);
         QVERIFY(box);

@@ -228,9 +228,8 @@ private slots:
                          "--sop-uid", uid("1.2.826.0.9.55.1."), "--study-uid", uid("1.2.826.0.9.55.2."),
                          "--series-uid", uid("1.2.826.0.9.55.3."), "--patient", "LONG^UID", "--patient-id", "LU1"}));
         QVERIFY(makeDicomDir(media));
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
-        ScriptedWindow window(1400, 900);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n",
+                                            1400, 900);
         QVERIFY(openOnScreen(window, media + "/DICOMDIR"));
         ZeGridBoxItem* box = window.getCurrentBox();
         QVERIFY(box);

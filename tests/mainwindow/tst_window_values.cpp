@@ -103,10 +103,9 @@ private slots:
                          palette + "/SE1/IM1"}));
         QVERIFY(makeDicomDir(palette));
         ct = work.path() + "/ct";
-        QVERIFY(makeSeries(ct, "SE1", 1,
-                           {"--modality", "CT", "--rows", "128", "--cols", "128", "--pixel-spacing", "0.5\\0.5",
-                            "--patient", "ELLIPSE^AREA", "--patient-id", "V2"}));
-        QVERIFY(makeDicomDir(ct));
+        QVERIFY(makeSeriesMedium(ct, "SE1", 1,
+                                 {"--modality", "CT", "--rows", "128", "--cols", "128", "--pixel-spacing",
+                                  "0.5\\0.5", "--patient", "ELLIPSE^AREA", "--patient-id", "V2"}));
 
         // A square of 25 x 25 mm in the corner (the block pattern's quarter:
         // 25 columns of 1 mm, 50 rows of 0.5 mm), the spacing in the frames'
@@ -160,9 +159,7 @@ private slots:
         const Uint16* red = nullptr;
         QVERIFY(file.getDataset()->findAndGetUint16Array(DCM_RedPaletteColorLookupTableData, red).good() && red);
 
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1200, 800);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1200, 800);
         QPointer<ZeGridBoxItem> box;
         QVERIFY(openAdvanced(window, palette + "/DICOMDIR", &box));
         QAction* value = windowCommand(&window, QStringLiteral("Value"));
@@ -223,9 +220,7 @@ private slots:
     // ellipse shown, perimeter and area, on screen and in the record.
     void ellipseWithoutWideningHasItsArea()
     {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1200, 800);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1200, 800);
         QPointer<ZeGridBoxItem> box;
         QVERIFY(openAdvanced(window, ct + "/DICOMDIR", &box));
         QAction* ellipse = windowCommand(&window, QStringLiteral("Ellisse"));
@@ -272,9 +267,7 @@ private slots:
     void enhancedSpacingPerFrame()
     {
         QFETCH(QString, folder);
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1200, 800);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1200, 800);
         QPointer<ZeGridBoxItem> box;
         QVERIFY(openAdvanced(window, enhanced + "/" + folder + "/DICOMDIR", &box));
         ZeDicomImage* image = box->currentImage();
@@ -315,9 +308,8 @@ private slots:
     void colourJpeg2000WindowText()
     {
         QFETCH(QString, folder);
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[GENERAL_OPTIONS]\nconvert_JPEG2000_YBR_ICT_to_RGB=1\n");
-        ScriptedWindow window(1200, 800);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[GENERAL_OPTIONS]\nconvert_JPEG2000_YBR_ICT_to_RGB=1\n",
+                                            1200, 800);
         QPointer<ZeGridBoxItem> box;
         QVERIFY(openAdvanced(window, colourJ2k + "/" + folder + "/DICOMDIR", &box));
         ZeDicomImage* image = box->currentImage();

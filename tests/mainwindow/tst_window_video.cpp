@@ -77,9 +77,12 @@ class TestWindowVideo : public QObject
         return made ? medium : QString();
     }
 
-    // The window on the medium, its box in cine with every frame arrived.
-    bool open(ScriptedWindow& window, const QString& medium)
+    // The window on the medium, its box in cine with every frame arrived;
+    // the wizard's folder is `exportFolder` when one is given.
+    bool open(ScriptedWindow& window, const QString& medium, const QString& exportFolder = QString())
     {
+        if (!exportFolder.isEmpty())
+            window.exportFolder = exportFolder;
         if (!openOnScreen(window, medium + "/DICOMDIR"))
             return false;
         const auto ready = [&window] {
@@ -104,6 +107,25 @@ class TestWindowVideo : public QObject
         wizard->next();
         wizard->accept();
         return true;
+    }
+
+    // The one video in `folder` once the window has said that the export
+    // succeeded; empty, with what came instead as a warning, otherwise.
+    static QString exportedVideo(const ScriptedWindow& window, const QString& folder)
+    {
+        const auto succeeded = [&window] {
+            return hasMessageStarting(window.messages, "EXPORT: Succesfull export to");
+        };
+        if (!QTest::qWaitFor(succeeded, 60000)) {
+            qWarning("no success message: %s", qPrintable(window.messages.join('|')));
+            return QString();
+        }
+        const QStringList videos = videosIn(folder);
+        if (videos.size() != 1) {
+            qWarning("%d videos: %s", int(videos.size()), qPrintable(videos.join('|')));
+            return QString();
+        }
+        return videos.first();
     }
 
 private slots:
@@ -143,24 +165,19 @@ private slots:
 
         const QString medium = cineMedium(QString("w%1x%2x%3").arg(frames).arg(rows).arg(cols), frames, rows, cols);
         QVERIFY(!medium.isEmpty());
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         QTemporaryDir out;
-        ScriptedWindow window(900, 700);
-        window.exportFolder = out.path();
-        QVERIFY(open(window, medium));
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 900, 700);
+        QVERIFY(open(window, medium, out.path()));
         ZeGridBoxItem* box = window.getCurrentBox();
         if (barRate > 0)
             box->frameTimeButton()->setFrameRate(barRate);
 
         QVERIFY(exportVideoThroughTheWizard(window));
-        QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
-                                  qPrintable(window.messages.join('|')), 60000);
+        const QString video = exportedVideo(window, out.path());
+        QVERIFY(!video.isEmpty());
         QVERIFY(!window.videoEncoderOpen());
-        const QStringList videos = videosIn(out.path());
-        QCOMPARE(videos.size(), 1);
-        QCOMPARE(QFileInfo(videos.first()).fileName(), QStringLiteral("1.mp4"));
-        const auto probe = ffprobeVideo(videos.first());
+        QCOMPARE(QFileInfo(video).fileName(), QStringLiteral("1.mp4"));
+        const auto probe = ffprobeVideo(video);
         QCOMPARE(probe.value("codec_name"), QStringLiteral("h264"));
         QCOMPARE(probe.value("width") + "x" + probe.value("height"), size);
         QCOMPARE(probe.value("r_frame_rate"), rate);
@@ -175,12 +192,10 @@ private slots:
     {
         const QString medium = cineMedium("turned", 3, 48, 64, {"--pattern", "block"});
         QVERIFY(!medium.isEmpty());
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
         QTemporaryDir out;
-        ScriptedWindow window(900, 700);
-        window.exportFolder = out.path();
-        QVERIFY(open(window, medium));
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n",
+                                            900, 700);
+        QVERIFY(open(window, medium, out.path()));
         window.addAdvancedMenu();
         QAction* series = windowCommand(&window, QStringLiteral("Apply to Series"));
         QVERIFY(series);
@@ -193,14 +208,12 @@ private slots:
         QTRY_VERIFY(box->currentImage() && qFuzzyCompare(box->currentImage()->rotation(), 90.0));
 
         QVERIFY(exportVideoThroughTheWizard(window));
-        QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
-                                  qPrintable(window.messages.join('|')), 60000);
-        const QStringList videos = videosIn(out.path());
-        QCOMPARE(videos.size(), 1);
-        const auto probe = ffprobeVideo(videos.first());
+        const QString video = exportedVideo(window, out.path());
+        QVERIFY(!video.isEmpty());
+        const auto probe = ffprobeVideo(video);
         QCOMPARE(probe.value("width") + "x" + probe.value("height"), QStringLiteral("48x64"));
         QTemporaryDir decoded;
-        const QList<QImage> frames = videoFrames(videos.first(), decoded.path());
+        const QList<QImage> frames = videoFrames(video, decoded.path());
         QCOMPARE(frames.size(), 3);
         for (const QImage& frame : frames)
             QCOMPARE(brightCorner(frame), 1);
@@ -222,17 +235,14 @@ private slots:
         QFETCH(QString, codec);
         static const QString medium = cineMedium("containers", 5, 64, 64);
         QVERIFY(!medium.isEmpty());
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         QTemporaryDir out;
-        ScriptedWindow window(900, 700);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 900, 700);
         QVERIFY(open(window, medium));
         window.exportVideo(out.path(), format, false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"), 60000);
-        const QStringList videos = videosIn(out.path());
-        QCOMPARE(videos.size(), 1);
-        QVERIFY(videos.first().endsWith("1." + format));
-        const auto probe = ffprobeVideo(videos.first());
+        const QString video = exportedVideo(window, out.path());
+        QVERIFY(!video.isEmpty());
+        QVERIFY(video.endsWith("1." + format));
+        const auto probe = ffprobeVideo(video);
         QCOMPARE(probe.value("codec_name"), codec);
         QCOMPARE(probe.value("nb_read_frames"), QStringLiteral("5"));
     }
@@ -271,10 +281,8 @@ private slots:
                              "--patient-id", "S1", "--set", "FrameTime=" + frameTime}));
         }
         QVERIFY(makeDicomDir(medium));
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         QTemporaryDir out;
-        ScriptedWindow window(900, 700);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 900, 700);
         QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
         QTRY_VERIFY_WITH_TIMEOUT(window.getCurrentBox() && window.getCurrentBox()->currentImage(), 30000);
         QVERIFY(waitForSettledPage(window.getCurrentBox()));
@@ -283,11 +291,9 @@ private slots:
         QCOMPARE(window.getCurrentBox()->currentMode(), ZeGridBoxItem::Still);
         QVERIFY(!window.getCurrentBox()->frameTimeButton());
         window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
-        QTRY_VERIFY2_WITH_TIMEOUT(hasMessageStarting(window.messages, "EXPORT: Succesfull export to"),
-                                  qPrintable(window.messages.join('|')), 60000);
-        const QStringList videos = videosIn(out.path());
-        QCOMPARE(videos.size(), 1);
-        const auto probe = ffprobeVideo(videos.first());
+        const QString video = exportedVideo(window, out.path());
+        QVERIFY(!video.isEmpty());
+        const auto probe = ffprobeVideo(video);
         QCOMPARE(probe.value("width") + "x" + probe.value("height"), size);
         QCOMPARE(probe.value("r_frame_rate"), rate);
         QCOMPARE(probe.value("nb_read_frames"), QString::number(sizes.size()));
@@ -305,12 +311,9 @@ private slots:
         QVERIFY(QFile::remove(file) && QFile::rename(file + ".ls", file));
         QVERIFY(QFile::remove(medium + "/DICOMDIR"));
         QVERIFY(runTool("dcmmkdir", {"+id", medium, "+r", "-Nxc", "+D", medium + "/DICOMDIR"}));
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         QTemporaryDir out;
-        ScriptedWindow window(900, 700);
-        window.exportFolder = out.path();
-        QVERIFY(open(window, medium));
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 900, 700);
+        QVERIFY(open(window, medium, out.path()));
         QVERIFY(window.getCurrentBox()->currentImage()->isUndecodable());
 
         QVERIFY(exportVideoThroughTheWizard(window));
@@ -332,10 +335,8 @@ private slots:
     {
         const QString medium = cineMedium("tiny", 3, 6, 6);
         QVERIFY(!medium.isEmpty());
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         QTemporaryDir out;
-        ScriptedWindow window(900, 700);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 900, 700);
         // The export starts from the page that stays after the view's resizes.
         QVERIFY(open(window, medium));
         window.exportVideo(out.path(), QStringLiteral("mp4"), false, false);
