@@ -730,8 +730,10 @@ bool ZeDicomImage::paintReduced(QPainter* painter, const QRectF& mapped, const Q
 QVariant ZeDicomImage::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     // An image out of every view keeps no copy of its painting.
-    if (change == ItemSceneHasChanged && !scene())
+    if (change == ItemSceneHasChanged && !scene()) {
         m_paintCache = QImage();
+        m_windowPreview.reset();
+    }
     return QGraphicsObject::itemChange(change, value);
 }
 
