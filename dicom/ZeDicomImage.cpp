@@ -421,6 +421,7 @@ void ZeDicomImage::setVideoBounds()
 
 ZeDicomImage* ZeDicomImage::clone(bool copyDicomImage)
 {
+    settleWindowPreview();
     ZeDicom* copy = nullptr;
     if (m_dicomObject) {
         DcmFileFormat* fileFormat = nullptr;

@@ -40,6 +40,7 @@ class ZeDicom;
 class ZeGridItem;
 class ZeMeasureRegion;
 class ZeRuleGrid;
+struct ZeWindowPreview;
 
 // The graphics item that shows one frame of one DICOM object in a cell, a
 // preview, the print preview or an export.
@@ -148,11 +149,14 @@ public:
     bool applyWindow(DicomImage* image, double center, double width);
     bool setDisplayImage(const QImage& image);
     void updateDisplayImage();
-    QImage displayImage() const { return m_displayImage; }
+    // The display image; one that lags behind a window drag is rendered first.
+    QImage displayImage() const;
     // Painting on a view through the kept scaled copy (on by default), and
     // how many such copies were made: for tests and benchmarks.
     static void setPaintCacheEnabled(bool enabled);
     static long paintCacheBuilds();
+    // Window previews painted during drags (below): for tests and benchmarks.
+    static long windowPreviews();
     QImage noImageOnMediumPlaceholder();
     QImage rawDataPlaceholder();
     // Shown for a frame that cannot be decoded, with the reason (frameError).
@@ -162,6 +166,18 @@ public:
     QImage setWindow(double center, double width, bool updateTexts);
     bool shiftWindow(int dx, int dy);
     QImage dragWindow(const QPoint& p1, const QPoint& p2);
+    // A window drag's step that leaves the frame unrendered: the window moves
+    // as by dragWindow, and a view that shows the image reduced paints the
+    // new window from a copy of the modality values kept at its own size
+    // (within one grey level of the rendered frame reduced the same way).
+    // False, with nothing changed, when the frame cannot be shown so (colour,
+    // presentation state, 10 bits, a colour table, overlays, VOI LUT or
+    // presentation LUT functions that are not linear): dragWindow then.
+    bool previewWindowDrag(const QPoint& p1, const QPoint& p2);
+    // The end of such a drag: the frame rendered through the window once, as
+    // the display image. Nothing when no step is pending.
+    void settleWindowPreview();
+    bool windowPreviewPending() const { return m_windowLag; }
     QImage setVoiLut(bool use, int index);
     void setVoiLutApplied(bool on);
     bool prefersStoredVoiLut();
@@ -390,6 +406,10 @@ private:
     void paintTenBit(QPainter* painter);
     bool paintFromCache(QPainter* painter);
     bool paintReduced(QPainter* painter, const QRectF& mapped, const QTransform& toDevice);
+    // Whether the current frame's window can be previewed (previewWindowDrag).
+    bool canPreviewWindow();
+    // The pending window painted into m_paintCache at `size` device pixels.
+    bool paintWindowPreview(const QSize& size);
     void drawDisplayImage(QPainter* painter) const;
     // The same drawing from `picture`, the display image in another format.
     void drawDisplayImage(QPainter* painter, const QImage& picture) const;
@@ -461,6 +481,11 @@ private:
     QTransform m_paintCacheTransform;
     // The copy is a reduction by area averaging (placed at whole device pixels).
     bool m_paintCacheReduced = false;
+    // The window moved by a drag step that did not render the frame: the
+    // display image shows an earlier window until settleWindowPreview().
+    bool m_windowLag = false;
+    // The modality values reduced to the painted size, kept for the drag.
+    std::shared_ptr<ZeWindowPreview> m_windowPreview;
     DicomImage* m_dicomImage = nullptr;
     bool m_multiFrame = false;
     bool m_structuredReport = false;

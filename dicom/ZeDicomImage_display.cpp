@@ -265,6 +265,7 @@ bool ZeDicomImage::readsAsMonochrome()
 
 void ZeDicomImage::setColorTable(const QVector<QRgb>& table, int index)
 {
+    settleWindowPreview();
     if (!m_dicomObject)
         return;
     m_currentColorTable.clear();
@@ -297,6 +298,7 @@ void ZeDicomImage::setColorTable(const QVector<QRgb>& table, int index)
 
 void ZeDicomImage::invert()
 {
+    settleWindowPreview();
     if (!m_dicomObject)
         return;
     if (m_monochrome && m_displayImage.format() == QImage::Format_Indexed8) {
@@ -382,6 +384,7 @@ void ZeDicomImage::moveMeasurementTexts(bool horizontal, bool on)
 
 void ZeDicomImage::setHorizontalFlip(bool on)
 {
+    settleWindowPreview();
     if (m_horizontalFlip == on)
         return;
     m_horizontalFlip = on;
@@ -401,6 +404,7 @@ void ZeDicomImage::setHorizontalFlip(bool on)
 
 void ZeDicomImage::setVerticalFlip(bool on)
 {
+    settleWindowPreview();
     if (m_verticalFlip == on)
         return;
     m_verticalFlip = on;
@@ -423,6 +427,7 @@ void ZeDicomImage::setVerticalFlip(bool on)
 
 bool ZeDicomImage::subtract(const QImage& other)
 {
+    settleWindowPreview();
     if (m_displayImage.isNull())
         return false;
     const QImage::Format format =
@@ -551,6 +556,8 @@ bool ZeDicomImage::pixelColour(const QPointF& position, qint64* red, qint64* gre
 
 QRgb ZeDicomImage::displayPixelAt(const QPoint& p) const
 {
+    if (m_windowLag)
+        const_cast<ZeDicomImage*>(this)->settleWindowPreview();
     if (m_columns <= 0 || m_rows <= 0 || m_displayImage.isNull())
         return 0;
     const double x = std::floor(double(p.x()) * m_displayImage.width() / m_columns);

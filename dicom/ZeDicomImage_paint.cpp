@@ -1,7 +1,12 @@
 // Painting of the image object: QPainter, or a 10-bit texture on an OpenGL
 // viewport.
 #include "ZeDicomImage.h"
+#include "ZeFileLock.h"
 #include "ZeProcessors.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+#include "dcmtk/dcmimgle/dipixel.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_1_1>
@@ -13,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,26 +27,28 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-std::atomic<bool> paintCacheEnabled{true};
-std::atomic<long> paintCacheBuildCount{0};
-
-// A reduction is painted from a copy made by area averaging (every source
-// pixel counts by the part of it that a device pixel covers: no aliasing of
-// fine lines, unlike a bilinear fetch), once per picture and size.
-
 // The source pixels one destination pixel covers, and their weights (summing
 // to 256), for a reduction of `source` pixels to `target`.
-struct AreaTaps
+struct ZeAreaTaps
 {
     std::vector<int> first;
     std::vector<int> count;
     std::vector<quint16> weights;
 };
 
-AreaTaps areaTaps(int source, int target)
+namespace {
+std::atomic<bool> paintCacheEnabled{true};
+std::atomic<long> paintCacheBuildCount{0};
+std::atomic<long> windowPreviewCount{0};
+
+// A reduction is painted from a copy made by area averaging (every source
+// pixel counts by the part of it that a device pixel covers: no aliasing of
+// fine lines, unlike a bilinear fetch), once per picture and size.
+
+
+ZeAreaTaps areaTaps(int source, int target)
 {
-    AreaTaps taps;
+    ZeAreaTaps taps;
     const double step = double(source) / target;
     taps.first.resize(size_t(target));
     taps.count.resize(size_t(target));
@@ -67,9 +75,8 @@ AreaTaps areaTaps(int source, int target)
 // The grey colour table of an 8-bit picture, as one value per index, when
 // it is grey and affine in the index (plain or inverted): averaging indices
 // is then averaging colours.
-bool affineGreyTable(const QImage& image)
+bool affineGreyTable(const QVector<QRgb>& table)
 {
-    const QVector<QRgb> table = image.colorTable();
     if (table.size() != 256)
         return false;
     const int first = qRed(table.at(0)), last = qRed(table.at(255));
@@ -86,7 +93,7 @@ bool affineGreyTable(const QImage& image)
 
 // The taps of every destination pixel made `width` long (zero weights after
 // them, or before them at the far edge), so that the sums run a fixed length.
-void padTaps(AreaTaps& taps, int source, int width)
+void padTaps(ZeAreaTaps& taps, int source, int width)
 {
     std::vector<quint16> weights;
     weights.reserve(taps.first.size() * size_t(width));
@@ -106,7 +113,7 @@ void padTaps(AreaTaps& taps, int source, int width)
 }
 
 template <int Width>
-void averageColumns(const quint16* sum, const AreaTaps& columns, const QRgb* table, QRgb* out, int count)
+void averageColumns(const quint16* sum, const ZeAreaTaps& columns, const QRgb* table, QRgb* out, int count)
 {
     const quint16* w = columns.weights.data();
     for (int i = 0; i < count; ++i, w += Width) {
@@ -120,8 +127,8 @@ void averageColumns(const quint16* sum, const AreaTaps& columns, const QRgb* tab
 
 // The rows [from, to) of an area average of an 8-bit grey picture: rows
 // first, in 8.8 fixed point, then columns; the colour table maps the result.
-void reduceGreyRows(const QImage& source, uchar* outBits, qsizetype outStride, int dw, const AreaTaps& rows,
-                    const AreaTaps& columns, int widest, const QRgb* table, int from, int to)
+void reduceGreyRows(const QImage& source, uchar* outBits, qsizetype outStride, int dw, const ZeAreaTaps& rows,
+                    const ZeAreaTaps& columns, int widest, const QRgb* table, int from, int to)
 {
     const int sw = source.width();
     std::vector<quint16> line(static_cast<size_t>(sw));
@@ -187,8 +194,8 @@ void reduceGrey(const QImage& source, QImage& out)
 {
     const int sw = source.width(), sh = source.height();
     const int dw = out.width(), dh = out.height();
-    AreaTaps columns = areaTaps(sw, dw);
-    const AreaTaps rows = areaTaps(sh, dh);
+    ZeAreaTaps columns = areaTaps(sw, dw);
+    const ZeAreaTaps rows = areaTaps(sh, dh);
     int widest = 1;
     for (const int count : columns.count)
         widest = std::max(widest, count);
@@ -217,6 +224,314 @@ void reduceGrey(const QImage& source, QImage& out)
 }
 
 } // namespace
+
+// A window drag over a large frame shown reduced: instead of rendering the
+// whole frame at every step and averaging it down, each device pixel keeps
+// the weighted mean and the range of the modality values it covers (the
+// taps of the reduction above). Where the window is linear over that range
+// the mean through the window is the mean of the windowed values, within one
+// grey level of the rendered frame's average (DCMTK truncates each value);
+// where the whole range lies beyond one border the pixel is that border's
+// level; only a pixel whose range crosses a border is averaged from its
+// values, windowed one by one as DCMTK does, so it is exact.
+struct ZeWindowPreview
+{
+    QSize size;   // device pixels
+    QSize source; // frame pixels
+    bool mirrorX = false;
+    bool mirrorY = false;
+    int frame = -1;
+    const void* values = nullptr; // the modality values the copy was made from
+    ZeAreaTaps rows;
+    ZeAreaTaps columns;
+    std::vector<size_t> rowStart; // offset of each row's first weight
+    std::vector<size_t> columnStart;
+    std::vector<double> mean;
+    std::vector<qint32> low;
+    std::vector<qint32> high;
+    // The window last painted into the kept copy.
+    double center = 0.0;
+    double width = -1.0;
+    bool inverse = false;
+};
+
+namespace {
+
+// DCMTK's linear window onto 8 bits, as its monochrome output computes it:
+// values up to the left border give `low`, beyond the right one `high`, and
+// between them the output is truncated from an affine function.
+struct LinearWindow
+{
+    double left = 0.0;
+    double right = 0.0;
+    double offset = 0.0;
+    double gradient = 0.0;
+    int low = 0;
+    int high = 255;
+
+    LinearWindow(double center, double width, bool inverse)
+    {
+        low = inverse ? 255 : 0;
+        high = inverse ? 0 : 255;
+        const double width1 = width - 1.0;
+        left = center - 0.5 - width1 / 2;
+        right = center - 0.5 + width1 / 2;
+        const double range = double(high) - double(low);
+        offset = width1 == 0 ? 0 : (high - ((center - 0.5) / width1 + 0.5) * range);
+        gradient = width1 == 0 ? 0 : range / width1;
+    }
+    int level(double value) const
+    {
+        if (value <= left)
+            return low;
+        if (value > right)
+            return high;
+        return quint8(offset + value * gradient);
+    }
+};
+
+std::vector<size_t> tapStarts(const ZeAreaTaps& taps)
+{
+    std::vector<size_t> start(taps.first.size());
+    size_t at = 0;
+    for (size_t i = 0; i < taps.first.size(); ++i) {
+        start[i] = at;
+        at += size_t(taps.count[i]);
+    }
+    return start;
+}
+
+// The frame's row y of the picture as shown (mirrored when flipped), in `line`.
+template <typename T>
+const T* shownRow(const ZeWindowPreview& p, const T* values, int y, std::vector<T>& line)
+{
+    const int w = p.source.width();
+    const T* row = values + qint64(p.mirrorY ? p.source.height() - 1 - y : y) * w;
+    if (!p.mirrorX)
+        return row;
+    line.resize(size_t(w));
+    std::reverse_copy(row, row + w, line.begin());
+    return line.data();
+}
+
+template <typename T>
+void buildPreview(ZeWindowPreview& p, const T* values)
+{
+    const int sw = p.source.width(), sh = p.source.height();
+    const int dw = p.size.width(), dh = p.size.height();
+    p.rows = areaTaps(sh, dh);
+    p.columns = areaTaps(sw, dw);
+    p.rowStart = tapStarts(p.rows);
+    p.columnStart = tapStarts(p.columns);
+    const size_t pixels = size_t(dw) * size_t(dh);
+    p.mean.assign(pixels, 0.0);
+    p.low.assign(pixels, 0);
+    p.high.assign(pixels, 0);
+    std::vector<double> sum(static_cast<size_t>(sw));
+    std::vector<qint32> low(static_cast<size_t>(sw)), high(static_cast<size_t>(sw));
+    std::vector<T> line;
+    for (int j = 0; j < dh; ++j) {
+        bool first = true;
+        for (int k = 0; k < p.rows.count[size_t(j)]; ++k) {
+            const quint16 w = p.rows.weights[p.rowStart[size_t(j)] + size_t(k)];
+            if (w == 0)
+                continue;
+            const T* in = shownRow(p, values, p.rows.first[size_t(j)] + k, line);
+            for (int x = 0; x < sw; ++x) {
+                const qint32 v = qint32(in[x]);
+                if (first) {
+                    sum[size_t(x)] = double(w) * v;
+                    low[size_t(x)] = high[size_t(x)] = v;
+                } else {
+                    sum[size_t(x)] += double(w) * v;
+                    low[size_t(x)] = std::min(low[size_t(x)], v);
+                    high[size_t(x)] = std::max(high[size_t(x)], v);
+                }
+            }
+            first = false;
+        }
+        const size_t out = size_t(j) * size_t(dw);
+        for (int i = 0; i < dw; ++i) {
+            double total = 0.0;
+            qint32 lo = std::numeric_limits<qint32>::max(), hi = std::numeric_limits<qint32>::min();
+            for (int k = 0; k < p.columns.count[size_t(i)]; ++k) {
+                const quint16 w = p.columns.weights[p.columnStart[size_t(i)] + size_t(k)];
+                if (w == 0)
+                    continue;
+                const size_t x = size_t(p.columns.first[size_t(i)] + k);
+                total += double(w) * sum[x];
+                lo = std::min(lo, low[x]);
+                hi = std::max(hi, high[x]);
+            }
+            p.mean[out + size_t(i)] = total / 65536.0;
+            p.low[out + size_t(i)] = lo;
+            p.high[out + size_t(i)] = hi;
+        }
+    }
+}
+
+// The device pixel (i, j) averaged from its values windowed one by one, with
+// the reduction's integer weights and rounding.
+template <typename T>
+int exactLevel(const ZeWindowPreview& p, const T* values, const LinearWindow& window, int i, int j)
+{
+    const int sw = p.source.width(), sh = p.source.height();
+    quint32 total = 0;
+    for (int k = 0; k < p.rows.count[size_t(j)]; ++k) {
+        const quint32 wr = p.rows.weights[p.rowStart[size_t(j)] + size_t(k)];
+        if (wr == 0)
+            continue;
+        const int y = p.rows.first[size_t(j)] + k;
+        const T* row = values + qint64(p.mirrorY ? sh - 1 - y : y) * sw;
+        quint32 rowSum = 0;
+        for (int c = 0; c < p.columns.count[size_t(i)]; ++c) {
+            const quint32 wc = p.columns.weights[p.columnStart[size_t(i)] + size_t(c)];
+            if (wc == 0)
+                continue;
+            const int x = p.columns.first[size_t(i)] + c;
+            rowSum += wc * quint32(window.level(double(row[p.mirrorX ? sw - 1 - x : x])));
+        }
+        total += wr * rowSum;
+    }
+    return int((total + 32768) >> 16);
+}
+
+template <typename T>
+void applyPreview(const ZeWindowPreview& p, const T* values, const LinearWindow& window, const QRgb* table,
+                  QImage& out)
+{
+    const int dw = p.size.width(), dh = p.size.height();
+    for (int j = 0; j < dh; ++j) {
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(j));
+        const size_t at = size_t(j) * size_t(dw);
+        for (int i = 0; i < dw; ++i) {
+            const qint32 lo = p.low[at + size_t(i)], hi = p.high[at + size_t(i)];
+            int level;
+            if (hi <= window.left)
+                level = window.low;
+            else if (lo > window.right)
+                level = window.high;
+            else if (lo > window.left && hi <= window.right)
+                level = std::min(255, std::max(0, int(window.offset + p.mean[at + size_t(i)] * window.gradient)));
+            else
+                level = exactLevel(p, values, window, i, j);
+            o[i] = table[level];
+        }
+    }
+}
+
+} // namespace
+
+long ZeDicomImage::windowPreviews()
+{
+    return windowPreviewCount.load();
+}
+
+bool ZeDicomImage::canPreviewWindow()
+{
+    if (!m_monochrome || isPlaceholder() || m_mpegVideo || m_subtracted || m_voiLutApplied ||
+        (m_presentationStateApplies && m_presentationStateEnabled) || (m_tenBitMode && bitsStored() > 8) ||
+        m_displayImage.format() != QImage::Format_Indexed8 || !affineGreyTable(m_currentColorTable))
+        return false;
+    DicomImage* image = dicomImage();
+    if (!image)
+        return false;
+    ZeFileLock lock(m_dicomObject.data());
+    double center = 0.0, width = 0.0;
+    const DiPixel* inter = image->getInterData();
+    return image->getStatus() == EIS_Normal && image->isMonochrome() && image->getWindow(center, width) &&
+           image->getVoiLutFunction() != EFV_Sigmoid && !image->getDisplayFunction() &&
+           image->getPresentationLutShape() != ESP_LinOD && image->getOverlayCount(0) == 0 &&
+           image->getOverlayCount(1) == 0 && inter && inter->getData() && inter->getPlanes() == 1 &&
+           inter->getRepresentation() != EPR_Uint32 &&
+           m_displayImage.size() == QSize(int(image->getWidth()), int(image->getHeight())) &&
+           inter->getCount() >= image->getWidth() * image->getHeight();
+}
+
+bool ZeDicomImage::previewWindowDrag(const QPoint& p1, const QPoint& p2)
+{
+    if (!canPreviewWindow())
+        return false;
+    shiftWindow(p1.x() - p2.x(), p1.y() - p2.y());
+    m_windowLag = true;
+    return true;
+}
+
+void ZeDicomImage::settleWindowPreview()
+{
+    if (!m_windowLag)
+        return;
+    m_windowLag = false;
+    m_windowPreview.reset();
+    const QImage rendered = renderTransformed();
+    if (!rendered.isNull())
+        setDisplayImage(rendered);
+}
+
+bool ZeDicomImage::paintWindowPreview(const QSize& size)
+{
+    if (size.isEmpty() || !canPreviewWindow())
+        return false;
+    DicomImage* image = dicomImage();
+    ZeFileLock lock(m_dicomObject.data());
+    double center = 0.0, width = 0.0;
+    image->getWindow(center, width);
+    const DiPixel* inter = image->getInterData();
+    const QSize source(int(image->getWidth()), int(image->getHeight()));
+    if (size.width() >= source.width() || size.height() >= source.height())
+        return false;
+    // DCMTK's output runs from white to black for an inverse presentation
+    // (MONOCHROME1 unless told otherwise), and reversed once more by the polarity.
+    const ES_PresentationLut shape = image->getPresentationLutShape();
+    bool inverse = shape == ESP_Inverse ||
+                   (image->getPhotometricInterpretation() == EPI_Monochrome1 && shape == ESP_Default);
+    if (image->getPolarity() == EPP_Reverse)
+        inverse = !inverse;
+    ZeWindowPreview* p = m_windowPreview.get();
+    const bool fresh = !p || p->size != size || p->source != source || p->mirrorX != m_horizontalFlip ||
+                       p->mirrorY != m_verticalFlip || p->frame != m_frameNumber || p->values != inter->getData();
+    if (fresh) {
+        m_windowPreview = std::make_shared<ZeWindowPreview>();
+        p = m_windowPreview.get();
+        p->size = size;
+        p->source = source;
+        p->mirrorX = m_horizontalFlip;
+        p->mirrorY = m_verticalFlip;
+        p->frame = m_frameNumber;
+        p->values = inter->getData();
+        switch (inter->getRepresentation()) {
+        case EPR_Uint8: buildPreview(*p, static_cast<const Uint8*>(inter->getData())); break;
+        case EPR_Sint8: buildPreview(*p, static_cast<const Sint8*>(inter->getData())); break;
+        case EPR_Uint16: buildPreview(*p, static_cast<const Uint16*>(inter->getData())); break;
+        case EPR_Sint16: buildPreview(*p, static_cast<const Sint16*>(inter->getData())); break;
+        case EPR_Sint32: buildPreview(*p, static_cast<const Sint32*>(inter->getData())); break;
+        default: m_windowPreview.reset(); return false;
+        }
+    } else if (p->center == center && p->width == width && p->inverse == inverse && m_paintCacheReduced &&
+               m_paintCache.size() == size && m_paintCacheKey == m_displayImage.cacheKey()) {
+        return true; // this window is painted already
+    }
+    if (m_paintCache.size() != size || m_paintCache.format() != QImage::Format_RGB32)
+        m_paintCache = QImage(size, QImage::Format_RGB32);
+    if (m_paintCache.isNull())
+        return false;
+    const LinearWindow window(center, width, inverse);
+    const QRgb* table = m_currentColorTable.constData();
+    switch (inter->getRepresentation()) {
+    case EPR_Uint8: applyPreview(*p, static_cast<const Uint8*>(inter->getData()), window, table, m_paintCache); break;
+    case EPR_Sint8: applyPreview(*p, static_cast<const Sint8*>(inter->getData()), window, table, m_paintCache); break;
+    case EPR_Uint16: applyPreview(*p, static_cast<const Uint16*>(inter->getData()), window, table, m_paintCache); break;
+    case EPR_Sint16: applyPreview(*p, static_cast<const Sint16*>(inter->getData()), window, table, m_paintCache); break;
+    default: applyPreview(*p, static_cast<const Sint32*>(inter->getData()), window, table, m_paintCache); break;
+    }
+    p->center = center;
+    p->width = width;
+    p->inverse = inverse;
+    m_paintCacheKey = m_displayImage.cacheKey();
+    m_paintCacheReduced = true;
+    ++windowPreviewCount;
+    return true;
+}
 
 void ZeDicomImage::setPaintCacheEnabled(bool enabled)
 {
@@ -250,6 +565,8 @@ void ZeDicomImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     // (prints, exports) draw directly.
     if (widget && engine && engine->type() == QPaintEngine::Raster && paintCacheEnabled && paintFromCache(painter))
         return;
+    // Only a view's reduction paints a window drag's pending step.
+    settleWindowPreview();
     drawDisplayImage(painter);
 }
 
@@ -287,6 +604,7 @@ bool ZeDicomImage::paintFromCache(QPainter* painter)
     if (qRound(mapped.right()) - qRound(mapped.left()) < m_displayImage.width() &&
         qRound(mapped.bottom()) - qRound(mapped.top()) < m_displayImage.height())
         return paintReduced(painter, mapped, toDevice);
+    settleWindowPreview();
     const QRect covered(QPoint(int(std::floor(mapped.left())), int(std::floor(mapped.top()))),
                         QPoint(int(std::ceil(mapped.right())) - 1, int(std::ceil(mapped.bottom())) - 1));
     // The widget's bounds, mapped to the device.
@@ -379,9 +697,12 @@ bool ZeDicomImage::paintReduced(QPainter* painter, const QRectF& mapped, const Q
                        QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
     if (target.isEmpty())
         return true;
-    if (!m_paintCacheReduced || m_paintCache.size() != target.size() ||
-        m_paintCacheKey != m_displayImage.cacheKey()) {
-        if (m_displayImage.format() == QImage::Format_Indexed8 && affineGreyTable(m_displayImage)) {
+    // A window drag's step: its preview at this size, or else the frame rendered now.
+    if (m_windowLag && !paintWindowPreview(target.size()))
+        settleWindowPreview();
+    if (!m_windowLag && (!m_paintCacheReduced || m_paintCache.size() != target.size() ||
+                         m_paintCacheKey != m_displayImage.cacheKey())) {
+        if (m_displayImage.format() == QImage::Format_Indexed8 && affineGreyTable(m_displayImage.colorTable())) {
             // A window drag makes a new picture at every step: the copy keeps its buffer.
             if (m_paintCache.size() != target.size() || m_paintCache.format() != QImage::Format_RGB32)
                 m_paintCache = QImage(target.size(), QImage::Format_RGB32);
@@ -409,8 +730,10 @@ bool ZeDicomImage::paintReduced(QPainter* painter, const QRectF& mapped, const Q
 QVariant ZeDicomImage::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     // An image out of every view keeps no copy of its painting.
-    if (change == ItemSceneHasChanged && !scene())
+    if (change == ItemSceneHasChanged && !scene()) {
         m_paintCache = QImage();
+        m_windowPreview.reset();
+    }
     return QGraphicsObject::itemChange(change, value);
 }
 

@@ -321,6 +321,9 @@ bool ZeDicomImage::setDisplayImage(const QImage& image)
     if (m_tenBitMode && bitsStored() > 8 && m_glTexture)
         releaseTexture();
     m_displayImage = image;
+    // A new picture ends a window drag's pending step.
+    m_windowLag = false;
+    m_windowPreview.reset();
     if (m_boundingRectangle.width() == 0.0 && m_boundingRectangle.height() == 0.0) {
         prepareGeometryChange();
         m_boundingRectangle = QRectF(0, 0, image.width(), image.height());
@@ -344,8 +347,18 @@ bool ZeDicomImage::isPlainRendering() const
             format == QImage::Format_RGB888);
 }
 
+QImage ZeDicomImage::displayImage() const
+{
+    // The picture of the window in force: a drag's pending step is rendered
+    // (the item belongs to the calling thread, which alone changes it).
+    if (m_windowLag)
+        const_cast<ZeDicomImage*>(this)->settleWindowPreview();
+    return m_displayImage;
+}
+
 void ZeDicomImage::updateDisplayImage()
 {
+    settleWindowPreview();
     if ((m_monochrome && bitsStored() > 8) || m_mpegVideo || (m_rawData && m_notOnMedium))
         return;
     const QRectF shown = transform().mapRect(m_boundingRectangle);

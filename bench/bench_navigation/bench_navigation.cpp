@@ -456,6 +456,7 @@ int runWindowLevel(const Options& options, const QString& root)
         return 1;
     }
     const QPoint centre = viewport->rect().center();
+    const long previewsBefore = ZeDicomImage::windowPreviews();
     QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, centre);
     const auto move = [&](const QPoint& to) {
         QMouseEvent event(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::RightButton,
@@ -477,17 +478,18 @@ int runWindowLevel(const Options& options, const QString& root)
         ms.append(clock.nsecsElapsed() / 1e6);
     }
     const qint64 elapsed = total.elapsed();
+    const long previews = ZeDicomImage::windowPreviews() - previewsBefore;
     QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, centre);
     const double floor = dcmtkWindowFloor(options.file, count);
     std::printf("window/level drag, %.0f x %.0f in a %d x %d view (%s): %d updates, %.1f updates/s, median %.2f ms "
                 "(best %.2f, worst %.2f); DCMTK alone, window and 8-bit output of the frame: %.2f ms "
-                "(%.1f/s)\n",
+                "(%.1f/s); %ld steps painted from the reduced copy\n",
                 image->pixelColumns(), image->pixelRows(), viewport->width(), viewport->height(),
                 qPrintable(QGuiApplication::platformName()), int(ms.size()),
                 elapsed > 0 ? 1000.0 * ms.size() / elapsed : 0.0, median(ms),
                 ms.isEmpty() ? 0.0 : *std::min_element(ms.begin(), ms.end()),
                 ms.isEmpty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), floor,
-                floor > 0 ? 1000.0 / floor : 0.0);
+                floor > 0 ? 1000.0 / floor : 0.0, previews);
     return ms.size() == count ? 0 : 1;
 }
 

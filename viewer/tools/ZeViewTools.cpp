@@ -52,15 +52,26 @@ void ZeWindowLevelTool::move(QGraphicsSceneMouseEvent* event)
         return;
     if (insideDragThreshold(event))
         return;
+    // A step paints the new window from the image's reduced copy where it
+    // can; the frame is rendered once when the drag ends. Otherwise
     // dragWindow gives the frame flipped and inverted as it is shown.
-    const QImage shown = image->dragWindow(event->lastScenePos().toPoint(), event->scenePos().toPoint());
-    if (!shown.isNull())
-        image->setDisplayImage(shown);
+    const QPoint from = event->lastScenePos().toPoint(), to = event->scenePos().toPoint();
+    if (!image->previewWindowDrag(from, to)) {
+        const QImage shown = image->dragWindow(from, to);
+        if (!shown.isNull())
+            image->setDisplayImage(shown);
+    }
     image->update();
 }
 
 void ZeWindowLevelTool::release(QGraphicsSceneMouseEvent*)
 {
+    if (ZeDicomImage* image = context()->image()) {
+        if (image->windowPreviewPending()) {
+            image->settleWindowPreview();
+            image->update();
+        }
+    }
     if (ZeGridBoxItem* box = context()->box())
         box->recordWindowLevelChange();
     forgetDragStart();
@@ -68,6 +79,12 @@ void ZeWindowLevelTool::release(QGraphicsSceneMouseEvent*)
 
 void ZeWindowLevelTool::reset()
 {
+    if (ZeDicomImage* image = context()->image()) {
+        if (image->windowPreviewPending()) {
+            image->settleWindowPreview();
+            image->update();
+        }
+    }
     if (ZeGridBoxItem* box = context()->box())
         box->setWindowLevelPending(false);
     forgetDragStart();
