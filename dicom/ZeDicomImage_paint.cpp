@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -491,21 +492,29 @@ bool ZeDicomImage::paintWindowPreview(const QSize& size)
     const bool fresh = !p || p->size != size || p->source != source || p->mirrorX != m_horizontalFlip ||
                        p->mirrorY != m_verticalFlip || p->frame != m_frameNumber || p->values != inter->getData();
     if (fresh) {
-        m_windowPreview = std::make_shared<ZeWindowPreview>();
-        p = m_windowPreview.get();
-        p->size = size;
-        p->source = source;
-        p->mirrorX = m_horizontalFlip;
-        p->mirrorY = m_verticalFlip;
-        p->frame = m_frameNumber;
-        p->values = inter->getData();
-        switch (inter->getRepresentation()) {
-        case EPR_Uint8: buildPreview(*p, static_cast<const Uint8*>(inter->getData())); break;
-        case EPR_Sint8: buildPreview(*p, static_cast<const Sint8*>(inter->getData())); break;
-        case EPR_Uint16: buildPreview(*p, static_cast<const Uint16*>(inter->getData())); break;
-        case EPR_Sint16: buildPreview(*p, static_cast<const Sint16*>(inter->getData())); break;
-        case EPR_Sint32: buildPreview(*p, static_cast<const Sint32*>(inter->getData())); break;
-        default: m_windowPreview.reset(); return false;
+        // The copy is 16 bytes a device pixel; short of memory the step is
+        // rendered whole instead, as without the copy.
+        m_windowPreview.reset();
+        try {
+            m_windowPreview = std::make_shared<ZeWindowPreview>();
+            p = m_windowPreview.get();
+            p->size = size;
+            p->source = source;
+            p->mirrorX = m_horizontalFlip;
+            p->mirrorY = m_verticalFlip;
+            p->frame = m_frameNumber;
+            p->values = inter->getData();
+            switch (inter->getRepresentation()) {
+            case EPR_Uint8: buildPreview(*p, static_cast<const Uint8*>(inter->getData())); break;
+            case EPR_Sint8: buildPreview(*p, static_cast<const Sint8*>(inter->getData())); break;
+            case EPR_Uint16: buildPreview(*p, static_cast<const Uint16*>(inter->getData())); break;
+            case EPR_Sint16: buildPreview(*p, static_cast<const Sint16*>(inter->getData())); break;
+            case EPR_Sint32: buildPreview(*p, static_cast<const Sint32*>(inter->getData())); break;
+            default: m_windowPreview.reset(); return false;
+            }
+        } catch (const std::bad_alloc&) {
+            m_windowPreview.reset();
+            return false;
         }
     } else if (p->center == center && p->width == width && p->inverse == inverse && m_paintCacheReduced &&
                m_paintCache.size() == size && m_paintCacheKey == m_displayImage.cacheKey()) {
