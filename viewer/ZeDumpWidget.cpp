@@ -122,6 +122,7 @@ InfoTab::InfoTab(const QList<ZeDumpRow>& rows, QWidget* parent) : QWidget(parent
     for (int c : {0, 1, 2, 3, 5, 6})
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(4, QHeaderView::Stretch);
+    keepValueLabel();
     // A value wider than the screen keeps its beginning and its end.
     m_view->setTextElideMode(Qt::ElideMiddle);
 
@@ -188,8 +189,25 @@ int InfoTab::wholeUidWidth() const
     return width + uid + frame + bar + margins.left() + margins.right();
 }
 
+// The stretched "Value" column never narrows below its own label (drawn
+// bold while a cell of it is current): on a narrow screen the table scrolls
+// sideways instead of cutting the header.
+void InfoTab::keepValueLabel()
+{
+    QHeaderView* header = m_view->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int label =
+        QFontMetrics(bold).horizontalAdvance(m_view->model()->headerData(4, Qt::Horizontal).toString()) + 2 * margin;
+    header->setMinimumSectionSize(std::max(header->minimumSectionSize(), label));
+}
+
 bool InfoTab::eventFilter(QObject* watched, QEvent* event)
 {
+    // The fonts of the style sheet come with the first show.
+    if (watched == m_view && event->type() == QEvent::Show)
+        keepValueLabel();
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {

@@ -29,6 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void keepValueLabel();
+
     QList<ZeDumpRow> m_rows;
     QTableView* m_view = nullptr;
 };

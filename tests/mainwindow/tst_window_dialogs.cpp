@@ -1,0 +1,422 @@
+// The dialogs a user opens from the real window's menus on screens at 150 %
+// and 200 % (1920 x 1080 and 3840 x 2160), in each catalogue: every dialog
+// fits the screen's available area with a window manager's frame around it,
+// every button shows its whole text and lies inside the dialog, and every
+// column header of a table or tree shows its whole label.
+#include "ZeExportPages.h"
+#include "ZeExportWizard.h"
+#include "ZeMailDesktop.h"
+#include "ZeResources.h"
+#include "ZeScreens.h"
+#include "ZeWindowTestKit.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionHeader>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+
+#include <functional>
+
+namespace {
+
+// Our catalogue and Qt's for a language ("en": none), installed while the
+// object lives.
+class Catalogues
+{
+public:
+    explicit Catalogues(const QString& language)
+    {
+        if (language == QLatin1String("en"))
+            return;
+        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language) &&
+                 qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
+                         language + QStringLiteral(".qm"));
+        QCoreApplication::installTranslator(&ours);
+        QCoreApplication::installTranslator(&qt);
+    }
+    ~Catalogues()
+    {
+        QCoreApplication::removeTranslator(&qt);
+        QCoreApplication::removeTranslator(&ours);
+    }
+    bool loaded = true;
+
+private:
+    QTranslator ours;
+    QTranslator qt;
+};
+
+// The frame a window manager puts around a dialog (title bar and borders),
+// and the panel a desktop keeps at the top of the screen.
+const QMargins WindowFrame(1, 24, 1, 4);
+constexpr int DesktopPanel = 28;
+
+// What Qt shows of a button text: "&&" is one "&", a single "&" marks the
+// next character and is not shown.
+QString shownText(const QString& text)
+{
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                shown += QLatin1Char('&');
+            ++i;
+            if (i < text.size() && text.at(i) != QLatin1Char('&'))
+                shown += text.at(i);
+            continue;
+        }
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+// The part of `widget` that its ancestors up to its window leave on screen,
+// in the window's coordinates.
+QRect shownPart(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+        shown &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    return shown & window->rect();
+}
+
+// The room the style leaves for the text of a push button, check box or
+// radio button, less its icon.
+int textRoom(const QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(button))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(button))
+        element = QStyle::SE_RadioButtonContents;
+    else if (auto* push = qobject_cast<const QPushButton*>(button))
+        option.features = push->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+    int room = button->style()->subElementRect(element, &option, button).width();
+    if (!button->icon().isNull())
+        room -= button->iconSize().width() + 4;
+    return room;
+}
+
+// Every fault of `dialog` on a screen whose available area is `area`, each
+// line naming the dialog by `name`.
+QStringList faultsOf(const QWidget* dialog, const QString& name, const QRect& area)
+{
+    QStringList faults;
+    const QSize framed = dialog->frameGeometry().marginsAdded(WindowFrame).size();
+    if (framed.width() > area.width() || framed.height() > area.height())
+        faults << QStringLiteral("%1: %2 x %3 with its frame on an area of %4 x %5")
+                      .arg(name)
+                      .arg(framed.width())
+                      .arg(framed.height())
+                      .arg(area.width())
+                      .arg(area.height());
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        const bool textButton = qobject_cast<const QPushButton*>(button) ||
+                                qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button);
+        if (!textButton || !button->isVisible() || button->text().isEmpty())
+            continue;
+        const QString text = shownText(button->text());
+        const int needed = button->fontMetrics().horizontalAdvance(text);
+        const int room = textRoom(button);
+        if (needed > room)
+            faults << QStringLiteral("%1: button \"%2\" needs %3 px, has %4").arg(name, text).arg(needed).arg(room);
+        const QRect whole(button->mapTo(button->window(), QPoint(0, 0)), button->size());
+        if (shownPart(button) != whole)
+            faults << QStringLiteral("%1: button \"%2\" is cut by the dialog").arg(name, text);
+    }
+    for (const QHeaderView* header : dialog->findChildren<QHeaderView*>()) {
+        if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model())
+            continue;
+        // A section the view highlights (a table's column of the current
+        // cell) draws its label in bold.
+        QFont font = header->font();
+        font.setBold(header->highlightSections());
+        const QFontMetrics metrics(font);
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            const QString label = header->model()->headerData(section, Qt::Horizontal).toString();
+            const int needed = metrics.horizontalAdvance(label) + 2 * margin;
+            if (needed > header->sectionSize(section))
+                faults << QStringLiteral("%1: column \"%2\" needs %3 px, has %4")
+                              .arg(name, label)
+                              .arg(needed)
+                              .arg(header->sectionSize(section));
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+// The window with the program's own dialogs where the test kit answers for
+// the user: the study dialog, the WL/WW and number dialogs and the mail
+// error are run, and the messages come up as message boxes.
+class DialogWindow : public ScriptedWindow
+{
+public:
+    using ScriptedWindow::ScriptedWindow;
+    // The study dialog of the start is answered with the first patient.
+    bool studyDialogShown = false;
+
+    void showMessage(const QString& title, const QString& text) override
+    {
+        ScriptedWindow::showMessage(title, text);
+        ZeWindow::showMessage(title, text);
+    }
+    bool askWindowLevel(int* level, int* width) override { return ZeWindow::askWindowLevel(level, width); }
+
+protected:
+    QVariantList runPatientDialog(ZePatientDialog* dialog) override
+    {
+        return studyDialogShown ? ZeWindow::runPatientDialog(dialog) : QVariantList();
+    }
+    bool askNumber(const QString& title, const QString& label, double* value, double minimum, double maximum,
+                   int decimals) override
+    {
+        return ZeWindow::askNumber(title, label, value, minimum, maximum, decimals);
+    }
+    bool askOkCancel(const QString& title, const QString& text) override
+    {
+        return ZeWindow::askOkCancel(title, text);
+    }
+};
+
+// Checks each dialog that comes up while it is armed, once it is on screen,
+// then closes it as the user would with Escape.
+class DialogWatch : public QObject
+{
+public:
+    explicit DialogWatch(const QRect& area) : m_area(area)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &DialogWatch::look);
+        m_timer.start(20);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                m_seen.insert(w);
+        }
+    }
+
+    QStringList faults;
+    QStringList checked; // the window titles of the dialogs checked
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (!dialog || !dialog->isVisible() || m_seen.contains(dialog) || !dialog->windowHandle() ||
+                !dialog->windowHandle()->isExposed())
+                continue;
+            m_seen.insert(dialog);
+            // The layout of the shown dialog, as it is painted.
+            QCoreApplication::sendPostedEvents();
+            const QString title = dialog->windowTitle();
+            checked << title;
+            faults << faultsOf(dialog, title, m_area);
+            // A progress dialog goes when its work ends.
+            if (qobject_cast<QProgressDialog*>(dialog))
+                continue;
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                box->close();
+            else
+                dialog->reject();
+        }
+    }
+
+    QRect m_area;
+    QTimer m_timer;
+    QSet<QWidget*> m_seen;
+};
+
+class TestWindowDialogs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString medium; // two patients with long names, a CT and an MR series
+
+private slots:
+    void initTestCase()
+    {
+        ZeResources::init();
+        QVERIFY(work.isValid());
+        medium = work.path() + "/medium";
+        QVERIFY(makeSeries(medium, "P1CT", 3,
+                           {"--modality", "CT", "--patient", "DIALOGHOFER-WEISSENBACH^MAXIMILIANE ALEXANDRA",
+                            "--patient-id", "PID-2024-000000917364", "--study-description",
+                            "Thorax Abdomen mit Kontrastmittel", "--series-number", "1"}));
+        QVERIFY(makeSeries(medium, "P2MR", 2,
+                           {"--modality", "MR", "--patient", "SECOND^PATIENT", "--patient-id", "P2",
+                            "--study-uid", "1.2.826.0.9.77.2"}));
+        QVERIFY(makeDicomDir(medium));
+    }
+
+    void cleanup()
+    {
+        ZeScreens::setScreens({});
+        ZeWindow::setResourceFolder(QString());
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // Each dialog from the menu (or the key) that opens it, on the screens
+    // of the scale this run has, in each catalogue.
+    void everyDialogFits_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("language");
+        const qreal scale = qApp->devicePixelRatio();
+        QList<QSize> devices;
+        if (qFuzzyCompare(scale, 2.0))
+            devices = {QSize(1920, 1080), QSize(3840, 2160)};
+        else if (qFuzzyCompare(scale, 1.5))
+            devices = {QSize(1920, 1080)};
+        QVERIFY2(!devices.isEmpty(), "run at QT_SCALE_FACTOR 1.5 or 2");
+        for (const QSize device : devices) {
+            const QSize logical = (QSizeF(device) / scale).toSize();
+            for (const char* language : {"it", "de", "en"}) {
+                const QByteArray row = QByteArray::number(device.width()) + "x" +
+                                       QByteArray::number(device.height()) + " at " +
+                                       QByteArray::number(qRound(scale * 100)) + "% " + language;
+                QTest::newRow(row.constData()) << logical << QString::fromLatin1(language);
+            }
+        }
+    }
+    void everyDialogFits()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, language);
+        Catalogues catalogues(language);
+        QVERIFY(catalogues.loaded);
+        // The user's language also picks the guide and the release notes.
+        QLocale::setDefault(QLocale(language));
+        const QRect area(0, DesktopPanel, screen.width(), screen.height() - DesktopPanel);
+        ZeScreens::setScreens({{QRect(QPoint(0, 0), screen), area}});
+        ZeWindow::setResourceFolder(QStringLiteral(ZE_APP_DIR "/res"));
+        ZeMailDesktop desktop; // no mail client: the export's mail ends in its error box
+        QTemporaryDir root, out;
+        TestSetup setup(root.path(), "[TOOLBAR]\nexpert=1\n[LAYOUT]\nlayoutMode=0\n");
+        std::unique_ptr<DialogWindow> window(
+            new DialogWindow(area.width() - WindowFrame.left() - WindowFrame.right(),
+                             area.height() - WindowFrame.top() - WindowFrame.bottom()));
+        window->frameMarginsStandIn = WindowFrame;
+        window->exportFolder = out.path();
+        window->pacsProgram = QStringLiteral("/usr/bin/storescu");
+        // Opened as the program opens it: the patient started, then the
+        // window shown on the screen when the splash closes.
+        QString error;
+        QVERIFY2(window->init(medium + "/DICOMDIR", error, ZeWindow::SourceCommandLine), qPrintable(error));
+        window->openPatient();
+        window->showWindow();
+        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QPointer<ZeGridBoxItem> box = window->getCurrentBox();
+        QVERIFY(box && waitForSettledPage(box));
+        window->studyDialogShown = true;
+
+        QStringList faults;
+        QStringList checkedTitles;
+        // The command `source` of the window's menus; every dialog it brings
+        // up is checked and closed.
+        const auto viaCommand = [&](const char* source) {
+            QAction* action = windowCommand(window.get(), QString::fromLatin1(source));
+            // The entry of the box's WL/WW menu.
+            if (!action && qstrcmp(source, "Set WW/WL manually") == 0) {
+                const QString text = QCoreApplication::translate("ZeGridBoxItem", source);
+                for (QAction* entry : box->findChildren<QAction*>()) {
+                    if (entry->text() == text)
+                        action = entry;
+                }
+            }
+            if (!action) {
+                faults << QStringLiteral("no command \"%1\"").arg(QLatin1String(source));
+                return;
+            }
+            if (!action->isEnabled()) {
+                faults << QStringLiteral("\"%1\" is disabled").arg(QLatin1String(source));
+                return;
+            }
+            DialogWatch watch(area);
+            action->trigger();
+            if (!QTest::qWaitFor([&watch]() { return !watch.checked.isEmpty(); }, 10000))
+                faults << QStringLiteral("\"%1\" showed no dialog").arg(QLatin1String(source));
+            // Dialogs that do not block the command are shown by now.
+            QTest::qWait(0);
+            faults << watch.faults;
+            checkedTitles << watch.checked;
+        };
+        for (const char* command :
+             {"Open", "Info", "Set WW/WL manually", "Lens settings", "Grid thickness", "Background color", "Annotations Font",
+              "Page Setup", "About &Zelvano", "Release notes", "Help", "Guide"})
+            viaCommand(command);
+
+        // The export wizard, each destination's page of options in turn.
+        QAction* exportAction = windowCommand(window.get(), QStringLiteral("Export"));
+        QVERIFY(exportAction);
+        exportAction->trigger();
+        QPointer<ZeExportWizard> wizard = window->exportWizardShown();
+        QVERIFY(wizard);
+        QVERIFY(QTest::qWaitForWindowExposed(wizard));
+        faults << faultsOf(wizard, QStringLiteral("Export, destination"), area);
+        for (const char* destination : {"imageNode", "dicomNode", "pacsNode"}) {
+            wizard->setField(QString::fromLatin1(destination), true);
+            wizard->next();
+            QCoreApplication::sendPostedEvents();
+            faults << faultsOf(wizard, QStringLiteral("Export, %1").arg(QLatin1String(destination)), area);
+            wizard->back();
+        }
+        // An image export with the mail: the message of success, then the
+        // mail's error, as message boxes.
+        {
+            DialogWatch watch(area);
+            wizard->setField(QStringLiteral("imageNode"), true);
+            wizard->next();
+            wizard->setField(QStringLiteral("emailImage"), true);
+            // "Export" pressed in the window's event loop, as the user
+            // presses it: the messages' own loops run inside that one.
+            QEventLoop loop;
+            QTimer::singleShot(0, wizard, [&wizard]() { wizard->button(QWizard::FinishButton)->click(); });
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+            QVERIFY2(QTest::qWaitFor([&watch]() { return watch.checked.size() >= 2; }, 30000),
+                     qPrintable(watch.checked.join(", ")));
+            faults << watch.faults;
+        }
+        // The PACS transfer's messages.
+        for (const bool success : {true, false}) {
+            DialogWatch watch(area);
+            if (success)
+                window->exportPacsSuccess();
+            else
+                window->exportPacsError();
+            faults << watch.faults;
+            QVERIFY(!watch.checked.isEmpty());
+        }
+        window->close();
+        qInfo("%s", qPrintable(checkedTitles.join(" | ")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestWindowDialogs)
+#include "tst_window_dialogs.moc"
