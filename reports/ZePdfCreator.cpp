@@ -3,10 +3,9 @@
 #include "ZePdfText.h"
 
 #include "app/ZeIniFile.h"
-#include "dicom/ZeDicomItemTexts.h"
 #include "dicom/ZeDicomTexts.h"
-#include "dicom/nesting/ZeDicomNesting.h"
 #include "dicom/ZePath.h"
+#include "dicom/ZeReportFile.h"
 #include "platform/ZeExecutablePath.h"
 
 #include <QDir>
@@ -23,11 +22,6 @@
 #include <QTextCodec>
 #include <QVector>
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmsr/dsrdoc.h>
-
 #include <hpdf.h>
 
 #include <algorithm>
@@ -36,7 +30,6 @@
 
 namespace {
 
-const char* const EncapsulatedPdfClass = "1.2.840.10008.5.1.4.1.1.104.1";
 
 const QStringList& standardFonts()
 {
@@ -269,12 +262,6 @@ HPDF_TextAlignment alignment(const QString& align)
     return HPDF_TALIGN_LEFT;
 }
 
-// A value of the report's dataset, decoded by the dataset's character set.
-QString datasetText(DcmItem* ds, const DcmTagKey& key)
-{
-    return zeItemText(ds, key, zeCharacterSetOf(ds)).trimmed();
-}
-
 } // namespace
 
 ZePdfCreator::ZePdfCreator(const ZeReportEntry& entry, const QString& layoutFile, const QString& extraFolder)
@@ -289,8 +276,7 @@ ZePdfCreator::ZePdfCreator(const ZeReportEntry& entry, const QString& layoutFile
     m_layout = zeOpenIniFile(folders, layoutFile);
     if (m_layout)
         m_sections = m_layout->childGroups();
-    m_file = std::make_unique<DcmFileFormat>();
-    m_fileLoaded = ZeDicomNesting::loadFile(*m_file, m_entry.sourcePath, ZeDicomNesting::Use::Document).good();
+    m_file = std::make_unique<ZeReportFile>(m_entry.sourcePath);
 }
 
 ZePdfCreator::~ZePdfCreator()
@@ -360,37 +346,8 @@ void ZePdfCreator::writeEmptyPdf()
 
 bool ZePdfCreator::writeEncapsulated()
 {
-    if (!m_fileLoaded)
+    if (!m_file || !m_file->writeEncapsulatedPdf(m_entry.pdfPath))
         return false;
-    DcmDataset* ds = m_file->getDataset();
-    if (!ds || datasetText(ds, DCM_SOPClassUID) != QLatin1String(EncapsulatedPdfClass))
-        return false;
-    DcmElement* element = nullptr;
-    if (ds->findAndGetElement(DCM_EncapsulatedDocument, element).bad() || !element)
-        return false;
-    Uint8* bytes = nullptr;
-    if (element->getUint8Array(bytes).bad() || !bytes)
-        return false;
-    Uint32 length = element->getLength();
-    if (length == 0)
-        return false;
-    // The stored length, when given, says where the document ends; else the
-    // value may carry one NUL that pads it to an even length.
-    Uint32 documentLength = 0;
-    if (ds->findAndGetUint32(DCM_EncapsulatedDocumentLength, documentLength).good() && documentLength > 0 &&
-        documentLength <= length)
-        length = documentLength;
-    else if (bytes[length - 1] == 0)
-        --length;
-    QFile out(m_entry.pdfPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 written = out.write(reinterpret_cast<const char*>(bytes), qint64(length));
-    out.close();
-    if (written != qint64(length)) {
-        out.remove();
-        return false;
-    }
     m_entry.prepared = true;
     return true;
 }
@@ -757,44 +714,42 @@ QString ZePdfCreator::keywordValue(const QString& name) const
 {
     if (name == QLatin1String("PageNumber"))
         return QString::number(m_currentPage);
-    if (!m_fileLoaded)
+    if (!m_file || !m_file->isLoaded())
         return QString();
-    DcmDataset* ds = m_file->getDataset();
-    if (!ds)
-        return QString();
-    static const QMap<QString, DcmTagKey> plain = {
-        {"PatientID", DCM_PatientID}, {"PatientsSex", DCM_PatientSex},
-        {"ReferringPhysiciansName", DCM_ReferringPhysicianName}, {"AccessionNumber", DCM_AccessionNumber},
-        {"StudyID", DCM_StudyID}, {"StudyDescription", DCM_StudyDescription}, {"Modality", DCM_Modality},
-        {"Manufacturer", DCM_Manufacturer}, {"SeriesNumber", DCM_SeriesNumber},
-        {"InstanceNumber", DCM_InstanceNumber}, {"SOPClassUID", DCM_SOPClassUID},
-        {"SOPInstanceUID", DCM_SOPInstanceUID}, {"StudyInstanceUID", DCM_StudyInstanceUID},
-        {"SeriesInstanceUID", DCM_SeriesInstanceUID}, {"InstanceCreatorUID", DCM_InstanceCreatorUID},
-        {"SpecificCharacterSet", DCM_SpecificCharacterSet}, {"Completion", DCM_CompletionFlagDescription}};
-    static const QMap<QString, DcmTagKey> dates = {
-        {"PatientsBirthDate", DCM_PatientBirthDate}, {"StudyDate", DCM_StudyDate},
-        {"ContentDate", DCM_ContentDate}, {"InstanceCreationDate", DCM_InstanceCreationDate}};
-    static const QMap<QString, DcmTagKey> times = {
-        {"StudyTime", DCM_StudyTime}, {"ContentTime", DCM_ContentTime},
-        {"InstanceCreationTime", DCM_InstanceCreationTime}};
+    // The layout's names, and the attributes they stand for.
+    static const QMap<QString, const char*> plain = {
+        {"PatientID", "PatientID"}, {"PatientsSex", "PatientSex"},
+        {"ReferringPhysiciansName", "ReferringPhysicianName"}, {"AccessionNumber", "AccessionNumber"},
+        {"StudyID", "StudyID"}, {"StudyDescription", "StudyDescription"}, {"Modality", "Modality"},
+        {"Manufacturer", "Manufacturer"}, {"SeriesNumber", "SeriesNumber"},
+        {"InstanceNumber", "InstanceNumber"}, {"SOPClassUID", "SOPClassUID"},
+        {"SOPInstanceUID", "SOPInstanceUID"}, {"StudyInstanceUID", "StudyInstanceUID"},
+        {"SeriesInstanceUID", "SeriesInstanceUID"}, {"InstanceCreatorUID", "InstanceCreatorUID"},
+        {"SpecificCharacterSet", "SpecificCharacterSet"}, {"Completion", "CompletionFlagDescription"}};
+    static const QMap<QString, const char*> dates = {
+        {"PatientsBirthDate", "PatientBirthDate"}, {"StudyDate", "StudyDate"},
+        {"ContentDate", "ContentDate"}, {"InstanceCreationDate", "InstanceCreationDate"}};
+    static const QMap<QString, const char*> times = {
+        {"StudyTime", "StudyTime"}, {"ContentTime", "ContentTime"},
+        {"InstanceCreationTime", "InstanceCreationTime"}};
     if (name == QLatin1String("PatientsName"))
-        return datasetText(ds, DCM_PatientName).replace('^', ' ');
+        return m_file->text("PatientName").replace('^', ' ');
     if (plain.contains(name))
-        return datasetText(ds, plain.value(name));
+        return m_file->text(plain.value(name));
     if (dates.contains(name)) {
-        const QString v = datasetText(ds, dates.value(name));
+        const QString v = m_file->text(dates.value(name));
         return v.isEmpty() ? v : dateText(v);
     }
     if (times.contains(name)) {
-        const QString v = datasetText(ds, times.value(name));
+        const QString v = m_file->text(times.value(name));
         return v.isEmpty() ? v : timeText(v);
     }
     if (name == QLatin1String("CompletionFlag")) {
-        const QString v = datasetText(ds, DCM_CompletionFlag);
+        const QString v = m_file->text("CompletionFlag");
         return v == "PARTIAL" || v == "COMPLETE" ? v : QStringLiteral("INVALID");
     }
     if (name == QLatin1String("VerificationFlag")) {
-        const QString v = datasetText(ds, DCM_VerificationFlag);
+        const QString v = m_file->text("VerificationFlag");
         return v == "UNVERIFIED" || v == "VERIFIED" ? v : QStringLiteral("INVALID");
     }
     return QString();
@@ -861,87 +816,5 @@ bool ZePdfCreator::readStructuredReport(ZeReportEntry& entry, QString* reason)
 {
     if (entry.prepared)
         return true;
-    DcmFileFormat file;
-    DSRDocument doc;
-    const auto fail = [&](const OFCondition& condition, bool fileRead) {
-        if (reason && (!fileRead || !entry.encapsulated))
-            *reason = QString::fromLatin1(condition.text());
-        return false;
-    };
-    try {
-        const OFCondition loaded = ZeDicomNesting::loadFile(file, entry.sourcePath, ZeDicomNesting::Use::Document);
-        if (loaded.bad())
-            return fail(loaded, false);
-        DcmDataset* ds = file.getDataset();
-        if (!ds)
-            return fail(EC_CorruptedData, false);
-        const OFCondition read =
-            doc.read(*ds, DSRTypes::RF_skipInvalidContentItems | DSRTypes::RF_acceptInvalidContentItemValue);
-        if (read.bad())
-            return fail(read, true);
-        const QString name = datasetText(ds, DCM_PatientName);
-        if (!name.isEmpty())
-            entry.patientName = QString(name).replace('^', ' ');
-        const size_t observers = doc.getNumberOfVerifyingObservers();
-        if (observers == 0) {
-            const QString date = datasetText(ds, DCM_ContentDate);
-            const QString time = datasetText(ds, DCM_ContentTime);
-            if (!date.isEmpty() || !time.isEmpty())
-                entry.verificationDateTimes << dateText(date) + " " + timeText(time);
-        } else {
-            for (size_t i = 1; i <= observers; ++i) {
-                OFString dateTime, observerName, organization;
-                if (doc.getVerifyingObserver(i, dateTime, observerName, organization).good())
-                    entry.verificationDateTimes << dateTimeText(dicomText(dateTime.c_str()).trimmed());
-            }
-        }
-        // The tree's texts are the dataset's bytes: decoded by its character set.
-        const QByteArray set = zeCharacterSetOf(ds);
-        auto text = [&set](const OFString& value, DcmEVR vr) {
-            return zeValueText(vr, value.c_str(), int(value.length()), set);
-        };
-        auto lines = QSharedPointer<QList<ZeReportContentLine>>::create();
-        DSRDocumentTree& tree = doc.getTree();
-        if (tree.gotoRoot() > 0) {
-            do {
-                const DSRContentItem& item = tree.getCurrentContentItem();
-                const DSRTypes::E_ValueType type = item.getValueType();
-                if (type == DSRTypes::VT_invalid)
-                    continue;
-                ZeReportContentLine line;
-                OFString position;
-                tree.getPosition(position, '.');
-                line.position = QString::fromLatin1(position.c_str());
-                line.level = int(tree.getLevel());
-                line.valueType = int(type);
-                const QString concept = text(item.getConceptName().getCodeMeaning(), EVR_LO);
-                switch (type) {
-                case DSRTypes::VT_Container:
-                    line.label = QStringLiteral("Container");
-                    line.value = concept;
-                    break;
-                case DSRTypes::VT_Code:
-                    line.label = concept;
-                    line.value = text(item.getCodeValue().getCodeMeaning(), EVR_LO);
-                    break;
-                case DSRTypes::VT_Text:
-                    line.label = concept;
-                    line.value = text(item.getStringValue(), EVR_UT);
-                    break;
-                case DSRTypes::VT_Num:
-                    line.label = concept;
-                    line.value = dicomText(item.getNumericValue().getNumericValue().c_str());
-                    break;
-                default:
-                    line.label = concept;
-                    break;
-                }
-                lines->append(line);
-            } while (tree.iterate(true) > 0);
-        }
-        entry.contentLines = lines;
-    } catch (...) {
-        return fail(EC_CorruptedData, false);
-    }
-    return true;
+    return ZeReportFile::readStructuredReport(entry, reason);
 }

@@ -11,7 +11,7 @@
 
 class QRectF;
 class QSettings;
-class DcmFileFormat;
+class ZeReportFile;
 class ZePdfFaces;
 
 typedef struct _HPDF_Doc_Rec* HPDF_Doc;
@@ -83,8 +83,7 @@ private:
     HPDF_Page m_page = nullptr;
     int m_currentPage = 0;
     int m_pageCount = 0;
-    std::unique_ptr<DcmFileFormat> m_file;
-    bool m_fileLoaded = false;
+    std::unique_ptr<ZeReportFile> m_file; // the report's DICOM file, read once
     QString m_section; // the section being laid out
     std::unique_ptr<ZePdfFaces> m_faces; // the document's TrueType faces
 };

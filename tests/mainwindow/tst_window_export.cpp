@@ -5,6 +5,7 @@
 #include "ZeDicomImage.h"
 #include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
+#include "ZeGridItem.h"
 #include "ZeProgressDialog.h"
 #include "ZeResources.h"
 #include "ZeWindowTestKit.h"
@@ -62,6 +63,21 @@ double greyDistance(const QImage& a, const QImage& b)
         for (int column = 0; column < y.width(); ++column)
             sum += std::abs(qGray(x.pixel(column, row)) - qGray(y.pixel(column, row)));
     return sum / (double(y.width()) * y.height());
+}
+
+// How well the bright pixels of `a`, brought to the size of `b`, cover those
+// of `b`: the pixels bright in both over those bright in either (0 to 1).
+double brightOverlap(const QImage& a, const QImage& b)
+{
+    const QImage x = a.scaled(b.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    qint64 both = 0, either = 0;
+    for (int row = 0; row < b.height(); ++row)
+        for (int column = 0; column < b.width(); ++column) {
+            const bool p = qGray(x.pixel(column, row)) > 128, q = qGray(b.pixel(column, row)) > 128;
+            both += p && q ? 1 : 0;
+            either += p || q ? 1 : 0;
+        }
+    return either ? double(both) / double(either) : 0.0;
 }
 
 // The pictures a PDF holds, as pdfimages gives them back.
@@ -388,6 +404,129 @@ private slots:
             {Qt::TopEdge, top}, {Qt::LeftEdge, left}, {Qt::RightEdge, right}, {Qt::BottomEdge, bottom}};
         for (const auto& edge : edges)
             QCOMPARE(letterIn(mirrored, edge.second, font, letters), image->currentOrientation(edge.first));
+    }
+
+    // An image turned a quarter either way and flipped with the commands,
+    // in either order: Export > IMAGE > Current image and the printed page
+    // (F8, then Ctrl+P) hold the picture its cell shows on screen, not the
+    // picture with the flip and the turn taken the other way round.
+    void turnedAndFlippedLeaveAsShown_data()
+    {
+        QTest::addColumn<QString>("turn");    // "+90" or "-90"
+        QTest::addColumn<QStringList>("flips"); // "H", "V", in the order given
+        QTest::addColumn<bool>("flipFirst");  // flipped before the turn
+        QTest::newRow("+90, horizontal") << "+90" << QStringList{"H"} << false;
+        QTest::newRow("+90, vertical") << "+90" << QStringList{"V"} << false;
+        QTest::newRow("-90, horizontal") << "-90" << QStringList{"H"} << false;
+        QTest::newRow("-90, vertical") << "-90" << QStringList{"V"} << false;
+        QTest::newRow("horizontal, then +90") << "+90" << QStringList{"H"} << true;
+        QTest::newRow("vertical, then -90") << "-90" << QStringList{"V"} << true;
+        QTest::newRow("+90, both flips") << "+90" << QStringList{"H", "V"} << false;
+        QTest::newRow("-90, both flips") << "-90" << QStringList{"V", "H"} << false;
+    }
+
+    void turnedAndFlippedLeaveAsShown()
+    {
+        QFETCH(QString, turn);
+        QFETCH(QStringList, flips);
+        QFETCH(bool, flipFirst);
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup",
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1280, 1024);
+        QVERIFY(openOnScreen(window, block + "/DICOMDIR", WindowShown::Active));
+        ZeGridBoxItem* box = currentBoxShowingGrid(window, 1, 1);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        QAction* turnAction = windowCommand(&window, turn + QChar(0x00B0));
+        QAction* horizontal = windowCommand(&window, QStringLiteral("Flip Image Horizontal"));
+        QAction* vertical = windowCommand(&window, QStringLiteral("Flip Image Vertical"));
+        QVERIFY(turnAction && horizontal && vertical);
+        auto flip = [&]() {
+            for (const QString& f : flips)
+                (f == QLatin1String("H") ? horizontal : vertical)->trigger();
+        };
+        if (flipFirst)
+            flip();
+        turnAction->trigger();
+        if (!flipFirst)
+            flip();
+        QVERIFY(waitForSettledPage(box));
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        QCOMPARE(image->horizontalFlip(), flips.contains("H"));
+        QCOMPARE(image->verticalFlip(), flips.contains("V"));
+
+        // The cell's picture on screen: the part of the turned image that
+        // the cell shows (fitted upright, on its side it runs past the
+        // cell's top and bottom).
+        QCoreApplication::processEvents();
+        QWidget* viewport = box->view()->viewport();
+        ZeGridItem* cell = box->getGridItem(image);
+        QVERIFY(cell);
+        const QRect full = box->view()->mapFromScene(image->sceneBoundingRect()).boundingRect();
+        const QRect where =
+            full & box->view()->mapFromScene(cell->sceneBoundingRect()).boundingRect() & viewport->rect();
+        // Upright 720 wide and 480 tall; on its side taller than wide.
+        QVERIFY2(full.height() > full.width() && where.width() > 200 && where.height() > 300,
+                 qPrintable(QStringLiteral("%1 x %2 of %3 x %4")
+                                .arg(where.width())
+                                .arg(where.height())
+                                .arg(full.width())
+                                .arg(full.height())));
+        const QImage shown = viewport->grab(where).toImage().convertToFormat(QImage::Format_RGB32);
+        // The same part of a whole picture of the turned image.
+        auto partShown = [&](const QImage& whole) {
+            return whole.scaled(full.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .copy(where.translated(-full.topLeft()));
+        };
+
+        window.exportFolder = target(root);
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        QVERIFY(exportCurrentImage(window, QStringLiteral("bmp"), false));
+        QTRY_COMPARE(window.messages.size(), 1);
+        const QString folder = window.exportFolder + "/" + folderName();
+        QCOMPARE(window.messages.last(), success + folder);
+        const QImage exported = QImage(folder + "/1.bmp").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(exported.size(), QSize(480, 720));
+        // The blocks lie where the cell shows them (the cell's texts, ruler
+        // and frame cover a little of it).
+        const double toScreen = brightOverlap(partShown(exported), shown);
+        QVERIFY2(toScreen > 0.9, qPrintable(QString::number(toScreen)));
+        // One flip taken after the turn instead of before it gives the
+        // picture turned by half a turn: the comparison tells them apart.
+        if (flips.size() == 1) {
+            const double otherOrder = brightOverlap(partShown(exported.mirrored(true, true)), shown);
+            QVERIFY2(otherOrder < 0.2, qPrintable(QString::number(otherOrder)));
+        }
+
+        // On paper: the picture of the page, its texts left out.
+        // The print menu's entries (F8 and Ctrl+P), as the menu in use holds them.
+        QAction* queue = window.printEntry(ZeWindow::PrintEntry::AddImage);
+        QVERIFY(queue);
+        window.printFile = root.filePath(QStringLiteral("printed.pdf"));
+        queue->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(window.printEntry(ZeWindow::PrintEntry::Print)->isEnabled(), 10000);
+        window.printEntry(ZeWindow::PrintEntry::Print)->trigger();
+        QCOMPARE(window.printDialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window.printJobs().isEmpty() && window.runningPrintJobs.isEmpty(), 60000);
+        const QString bare = root.filePath(QStringLiteral("bare.pgm"));
+        QVERIFY(runTool(QStringLiteral("gs"), {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dFILTERTEXT",
+                                               "-sDEVICE=pgmraw", "-dFirstPage=1", "-dLastPage=1", "-r100",
+                                               "-sOutputFile=" + bare, window.printFile}));
+        const QImage page = QImage(bare).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!page.isNull());
+        QRect picture;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 250)
+                    picture |= QRect(x, y, 1, 1);
+        QVERIFY2(picture.height() > 200 && picture.height() > picture.width(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+        const QImage printed = page.copy(picture);
+        QCOMPARE(brightCorner(printed), brightCorner(exported));
+        const double paperToScreen = brightOverlap(partShown(printed), shown);
+        QVERIFY2(paperToScreen > 0.85, qPrintable(QString::number(paperToScreen)));
     }
 
     // A series whose second and fourth images the viewer cannot decode:

@@ -806,6 +806,94 @@ private slots:
         }
     }
 
+    // A file whose header claims more pixels than the memory guard lets in,
+    // shown as the second image of a page of several cells among good ones:
+    // its cell shows its placeholder with the guard's reason, every other
+    // cell its picture; a new layout and paging away and back keep it so,
+    // with no message and no low-memory state.
+    void bombInAPageOfCells_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        const QString native = QStringLiteral(ZE_FIXTURES_DIR "/damaged/native_overflow.dcm");
+        const QString j2k = QStringLiteral(ZE_FIXTURES_DIR "/damaged/j2k_huge.dcm");
+        QTest::newRow("native 65535 x 65535 x 3, 2^31-1 frames, in 2 x 2") << native << 2 << 2;
+        QTest::newRow("native 65535 x 65535 x 3, 2^31-1 frames, in 3 x 3") << native << 3 << 3;
+        QTest::newRow("JPEG 2000 claiming 65535 x 65535, in 2 x 2") << j2k << 2 << 2;
+        QTest::newRow("JPEG 2000 claiming 65535 x 65535, in 3 x 3") << j2k << 3 << 3;
+    }
+
+    void bombInAPageOfCells()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QTemporaryDir dir;
+        const QString cd = dir.path() + "/cd";
+        QVERIFY(makeSeriesWithDamaged(cd, 20, fixture, 2));
+
+        auto* window = new ScriptedWindow(1280, 1024);
+        QPointer<ScriptedWindow> guard(window);
+        QStringList errors;
+        window->errorLog = &errors;
+        QVERIFY(openOnScreen(*window, cd + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = currentBoxShowingGrid(*window, rows, columns);
+        QVERIFY(box);
+
+        // The page of `cells` cells: the bomb (image 2) shows its
+        // placeholder when `withBomb`, every other cell its own picture.
+        auto checkPage = [&](int cells, bool withBomb, const char* when) {
+            QTRY_VERIFY2_WITH_TIMEOUT(box && pageShown(box, cells) && waitForSettledPage(box), when, 30000);
+            int placeholders = 0;
+            for (ZeDicomImage* image : box->getCurrentViewDicomImages(false)) {
+                QVERIFY2(!image->displayImage().isNull(), when);
+                if (image->imageNumber() != 1) {
+                    QVERIFY2(!image->isPlaceholder() && image->dicom(), when);
+                    continue;
+                }
+                ++placeholders;
+                QVERIFY2(image->isPlaceholder() && image->isUndecodable(), when);
+                QVERIFY2(image->frameError().contains("65535 x 65535 pixels need") &&
+                             image->frameError().contains("available for images"),
+                         qPrintable(image->frameError()));
+                QCOMPARE(image->displayImage(), image->undecodablePlaceholder());
+                QVERIFY2(showsText(image->displayImage()), when);
+                // Its cell shows it: the text on screen, where the image lies.
+                ZeGridItem* cell = box->getGridItem(image);
+                QVERIFY2(cell && cell->isVisible(), when);
+                const QRect onScreen = box->view()->mapFromScene(image->sceneBoundingRect()).boundingRect() &
+                                       box->view()->viewport()->rect();
+                QVERIFY2(onScreen.width() > 50 && onScreen.height() > 50, when);
+                QVERIFY2(showsText(box->view()->viewport()->grab(onScreen).toImage()), when);
+            }
+            QCOMPARE(placeholders, withBomb ? 1 : 0);
+        };
+        checkPage(rows * columns, true, "first page");
+
+        // Another layout, then the first one again.
+        const int other = rows == 2 ? 3 : 2;
+        window->changeGridOnBox(box, other, other);
+        checkPage(other * other, true, "other layout");
+        window->changeGridOnBox(box, rows, columns);
+        checkPage(rows * columns, true, "layout back");
+
+        // Paged away from the bomb and back to it.
+        QApplication::setActiveWindow(window);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QTest::keyClick(window, Qt::Key_PageDown);
+        checkPage(rows * columns, false, "next page");
+        QTest::keyClick(window, Qt::Key_PageUp);
+        checkPage(rows * columns, true, "back on the first page");
+
+        QTest::qWait(300); // nothing more comes
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QVERIFY(window->errorBoxes.isEmpty() && window->messages.isEmpty());
+        QVERIFY(guard && !guard->isClosing() && !guard->closedOnError() && !guard->isLowMemory());
+        guard->close();
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 30000);
+    }
+
     // The low-memory road as the user meets it, with the real message boxes
     // and an OK clicked on each as it comes up:
     // - memory runs short under a page of four; the user steps on twice
