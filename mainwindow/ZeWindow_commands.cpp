@@ -12,6 +12,7 @@
 #include "ZeLocalizerCheckBox.h"
 #include "ZeMeasure.h"
 #include "ZeMenu.h"
+#include "ZeResources.h"
 #include "ZeScene.h"
 #include "ZeToolButton.h"
 #include "ZeView.h"
@@ -22,21 +23,21 @@
 #include <QCursor>
 #include <QInputDialog>
 #include <QMenu>
-#include <QPixmap>
 #include <QPointF>
 
 #include <cmath>
 
 namespace {
 
-// The cursors of the tools.
-QCursor pixmapCursor(const char* path, int x, int y)
+// The cursors of the tools, for a screen of `ratio` device pixels a pixel;
+// the hot spot in the pixels of the picture at 100 %.
+QCursor pixmapCursor(const char* path, int x, int y, qreal ratio)
 {
-    return QCursor(QPixmap(QString::fromLatin1(path)), x, y);
+    return ZeResources::cursor(QString::fromLatin1(path), x, y, ratio);
 }
-QCursor measureCursor()
+QCursor measureCursor(qreal ratio)
 {
-    return pixmapCursor(":/resources/misura.png", -1, -1);
+    return pixmapCursor(":/resources/misura.png", -1, -1, ratio);
 }
 
 int dataOf(const QAction* action, bool* ok)
@@ -174,7 +175,7 @@ void ZeWindow::changeMeasureType(QAction* action)
     if (d != 8) {
         showActionOnButton(measureButton, action);
         enableMouseMode(true);
-        changeCursor(measureCursor());
+        changeCursor(measureCursor(devicePixelRatioF()));
     }
 
     // An image without a spacing of its own: a calibration recorded earlier in
@@ -208,7 +209,7 @@ void ZeWindow::changeMeasureType(QAction* action)
     };
     switch (d) {
     case 0:
-        changeCursor(pixmapCursor(":/resources/cursore_dis.png", 0, 0));
+        changeCursor(pixmapCursor(":/resources/cursore_dis.png", 0, 0, devicePixelRatioF()));
         everyBox(&ZeGridBoxItem::initDistanceBool);
         switchAction(Distance);
         break;
@@ -292,7 +293,7 @@ void ZeWindow::changeSelectType(QAction* action)
         setSelectModality();
         break;
     case 2:
-        changeCursor(pixmapCursor(":/resources/view.png", 12, 12));
+        changeCursor(pixmapCursor(":/resources/view.png", 12, 12, devicePixelRatioF()));
         switchAction(Lens);
         break;
     case 3:
@@ -314,7 +315,7 @@ void ZeWindow::changeZoomType(QAction* action)
         return;
     resetMeasureTools();
     if (d == 0) {
-        changeCursor(pixmapCursor(":/resources/cursoreZoom.png", 12, 12));
+        changeCursor(pixmapCursor(":/resources/cursoreZoom.png", 12, 12, devicePixelRatioF()));
         showActionOnButton(zoomButton, action);
         enableMouseMode(false);
         lastActionValue = currentActionValue;
@@ -365,7 +366,7 @@ void ZeWindow::toolbarButtonGroupClicked(QAbstractButton* button)
                                                                   : zoomAction.data());
         break;
     case 3:
-        changeCursor(pixmapCursor(":/resources/winlevel.png", 5, 0));
+        changeCursor(pixmapCursor(":/resources/winlevel.png", 5, 0, devicePixelRatioF()));
         enableMouseMode(false);
         changeWindowModality();
         break;
@@ -374,7 +375,7 @@ void ZeWindow::toolbarButtonGroupClicked(QAbstractButton* button)
                                                                           : distanceAction.data());
         break;
     case 5:
-        changeCursor(pixmapCursor(":/resources/ruotaCursore.png", 12, 12));
+        changeCursor(pixmapCursor(":/resources/ruotaCursore.png", 12, 12, devicePixelRatioF()));
         enableMouseMode(false);
         currentActionValue = FreeRotation;
         break;
@@ -462,7 +463,7 @@ void ZeWindow::rotateChoice(QAction* action)
         box->rotateReset();
         break;
     case 2:
-        changeCursor(pixmapCursor(":/resources/ruotaCursore.png", 12, 12));
+        changeCursor(pixmapCursor(":/resources/ruotaCursore.png", 12, 12, devicePixelRatioF()));
         enableMouseMode(false);
         if (rotateButton) {
             rotateButton->setChecked(true);

@@ -11,6 +11,7 @@
 #include "ZeGridBoxItem.h"
 #include "ZeMeasure.h"
 #include "ZePreview.h"
+#include "ZeResources.h"
 #include "ZeSetup.h"
 #include "ZeToolBar.h"
 #include "ZeVersion.h"
@@ -228,8 +229,9 @@ QString ZeWindow::aboutText()
 
 void ZeWindow::about()
 {
-    auto* dialog = new ZeCustomDialog(tr("About Zelvano"), aboutText(),
-                                      QPixmap(QStringLiteral(":/resources/about.png")), this);
+    auto* dialog = new ZeCustomDialog(
+        tr("About Zelvano"), aboutText(),
+        ZeResources::picture(QStringLiteral(":/resources/about.png"), devicePixelRatioF()), this);
     dialog->setStyleSheet(QStringLiteral("QDialog { background-color: white }"));
     QPointer<QDialog> guard = dialog;
     execDialog(dialog);

@@ -17,6 +17,7 @@
 #include "ZeDumpWidget.h"
 #include "ZeMenu.h"
 #include "ZePreviewsBarListMenuAction.h"
+#include "ZeResources.h"
 #include "ZeSeriesDescriptionButton.h"
 #include "ZeSeriesInformation.h"
 #include "ZeSetup.h"
@@ -205,7 +206,7 @@ void ZeGridBoxItem::applyIdentityRule()
     const bool key = m_window && m_window->layoutMode() == 1 && boxNumber() == 0;
     label->setMarked(key);
     if (key)
-        label->setPixmap(QPixmap(keyPixmap));
+        label->setPixmap(ZeResources::picture(keyPixmap, label->devicePixelRatioF()));
     label->setVisible(key);
 }
 
@@ -525,7 +526,7 @@ void ZeGridBoxItem::updateBoxIdentity()
         m_boxIdentityFrame->setHighlighted(true);
     }
     if (label) {
-        label->setPixmap(QPixmap(keyPixmap));
+        label->setPixmap(ZeResources::picture(keyPixmap, label->devicePixelRatioF()));
         label->show();
         label->setMarked(true);
     }

@@ -10,6 +10,7 @@
 #include "ZeGridItem.h"
 #include "ZeMeasureRegion.h"
 #include "ZeMouseTool.h"
+#include "ZeResources.h"
 #include "ZeScene.h"
 #include "ZeScrollBar.h"
 #include "ZeSelectionCell.h"
@@ -20,7 +21,6 @@
 #include "ZeViewTools.h"
 
 #include <QGraphicsSceneMouseEvent>
-#include <QPixmap>
 
 #include <cmath>
 
@@ -143,7 +143,8 @@ void ZeGridBoxItem::mousePressEventHandler(QGraphicsSceneMouseEvent* event)
         // without a move shows the context menu.
         if (m_view) {
             m_lastCursor = m_view->cursor();
-            m_view->setCursor(QCursor(QPixmap(QStringLiteral(":/resources/winlevel.png")), 5, 0));
+            m_view->setCursor(ZeResources::cursor(QStringLiteral(":/resources/winlevel.png"), 5, 0,
+                                                  m_view->devicePixelRatioF()));
         }
         m_rightPressPending = true;
         return;

@@ -1,12 +1,12 @@
 #include "ZeMorphometryDialog.h"
 
 #include "ZeDialogPlacement.h"
+#include "ZeResources.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,7 +90,8 @@ ZeMorphometryHelp::ZeMorphometryHelp(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
     auto* picture = new QLabel;
-    picture->setPixmap(QPixmap(QStringLiteral(":/resources/morphometry.png")));
+    picture->setPixmap(
+        ZeResources::picture(QStringLiteral(":/resources/morphometry.png"), picture->devicePixelRatioF()));
     layout->addWidget(picture);
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     layout->addWidget(m_buttons);

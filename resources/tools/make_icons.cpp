@@ -1,5 +1,7 @@
-// Draws the program's logos, cursors and icons into the resources folder.
-// The pictures are committed; run this again only to change them:
+// Draws the program's logos, cursors and icons into the resources folder:
+// every PNG icon and cursor also at twice its size as <name>@2x.png, which Qt
+// picks on screens above 100 %. The pictures are committed; run this again
+// only to change them:
 //   g++ -std=c++17 -fPIC make_icons.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_icons
 //   QT_QPA_PLATFORM=offscreen /tmp/make_icons <resources folder>
 #include <QGuiApplication>
@@ -495,7 +497,7 @@ int main(int argc, char** argv)
             "fit_to_width_24.png folder_16.png folder_24.png folderfromfile_24.png fullscreen_32.png "
             "fullscreen_cancel_32.png hand_point.png home.png icon.ico iconaEllisse.png inversebw.png "
             "key_16.png "
-            "key_16m2.png key_24.png left_blue.png misura.png morphometry.png morphometry_icon.png "
+            "key_16m2.png key_24.png left_blue.png misura.png morphometry_icon.png "
             "moveReset.png "
             "ok.png point.png print_beginning.png print_end.png print_next.png print_previous.png "
             "printer_16.png "
@@ -529,6 +531,14 @@ int main(int argc, char** argv)
         if (!img.save(out + file, qPrintable(format))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             ++failures;
+        }
+        // The same drawing on a canvas twice as large, not the small one enlarged.
+        if (format == "PNG") {
+            const QString twice = file.chopped(4) + QStringLiteral("@2x.png");
+            if (!icon(base, 2 * size).save(out + twice, "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(twice));
+                ++failures;
+            }
         }
     }
     if (!logo(1000, 400, false).save(out + "logo.bmp", "BMP"))

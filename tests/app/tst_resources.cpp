@@ -1,6 +1,9 @@
 // The compiled-in catalogues and the locale rule of the start-up: the name
-// ":/resources/zeDICOM_" + locale, shortened at "_" by the translator.
+// ":/resources/zeDICOM_" + locale, shortened at "_" by the translator; the
+// pictures, each icon also drawn at twice its size for screens above 100 %.
 #include "ZeResources.h"
+
+#include <QImage>
 
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +22,8 @@ private slots:
     void catalogueForLocale_data();
     void catalogueForLocale();
     void everyResourceIsThere();
+    void everyIconAtTwiceItsSize_data();
+    void everyIconAtTwiceItsSize();
     void defaultLayoutFiles();
     void annotationFileLines_data();
     void annotationFileLines();
@@ -80,6 +85,43 @@ void TstResources::everyResourceIsThere()
         ++pictures;
     }
     QVERIFY(pictures >= 90);
+}
+
+// Every PNG of the tree, the drawn icons and cursors and the rendered SVG
+// pictures, has its <name>@2x.png at exactly twice its size, and no larger
+// drawing is left without its picture at 100 %.
+void TstResources::everyIconAtTwiceItsSize_data()
+{
+    QTest::addColumn<QString>("name");
+    QStringList names;
+    QDirIterator it(QStringLiteral(":/resources"));
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).fileName();
+        if (!name.endsWith(QLatin1String(".png")))
+            continue;
+        if (name.endsWith(QLatin1String("@2x.png")))
+            QVERIFY2(QFile::exists(QStringLiteral(":/resources/") + name.chopped(7) + QStringLiteral(".png")),
+                     qPrintable(name));
+        else
+            names << name;
+    }
+    names.sort();
+    // The drawn ones and the morphometry guide of the SVG.
+    QVERIFY(names.size() >= 90 && names.contains(QStringLiteral("morphometry.png")));
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TstResources::everyIconAtTwiceItsSize()
+{
+    QFETCH(QString, name);
+    const QImage single(QStringLiteral(":/resources/") + name);
+    const QImage twice(QStringLiteral(":/resources/") + name.chopped(4) + QStringLiteral("@2x.png"));
+    QVERIFY(!single.isNull());
+    QVERIFY2(!twice.isNull(), "no @2x picture");
+    QCOMPARE(twice.size(), single.size() * 2);
+    // Qt takes the @2x name for a picture of two device pixels a pixel.
+    QCOMPARE(twice.devicePixelRatio(), 2.0);
 }
 
 // The compiled-in annotation, window and grid files as the readers see them.

@@ -1,11 +1,13 @@
 // The real window on a screen at 200 % and 150 % (QT_SCALE_FACTOR, with the
 // program's own high-DPI start): the cell shows its picture in the screen's
-// device pixels, the tool bar's icons grow with the scale, the overlay's
-// texts keep their lines and stay clear of each other and of the colour bar
-// in three languages, exports and prints are those of 100 %, and a distance
-// drawn with the mouse measures the image pixels under it.
+// device pixels, the tool bar's icons grow with the scale and are drawn from
+// their pictures at twice the size, as are the boxes', the panels' and the
+// cursors, the overlay's texts keep their lines and stay clear of each other
+// and of the colour bar in three languages, exports and prints are those of
+// 100 %, and a distance drawn with the mouse measures the image pixels under it.
 #include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
+#include "ZeBoxIdentityLabel.h"
 #include "ZeColorTable.h"
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +103,61 @@ private:
     QTranslator ours;
     QTranslator qt;
 };
+
+// A picture of the tree at `device` pixels, from its drawing at 100 % or at
+// twice that, smoothed as an icon makes it.
+QImage resourceAt(const QString& name, bool twice, const QSize& device)
+{
+    const QString file =
+        QStringLiteral(":/resources/") + (twice ? name + QStringLiteral("@2x.png") : name + ".png");
+    const QImage picture(file);
+    if (picture.isNull())
+        return QImage();
+    return picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// Whether `shot` shows the opaque pixels of `picture` unchanged somewhere.
+bool showsOpaquePixelsOf(const QImage& shot, const QImage& picture)
+{
+    const QImage screen = shot.convertToFormat(QImage::Format_ARGB32);
+    QVector<QPoint> opaque;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(picture.pixel(x, y)) == 255)
+                opaque << QPoint(x, y);
+        }
+    }
+    if (opaque.isEmpty())
+        return false;
+    for (int top = 0; top + picture.height() <= screen.height(); ++top) {
+        for (int left = 0; left + picture.width() <= screen.width(); ++left) {
+            bool same = true;
+            for (const QPoint& p : opaque) {
+                if ((screen.pixel(left + p.x(), top + p.y()) & 0xffffff) != (picture.pixel(p) & 0xffffff)) {
+                    same = false;
+                    break;
+                }
+            }
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether `other` differs from `picture` on a pixel where `picture` is
+// opaque, so that the screen cannot show both there.
+bool differsWhereOpaque(const QImage& picture, const QImage& other)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(picture.pixel(x, y)) == 255 && other.pixel(x, y) != picture.pixel(x, y))
+                return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -227,6 +285,110 @@ private slots:
                                 .arg(onScreen.height())
                                 .arg(expected.width())
                                 .arg(expected.height())));
+    }
+
+    // The tool bar's, the boxes' and the print panel's icons come from their
+    // pictures at twice the size: the pixmap of the button's icon is the
+    // @2x drawing brought to the icon's device pixels, not the picture at
+    // 100 % enlarged; at 200 % the screen shows it pixel for pixel. The key
+    // of the key-object box (layout 1), a picture of its own, is its @2x.
+    void iconsFromTheirLargerDrawing()
+    {
+        const qreal ratio = qApp->devicePixelRatio();
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=1\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1200, 900);
+        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
+        // F8 puts the image in the print queue and shows the print panel.
+        QTest::keyClick(&window, Qt::Key_F8);
+        QAction* print = window.printEntry(ZeWindow::PrintEntry::DockPrint);
+        QVERIFY(print);
+        QTRY_VERIFY_WITH_TIMEOUT(print->isEnabled(), 30000);
+        // The visible tool button with this text, or of this action.
+        auto visible = [&window](const QString& text, const QAction* action) -> QToolButton* {
+            for (QToolButton* b : window.findChildren<QToolButton*>()) {
+                if (b->isVisible() && (action ? b->defaultAction() == action : b->text() == text))
+                    return b;
+            }
+            return nullptr;
+        };
+        const QList<QPair<QString, QToolButton*>> buttons{
+            {"folder_24", visible("Open", nullptr)},    // tool bar, a picture of 24 pixels
+            {"inversebw", visible("Inverse", nullptr)}, // tool bar, 32 pixels shown at 24
+            {"delete_16", box->closeButton().data()},   // the box's bar
+            {"printer_24", visible(QString(), print)}}; // the print panel
+        for (const auto& row : buttons) {
+            const QString& name = row.first;
+            QToolButton* button = row.second;
+            QVERIFY2(button && button->isVisible(), qPrintable(name));
+            const QSize device = button->iconSize() * ratio;
+            const QPixmap pixmap =
+                button->icon().pixmap(button->window()->windowHandle(), button->iconSize());
+            QCOMPARE(pixmap.size(), device);
+            QCOMPARE(pixmap.devicePixelRatio(), ratio);
+            const QImage sharp = resourceAt(name, true, device);
+            const QImage enlarged = resourceAt(name, false, device);
+            QVERIFY2(!sharp.isNull() && sharp != enlarged, qPrintable(name));
+            QVERIFY2(pixmap.toImage().convertToFormat(QImage::Format_ARGB32) == sharp,
+                     qPrintable(name + " is not its @2x drawing"));
+            if (ratio == 2.0) {
+                const QImage shot = button->grab().toImage();
+                QVERIFY2(showsOpaquePixelsOf(shot, sharp),
+                         qPrintable(name + " is not shown pixel for pixel"));
+                QVERIFY2(differsWhereOpaque(sharp, enlarged), qPrintable(name));
+            }
+        }
+        // The key box of layout 1 holds a key-object series, which this study
+        // has not: the box stays hidden, its label is checked unseen.
+        ZeBoxIdentityLabel* key = nullptr;
+        for (auto* label : window.findChildren<ZeBoxIdentityLabel*>()) {
+            if (label->isMarked())
+                key = label;
+        }
+        QVERIFY(key);
+        const QPixmap picture = key->pixmap(Qt::ReturnByValue);
+        const QSize single = QImage(QStringLiteral(":/resources/key_16m2.png")).size();
+        QCOMPARE(picture.devicePixelRatio(), 2.0);
+        QCOMPARE(picture.size(), single * 2);
+        QVERIFY(picture.toImage().convertToFormat(QImage::Format_ARGB32) ==
+                resourceAt("key_16m2", true, single * 2));
+    }
+
+    // The zoom tool's cursor from its menu entry and the window/level drag's
+    // from a right press on the cell: pictures in the screen's device pixels
+    // from their @2x drawing, their hot spot on the point of the drawing it
+    // has at 100 % (the X11 platform reads it in the picture's pixels).
+    void cursorsFromTheirLargerDrawing()
+    {
+        const qreal ratio = qApp->devicePixelRatio();
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
+        ScriptedWindow window(1000, 800);
+        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR", WindowShown::Active);
+        QVERIFY(box);
+        auto check = [ratio](const QCursor& cursor, const QString& name, QPoint hotSpot) {
+            const QSize single = QImage(QStringLiteral(":/resources/") + name + ".png").size();
+            const QSize device = single * ratio;
+            QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+            QCOMPARE(cursor.pixmap().size(), device);
+            QCOMPARE(cursor.pixmap().devicePixelRatio(), ratio);
+            QVERIFY(cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32) ==
+                    resourceAt(name, true, device));
+            QCOMPARE(cursor.hotSpot(), (QPointF(hotSpot) * ratio).toPoint());
+        };
+        QAction* zoom = windowCommand(&window, "Zoom");
+        QVERIFY(zoom);
+        zoom->trigger();
+        check(box->view()->cursor(), QStringLiteral("cursoreZoom"), QPoint(12, 12));
+        if (QTest::currentTestFailed())
+            return;
+        ZeDicomImage* image = box->currentImage();
+        QVERIFY(image);
+        const QPoint at = box->view()->mapFromScene(image->mapToScene(image->boundingRect().center()));
+        QTest::mousePress(box->view()->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        check(box->view()->cursor(), QStringLiteral("winlevel"), QPoint(5, 0));
+        QTest::mouseRelease(box->view()->viewport(), Qt::RightButton, Qt::NoModifier, at);
     }
 
     // Ctrl+L and a press on the cell: the glass is a third of the cell's

@@ -4,6 +4,7 @@
 #include "ZeDicomImage.h"
 #include "ZeGridBoxItem.h"
 #include "ZeLente.h"
+#include "ZeResources.h"
 #include "ZeView.h"
 #include "ZeScene.h"
 #include "ZeSelectionCell.h"
@@ -12,7 +13,6 @@
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +160,8 @@ void ZeLensTool::release(QGraphicsSceneMouseEvent*)
     if (m_pressed) {
         m_pressed = false;
         if (ZeGridBoxItem* box = context()->box())
-            box->changeCursor(QCursor(QPixmap(QStringLiteral(":/resources/view.png")), 12, 12));
+            box->changeCursor(ZeResources::cursor(QStringLiteral(":/resources/view.png"), 12, 12,
+                                                  box->devicePixelRatioF()));
     }
 }
 
