@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <cmath>
+
 QImage drawLocalizerOutline(const ZeLocalizerOutline& o)
 {
     if (o.canvasSize.isEmpty() || o.ratioX <= 0.0 || o.ratioY <= 0.0)
@@ -25,7 +27,7 @@ QImage drawLocalizerOutline(const ZeLocalizerOutline& o)
         // Truncated to the canvas pixel, drawn through its centre so that a
         // one-pixel line covers exactly that pixel row or column.
         auto point = [&o](int column, int row) {
-            return QPointF(int(column / o.ratioX) + 0.5, int(row / o.ratioY) + 0.5);
+            return QPointF(int(column / o.ratioX) + o.lineOffset, int(row / o.ratioY) + o.lineOffset);
         };
         // The outline first: for a slice across the localizer it collapses
         // onto the middle line, which must stay visible on top of it.
@@ -115,6 +117,7 @@ ZeLocalizerOutline ZeLocalizerImage::outline(double w, double h, qreal ratio) co
         o.ratioX = m_scaleX / ratio;
         o.ratioY = m_scaleY / ratio;
         o.lineWidth = (m_lineWidth > 0.0 ? m_lineWidth : 1.0) * ratio;
+        o.lineOffset = std::fmod(o.lineWidth / 2.0, 1.0);
         o.frame = QRect(QPoint(0, 0), o.canvasSize);
         o.frameWidth = ratio;
     } else {

@@ -21,6 +21,10 @@ struct ZeLocalizerOutline
     QColor middleColor = Qt::yellow;
     QColor outlineColor = Qt::green;
     double lineWidth = 1.0;
+    // Where a line stands in its canvas pixel: half its width past the
+    // pixel's edge, so that it covers whole pixels (through the centre for
+    // a width of 1, on the edge for 2).
+    double lineOffset = 0.5;
     QRect frame;                 // the grey frame (empty: none)
     double frameWidth = 1.0;
     int flips = 0;               // 1 mirror left-right, 2 mirror top-bottom

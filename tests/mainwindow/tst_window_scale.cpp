@@ -33,6 +33,7 @@
 #include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
@@ -316,12 +317,14 @@ private slots:
         int single = 0, tried = 0;
         double yellowRows = 0;
         int yellow = 0;
+        QSet<int> yellowRowSet;
         for (int y = shown.top() + 6; y < shown.bottom() - 6; ++y) {
             for (int x = shown.left() + 6; x < shown.right() - 6; ++x) {
                 const QRgb c = shot.pixel(x, y);
                 if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60) {
                     ++yellow;
                     yellowRows += y;
+                    yellowRowSet.insert(y);
                     continue;
                 }
                 if (qGreen(c) > 200 && qRed(c) < 100)
@@ -346,6 +349,10 @@ private slots:
                  qPrintable(QStringLiteral("the middle line at device row %1, not %2")
                                 .arg(yellowRows / yellow)
                                 .arg(expected)));
+        // As wide as one pixel at 100 %, on whole device pixels (no row half
+        // yellow over the green outline beneath).
+        if (ratio == std::floor(ratio))
+            QCOMPARE(yellowRowSet.size(), int(ratio));
     }
 
     // An exported picture, with its annotations and without, has the same
