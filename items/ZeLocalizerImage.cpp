@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <cmath>
+
 QImage drawLocalizerOutline(const ZeLocalizerOutline& o)
 {
     if (o.canvasSize.isEmpty() || o.ratioX <= 0.0 || o.ratioY <= 0.0)
@@ -25,7 +27,7 @@ QImage drawLocalizerOutline(const ZeLocalizerOutline& o)
         // Truncated to the canvas pixel, drawn through its centre so that a
         // one-pixel line covers exactly that pixel row or column.
         auto point = [&o](int column, int row) {
-            return QPointF(int(column / o.ratioX) + 0.5, int(row / o.ratioY) + 0.5);
+            return QPointF(int(column / o.ratioX) + o.lineOffset, int(row / o.ratioY) + o.lineOffset);
         };
         // The outline first: for a slice across the localizer it collapses
         // onto the middle line, which must stay visible on top of it.
@@ -42,10 +44,11 @@ QImage drawLocalizerOutline(const ZeLocalizerOutline& o)
         painter.drawLine(point(o.columnA, o.rowA), point(o.columnB, o.rowB));
         if (!o.frame.isEmpty()) {
             QPen framePen(Qt::gray);
-            framePen.setWidth(1);
+            framePen.setWidthF(o.frameWidth);
             painter.setPen(framePen);
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(o.frame).adjusted(0.5, 0.5, -0.5, -0.5));
+            const double half = o.frameWidth / 2.0;
+            painter.drawRect(QRectF(o.frame).adjusted(half, half, -half, -half));
         }
     }
     if (o.flips & 2)
@@ -54,6 +57,15 @@ QImage drawLocalizerOutline(const ZeLocalizerOutline& o)
         canvas = canvas.mirrored(true, false);
     return canvas;
 }
+
+namespace {
+// The size of a picture in the logical pixels its device pixel ratio gives.
+QSize logicalSize(const QImage& picture)
+{
+    const qreal ratio = qMax<qreal>(1.0, picture.devicePixelRatioF());
+    return QSize(qRound(picture.width() / ratio), qRound(picture.height() / ratio));
+}
+} // namespace
 
 ZeLocalizerImage::ZeLocalizerImage(QGraphicsItem* parent) : QGraphicsObject(parent)
 {
@@ -65,8 +77,8 @@ ZeLocalizerImage::ZeLocalizerImage(QImage thumbnail, QString sop, int frame, QSt
                                    int columnA, int rowB, int columnB, double cellWidth, double cellHeight,
                                    double lineWidth, QGraphicsItem* parent)
     : QGraphicsObject(parent), m_sopInstanceUid(sop), m_frameNumber(frame), m_directoryRecordType(recordType),
-      m_picture(thumbnail), m_rect(QPoint(0, 0), thumbnail.size()), m_sourceWidth(sourceWidth),
-      m_sourceHeight(sourceHeight), m_thumbWidth(thumbnail.width()), m_thumbHeight(thumbnail.height()),
+      m_picture(thumbnail), m_rect(QPoint(0, 0), logicalSize(thumbnail)), m_sourceWidth(sourceWidth),
+      m_sourceHeight(sourceHeight), m_thumbWidth(m_rect.width()), m_thumbHeight(m_rect.height()),
       m_cellWidth(cellWidth), m_cellHeight(cellHeight), m_lineWidth(lineWidth)
 {
     setZValue(ZeOverlayZ);
@@ -79,9 +91,9 @@ ZeLocalizerImage::ZeLocalizerImage(QImage thumbnail, QString sop, int frame, QSt
     m_middleLine[2] = rowB;
     m_middleLine[3] = columnB;
     // An empty thumbnail keeps the ratios at 1: the box never builds one.
-    if (thumbnail.width() > 0 && thumbnail.height() > 0) {
-        m_scaleX = double(sourceWidth) / thumbnail.width();
-        m_scaleY = double(sourceHeight) / thumbnail.height();
+    if (m_rect.width() > 0 && m_rect.height() > 0) {
+        m_scaleX = double(sourceWidth) / m_rect.width();
+        m_scaleY = double(sourceHeight) / m_rect.height();
     }
     setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
     setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
@@ -93,18 +105,25 @@ QRectF ZeLocalizerImage::boundingRect() const
     return QRectF(m_rect);
 }
 
-ZeLocalizerOutline ZeLocalizerImage::outline(double w, double h) const
+ZeLocalizerOutline ZeLocalizerImage::outline(double w, double h, qreal ratio) const
 {
     ZeLocalizerOutline o;
     o.picture = m_picture;
     const bool screen = w == -1.0 && h == -1.0;
     if (screen) {
-        o.canvasSize = QSize(int(m_thumbWidth), int(m_thumbHeight));
-        o.ratioX = m_scaleX;
-        o.ratioY = m_scaleY;
-        o.lineWidth = m_lineWidth > 0.0 ? m_lineWidth : 1.0;
+        if (!(ratio >= 1.0))
+            ratio = 1.0;
+        o.canvasSize = QSize(qRound(int(m_thumbWidth) * ratio), qRound(int(m_thumbHeight) * ratio));
+        o.ratioX = m_scaleX / ratio;
+        o.ratioY = m_scaleY / ratio;
+        o.lineWidth = (m_lineWidth > 0.0 ? m_lineWidth : 1.0) * ratio;
+        o.lineOffset = std::fmod(o.lineWidth / 2.0, 1.0);
+        o.frame = QRect(QPoint(0, 0), o.canvasSize);
+        o.frameWidth = ratio;
     } else {
-        o.canvasSize = m_picture.size();
+        // The picture's logical size: the same print at every screen scale.
+        o.canvasSize = logicalSize(m_picture);
+        o.frame = m_rect;
         if (!o.canvasSize.isEmpty()) {
             o.ratioX = double(m_sourceWidth) / o.canvasSize.width();
             o.ratioY = double(m_sourceHeight) / o.canvasSize.height();
@@ -119,14 +138,13 @@ ZeLocalizerOutline ZeLocalizerImage::outline(double w, double h) const
     o.columnA = m_middleLine[1];
     o.rowB = m_middleLine[2];
     o.columnB = m_middleLine[3];
-    o.frame = m_rect;
     o.flips = m_flips;
     return o;
 }
 
-QImage ZeLocalizerImage::renderImage(double w, double h) const
+QImage ZeLocalizerImage::renderImage(double w, double h, qreal ratio) const
 {
-    return drawLocalizerOutline(outline(w, h));
+    return drawLocalizerOutline(outline(w, h, ratio));
 }
 
 void ZeLocalizerImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -134,16 +152,20 @@ void ZeLocalizerImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     if (m_picture.isNull() || m_rect.isEmpty())
         return;
     painter->setRenderHint(QPainter::Antialiasing, true);
-    const QImage shown = renderImage(-1, -1);
-    if (!shown.isNull())
-        painter->drawImage(m_rect, shown);
+    // Drawn in the device pixels of the screen the painter paints on.
+    const qreal ratio = painter->device() ? qMax<qreal>(1.0, painter->device()->devicePixelRatioF()) : 1.0;
+    QImage shown = renderImage(-1, -1, ratio);
+    if (shown.isNull())
+        return;
+    shown.setDevicePixelRatio(ratio);
+    painter->drawImage(QRectF(m_rect), shown);
 }
 
 void ZeLocalizerImage::resizeTo(double w, double h)
 {
     if (m_picture.isNull())
         return;
-    const QSize size = m_picture.size().scaled(QSize(int(w), int(h)), Qt::KeepAspectRatio);
+    const QSize size = logicalSize(m_picture).scaled(QSize(int(w), int(h)), Qt::KeepAspectRatio);
     if (size.isEmpty())
         return;
     prepareGeometryChange();

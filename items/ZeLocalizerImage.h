@@ -21,7 +21,12 @@ struct ZeLocalizerOutline
     QColor middleColor = Qt::yellow;
     QColor outlineColor = Qt::green;
     double lineWidth = 1.0;
+    // Where a line stands in its canvas pixel: half its width past the
+    // pixel's edge, so that it covers whole pixels (through the centre for
+    // a width of 1, on the edge for 2).
+    double lineOffset = 0.5;
     QRect frame;                 // the grey frame (empty: none)
+    double frameWidth = 1.0;
     int flips = 0;               // 1 mirror left-right, 2 mirror top-bottom
 };
 
@@ -48,10 +53,13 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // w = h = -1: the screen form at the thumbnail's size; otherwise the
-    // print form at the picture's size with 10 px lines.
-    QImage renderImage(double w, double h) const;
+    // print form at the picture's size with 10 px lines. Sizes count the
+    // thumbnail's logical pixels; `ratio` is the device pixels per logical
+    // pixel of the screen form's canvas (its lines and frame as wide in
+    // logical pixels at every ratio), the print form ignores it.
+    QImage renderImage(double w, double h, qreal ratio = 1.0) const;
     // The values renderImage draws from.
-    ZeLocalizerOutline outline(double w, double h) const;
+    ZeLocalizerOutline outline(double w, double h, qreal ratio = 1.0) const;
 
     void setCorner(int corner) { m_corner = corner; }
     int corner() const { return m_corner; }
@@ -63,6 +71,8 @@ public:
     QString sopInstanceUid() const { return m_sopInstanceUid; }
     int frameNumber() const { return m_frameNumber; }
     QString directoryRecordType() const { return m_directoryRecordType; }
+    // The thumbnail, in the device pixels of the screen it was made for
+    // (its device pixel ratio says how many per logical pixel).
     QImage picture() const { return m_picture; }
     double scaleX() const { return m_scaleX; }
     double scaleY() const { return m_scaleY; }

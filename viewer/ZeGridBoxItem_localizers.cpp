@@ -231,10 +231,18 @@ QPointer<ZeLocalizerImage> ZeGridBoxItem::createLocalizerImage(QPointer<ZeLocali
     const QSize third(int(cell.width() / 3.0), int(cell.height() / 3.0));
     if (rendered.isNull() || third.isEmpty())
         return nullptr;
-    const QImage thumbnail = rendered.scaled(third, Qt::KeepAspectRatio, Qt::FastTransformation);
-    // A failed rendering or a zero cell gives no picture.
+    // A third of the cell in the view's pixels, made in the screen's device
+    // pixels (twice as many each way at 200 %).
+    const QSize shown = rendered.size().scaled(third, Qt::KeepAspectRatio);
+    const qreal ratio = m_view ? qMax<qreal>(1.0, m_view->devicePixelRatioF()) : 1.0;
+    const QSize device(qRound(shown.width() * ratio), qRound(shown.height() * ratio));
+    if (shown.isEmpty() || device.isEmpty())
+        return nullptr;
+    QImage thumbnail = rendered.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // A failed rendering gives no picture.
     if (thumbnail.isNull() || thumbnail.width() <= 0 || thumbnail.height() <= 0)
         return nullptr;
+    thumbnail.setDevicePixelRatio(ratio);
     const int sourceWidth = scout->pixelColumns() > 0 ? int(scout->pixelColumns()) : rendered.width();
     const int sourceHeight = scout->pixelRows() > 0 ? int(scout->pixelRows()) : rendered.height();
     QPointer<ZeLocalizerImage> picture =

@@ -4,7 +4,8 @@
 // laptop screens (1280 x 1024, 1366 x 768) the advanced tool bar holds every
 // command in each language and a patient with two studies has whole
 // miniatures and study labels; a start after a killed instance shows the splash screen and the
-// study dialog.
+// study dialog; on a screen of 3840 x 2160 the bar's labels take the large
+// screens' 20 px at 100 % only.
 #include "ZeScreenAnalysis.h"
 #include "ZeXSession.h"
 
@@ -242,6 +243,28 @@ QList<int> textLineStarts(const QImage& screen, int left, int top, int width, in
     return starts;
 }
 
+// The rows of the "Open" button's label below the folder icon: the dark
+// pixels of its letters (all of "Open", cap and descender) within one and a
+// half icon widths of the icon's centre, from the icon down to three times
+// its height; their height, or 0.
+int openLabelHeight(const QImage& screen, const QRect& icon)
+{
+    int top = -1, bottom = -1;
+    const int left = qMax(0, icon.center().x() - icon.width() * 3 / 2);
+    const int right = qMin(screen.width() - 1, icon.center().x() + icon.width() * 3 / 2);
+    for (int y = icon.bottom() + 2; y < qMin(screen.height(), icon.bottom() + 3 * icon.height()); ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (qGray(screen.pixel(x, y)) < 90) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
 } // namespace
 
 class TestE2eFrame : public QObject
@@ -385,6 +408,48 @@ private slots:
         const int pitch2 = seen.at(1).lines.at(1) - seen.at(1).lines.at(0);
         QVERIFY2(std::abs(pitch2 - 2 * pitch1) <= 2,
                  qPrintable(QStringLiteral("text lines %1 apart at 100 %, %2 at 200 %").arg(pitch1).arg(pitch2)));
+    }
+
+    // The screen font rule counts the screen's logical pixels: a screen of
+    // 3840 x 2160 at 200 % is a screen of 1920 x 1080 to it, whose bar
+    // labels keep the desktop's font (12 px, 24 device pixels), where at
+    // 100 % the same screen (a reading-room monitor) gives them 20 px. Were
+    // the device pixels counted, the scaled labels would be 40 pixels high;
+    // were the rule lost, the unscaled ones 12: twice the other either way.
+    void largeScreenFontRule()
+    {
+        QList<int> heights;
+        for (const int dpi : {192, 96}) {
+            ZeXSession session;
+            QVERIFY2(session.start(3840, 2160), "Xvfb did not come up");
+            QTemporaryDir resources;
+            QFile file(resources.filePath("Xresources"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("Xft.dpi: ") + QByteArray::number(dpi) + "\n");
+            file.close();
+            QVERIFY(session.run("xrdb", {"-nocpp", "-merge", file.fileName()}));
+            QProcess viewer;
+            ZeProgramStopper stopper{viewer};
+            QVERIFY2(!openSampleMedium(session, viewer).isEmpty(), "the main window never appeared");
+            QImage screen;
+            int height = 0;
+            QElapsedTimer waiting;
+            waiting.start();
+            do {
+                QTest::qWait(500);
+                screen = session.screenshot();
+                const QRect icon = openIconBounds(screen);
+                height = icon.isEmpty() ? 0 : openLabelHeight(screen, icon);
+            } while (height == 0 && waiting.elapsed() < Guard);
+            saveScreen(screen, QStringLiteral("e2e-large-screen-%1dpi").arg(dpi));
+            QVERIFY2(height > 0, qPrintable(QStringLiteral("no label under \"Open\" at %1 dpi").arg(dpi)));
+            heights << height;
+        }
+        const double ratio = double(heights.at(0)) / heights.at(1);
+        QVERIFY2(ratio > 1.0 && ratio < 1.45,
+                 qPrintable(QStringLiteral("the label is %1 pixels high at 200 %, %2 at 100 %")
+                                .arg(heights.at(0))
+                                .arg(heights.at(1))));
     }
 
     // The shipped setup (layout mode 1), then layout mode 2, with the expert

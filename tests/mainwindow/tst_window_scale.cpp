@@ -1,10 +1,11 @@
 // The real window on a screen at 200 % and 150 % (QT_SCALE_FACTOR, with the
 // program's own high-DPI start): the cell shows its picture in the screen's
-// device pixels, the tool bar's icons grow with the scale and are drawn from
-// their pictures at twice the size, as are the boxes', the panels' and the
-// cursors, the overlay's texts keep their lines and stay clear of each other
-// and of the colour bar in three languages, exports and prints are those of
-// 100 %, and a distance drawn with the mouse measures the image pixels under it.
+// device pixels and so does the localizer picture in its corner, the tool
+// bar's icons grow with the scale and are drawn from their pictures at twice
+// the size, as are the boxes', the panels' and the cursors, the overlay's
+// texts keep their lines and stay clear of each other and of the colour bar
+// in three languages, exports and prints are those of 100 %, and a distance
+// drawn with the mouse measures the image pixels under it.
 #include "ZeAnnotationFixedText.h"
 #include "ZeAnnotationText.h"
 #include "ZeBoxIdentityLabel.h"
@@ -13,6 +14,7 @@
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeLente.h"
+#include "ZeLocalizerImage.h"
 #include "ZeRuleBase.h"
 #include "ZeMeasure.h"
 #include "ZeMeasureItems.h"
@@ -33,6 +35,7 @@
 #include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
@@ -180,6 +183,7 @@ class TestWindowScale : public QObject
     QString ct;      // a CT series of 4 slices, 0.7 mm pixels
     QString ruler;   // one CT image of 256 x 256 pixels of 0.5 mm
     QString dark;    // one CT image shown black, a colour table on it
+    QString scouted; // two axial CT slices and a coronal scout of one-pixel squares
 
 private slots:
     void initTestCase()
@@ -208,6 +212,23 @@ private slots:
                             "--value", "0", "--window", "1000\\100", "--patient", "SCALE^DARK", "--patient-id", "S3",
                             "--study-description", "Scale study"}));
         QVERIFY(makeDicomDir(dark));
+        scouted = work.path() + "/scouted";
+        const QStringList study{"--patient", "SCALE^SCOUT", "--patient-id", "S4", "--study-uid", "1.2.826.0.9.77",
+                                "--for-uid", "1.2.826.0.9.77.9"};
+        QVERIFY(makeSeries(scouted, "AX", 2,
+                           study + QStringList{"--rows", "256", "--cols", "256", "--pixel-spacing", "0.5\\0.5",
+                                               "--orientation", "1\\0\\0\\0\\1\\0", "--position",
+                                               "-64\\-64\\50", "--series-uid", "1.2.826.0.9.77.1",
+                                               "--series-number", "1"}));
+        // (About as many pixels as the picture has device pixels: its squares
+        // then stay squares of one device pixel, mostly.)
+        QVERIFY(makeSeries(scouted, "COR", 1,
+                           study + QStringList{"--rows", "256", "--cols", "256", "--pixel-spacing", "1\\1",
+                                               "--orientation", "1\\0\\0\\0\\0\\-1", "--position",
+                                               "-128\\0\\128", "--image-type", "ORIGINAL\\PRIMARY\\LOCALIZER",
+                                               "--pattern", "checker", "--checker-size", "1", "--series-uid",
+                                               "1.2.826.0.9.77.2", "--series-number", "2"}));
+        QVERIFY(makeDicomDir(scouted));
     }
 
     // At 50 % on a screen at 200 % each image pixel has a device pixel of
@@ -421,6 +442,79 @@ private slots:
         QCOMPARE(lens->picture().width(), qRound(side * ratio));
         QVERIFY(std::abs(lens->picture().devicePixelRatioF() - ratio) < 0.01);
         QTest::mouseRelease(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // The localizer picture in the slice's cell is a third of the cell in the
+    // view's pixels and drawn in the screen's device pixels: the scout's
+    // one-pixel squares leave single device pixels unlike both neighbours,
+    // which a picture made at the view's size and enlarged never has; its
+    // middle line stands on the row of the slice, and the print form keeps
+    // the size it has at 100 %.
+    void localizerPictureInDevicePixels()
+    {
+        const qreal ratio = qApp->devicePixelRatio();
+        QTemporaryDir root;
+        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\nlocalizer=1\n");
+        ScriptedWindow window(1000, 800);
+        QPointer<ZeGridBoxItem> box = settledBox(window, scouted + "/DICOMDIR");
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->localizerImage(), 30000);
+        ZeDicomImage* slice = box->currentImage();
+        ZeLocalizerImage* picture = slice->localizerImage();
+        QCOMPARE(picture->sourceWidth(), 256);
+        const QSizeF cell = box->currentCellSize();
+        const QSize logical = QSize(256, 256).scaled(QSize(int(cell.width() / 3), int(cell.height() / 3)),
+                                                     Qt::KeepAspectRatio);
+        QCOMPARE(picture->boundingRect().size().toSize(), logical);
+        QCOMPARE(picture->picture().width(), qRound(logical.width() * ratio));
+        QCOMPARE(picture->renderImage(50, 50).size(), logical);
+
+        box->view()->viewport()->repaint();
+        const QImage shot = box->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect shown =
+            QRectF(QPointF(box->view()->mapFromScene(picture->mapToScene(QPointF(0, 0)))) * ratio,
+                   QSizeF(logical) * ratio)
+                .toAlignedRect();
+        // Inside the grey frame, off the lines.
+        int single = 0, tried = 0;
+        double yellowRows = 0;
+        int yellow = 0;
+        QSet<int> yellowRowSet;
+        for (int y = shown.top() + 6; y < shown.bottom() - 6; ++y) {
+            for (int x = shown.left() + 6; x < shown.right() - 6; ++x) {
+                const QRgb c = shot.pixel(x, y);
+                if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60) {
+                    ++yellow;
+                    yellowRows += y;
+                    yellowRowSet.insert(y);
+                    continue;
+                }
+                if (qGreen(c) > 200 && qRed(c) < 100)
+                    continue;
+                ++tried;
+                const int here = qGray(c);
+                single += std::abs(here - qGray(shot.pixel(x - 1, y))) > 100 &&
+                                  std::abs(here - qGray(shot.pixel(x + 1, y))) > 100
+                              ? 1
+                              : 0;
+            }
+        }
+        QVERIFY(tried > 1000);
+        QVERIFY2(single > tried / 4, qPrintable(QStringLiteral("%1 of %2 device pixels stand alone in their row")
+                                                     .arg(single)
+                                                     .arg(tried)));
+        // The slice at z = 50 crosses the scout (1 mm rows from z = 128) on
+        // row 78.
+        QVERIFY(yellow > 0);
+        const double expected = shown.top() + 78.0 / picture->scaleY() * ratio;
+        QVERIFY2(std::abs(yellowRows / yellow - expected) <= 1.5 * ratio,
+                 qPrintable(QStringLiteral("the middle line at device row %1, not %2")
+                                .arg(yellowRows / yellow)
+                                .arg(expected)));
+        // As wide as one pixel at 100 %, on whole device pixels (no row half
+        // yellow over the green outline beneath).
+        if (ratio == std::floor(ratio))
+            QCOMPARE(yellowRowSet.size(), int(ratio));
     }
 
     // An exported picture, with its annotations and without, has the same
