@@ -13,6 +13,7 @@
 #include "ZeView.h"
 #include "ZeWindowTestKit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -20,7 +21,9 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +64,54 @@ QList<ZeDicomImage*> queuedImages(const ZeWindow& window)
     for (const ZePrintPreview* page : window.printQueue())
         images += page->realImages();
     return images;
+}
+
+// Whether the window takes the action's keys: the action is shown and
+// enabled, and one of its widgets is on screen (a menu where its own entry
+// is).
+bool takesKeys(const QAction* action, int depth = 0)
+{
+    if (!action->isEnabled() || !action->isVisible())
+        return false;
+    for (const QWidget* widget : action->associatedWidgets()) {
+        if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+            if (depth < 8 && takesKeys(menu->menuAction(), depth + 1))
+                return true;
+        } else if (widget->isVisible() && widget->isEnabled()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The texts of the window's live commands (actions and buttons) by key.
+QMap<QString, QStringList> liveKeyOwners(const QWidget& window)
+{
+    QMap<QString, QStringList> owners;
+    for (const QAction* action : window.findChildren<QAction*>()) {
+        if (takesKeys(action)) {
+            for (const QKeySequence& key : action->shortcuts())
+                owners[key.toString()] << action->text();
+        }
+    }
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->shortcut().isEmpty() && button->isVisible() && button->isEnabled())
+            owners[button->shortcut().toString()] << button->text();
+    }
+    return owners;
+}
+
+// Every key that two of the window's live commands share, with their
+// texts: Qt gives such a key to neither.
+QStringList sharedLiveKeys(const QWidget& window)
+{
+    const QMap<QString, QStringList> owners = liveKeyOwners(window);
+    QStringList shared;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        if (it.value().size() > 1)
+            shared << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    }
+    return shared;
 }
 
 // Messages of Qt itself that a test must never see.
@@ -381,6 +432,79 @@ private slots:
                             "--bits-allocated", "16", "--unsigned", "--rescale", "1\\-1024", "--window",
                             "1000\\8000"}));
         QVERIFY(makeDicomDir(windowMedium));
+    }
+
+    // F8, as the user presses it, queues the current image at the advanced
+    // level; at the simple level the print entries are hidden and F8 queues
+    // nothing. Print follows the queue after every switch of level (Ctrl+A),
+    // there and back twice, from either level at start, and no two commands
+    // the window takes a key for share one. At the end the File menu's "Add
+    // image", clicked, queues the image too.
+    void addImageAtEachLevel_data()
+    {
+        QTest::addColumn<bool>("expert");
+        QTest::newRow("simple at start") << false;
+        QTest::newRow("advanced at start") << true;
+    }
+    void addImageAtEachLevel()
+    {
+        QFETCH(bool, expert);
+        WithOwnSetup<ScriptedWindow> w(QByteArray("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\naskBeforeQuit=0\nexpert=") +
+                                           (expert ? "1\n" : "0\n"),
+                                       1280, 1024);
+        QVERIFY(openOnScreen(w, medium + "/DICOMDIR", WindowShown::Active));
+        QVERIFY(currentBoxShowingGrid(w, 1, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(w.isExpansionDone(), 30000);
+        QAction* add = w.printEntry(ZeWindow::PrintEntry::AddImage);
+        QAction* print = w.printEntry(ZeWindow::PrintEntry::Print);
+        QMenu* file = nullptr;
+        for (QAction* entry : w.menuBar()->actions()) {
+            if (entry->text() == QCoreApplication::translate("ZeWindow", "File"))
+                file = entry->menu();
+        }
+        QVERIFY(add && print && file && file->actions().contains(add));
+        int queued = 0;
+        bool advanced = expert;
+        // A button's shortcut clicks it a moment later. The switch is done
+        // when the other level's button, which takes the key next, is on
+        // screen (a bar built just now lays its buttons out afterwards).
+        const QString ctrlA = QKeySequence(Qt::CTRL | Qt::Key_A).toString();
+        auto switchLevel = [&]() {
+            QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+            advanced = !advanced;
+            return QTest::qWaitFor([&]() {
+                return w.currentUserLevel() == int(advanced ? ZeWindow::Advanced : ZeWindow::Simple) &&
+                       liveKeyOwners(w).value(ctrlA).size() == 1;
+            });
+        };
+        for (int round = 0; round < 5; ++round) {
+            const QString at = QStringLiteral("round %1, %2 level").arg(round).arg(advanced ? "advanced" : "simple");
+            QCOMPARE(w.currentUserLevel(), int(advanced ? ZeWindow::Advanced : ZeWindow::Simple));
+            const QStringList shared = sharedLiveKeys(w);
+            QVERIFY2(shared.isEmpty(), qPrintable(at + ": " + shared.join(QStringLiteral("; "))));
+            QVERIFY2(add->isVisible() == advanced && add->isEnabled() == advanced, qPrintable(at));
+            QVERIFY2(print->isEnabled() == (advanced && queued > 0), qPrintable(at));
+            QTest::keyClick(&w, Qt::Key_F8);
+            if (advanced)
+                ++queued;
+            QVERIFY2(queuedImages(w).size() == queued, qPrintable(at + ": F8"));
+            QVERIFY2(print->isEnabled() == advanced, qPrintable(at + ": F8"));
+            if (round < 4)
+                QVERIFY2(switchLevel(), qPrintable(at + ": Ctrl+A"));
+        }
+        QCOMPARE(queued, expert ? 3 : 2);
+        if (!advanced)
+            QVERIFY(switchLevel());
+
+        // The File menu where the bar drops it down, and a click on the entry.
+        QMenuBar* bar = w.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(add).center());
+        QTRY_VERIFY(!file->isVisible());
+        QCOMPARE(queuedImages(w).size(), queued + 1);
+        QVERIFY(print->isEnabled());
+        w.close();
     }
 
     // A series printed with the apply-to choice Series over a medium whose

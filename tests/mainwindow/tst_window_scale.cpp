@@ -578,10 +578,11 @@ private slots:
         QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
         QVERIFY(currentBoxShowingGrid(window, 1, 1));
         QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        // The setup opens the window at the advanced level (Ctrl+A would go
+        // back to the simple one, without the print entries).
+        QCOMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
         // A distance across the picture, drawn with the mouse.
         ZeGridBoxItem* box = window.getCurrentBox();
-        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
         QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->currentImage();
         QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
