@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QVariantList>
 
 #include <cstddef>
@@ -481,6 +483,38 @@ inline bool waitForSettledPage(ZeGridBoxItem* box)
     QCoreApplication::sendPostedEvents();
     return QTest::qWaitFor([&guarded]() { return !guarded || pageSettled(guarded); }, 30000) && guarded;
 }
+
+// ---- Languages -------------------------------------------------------------------
+
+// Our catalogue and, unless withQt is false, Qt's own for a language ("en":
+// none), installed while the object lives.
+class Catalogues
+{
+public:
+    explicit Catalogues(const QString& language, bool withQt = true)
+    {
+        if (language == QLatin1String("en"))
+            return;
+        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language);
+        QCoreApplication::installTranslator(&ours);
+        if (withQt) {
+            loaded = qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
+                             language + QStringLiteral(".qm")) &&
+                     loaded;
+            QCoreApplication::installTranslator(&qt);
+        }
+    }
+    ~Catalogues()
+    {
+        QCoreApplication::removeTranslator(&qt);
+        QCoreApplication::removeTranslator(&ours);
+    }
+    bool loaded = true;
+
+private:
+    QTranslator ours;
+    QTranslator qt;
+};
 
 // ---- Reading block pictures -------------------------------------------------------
 

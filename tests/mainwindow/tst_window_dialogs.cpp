@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,38 +22,10 @@
 #include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTranslator>
 
 #include <functional>
 
 namespace {
-
-// Our catalogue and Qt's for a language ("en": none), installed while the
-// object lives.
-class Catalogues
-{
-public:
-    explicit Catalogues(const QString& language)
-    {
-        if (language == QLatin1String("en"))
-            return;
-        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language) &&
-                 qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
-                         language + QStringLiteral(".qm"));
-        QCoreApplication::installTranslator(&ours);
-        QCoreApplication::installTranslator(&qt);
-    }
-    ~Catalogues()
-    {
-        QCoreApplication::removeTranslator(&qt);
-        QCoreApplication::removeTranslator(&ours);
-    }
-    bool loaded = true;
-
-private:
-    QTranslator ours;
-    QTranslator qt;
-};
 
 // The frame a window manager puts around a dialog (title bar and borders),
 // and the panel a desktop keeps at the top of the screen.

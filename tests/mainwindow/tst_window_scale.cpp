@@ -30,14 +30,12 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
-#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
@@ -76,33 +74,6 @@ void clickLine(QWidget* viewport, QPoint from, QPoint to)
     hover(viewport, to);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, to);
 }
-
-// Our catalogue and Qt's for a language ("en": none), installed while the
-// object lives.
-class Catalogues
-{
-public:
-    explicit Catalogues(const QString& language)
-    {
-        if (language == QLatin1String("en"))
-            return;
-        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language) &&
-                 qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
-                         language + QStringLiteral(".qm"));
-        QCoreApplication::installTranslator(&ours);
-        QCoreApplication::installTranslator(&qt);
-    }
-    ~Catalogues()
-    {
-        QCoreApplication::removeTranslator(&qt);
-        QCoreApplication::removeTranslator(&ours);
-    }
-    bool loaded = true;
-
-private:
-    QTranslator ours;
-    QTranslator qt;
-};
 
 // A picture of the tree at `device` pixels, from its drawing at 100 % or at
 // twice that, smoothed as an icon makes it.
