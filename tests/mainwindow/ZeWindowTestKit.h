@@ -484,7 +484,7 @@ inline bool waitForSettledPage(ZeGridBoxItem* box)
     return QTest::qWaitFor([&guarded]() { return !guarded || pageSettled(guarded); }, 30000) && guarded;
 }
 
-// ---- Languages -------------------------------------------------------------------
+// ---- Languages and shown texts --------------------------------------------------
 
 // Our catalogue and, unless withQt is false, Qt's own for a language ("en":
 // none), installed while the object lives.
@@ -515,6 +515,25 @@ private:
     QTranslator ours;
     QTranslator qt;
 };
+
+// What Qt shows for a button or action text: "&&" is one "&", a single "&"
+// marks the next character and is not shown.
+inline QString shownText(const QString& text)
+{
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                shown += QLatin1Char('&');
+            ++i;
+            if (i < text.size() && text.at(i) != QLatin1Char('&'))
+                shown += text.at(i);
+            continue;
+        }
+        shown += text.at(i);
+    }
+    return shown;
+}
 
 // ---- Reading block pictures -------------------------------------------------------
 

@@ -32,25 +32,6 @@ namespace {
 const QMargins WindowFrame(1, 24, 1, 4);
 constexpr int DesktopPanel = 28;
 
-// What Qt shows of a button text: "&&" is one "&", a single "&" marks the
-// next character and is not shown.
-QString shownText(const QString& text)
-{
-    QString shown;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
-                shown += QLatin1Char('&');
-            ++i;
-            if (i < text.size() && text.at(i) != QLatin1Char('&'))
-                shown += text.at(i);
-            continue;
-        }
-        shown += text.at(i);
-    }
-    return shown;
-}
-
 // The part of `widget` that its ancestors up to its window leave on screen,
 // in the window's coordinates.
 QRect shownPart(const QWidget* widget)
