@@ -484,6 +484,18 @@ inline bool waitForSettledPage(ZeGridBoxItem* box)
     return QTest::qWaitFor([&guarded]() { return !guarded || pageSettled(guarded); }, 30000) && guarded;
 }
 
+// The DICOMDIR opened in the window on the screen (waited for as `wait`
+// says) and the current box once its page has settled; null when either
+// did not come.
+inline ZeGridBoxItem* openSettled(ZeWindow& window, const QString& dicomDir,
+                                  WindowShown wait = WindowShown::Exposed)
+{
+    if (!openOnScreen(window, dicomDir, wait))
+        return nullptr;
+    ZeGridBoxItem* box = window.getCurrentBox();
+    return box && waitForSettledPage(box) ? box : nullptr;
+}
+
 // ---- Languages and shown texts --------------------------------------------------
 
 // Our catalogue and, unless withQt is false, Qt's own for a language ("en":
