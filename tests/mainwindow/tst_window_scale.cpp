@@ -20,6 +20,7 @@
 #include "ZeResources.h"
 #include "ZeScene.h"
 #include "ZeSceneText.h"
+#include "ZeSizeNear.h"
 #include "ZeStartup.h"
 #include "ZeToolContext.h"
 #include "ZeView.h"
@@ -272,13 +273,8 @@ private slots:
         QVERIFY(!expected.isEmpty() && !onScreen.isEmpty());
         // (Qt's enlargement of the 24-pixel picture blends its edges a little
         // wider than QImage's; an icon left at its own size is half as wide.)
-        QVERIFY2(std::abs(onScreen.width() - expected.width()) <= 0.12 * expected.width() &&
-                     std::abs(onScreen.height() - expected.height()) <= 0.12 * expected.height(),
-                 qPrintable(QStringLiteral("the folder is %1 x %2 device pixels, not %3 x %4")
-                                .arg(onScreen.width())
-                                .arg(onScreen.height())
-                                .arg(expected.width())
-                                .arg(expected.height())));
+        QVERIFY2(zeSizeNear(onScreen.size(), expected.size(), 0.12 * expected.width(), 0.12 * expected.height()),
+                 qPrintable("the folder in device pixels: " + zeSizeAgainst(onScreen.size(), expected.size())));
     }
 
     // The tool bar's, the boxes' and the print panel's icons come from their
