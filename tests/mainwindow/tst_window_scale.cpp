@@ -170,6 +170,17 @@ std::pair<bool, QString> scaleReferences(const char* name)
     return {qApp->devicePixelRatio() == 1.0, QStringLiteral(ZE_BINARY_DIR "/tests/") + QLatin1String(name)};
 }
 
+// The window of the exports and prints compared across the scales: 1000 x
+// 800, the expert bar, no question at the exit, a setup of its own.
+class ReferenceWindow : public WithOwnSetup<ScriptedWindow>
+{
+public:
+    ReferenceWindow()
+        : WithOwnSetup<ScriptedWindow>("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n", 1000, 800)
+    {
+    }
+};
+
 } // namespace
 
 class TestWindowScale : public QObject
@@ -415,8 +426,7 @@ private slots:
     {
         const auto [reference, references] = scaleReferences("scale-exports");
         QTemporaryDir root;
-        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n", 1000,
-                                            800);
+        ReferenceWindow window;
         QVERIFY(openInOneCell(window, ct + "/DICOMDIR"));
         window.exportFolder = root.filePath("out");
         QDir().mkpath(window.exportFolder);
@@ -459,8 +469,7 @@ private slots:
     {
         const auto [reference, references] = scaleReferences("scale-prints");
         QTemporaryDir root;
-        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n", 1000,
-                                            800);
+        ReferenceWindow window;
         QVERIFY(openInOneCell(window, ct + "/DICOMDIR"));
         // A distance across the picture, drawn with the mouse.
         ZeGridBoxItem* box = window.getCurrentBox();
