@@ -510,8 +510,8 @@ public:
         loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language);
         QCoreApplication::installTranslator(&ours);
         if (withQt) {
-            loaded = qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
-                             language + QStringLiteral(".qm")) &&
+            loaded = qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) +
+                             QStringLiteral("/qtbase_") + language + QStringLiteral(".qm")) &&
                      loaded;
             QCoreApplication::installTranslator(&qt);
         }

@@ -155,7 +155,8 @@ bool openInOneCell(ZeWindow& window, const QString& dicomDir)
 bool advancedLevel(ZeWindow& window, ZeGridBoxItem* box)
 {
     QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-    if (!QTest::qWaitFor([&window]() { return window.currentUserLevel() == int(ZeWindow::Advanced); }, 5000)) {
+    if (!QTest::qWaitFor([&window]() { return window.currentUserLevel() == int(ZeWindow::Advanced); },
+                         5000)) {
         qWarning("Ctrl+A did not give the advanced level");
         return false;
     }
@@ -176,7 +177,8 @@ class ReferenceWindow : public WithOwnSetup<ScriptedWindow>
 {
 public:
     ReferenceWindow()
-        : WithOwnSetup<ScriptedWindow>("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n", 1000, 800)
+        : WithOwnSetup<ScriptedWindow>("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n", 1000,
+                                       800)
     {
     }
 };
@@ -284,8 +286,9 @@ private slots:
         QVERIFY(!expected.isEmpty() && !onScreen.isEmpty());
         // (Qt's enlargement of the 24-pixel picture blends its edges a little
         // wider than QImage's; an icon left at its own size is half as wide.)
-        QVERIFY2(zeSizeNear(onScreen.size(), expected.size(), 0.12 * expected.width(), 0.12 * expected.height()),
-                 qPrintable("the folder in device pixels: " + zeSizeAgainst(onScreen.size(), expected.size())));
+        QVERIFY2(
+            zeSizeNear(onScreen.size(), expected.size(), 0.12 * expected.width(), 0.12 * expected.height()),
+            qPrintable("the folder in device pixels: " + zeSizeAgainst(onScreen.size(), expected.size())));
     }
 
     // The tool bar's, the boxes' and the print panel's icons come from their
@@ -296,8 +299,8 @@ private slots:
     void iconsFromTheirLargerDrawing()
     {
         const qreal ratio = qApp->devicePixelRatio();
-        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=1\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n", 1200,
-                                            900);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=1\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n",
+                                            1200, 900);
         QPointer<ZeGridBoxItem> box = openSettled(window, ct + "/DICOMDIR", WindowShown::Active);
         QVERIFY(box);
         // F8 puts the image in the print queue and shows the print panel.
