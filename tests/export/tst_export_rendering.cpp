@@ -3,6 +3,7 @@
 // at their positions in a font that follows the canvas.
 #include "PrintRecords.h"
 #include "ZeExportRendering.h"
+#include "ZeSizeNear.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -225,12 +226,8 @@ private slots:
         QVERIFY2(right.right() >= 512 - 8, qPrintable(QString::number(right.right())));
         // Antialiased edges may differ by a pixel; a lost letter is many.
         for (const QRect& drawn : {right, leftHand})
-            QVERIFY2(std::abs(drawn.width() - reference.width()) <= 1 && std::abs(drawn.height() - reference.height()) <= 1,
-                     qPrintable(QStringLiteral("%1 x %2 against %3 x %4")
-                                    .arg(drawn.width())
-                                    .arg(drawn.height())
-                                    .arg(reference.width())
-                                    .arg(reference.height())));
+            QVERIFY2(zeSizeNear(drawn.size(), reference.size(), 1, 1),
+                     qPrintable(zeSizeAgainst(drawn.size(), reference.size())));
     }
 
     // Measures of the kinds through the note region and the angle between

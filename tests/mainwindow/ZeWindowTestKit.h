@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QVariantList>
 
 #include <cstddef>
@@ -480,6 +482,69 @@ inline bool waitForSettledPage(ZeGridBoxItem* box)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     return QTest::qWaitFor([&guarded]() { return !guarded || pageSettled(guarded); }, 30000) && guarded;
+}
+
+// The DICOMDIR opened in the window on the screen (waited for as `wait`
+// says) and the current box once its page has settled; null when either
+// did not come.
+inline ZeGridBoxItem* openSettled(ZeWindow& window, const QString& dicomDir,
+                                  WindowShown wait = WindowShown::Exposed)
+{
+    if (!openOnScreen(window, dicomDir, wait))
+        return nullptr;
+    ZeGridBoxItem* box = window.getCurrentBox();
+    return box && waitForSettledPage(box) ? box : nullptr;
+}
+
+// ---- Languages and shown texts --------------------------------------------------
+
+// Our catalogue and, unless withQt is false, Qt's own for a language ("en":
+// none), installed while the object lives.
+class Catalogues
+{
+public:
+    explicit Catalogues(const QString& language, bool withQt = true)
+    {
+        if (language == QLatin1String("en"))
+            return;
+        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language);
+        QCoreApplication::installTranslator(&ours);
+        if (withQt) {
+            loaded = qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) +
+                             QStringLiteral("/qtbase_") + language + QStringLiteral(".qm")) &&
+                     loaded;
+            QCoreApplication::installTranslator(&qt);
+        }
+    }
+    ~Catalogues()
+    {
+        QCoreApplication::removeTranslator(&qt);
+        QCoreApplication::removeTranslator(&ours);
+    }
+    bool loaded = true;
+
+private:
+    QTranslator ours;
+    QTranslator qt;
+};
+
+// What Qt shows for a button or action text: "&&" is one "&", a single "&"
+// marks the next character and is not shown.
+inline QString shownText(const QString& text)
+{
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                shown += QLatin1Char('&');
+            ++i;
+            if (i < text.size() && text.at(i) != QLatin1Char('&'))
+                shown += text.at(i);
+            continue;
+        }
+        shown += text.at(i);
+    }
+    return shown;
 }
 
 // ---- Reading block pictures -------------------------------------------------------

@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLayout>
-#include <QLibraryInfo>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,41 +32,6 @@ const char* const shortcutSources[] = {
     "Ctrl+I", "F1",           "F5",      "Ctrl+H", "Ctrl+Shift+N", "Ctrl+B", "Shift+T", "Shift+B",
     "Shift+S", "Shift+L",     "Shift+A", "Shift+R", "Shift+C", "Ctrl+Up", "Down",    "Up",
     "Right",  "Left",         "Ctrl+W",  "Ctrl+D", "Ctrl+L", "Ctrl+Shift+P", "Ctrl+F", "Ctrl+N", "Ctrl+A"};
-
-// Our catalogue and, optionally, Qt's own for a language ("en": none),
-// installed while the object lives.
-class Catalogues
-{
-public:
-    Catalogues(const QString& language, bool withQt)
-    {
-        if (language == QLatin1String("en"))
-            return;
-        ours.reset(new QTranslator);
-        loadedOurs = ours->load(QStringLiteral(":/resources/zeDICOM_") + language);
-        QCoreApplication::installTranslator(ours.get());
-        if (withQt) {
-            qt.reset(new QTranslator);
-            loadedQt = qt->load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
-                                language + QStringLiteral(".qm"));
-            QCoreApplication::installTranslator(qt.get());
-        }
-    }
-    ~Catalogues()
-    {
-        if (qt)
-            QCoreApplication::removeTranslator(qt.get());
-        if (ours)
-            QCoreApplication::removeTranslator(ours.get());
-    }
-    bool loaded(bool withQt) const { return !ours || (loadedOurs && (!withQt || loadedQt)); }
-
-private:
-    std::unique_ptr<QTranslator> ours;
-    std::unique_ptr<QTranslator> qt;
-    bool loadedOurs = false;
-    bool loadedQt = false;
-};
 
 QAction* actionWithText(const QObject* window, const QString& text)
 {
@@ -198,7 +162,7 @@ private slots:
         const bool pageKey = german && germanPages.contains(source);
         {
             Catalogues catalogues(language, true);
-            QVERIFY(catalogues.loaded(true));
+            QVERIFY(catalogues.loaded);
             const QString translated = QCoreApplication::translate("ZeWindow", latin.constData());
             if (!pageKey)
                 QCOMPARE(QKeySequence(translated, QKeySequence::NativeText), intended);
@@ -209,7 +173,7 @@ private slots:
         }
         {
             Catalogues catalogues(language, false);
-            QVERIFY(catalogues.loaded(false));
+            QVERIFY(catalogues.loaded);
             QTemporaryDir root;
             TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
             if (pageKey && source == QLatin1String("Ctrl+Up"))
@@ -233,7 +197,7 @@ private slots:
     {
         QFETCH(QString, language);
         Catalogues catalogues(language, true);
-        QVERIFY(catalogues.loaded(true));
+        QVERIFY(catalogues.loaded);
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
         ScriptedWindow window;

@@ -76,25 +76,6 @@ protected:
     }
 };
 
-// What Qt shows for a button or action text: "&&" is one "&", a single "&"
-// marks the next character and is not shown.
-QString shownText(const QString& text)
-{
-    QString shown;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
-                shown += QLatin1Char('&');
-            ++i;
-            if (i < text.size() && text.at(i) != QLatin1Char('&'))
-                shown += text.at(i);
-            continue;
-        }
-        shown += text.at(i);
-    }
-    return shown;
-}
-
 // The next modal box, once it is shown: its title and parent recorded, then closed.
 struct ModalBoxWatch {
     QString title;

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,62 +22,15 @@
 #include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTranslator>
 
 #include <functional>
 
 namespace {
 
-// Our catalogue and Qt's for a language ("en": none), installed while the
-// object lives.
-class Catalogues
-{
-public:
-    explicit Catalogues(const QString& language)
-    {
-        if (language == QLatin1String("en"))
-            return;
-        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language) &&
-                 qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
-                         language + QStringLiteral(".qm"));
-        QCoreApplication::installTranslator(&ours);
-        QCoreApplication::installTranslator(&qt);
-    }
-    ~Catalogues()
-    {
-        QCoreApplication::removeTranslator(&qt);
-        QCoreApplication::removeTranslator(&ours);
-    }
-    bool loaded = true;
-
-private:
-    QTranslator ours;
-    QTranslator qt;
-};
-
 // The frame a window manager puts around a dialog (title bar and borders),
 // and the panel a desktop keeps at the top of the screen.
 const QMargins WindowFrame(1, 24, 1, 4);
 constexpr int DesktopPanel = 28;
-
-// What Qt shows of a button text: "&&" is one "&", a single "&" marks the
-// next character and is not shown.
-QString shownText(const QString& text)
-{
-    QString shown;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
-                shown += QLatin1Char('&');
-            ++i;
-            if (i < text.size() && text.at(i) != QLatin1Char('&'))
-                shown += text.at(i);
-            continue;
-        }
-        shown += text.at(i);
-    }
-    return shown;
-}
 
 // The part of `widget` that its ancestors up to its window leave on screen,
 // in the window's coordinates.

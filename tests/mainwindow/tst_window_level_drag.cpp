@@ -112,9 +112,7 @@ private slots:
         QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), QStringList{"image", "--out", file} + image));
         QVERIFY(makeDicomDir(medium));
 
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
-        ScriptedWindow window(1280, 1024);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n", 1280, 1024);
         QVERIFY(openOnScreen(window, medium + "/DICOMDIR"));
         ZeGridBoxItem* box = currentBoxShowingGrid(window, 1, 1);
         QVERIFY(box);

@@ -11,6 +11,7 @@
 #include "ZeMeasureRecord.h"
 #include "ZeResources.h"
 #include "ZeSceneText.h"
+#include "ZeSizeNear.h"
 #include "ZeToolContext.h"
 #include "ZeView.h"
 #include "ZeWindowTestKit.h"
@@ -292,12 +293,8 @@ private slots:
         const QRect reference = inkBox(alone, 0);
         const QRect label = inkBox(exported, 3 * reference.height());
         QVERIFY(!reference.isEmpty() && !label.isEmpty());
-        QVERIFY2(std::abs(label.width() - reference.width()) <= 3 && std::abs(label.height() - reference.height()) <= 2,
-                 qPrintable(QStringLiteral("%1 x %2 against %3 x %4")
-                                .arg(label.width())
-                                .arg(label.height())
-                                .arg(reference.width())
-                                .arg(reference.height())));
+        QVERIFY2(zeSizeNear(label.size(), reference.size(), 3, 2),
+                 qPrintable(zeSizeAgainst(label.size(), reference.size())));
     }
     // A distance on a zoomed image flipped by the menu, before or after it
     // is drawn: its label stands beside the line, on the side the flip put

@@ -57,17 +57,6 @@ int yellowPixels(ZeGridBoxItem* box, ZeGridItem* cell)
     return n;
 }
 
-// The window shown on `dicomDir` (waited for as `wait` says) and its
-// current box once its page has settled; null otherwise.
-QPointer<ZeGridBoxItem> openSettled(ZeWindow& window, const QString& dicomDir,
-                                    WindowShown wait = WindowShown::Exposed)
-{
-    if (!openOnScreen(window, dicomDir, wait))
-        return nullptr;
-    QPointer<ZeGridBoxItem> box = window.getCurrentBox();
-    return box && waitForSettledPage(box) ? box : nullptr;
-}
-
 // What the box's overlay toggle does to its cells.
 void showAnnotations(ZeGridBoxItem* box, bool on)
 {

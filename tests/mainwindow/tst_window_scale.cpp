@@ -22,6 +22,7 @@
 #include "ZeResources.h"
 #include "ZeScene.h"
 #include "ZeSceneText.h"
+#include "ZeSizeNear.h"
 #include "ZeStartup.h"
 #include "ZeToolContext.h"
 #include "ZeView.h"
@@ -32,7 +33,6 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSet>
@@ -40,11 +40,11 @@
 #include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
-#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -79,33 +79,6 @@ void clickLine(QWidget* viewport, QPoint from, QPoint to)
     hover(viewport, to);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, to);
 }
-
-// Our catalogue and Qt's for a language ("en": none), installed while the
-// object lives.
-class Catalogues
-{
-public:
-    explicit Catalogues(const QString& language)
-    {
-        if (language == QLatin1String("en"))
-            return;
-        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language) &&
-                 qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
-                         language + QStringLiteral(".qm"));
-        QCoreApplication::installTranslator(&ours);
-        QCoreApplication::installTranslator(&qt);
-    }
-    ~Catalogues()
-    {
-        QCoreApplication::removeTranslator(&qt);
-        QCoreApplication::removeTranslator(&ours);
-    }
-    bool loaded = true;
-
-private:
-    QTranslator ours;
-    QTranslator qt;
-};
 
 // A picture of the tree at `device` pixels, from its drawing at 100 % or at
 // twice that, smoothed as an icon makes it.
@@ -162,17 +135,58 @@ bool differsWhereOpaque(const QImage& picture, const QImage& other)
     return false;
 }
 
-} // namespace
-
-// The DICOMDIR opened in the window on the screen and the current box once
-// its page has settled; null when either did not come.
-static ZeGridBoxItem* settledBox(ScriptedWindow& window, const QString& dicomDir, WindowShown wait = WindowShown::Exposed)
+// The DICOMDIR opened in the window, active on the screen, its current box
+// showing its image in one cell and every image of the series read in.
+// False, with the reason as a warning, when a step did not come.
+bool openInOneCell(ZeWindow& window, const QString& dicomDir)
 {
-    if (!openOnScreen(window, dicomDir, wait))
-        return nullptr;
-    ZeGridBoxItem* box = window.getCurrentBox();
-    return box && waitForSettledPage(box) ? box : nullptr;
+    if (!openOnScreen(window, dicomDir, WindowShown::Active))
+        return false;
+    if (!currentBoxShowingGrid(window, 1, 1)) {
+        qWarning("the box never showed its image in one cell");
+        return false;
+    }
+    if (!QTest::qWaitFor([&window]() { return window.isExpansionDone(); }, 30000)) {
+        qWarning("the series was never read in whole");
+        return false;
+    }
+    return true;
 }
+
+// Ctrl+A: the window at the advanced level and the page of `box` settled
+// again. False, with the reason as a warning, when either did not come.
+bool advancedLevel(ZeWindow& window, ZeGridBoxItem* box)
+{
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    if (!QTest::qWaitFor([&window]() { return window.currentUserLevel() == int(ZeWindow::Advanced); },
+                         5000)) {
+        qWarning("Ctrl+A did not give the advanced level");
+        return false;
+    }
+    return waitForSettledPage(box);
+}
+
+// Where the run at 100 % keeps the references `name` (a folder of the
+// build's tests) that the scaled runs compare with, and whether this run is
+// that one.
+std::pair<bool, QString> scaleReferences(const char* name)
+{
+    return {qApp->devicePixelRatio() == 1.0, QStringLiteral(ZE_BINARY_DIR "/tests/") + QLatin1String(name)};
+}
+
+// The window of the exports and prints compared across the scales: 1000 x
+// 800, the expert bar, no question at the exit, a setup of its own.
+class ReferenceWindow : public WithOwnSetup<ScriptedWindow>
+{
+public:
+    ReferenceWindow()
+        : WithOwnSetup<ScriptedWindow>("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n", 1000,
+                                       800)
+    {
+    }
+};
+
+} // namespace
 
 class TestWindowScale : public QObject
 {
@@ -191,27 +205,25 @@ private slots:
         ZeResources::init();
         QVERIFY(work.isValid());
         checker = work.path() + "/checker";
-        QVERIFY(makeSeries(checker, "SE1", 1,
-                           {"--modality", "OT", "--rows", "1024", "--cols", "1024", "--bits", "8", "--unsigned",
-                            "--pattern", "checker", "--checker-size", "1", "--window", "128\\256", "--patient",
-                            "CHECKER^ONE", "--patient-id", "C1"}));
-        QVERIFY(makeDicomDir(checker));
+        QVERIFY(makeSeriesMedium(checker, "SE1", 1,
+                                 {"--modality", "OT", "--rows", "1024", "--cols", "1024", "--bits", "8",
+                                  "--unsigned", "--pattern", "checker", "--checker-size", "1", "--window",
+                                  "128\\256", "--patient", "CHECKER^ONE", "--patient-id", "C1"}));
         ct = work.path() + "/ct";
-        QVERIFY(makeSeries(ct, "SE1", 4,
-                           {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--patient", "SCALE^CT",
-                            "--patient-id", "S1", "--study-description", "Scale study"}));
-        QVERIFY(makeDicomDir(ct));
+        QVERIFY(
+            makeSeriesMedium(ct, "SE1", 4,
+                             {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--patient",
+                              "SCALE^CT", "--patient-id", "S1", "--study-description", "Scale study"}));
         ruler = work.path() + "/ruler";
-        QVERIFY(makeSeries(ruler, "SE1", 1,
-                           {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.5\\0.5", "--patient",
-                            "SCALE^RULER", "--patient-id", "S2"}));
-        QVERIFY(makeDicomDir(ruler));
+        QVERIFY(makeSeriesMedium(ruler, "SE1", 1,
+                                 {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.5\\0.5",
+                                  "--patient", "SCALE^RULER", "--patient-id", "S2"}));
         dark = work.path() + "/dark";
-        QVERIFY(makeSeries(dark, "SE1", 1,
-                           {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--pattern", "constant",
-                            "--value", "0", "--window", "1000\\100", "--patient", "SCALE^DARK", "--patient-id", "S3",
-                            "--study-description", "Scale study"}));
-        QVERIFY(makeDicomDir(dark));
+        QVERIFY(
+            makeSeriesMedium(dark, "SE1", 1,
+                             {"--rows", "256", "--cols", "256", "--pixel-spacing", "0.7\\0.7", "--pattern",
+                              "constant", "--value", "0", "--window", "1000\\100", "--patient", "SCALE^DARK",
+                              "--patient-id", "S3", "--study-description", "Scale study"}));
         scouted = work.path() + "/scouted";
         const QStringList study{"--patient", "SCALE^SCOUT", "--patient-id", "S4", "--study-uid", "1.2.826.0.9.77",
                                 "--for-uid", "1.2.826.0.9.77.9"};
@@ -238,10 +250,8 @@ private slots:
     {
         const qreal ratio = qApp->devicePixelRatio();
         QCOMPARE(ratio, 2.0);
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1000, 800);
-        QPointer<ZeGridBoxItem> box = settledBox(window, checker + "/DICOMDIR");
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1000, 800);
+        QPointer<ZeGridBoxItem> box = openSettled(window, checker + "/DICOMDIR");
         QVERIFY(box);
         // 1:1 from the menu, then half of it as the zoom tool's steps make it.
         QAction* normal = windowCommand(&window, "Normal");
@@ -280,10 +290,8 @@ private slots:
     void toolBarIconsGrowWithTheScale()
     {
         const qreal ratio = qApp->devicePixelRatio();
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1200, 900);
-        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR");
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1200, 900);
+        QPointer<ZeGridBoxItem> box = openSettled(window, ct + "/DICOMDIR");
         QVERIFY(box);
         QToolButton* open = nullptr;
         for (QToolButton* button : window.findChildren<QToolButton*>()) {
@@ -299,13 +307,9 @@ private slots:
         QVERIFY(!expected.isEmpty() && !onScreen.isEmpty());
         // (Qt's enlargement of the 24-pixel picture blends its edges a little
         // wider than QImage's; an icon left at its own size is half as wide.)
-        QVERIFY2(std::abs(onScreen.width() - expected.width()) <= 0.12 * expected.width() &&
-                     std::abs(onScreen.height() - expected.height()) <= 0.12 * expected.height(),
-                 qPrintable(QStringLiteral("the folder is %1 x %2 device pixels, not %3 x %4")
-                                .arg(onScreen.width())
-                                .arg(onScreen.height())
-                                .arg(expected.width())
-                                .arg(expected.height())));
+        QVERIFY2(
+            zeSizeNear(onScreen.size(), expected.size(), 0.12 * expected.width(), 0.12 * expected.height()),
+            qPrintable("the folder in device pixels: " + zeSizeAgainst(onScreen.size(), expected.size())));
     }
 
     // The tool bar's, the boxes' and the print panel's icons come from their
@@ -316,10 +320,9 @@ private slots:
     void iconsFromTheirLargerDrawing()
     {
         const qreal ratio = qApp->devicePixelRatio();
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=1\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
-        ScriptedWindow window(1200, 900);
-        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR", WindowShown::Active);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=1\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n",
+                                            1200, 900);
+        QPointer<ZeGridBoxItem> box = openSettled(window, ct + "/DICOMDIR", WindowShown::Active);
         QVERIFY(box);
         // F8 puts the image in the print queue and shows the print panel.
         QTest::keyClick(&window, Qt::Key_F8);
@@ -383,10 +386,8 @@ private slots:
     void cursorsFromTheirLargerDrawing()
     {
         const qreal ratio = qApp->devicePixelRatio();
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
-        ScriptedWindow window(1000, 800);
-        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR", WindowShown::Active);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n", 1000, 800);
+        QPointer<ZeGridBoxItem> box = openSettled(window, ct + "/DICOMDIR", WindowShown::Active);
         QVERIFY(box);
         auto check = [ratio](const QCursor& cursor, const QString& name, QPoint hotSpot) {
             const QSize single = QImage(QStringLiteral(":/resources/") + name + ".png").size();
@@ -417,10 +418,8 @@ private slots:
     void lensInDevicePixels()
     {
         const qreal ratio = qApp->devicePixelRatio();
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n");
-        ScriptedWindow window(1000, 800);
-        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR", WindowShown::Active);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\n", 1000, 800);
+        QPointer<ZeGridBoxItem> box = openSettled(window, ct + "/DICOMDIR", WindowShown::Active);
         QVERIFY(box);
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -456,7 +455,7 @@ private slots:
         QTemporaryDir root;
         TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\nlocalizer=1\n");
         ScriptedWindow window(1000, 800);
-        QPointer<ZeGridBoxItem> box = settledBox(window, scouted + "/DICOMDIR");
+        QPointer<ZeGridBoxItem> box = openSettled(window, scouted + "/DICOMDIR");
         QVERIFY(box);
         QTRY_VERIFY_WITH_TIMEOUT(box->currentImage() && box->currentImage()->localizerImage(), 30000);
         ZeDicomImage* slice = box->currentImage();
@@ -522,15 +521,10 @@ private slots:
     // reference that the scaled runs compare with.
     void exportsAreTheSameAtEveryScale()
     {
-        const bool reference = qApp->devicePixelRatio() == 1.0;
-        const QString references = QStringLiteral(ZE_BINARY_DIR "/tests/scale-exports");
+        const auto [reference, references] = scaleReferences("scale-exports");
         QTemporaryDir root;
-        TestSetup setup(root.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
-        ScriptedWindow window(1000, 800);
-        QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
-        ZeGridBoxItem* box = currentBoxShowingGrid(window, 1, 1);
-        QVERIFY(box);
-        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        ReferenceWindow window;
+        QVERIFY(openInOneCell(window, ct + "/DICOMDIR"));
         window.exportFolder = root.filePath("out");
         QDir().mkpath(window.exportFolder);
         window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
@@ -570,14 +564,10 @@ private slots:
     // every scale of the screen. The run at 100 % keeps the reference.
     void printsAreTheSameAtEveryScale()
     {
-        const bool reference = qApp->devicePixelRatio() == 1.0;
-        const QString references = QStringLiteral(ZE_BINARY_DIR "/tests/scale-prints");
+        const auto [reference, references] = scaleReferences("scale-prints");
         QTemporaryDir root;
-        TestSetup setup(root.path() + "/setup", "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
-        ScriptedWindow window(1000, 800);
-        QVERIFY(openOnScreen(window, ct + "/DICOMDIR", WindowShown::Active));
-        QVERIFY(currentBoxShowingGrid(window, 1, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(window.isExpansionDone(), 30000);
+        ReferenceWindow window;
+        QVERIFY(openInOneCell(window, ct + "/DICOMDIR"));
         // The setup opens the window at the advanced level (Ctrl+A would go
         // back to the simple one, without the print entries).
         QCOMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
@@ -650,14 +640,10 @@ private slots:
     {
         QFETCH(QString, medium);
         QFETCH(bool, calibrate);
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1000, 800);
-        QPointer<ZeGridBoxItem> box = settledBox(window, medium + "/DICOMDIR", WindowShown::Active);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1000, 800);
+        QPointer<ZeGridBoxItem> box = openSettled(window, medium + "/DICOMDIR", WindowShown::Active);
         QVERIFY(box);
-        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
-        QVERIFY(waitForSettledPage(box));
+        QVERIFY(advancedLevel(window, box));
         QAction* normal = windowCommand(&window, "Normal");
         QVERIFY(normal);
         normal->trigger();
@@ -727,10 +713,8 @@ private slots:
     // time), and none runs into another or into the colour bar.
     void overlayTextsKeepTheirLines()
     {
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1200, 900);
-        QPointer<ZeGridBoxItem> box = settledBox(window, ct + "/DICOMDIR");
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1200, 900);
+        QPointer<ZeGridBoxItem> box = openSettled(window, ct + "/DICOMDIR");
         QVERIFY(box);
         ZeDicomImage* image = box->currentImage();
         auto* cell = image ? dynamic_cast<ZeGridItem*>(image->parentItem()) : nullptr;
@@ -808,14 +792,10 @@ private slots:
         Catalogues catalogues(language);
         QVERIFY(catalogues.loaded);
         const qreal ratio = qApp->devicePixelRatio();
-        QTemporaryDir root;
-        TestSetup setup(root.path(), "[LAYOUT]\nlayoutMode=0\n");
-        ScriptedWindow window(1280, 1024);
-        QPointer<ZeGridBoxItem> box = settledBox(window, dark + "/DICOMDIR", WindowShown::Active);
+        WithOwnSetup<ScriptedWindow> window("[LAYOUT]\nlayoutMode=0\n", 1280, 1024);
+        QPointer<ZeGridBoxItem> box = openSettled(window, dark + "/DICOMDIR", WindowShown::Active);
         QVERIFY(box);
-        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
-        QVERIFY(waitForSettledPage(box));
+        QVERIFY(advancedLevel(window, box));
         ZeView* view = box->view();
         for (const QString& command : {QStringLiteral("Flip Image Horizontal"), QStringLiteral("+90\u00B0")}) {
             QAction* action = windowCommand(&window, command);

@@ -19,12 +19,10 @@
 #include <QActionGroup>
 #include <QDockWidget>
 #include <QLayout>
-#include <QLibraryInfo>
 #include <QMoveEvent>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QTranslator>
 
 namespace {
 
@@ -56,33 +54,6 @@ QVector<QRgb> shippedTable(const QString& name)
     }
     return colours;
 }
-
-// Our catalogue and Qt's for a language ("en": none), installed while the
-// object lives.
-class Catalogues
-{
-public:
-    explicit Catalogues(const QString& language)
-    {
-        if (language == QLatin1String("en"))
-            return;
-        loaded = ours.load(QStringLiteral(":/resources/zeDICOM_") + language) &&
-                 qt.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
-                         language + QStringLiteral(".qm"));
-        QCoreApplication::installTranslator(&ours);
-        QCoreApplication::installTranslator(&qt);
-    }
-    ~Catalogues()
-    {
-        QCoreApplication::removeTranslator(&qt);
-        QCoreApplication::removeTranslator(&ours);
-    }
-    bool loaded = true;
-
-private:
-    QTranslator ours;
-    QTranslator qt;
-};
 
 // The changes a user made and Home forgets (a reset leaves its own window
 // and colour-table records).
