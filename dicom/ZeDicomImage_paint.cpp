@@ -302,6 +302,19 @@ std::vector<size_t> tapStarts(const ZeAreaTaps& taps)
     return start;
 }
 
+// Calls `f(source index, weight)` for each source pixel that destination
+// pixel `index` of a reduction covers with a weight.
+template <typename F>
+void forEachTap(const ZeAreaTaps& taps, const std::vector<size_t>& start, int index, F f)
+{
+    const size_t at = start[size_t(index)];
+    for (int k = 0; k < taps.count[size_t(index)]; ++k) {
+        const quint32 w = taps.weights[at + size_t(k)];
+        if (w != 0)
+            f(taps.first[size_t(index)] + k, w);
+    }
+}
+
 // The frame's row y of the picture as shown (mirrored when flipped), in `line`.
 template <typename T>
 const T* shownRow(const ZeWindowPreview& p, const T* values, int y, std::vector<T>& line)
@@ -333,11 +346,8 @@ void buildPreview(ZeWindowPreview& p, const T* values)
     std::vector<T> line;
     for (int j = 0; j < dh; ++j) {
         bool first = true;
-        for (int k = 0; k < p.rows.count[size_t(j)]; ++k) {
-            const quint16 w = p.rows.weights[p.rowStart[size_t(j)] + size_t(k)];
-            if (w == 0)
-                continue;
-            const T* in = shownRow(p, values, p.rows.first[size_t(j)] + k, line);
+        forEachTap(p.rows, p.rowStart, j, [&](int y, quint32 w) {
+            const T* in = shownRow(p, values, y, line);
             for (int x = 0; x < sw; ++x) {
                 const qint32 v = qint32(in[x]);
                 if (first) {
@@ -350,20 +360,16 @@ void buildPreview(ZeWindowPreview& p, const T* values)
                 }
             }
             first = false;
-        }
+        });
         const size_t out = size_t(j) * size_t(dw);
         for (int i = 0; i < dw; ++i) {
             double total = 0.0;
             qint32 lo = std::numeric_limits<qint32>::max(), hi = std::numeric_limits<qint32>::min();
-            for (int k = 0; k < p.columns.count[size_t(i)]; ++k) {
-                const quint16 w = p.columns.weights[p.columnStart[size_t(i)] + size_t(k)];
-                if (w == 0)
-                    continue;
-                const size_t x = size_t(p.columns.first[size_t(i)] + k);
-                total += double(w) * sum[x];
-                lo = std::min(lo, low[x]);
-                hi = std::max(hi, high[x]);
-            }
+            forEachTap(p.columns, p.columnStart, i, [&](int x, quint32 w) {
+                total += double(w) * sum[size_t(x)];
+                lo = std::min(lo, low[size_t(x)]);
+                hi = std::max(hi, high[size_t(x)]);
+            });
             p.mean[out + size_t(i)] = total / 65536.0;
             p.low[out + size_t(i)] = lo;
             p.high[out + size_t(i)] = hi;
@@ -378,22 +384,14 @@ int exactLevel(const ZeWindowPreview& p, const T* values, const LinearWindow& wi
 {
     const int sw = p.source.width(), sh = p.source.height();
     quint32 total = 0;
-    for (int k = 0; k < p.rows.count[size_t(j)]; ++k) {
-        const quint32 wr = p.rows.weights[p.rowStart[size_t(j)] + size_t(k)];
-        if (wr == 0)
-            continue;
-        const int y = p.rows.first[size_t(j)] + k;
+    forEachTap(p.rows, p.rowStart, j, [&](int y, quint32 wr) {
         const T* row = values + qint64(p.mirrorY ? sh - 1 - y : y) * sw;
         quint32 rowSum = 0;
-        for (int c = 0; c < p.columns.count[size_t(i)]; ++c) {
-            const quint32 wc = p.columns.weights[p.columnStart[size_t(i)] + size_t(c)];
-            if (wc == 0)
-                continue;
-            const int x = p.columns.first[size_t(i)] + c;
+        forEachTap(p.columns, p.columnStart, i, [&](int x, quint32 wc) {
             rowSum += wc * quint32(window.level(double(row[p.mirrorX ? sw - 1 - x : x])));
-        }
+        });
         total += wr * rowSum;
-    }
+    });
     return int((total + 32768) >> 16);
 }
 
