@@ -34,14 +34,18 @@ QPen exportPen(const QColor& color, double width = 1.0)
 // frame and connector when it has one.
 void drawText(QPainter* painter, const ZeShapeText& text, const QRectF& bounds, bool connectorRules)
 {
-    const QFontMetricsF metrics(text.font, painter->device());
+    // The same glyphs whatever the screen's scale (Qt drops hinting under
+    // high-DPI scaling): an exported label does not depend on the screen.
+    QFont font = text.font;
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    const QFontMetricsF metrics(font, painter->device());
     const QSizeF size = metrics.boundingRect(bounds, Qt::AlignLeft | Qt::TextWordWrap, text.text).size();
     const QPointF offset = zeMirroredTextOffset(
         QPointF(text.relativeOffset.x() * size.width(), text.relativeOffset.y() * size.height()),
         metrics.boundingRect(text.text.section(QLatin1Char('\n'), 0, 0)).width(), size.height(),
         text.horizontalFlip, text.verticalFlip);
     const QRectF rect(text.position + offset, size);
-    painter->setFont(text.font);
+    painter->setFont(font);
     painter->setPen(exportPen(text.textColor));
     painter->setBrush(Qt::NoBrush);
     painter->drawText(rect, Qt::AlignLeft | Qt::TextWordWrap, text.text);

@@ -11,6 +11,8 @@
 #include "ZeBoxIdentityLabel.h"
 #include "ZeColorTable.h"
 #include "ZeDicomImage.h"
+#include "ZeExportPages.h"
+#include "ZeExportWizard.h"
 #include "ZeGridBoxItem.h"
 #include "ZeGridItem.h"
 #include "ZeLente.h"
@@ -198,6 +200,8 @@ class TestWindowScale : public QObject
     QString ruler;   // one CT image of 256 x 256 pixels of 0.5 mm
     QString dark;    // one CT image shown black, a colour table on it
     QString scouted; // two axial CT slices and a coronal scout of one-pixel squares
+    QString cine;    // one XA cine of 4 frames of 512 x 384
+    QString stills;  // 4 CT images of 256 x 256
 
 private slots:
     void initTestCase()
@@ -241,6 +245,28 @@ private slots:
                                                "--pattern", "checker", "--checker-size", "1", "--series-uid",
                                                "1.2.826.0.9.77.2", "--series-number", "2"}));
         QVERIFY(makeDicomDir(scouted));
+        // Fixed identities: the files are those of the run at 100 % byte for byte.
+        cine = work.path() + "/cine";
+        QDir().mkpath(cine + "/SE1");
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                        {"image", "--out", cine + "/SE1/IM0001", "--modality", "XA", "--frames", "4",
+                         "--rows", "384", "--cols", "512", "--frame-time", "40", "--set",
+                         "ImagerPixelSpacing=0.3\\0.3", "--patient", "SCALE^CINE", "--patient-id", "S5",
+                         "--study-uid", "1.2.826.0.9.78", "--series-uid", "1.2.826.0.9.78.1", "--sop-uid",
+                         "1.2.826.0.9.78.1.1", "--for-uid", "1.2.826.0.9.78.9"}));
+        QVERIFY(makeDicomDir(cine));
+        stills = work.path() + "/stills";
+        QDir().mkpath(stills + "/SE1");
+        for (int i = 1; i <= 4; ++i) {
+            const QString n = QString::number(i);
+            QVERIFY(runTool(QStringLiteral(ZE_ZEGEN),
+                            {"image", "--out", stills + "/SE1/IM" + n, "--rows", "256", "--cols", "256",
+                             "--instance", n, "--position", "0\\0\\" + QString::number(i * 5),
+                             "--patient", "SCALE^STILL", "--patient-id", "S6", "--study-uid",
+                             "1.2.826.0.9.79", "--series-uid", "1.2.826.0.9.79.1", "--sop-uid",
+                             "1.2.826.0.9.79.1." + n, "--for-uid", "1.2.826.0.9.79.9"}));
+        }
+        QVERIFY(makeDicomDir(stills));
     }
 
     // At 50 % on a screen at 200 % each image pixel has a device pixel of
@@ -905,6 +931,147 @@ private slots:
         for (int i = 0; i < texts.size(); ++i)
             QVERIFY2(lit.at(i) >= 4 * texts.at(i)->toPlainText().trimmed().size(),
                      qPrintable(texts.at(i)->toPlainText() + QStringLiteral(": %1 lit pixels").arg(lit.at(i))));
+    }
+
+    // The cine with a distance drawn on its shown frame, exported through
+    // the wizard as a video with its measures and annotations: every frame,
+    // as ffmpeg decodes it, has the pixels of the video made at 100 % (the
+    // container's own bytes may hold its time of making).
+    void videoIsTheSameAtEveryScale()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup",
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, cine + "/DICOMDIR", WindowShown::Active));
+        QPointer<ZeGridBoxItem> box = window.getCurrentBox();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            box && box->currentMode() == ZeGridBoxItem::Cine && box->allCineCellsLoaded(), 30000);
+        QVERIFY(waitForSettledPage(box));
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        QVERIFY(waitForSettledPage(box));
+        ZeDicomImage* image = box->shownImage();
+        QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
+        QVERIFY(image && distance);
+        distance->trigger();
+        clickLine(box->view()->viewport(), box->view()->mapFromScene(image->mapToScene(QPointF(60, 100))),
+                  box->view()->mapFromScene(image->mapToScene(QPointF(400, 100))));
+        QTRY_COMPARE(box->listOfMeasures().size(), 1);
+
+        window.exportFolder = root.filePath("out");
+        QDir().mkpath(window.exportFolder);
+        QAction* exportCommand = windowCommand(&window, QStringLiteral("Export"));
+        QVERIFY(exportCommand);
+        exportCommand->trigger();
+        QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+        QVERIFY(wizard && wizard->nodePage()->videoButton());
+        wizard->setField(QStringLiteral("videoNode"), true);
+        wizard->next();
+        wizard->setField(QStringLiteral("video_misure"), true);
+        wizard->setField(QStringLiteral("video_annotations"), true);
+        wizard->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.messages.isEmpty(), 60000);
+        const QString success = QStringLiteral("EXPORT: Succesfull export to ");
+        QVERIFY2(window.messages.first().startsWith(success), qPrintable(window.messages.first()));
+        const QString video = window.messages.first().mid(success.size()) + "/1.mp4";
+        QVERIFY(
+            runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", video, root.filePath("frame%d.png")}));
+        for (int n = 1; n <= 4; ++n) {
+            const QImage frame = QImage(root.filePath(QStringLiteral("frame%1.png").arg(n)));
+            QCOMPARE(frame.size(), QSize(512, 384));
+            QVERIFY(sameAsAtOneHundred(QStringLiteral("video-frame%1.png").arg(n), frame));
+        }
+        QVERIFY(!QFile::exists(root.filePath("frame5.png")));
+    }
+
+    // DICOM copies of the current image and of a view of 2 x 2 images
+    // through the wizard: each file has the bytes of the copy made at 100 %
+    // (the copies keep the medium's identities and make no date of their own).
+    void dicomExportsAreTheSameAtEveryScale()
+    {
+        QTemporaryDir root;
+        TestSetup setup(root.path() + "/setup",
+                        "[LAYOUT]\nlayoutMode=0\n[TOOLBAR]\nexpert=1\naskBeforeQuit=0\n");
+        ScriptedWindow window(1000, 800);
+        QVERIFY(openOnScreen(window, stills + "/DICOMDIR", WindowShown::Active));
+        QVERIFY(currentBoxShowingGrid(window, 2, 2));
+        window.exportFolder = root.filePath("out");
+        QDir().mkpath(window.exportFolder);
+        window.exportNow = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        const QString folder = window.exportFolder + "/ANONIMOUSANONIMOUS20260102030405";
+        const QStringList targets{QStringLiteral("imageTarget"), QStringLiteral("vistaTarget")};
+        for (int round = 0; round < targets.size(); ++round) {
+            QAction* exportCommand = windowCommand(&window, QStringLiteral("Export"));
+            QVERIFY(exportCommand);
+            exportCommand->trigger();
+            QPointer<ZeExportWizard> wizard = window.exportWizardShown();
+            QVERIFY(wizard);
+            wizard->setField(QStringLiteral("dicomNode"), true);
+            wizard->setField(targets.at(round), true);
+            wizard->next();
+            wizard->accept();
+            QTRY_COMPARE(window.messages.size(), round + 1);
+            const QString written = folder + (round ? "_1" : "");
+            QVERIFY2(window.messages.last() == "EXPORT: Succesfull export to " + written,
+                     qPrintable(window.messages.last()));
+            const QStringList files = QDir(written).entryList(QDir::Files, QDir::Name);
+            QCOMPARE(files.size(), round ? 4 : 1);
+            for (const QString& name : files) {
+                QFile file(written + "/" + name);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY(
+                    sameAsAtOneHundred(QStringLiteral("dicom-%1-%2").arg(round).arg(name), file.readAll()));
+            }
+        }
+    }
+
+private:
+    // The run at 100 % keeps `output` as the reference `name`, which a run
+    // at another scale compares with: a picture pixel for pixel, anything
+    // else byte for byte. What differs is kept beside the reference.
+    static bool sameAsAtOneHundred(const QString& name, const QVariant& output)
+    {
+        const QString kept = QStringLiteral(ZE_BINARY_DIR "/tests/scale-exports/") + name;
+        const bool picture = output.type() == QVariant::Image;
+        const QImage image = output.value<QImage>().convertToFormat(QImage::Format_RGB32);
+        const QByteArray bytes = output.toByteArray();
+        if (qApp->devicePixelRatio() == 1.0) {
+            QDir().mkpath(QFileInfo(kept).path());
+            QFile out(kept);
+            return picture ? image.save(kept, "PNG")
+                           : out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                                 out.write(bytes) == bytes.size();
+        }
+        QFile in(kept);
+        if (!in.open(QIODevice::ReadOnly)) {
+            qWarning("the run at 100 %% wrote no %s", qPrintable(name));
+            return false;
+        }
+        const QString other = kept + QStringLiteral("-at-%1").arg(qApp->devicePixelRatio());
+        if (!picture) {
+            if (in.readAll() == bytes)
+                return true;
+            QFile out(other);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(bytes);
+            qWarning("%s differs from the export at 100 %%", qPrintable(name));
+            return false;
+        }
+        const QImage expected = QImage(kept).convertToFormat(QImage::Format_RGB32);
+        QRect differing;
+        if (expected.size() != image.size())
+            differing = image.rect();
+        for (int y = 0; differing != image.rect() && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != expected.pixel(x, y))
+                    differing |= QRect(x, y, 1, 1);
+        if (differing.isEmpty())
+            return true;
+        image.save(other + ".png", "PNG");
+        qWarning("%s differs from the export at 100 %% at %d,%d %dx%d", qPrintable(name), differing.x(),
+                 differing.y(), differing.width(), differing.height());
+        return false;
     }
 };
 
