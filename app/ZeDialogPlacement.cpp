@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QDialog>
+#include <QHeaderView>
 
 QPoint placementFor(QSize window, QSize dialog, QPoint cursor)
 {
@@ -27,4 +28,21 @@ void centreOverMainWindow(QDialog* dialog)
     // The place is in the window's coordinates, like the cursor; a window
     // that starts at the screens' origin gives the same point on screen.
     dialog->move(window->mapToGlobal(place));
+}
+
+void widenColumnsToLabels(QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    for (QHeaderView* header : dialog->findChildren<QHeaderView*>()) {
+        if (header->orientation() != Qt::Horizontal)
+            continue;
+        for (int section = 0; section < header->count(); ++section) {
+            // The hint holds the label in bold, its margins and the sort
+            // indicator.
+            const int needed = header->sectionSizeHint(section);
+            if (!header->isSectionHidden(section) && header->sectionSize(section) < needed)
+                header->resizeSection(section, needed);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include <QSize>
 
 class QDialog;
+class QWidget;
 
 // Where a dialog of size `dialog` goes over a main window of size `window`
 // that spans two screens side by side, with the cursor at `cursor` in the
@@ -17,3 +18,9 @@ QPoint placementFor(QSize window, QSize dialog, QPoint cursor);
 // the window where the mouse cursor is. Otherwise the dialog is left where
 // the platform puts it.
 void centreOverMainWindow(QDialog* dialog);
+
+// Widens every column of the dialog's tables and trees that is narrower
+// than its header label needs in the dialog's font. For dialogs whose
+// columns come at fixed widths, such as the toolkit's own file dialog,
+// which sizes them by sample texts in English.
+void widenColumnsToLabels(QWidget* dialog);

@@ -5,6 +5,7 @@
 #include "ZeDicom.h"
 #include "ZeDicomDirNode.h"
 #include "ZeDicomDirWriter.h"
+#include "ZeDialogPlacement.h"
 #include "ZeButtonGroup.h"
 #include "ZeCoreController.h"
 #include "ZeGridBoxItem.h"
@@ -167,8 +168,13 @@ void ZeWindow::reportLeftOutFiles()
 QStringList ZeWindow::askForFiles()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return QFileDialog::getOpenFileNames(this, tr("Select a DICOMDIR or one or more DICOM files to open"),
-                                         desktop, QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    QFileDialog dialog(this, tr("Select a DICOMDIR or one or more DICOM files to open"), desktop);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    widenColumnsToLabels(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 ZeDicom* ZeWindow::getDicomDir(QString folder, QString* foundPath)

@@ -1,7 +1,9 @@
 #include "ZeMorphometryDialog.h"
 
 #include "ZeDialogPlacement.h"
+#include "ZeDialogs.h"
 #include "ZeResources.h"
+#include "ZeScreens.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +14,18 @@
 namespace {
 
 constexpr int VertebraCount = 14;
+
+// The height a window manager's title bar and borders add to a window.
+constexpr int FrameAllowance = 40;
+
+// The available area of the screen the main window behind `parent` lies on,
+// else of the primary screen.
+QRect availableArea(const QWidget* parent)
+{
+    const ZeDialogs* host = parent ? ZeDialogs::of(parent->window()) : nullptr;
+    const QRect area = ZeScreens::availableGeometry(host ? host->windowScreenNumber() : -1);
+    return area.isEmpty() ? ZeScreens::availableGeometry(ZeScreens::primary()) : area;
+}
 
 void setToolWindowFlags(QDialog* dialog)
 {
@@ -96,4 +110,19 @@ ZeMorphometryHelp::ZeMorphometryHelp(QWidget* parent) : QDialog(parent)
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     layout->addWidget(m_buttons);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QWidget::close);
+
+    // On a screen too low for the picture (a laptop's at 200 %) it is shown
+    // smaller, so that the window with its frame and its OK stays on the
+    // screen.
+    const QRect area = availableArea(parent);
+    const QPixmap whole = picture->pixmap(Qt::ReturnByValue);
+    const QSize shown = whole.size() / whole.devicePixelRatio();
+    const int room = area.height() - FrameAllowance - (sizeHint().height() - picture->sizeHint().height());
+    if (!area.isEmpty() && room > 0 && shown.height() > room) {
+        const qreal ratio = whole.devicePixelRatio();
+        QPixmap smaller =
+            whole.scaled(QSize(shown.width(), room) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        smaller.setDevicePixelRatio(ratio);
+        picture->setPixmap(smaller);
+    }
 }

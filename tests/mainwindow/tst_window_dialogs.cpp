@@ -2,12 +2,17 @@
 // and 200 % (1920 x 1080 and 3840 x 2160), in each catalogue: every dialog
 // fits the screen's available area with a window manager's frame around it,
 // every button shows its whole text and lies inside the dialog, and every
-// column header of a table or tree shows its whole label.
+// column header of a table or tree shows its whole label. Besides the menus'
+// commands: the tool bar's localizer choice, the morphometry tool's help and
+// chooser, and the calibration's questions, as the mouse brings them up.
+#include "ZeDicomImage.h"
 #include "ZeExportPages.h"
 #include "ZeExportWizard.h"
+#include "ZeLocalizerButton.h"
 #include "ZeMailDesktop.h"
 #include "ZeResources.h"
 #include "ZeScreens.h"
+#include "ZeView.h"
 #include "ZeWindowTestKit.h"
 
 #include <QAbstractButton>
@@ -121,14 +126,19 @@ QStringList faultsOf(const QWidget* dialog, const QString& name, const QRect& ar
 } // namespace
 
 // The window with the program's own dialogs where the test kit answers for
-// the user: the study dialog, the WL/WW and number dialogs and the mail
-// error are run, and the messages come up as message boxes.
+// the user: the study dialog, the WL/WW and number dialogs, the mail error
+// and the full-screen warning are run, and the messages come up as message
+// boxes; the questions, the file chooser and the exit question once asked
+// for.
 class DialogWindow : public ScriptedWindow
 {
 public:
     using ScriptedWindow::ScriptedWindow;
     // The study dialog of the start is answered with the first patient.
     bool studyDialogShown = false;
+    bool realQuestions = false;
+    bool realExitQuestion = false;
+    bool realFileChooser = false;
 
     void showMessage(const QString& title, const QString& text) override
     {
@@ -136,8 +146,21 @@ public:
         ZeWindow::showMessage(title, text);
     }
     bool askWindowLevel(int* level, int* width) override { return ZeWindow::askWindowLevel(level, width); }
+    bool askYesNo(const QString& title, const QString& text) override
+    {
+        return realQuestions ? ZeWindow::askYesNo(title, text) : ScriptedWindow::askYesNo(title, text);
+    }
 
 protected:
+    bool confirmFullScreen() override { return ZeWindow::confirmFullScreen(); }
+    bool confirmExit() override
+    {
+        return realExitQuestion ? ZeWindow::confirmExit() : ScriptedWindow::confirmExit();
+    }
+    QStringList askForFiles() override
+    {
+        return realFileChooser ? ZeWindow::askForFiles() : ScriptedWindow::askForFiles();
+    }
     QVariantList runPatientDialog(ZePatientDialog* dialog) override
     {
         return studyDialogShown ? ZeWindow::runPatientDialog(dialog) : QVariantList();
@@ -170,6 +193,9 @@ public:
 
     QStringList faults;
     QStringList checked; // the window titles of the dialogs checked
+    // Answers a dialog as the user would (true when it did); unset, or when
+    // it did not, the dialog is closed.
+    std::function<bool(QDialog*)> answer;
 
 private:
     void look()
@@ -187,6 +213,8 @@ private:
             faults << faultsOf(dialog, title, m_area);
             // A progress dialog goes when its work ends.
             if (qobject_cast<QProgressDialog*>(dialog))
+                continue;
+            if (answer && answer(dialog))
                 continue;
             if (auto* box = qobject_cast<QMessageBox*>(dialog))
                 box->close();
@@ -217,10 +245,17 @@ private slots:
                            {"--modality", "CT", "--patient", "DIALOGHOFER-WEISSENBACH^MAXIMILIANE ALEXANDRA",
                             "--patient-id", "PID-2024-000000917364", "--study-description",
                             "Thorax Abdomen mit Kontrastmittel", "--series-number", "1"}));
-        QVERIFY(makeSeries(medium, "P2MR", 2,
-                           {"--modality", "MR", "--patient", "SECOND^PATIENT", "--patient-id", "P2",
-                            "--study-uid", "1.2.826.0.9.77.2"}));
-        QVERIFY(makeDicomDir(medium));
+        // The patient the window opens: an MR series, a secondary capture
+        // without a pixel spacing (for the calibration) and a report.
+        const QStringList second{"--patient", "SECOND^PATIENT", "--patient-id", "P2", "--study-uid",
+                                 "1.2.826.0.9.77.2"};
+        QVERIFY(makeSeries(medium, "P2MR", 2, second + QStringList{"--modality", "MR", "--series-number", "1"}));
+        QVERIFY(makeSeries(medium, "P2SC", 2,
+                           second + QStringList{"--modality", "SC", "--no-geometry", "--series-number", "2"}));
+        QVERIFY(QDir().mkpath(medium + "/SR"));
+        QVERIFY(runTool(QStringLiteral(ZE_ZEGEN), {"sr", "--out", medium + "/SR/IM0001", "--ref",
+                                                   medium + "/P2MR/IM0001", "--text", "Befund"}));
+        QVERIFY(runTool("dcmmkdir", {"+id", medium, "+r", "+I", "+D", medium + "/DICOMDIR"}));
     }
 
     void cleanup()
@@ -288,9 +323,26 @@ private slots:
 
         QStringList faults;
         QStringList checkedTitles;
-        // The command `source` of the window's menus; every dialog it brings
-        // up is checked and closed.
-        const auto viaCommand = [&](const char* source) {
+        // The user's step `act` that brings up `dialogs` dialogs; each is
+        // checked, then answered by `answer` or closed.
+        const auto viaUser = [&](const QString& name, const std::function<void()>& act, int dialogs,
+                                 const std::function<bool(QDialog*)>& answer) {
+            DialogWatch watch(area);
+            watch.answer = answer;
+            act();
+            if (!QTest::qWaitFor([&watch, dialogs]() { return watch.checked.size() >= dialogs; }, 10000))
+                faults << QStringLiteral("\"%1\" showed %2 of %3 dialogs: %4")
+                              .arg(name)
+                              .arg(watch.checked.size())
+                              .arg(dialogs)
+                              .arg(watch.checked.join(QStringLiteral(", ")));
+            // Dialogs that do not block the step are shown by now.
+            QTest::qWait(0);
+            faults << watch.faults;
+            checkedTitles << watch.checked;
+        };
+        // The command `source` of the window's menus, with its one dialog.
+        const auto viaCommand = [&](const char* source, const std::function<bool(QDialog*)>& answer = {}) {
             QAction* action = windowCommand(window.get(), QString::fromLatin1(source));
             // The entry of the box's WL/WW menu.
             if (!action && qstrcmp(source, "Set WW/WL manually") == 0) {
@@ -308,14 +360,7 @@ private slots:
                 faults << QStringLiteral("\"%1\" is disabled").arg(QLatin1String(source));
                 return;
             }
-            DialogWatch watch(area);
-            action->trigger();
-            if (!QTest::qWaitFor([&watch]() { return !watch.checked.isEmpty(); }, 10000))
-                faults << QStringLiteral("\"%1\" showed no dialog").arg(QLatin1String(source));
-            // Dialogs that do not block the command are shown by now.
-            QTest::qWait(0);
-            faults << watch.faults;
-            checkedTitles << watch.checked;
+            viaUser(QLatin1String(source), [action]() { action->trigger(); }, 1, answer);
         };
         for (const char* command :
              {"Open", "Info", "Set WW/WL manually", "Lens settings", "Grid thickness", "Background color", "Annotations Font",
@@ -364,6 +409,83 @@ private slots:
             faults << watch.faults;
             QVERIFY(!watch.checked.isEmpty());
         }
+        // The other colours, the removal of all measures with none drawn,
+        // the full-screen warning, the patient's reports and the chooser of
+        // files.
+        window->realFileChooser = true;
+        for (const char* command : {"Selection color", "Rules color", "Annotations Color", "Measure color",
+                                    "Remove all measures", "Full Screen", "Report", "Open from file"})
+            viaCommand(command);
+        // The exit question, answered "No" as Escape answers it.
+        window->realExitQuestion = true;
+        viaCommand("Exit");
+        window->realExitQuestion = false;
+        QVERIFY(window->isVisible());
+
+        // At the advanced level (the user's Ctrl+A): the localizer choice
+        // from its tool-bar button.
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&window]() { return window->currentUserLevel() == int(ZeWindow::Advanced); },
+                                5000));
+        box = window->getCurrentBox();
+        QVERIFY(box && waitForSettledPage(box));
+        ZeLocalizerButton* localizer = nullptr;
+        for (ZeLocalizerButton* button : window->findChildren<ZeLocalizerButton*>()) {
+            if (button->isVisible() && button->isEnabled())
+                localizer = button;
+        }
+        QVERIFY(localizer);
+        viaUser(QStringLiteral("Choose localizer"), [localizer]() { QTest::mouseClick(localizer, Qt::LeftButton); },
+                1, {});
+
+        // Vertebral morphometry: the tool's help, then ten points on the
+        // image and the vertebra chooser. (The report's message box is not
+        // judged here: a message box wraps its text at half the width of
+        // the platform's own screen, which offscreen is 800 x 600, not at
+        // that of the screen stood in.)
+        viaCommand("Morphometry");
+        const auto clickOnImage = [&box](QPointF fraction) {
+            ZeDicomImage* image = box->currentImage();
+            QVERIFY(image);
+            const QRectF shown = image->boundingRect();
+            const QPoint at = box->view()->mapFromScene(image->mapToScene(
+                shown.topLeft() + QPointF(shown.width() * fraction.x(), shown.height() * fraction.y())));
+            QWidget* viewport = box->view()->viewport();
+            QTest::mouseMove(viewport, at);
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        };
+        viaUser(QStringLiteral("Morphometry, ten points"),
+                [&clickOnImage]() {
+                    for (int i = 0; i < 10; ++i)
+                        clickOnImage(QPointF(0.2 + 0.06 * i, i % 2 ? 0.7 : 0.3));
+                },
+                1, {});
+
+        // The calibration on the image without a pixel spacing: a measure
+        // asks whether to calibrate first ("Yes"), the reference line asks
+        // for its length (cancelled), and the refusal follows.
+        const int series = box->currentSeries();
+        QAction* nextSeries = windowCommand(window.get(), QStringLiteral("Next series"));
+        QVERIFY(nextSeries);
+        nextSeries->trigger();
+        QVERIFY(QTest::qWaitFor([&box, series]() { return box && box->currentSeries() != series; }, 10000));
+        QVERIFY(waitForSettledPage(box));
+        window->realQuestions = true;
+        viaCommand("Distance", [](QDialog* dialog) {
+            auto* question = qobject_cast<QMessageBox*>(dialog);
+            if (question && question->button(QMessageBox::Yes))
+                question->button(QMessageBox::Yes)->click();
+            return question != nullptr;
+        });
+        viaUser(QStringLiteral("Calibration line"),
+                [&clickOnImage]() {
+                    clickOnImage(QPointF(0.25, 0.5));
+                    clickOnImage(QPointF(0.75, 0.5));
+                },
+                2, {});
+        window->realQuestions = false;
+
         window->close();
         qInfo("%s", qPrintable(checkedTitles.join(" | ")));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
