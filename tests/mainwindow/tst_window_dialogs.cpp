@@ -422,11 +422,10 @@ private slots:
         window->realExitQuestion = false;
         QVERIFY(window->isVisible());
 
-        // At the advanced level (the user's Ctrl+A): the localizer choice
-        // from its tool-bar button.
-        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
-        QVERIFY(QTest::qWaitFor([&window]() { return window->currentUserLevel() == int(ZeWindow::Advanced); },
-                                5000));
+        // At the advanced level, where the setup opens the window (Ctrl+A
+        // would go back to the simple one): the localizer choice from its
+        // tool-bar button.
+        QCOMPARE(window->currentUserLevel(), int(ZeWindow::Advanced));
         box = window->getCurrentBox();
         QVERIFY(box && waitForSettledPage(box));
         ZeLocalizerButton* localizer = nullptr;

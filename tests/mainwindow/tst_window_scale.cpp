@@ -947,9 +947,9 @@ private slots:
         QPointer<ZeGridBoxItem> box = window.getCurrentBox();
         QTRY_VERIFY_WITH_TIMEOUT(
             box && box->currentMode() == ZeGridBoxItem::Cine && box->allCineCellsLoaded(), 30000);
-        QVERIFY(waitForSettledPage(box));
-        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-        QTRY_COMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
+        // The setup opens the window at the advanced level (Ctrl+A would go
+        // back to the simple one a moment later).
+        QCOMPARE(window.currentUserLevel(), int(ZeWindow::Advanced));
         QVERIFY(waitForSettledPage(box));
         ZeDicomImage* image = box->shownImage();
         QAction* distance = windowCommand(&window, QStringLiteral("Distance"));
