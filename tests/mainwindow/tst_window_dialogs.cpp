@@ -16,10 +16,12 @@
 #include "ZeWindowTestKit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +29,7 @@
 #include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <functional>
 
@@ -428,13 +431,24 @@ private slots:
         QCOMPARE(window->currentUserLevel(), int(ZeWindow::Advanced));
         box = window->getCurrentBox();
         QVERIFY(box && waitForSettledPage(box));
+        // On a narrow screen the bar may hold the button behind its "»"
+        // extension, where the user clicks the same button.
         ZeLocalizerButton* localizer = nullptr;
         for (ZeLocalizerButton* button : window->findChildren<ZeLocalizerButton*>()) {
-            if (button->isVisible() && button->isEnabled())
+            QWidget* bar = button->parentWidget();
+            while (bar && !qobject_cast<QToolBar*>(bar))
+                bar = bar->parentWidget();
+            if (button->isEnabled() && bar && bar->isVisible())
                 localizer = button;
         }
         QVERIFY(localizer);
-        viaUser(QStringLiteral("Choose localizer"), [localizer]() { QTest::mouseClick(localizer, Qt::LeftButton); },
+        viaUser(QStringLiteral("Choose localizer"),
+                [localizer]() {
+                    if (localizer->isVisible())
+                        QTest::mouseClick(localizer, Qt::LeftButton);
+                    else
+                        localizer->click();
+                },
                 1, {});
 
         // Vertebral morphometry: the tool's help, then ten points on the
@@ -450,7 +464,11 @@ private slots:
             const QPoint at = box->view()->mapFromScene(image->mapToScene(
                 shown.topLeft() + QPointF(shown.width() * fraction.x(), shown.height() * fraction.y())));
             QWidget* viewport = box->view()->viewport();
-            QTest::mouseMove(viewport, at);
+            // The pointer arrives as the view's own event, not through the
+            // platform's cursor, whose move could come after the click.
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
             QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
             QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
         };
