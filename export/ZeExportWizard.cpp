@@ -1,5 +1,6 @@
 #include "ZeExportWizard.h"
 
+#include "ZeDialogPlacement.h"
 #include "ZeExportPages.h"
 #include "ZePacsSettings.h"
 
@@ -36,8 +37,15 @@ QString ZeExportWizard::askForFolder(QWidget* parent)
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (start.isEmpty() || !QDir(start).exists())
         start = QDir::homePath();
-    return QFileDialog::getExistingDirectory(parent, tr("Choose directory to export"), start,
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    QFileDialog dialog(parent, tr("Choose directory to export"), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    // The desktop's own chooser, where it has one, is left as it is; the
+    // toolkit's chooser gets columns as wide as their translated labels.
+    widenColumnsToLabels(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 void ZeExportWizard::setEspanded(bool on)

@@ -3,8 +3,9 @@
 // fits the screen's available area with a window manager's frame around it,
 // every button shows its whole text and lies inside the dialog, and every
 // column header of a table or tree shows its whole label. Besides the menus'
-// commands: the tool bar's localizer choice, the morphometry tool's help and
-// chooser, and the calibration's questions, as the mouse brings them up.
+// commands: the export's folder chooser, the tool bar's localizer choice, the
+// morphometry tool's help and chooser, and the calibration's questions, as the
+// mouse brings them up.
 #include "ZeDicomImage.h"
 #include "ZeExportPages.h"
 #include "ZeExportWizard.h"
@@ -142,6 +143,7 @@ public:
     bool realQuestions = false;
     bool realExitQuestion = false;
     bool realFileChooser = false;
+    bool realFolderChooser = false;
 
     void showMessage(const QString& title, const QString& text) override
     {
@@ -163,6 +165,11 @@ protected:
     QStringList askForFiles() override
     {
         return realFileChooser ? ZeWindow::askForFiles() : ScriptedWindow::askForFiles();
+    }
+    QString askForExportFolder(QWidget* parent) override
+    {
+        return realFolderChooser ? ZeWindow::askForExportFolder(parent)
+                                 : ScriptedWindow::askForExportFolder(parent);
     }
     QVariantList runPatientDialog(ZePatientDialog* dialog) override
     {
@@ -402,6 +409,22 @@ private slots:
                      qPrintable(watch.checked.join(", ")));
             faults << watch.faults;
         }
+        // An image export's folder chooser, closed: nothing is written.
+        QVERIFY(QTest::qWaitFor([&wizard]() { return !wizard; }, 5000));
+        exportAction->trigger();
+        wizard = window->exportWizardShown();
+        QVERIFY(wizard);
+        QVERIFY(QTest::qWaitForWindowExposed(wizard));
+        wizard->setField(QStringLiteral("imageNode"), true);
+        wizard->next();
+        const QStringList written = QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        window->realFolderChooser = true;
+        viaUser(QStringLiteral("Export, folder"),
+                [&wizard]() { wizard->button(QWizard::FinishButton)->click(); }, 1, {});
+        window->realFolderChooser = false;
+        QVERIFY(QTest::qWaitFor([&wizard]() { return !wizard; }, 5000));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), written);
+
         // The PACS transfer's messages.
         for (const bool success : {true, false}) {
             DialogWatch watch(area);
