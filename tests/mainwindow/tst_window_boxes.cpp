@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QImage>
 #include <QScreen>
@@ -238,11 +239,27 @@ private slots:
             QCoreApplication::sendEvent(viewport, &wheel);
             QVERIFY(box->currentElement().iIndex != before);
             QTRY_VERIFY_WITH_TIMEOUT(pageShown(box, side * side), 30000);
-            QTest::qWait(50); // the paints the step posted
+        };
+        // The screen once the paints the step posted are done: the same on
+        // three grabs in a row (a region the step left stale stays so, and
+        // the repaint below shows it).
+        const auto settled = [&]() {
+            QImage last = shown();
+            int same = 0;
+            QElapsedTimer clock;
+            clock.start();
+            while (same < 3 && clock.elapsed() < 10000) {
+                QCoreApplication::sendPostedEvents();
+                QTest::qWait(20);
+                const QImage now = shown();
+                same = now == last ? same + 1 : 0;
+                last = now;
+            }
+            return last;
         };
         for (int delta : {-120, -120, -120, -120, 120, 120, -120}) {
             step(delta);
-            const QImage stepped = shown();
+            const QImage stepped = settled();
             QVERIFY(!stepped.isNull());
             viewport->repaint();
             QCOMPARE(stepped, shown());
